@@ -1,0 +1,2 @@
+// Services of the AIRS viewer subsystem that other subsystems call.
+#pragma once

@@ -1,0 +1,2 @@
+// Services of the sun-photometer network browser subsystem that other subsystems call.
+#pragma once

@@ -1,0 +1,2 @@
+// Services of the user RGB composition subsystem that other subsystems call.
+#pragma once

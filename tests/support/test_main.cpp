@@ -1,0 +1,12 @@
+// Shared main of every test binary: installs the per-test temporary tree.
+#include <gtest/gtest.h>
+
+namespace gryvane_test {
+void install_temp_tree_listener();
+}
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    gryvane_test::install_temp_tree_listener();
+    return RUN_ALL_TESTS();
+}
