@@ -1,0 +1,29 @@
+// Display engine: visual choice, colormaps and colour cells, cursors and pointer
+// selections, index pictures into X images. Called by start-up, the main loop and every
+// window that draws an image.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Intrinsic.h>
+
+// Visual choice and screen set-up; ends the program when no usable visual exists.
+void StackWindowInit();
+
+// Private colormaps made at start-up, after the visual choice.
+void create_SPEC();
+// First-event set-up run by the main loop until mainColorsSet is raised.
+void create_cmaps();
+void Set_mainwindow_colors();
+// Gives a shell (and a drawing) the colormap of the given kind (0 work, 1 and 2 private).
+void setwindowcolormap(int kind, Widget shell, Widget drawing);
+
+// LastColorLut: the remembered colour-table number.
+void save_color_lut_nb(int number);
+int load_color_lut_nb();
+
+// Dispatches every pending X event so that windows catch up during long actions.
+void just_a_look();
+void just_a_look_one();
+
+// The X pixel of a graphic colour code (0-15).
+unsigned long graphic_color_pixel(int code);
