@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Intrinsic.h>
 
+#include <cstdint>
+
 // Visual choice and screen set-up; ends the program when no usable visual exists.
 void StackWindowInit();
 
@@ -20,6 +22,9 @@ void setwindowcolormap(int kind, Widget shell, Widget drawing);
 // LastColorLut: the remembered colour-table number.
 void save_color_lut_nb(int number);
 int load_color_lut_nb();
+// Makes three arrays of 256 levels (0-255) the current colour table and redraws the
+// generic image window; the caller keeps the arrays.
+void load_lut_on_window(uint16_t *red, uint16_t *green, uint16_t *blue);
 
 // Dispatches every pending X event so that windows catch up during long actions.
 void just_a_look();

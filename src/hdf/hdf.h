@@ -41,3 +41,36 @@ extern TileLabel ANNOT[256];
 
 extern char BANDEAU[128];
 extern int FROMIMAGE;
+
+// Calibration of the selected data set: per-layer coefficients and the equation in use.
+struct CalibrationState {
+    int apply;               // calibrated values are asked for
+    int layer_count;
+    int no_coefficients;     // 1 when no scale attribute was found
+    int mode;                // equation in use, 0-7
+    int attribute_type;      // equation the attributes suggest
+    int use_attribute_type;
+    char *units;
+    char *radiance_units;
+    float *radiance_scales;
+    float *radiance_offsets;
+    char *reflectance_units;
+    float *reflectance_scales;
+    float *reflectance_offsets;
+    float *scales;
+    float *offsets;
+    float *fill_values;      // per layer; -8421 for none
+    double *slopes;          // layer_count + 1 entries
+    double *intercepts;
+};
+extern CalibrationState CALIBR;
+
+// _FillValue of the selected data set; 3.4028235e38 when it has none.
+extern float HDFUNDEF;
+
+// Layer (calibration plane) of the tile under image pixel (row, col).
+int32_t PlaneNB(int32_t row, int32_t col);
+// One value through the calibration of a layer, the current layer, and back.
+double apply_calibration_simple(int layer, double x);
+double apply_calibration2(double x);
+double apply_calibration_invers2(double y);

@@ -1,2 +1,44 @@
 // Services of the MODIS granule model, reprojection engine, MODIS window, composites and derived products subsystem that other subsystems call.
 #pragma once
+
+#include <cstdint>
+
+// Processing switches set by command files and the per-user option files.
+struct MiscellaneousOptions {
+    int bottom_pixel_filler;
+    int show_cities;
+    float brightness;        // percentage
+    int log_scaling;         // 1: logarithmic display scaling
+    float stretch_min;       // set by command files; equal ends mean none
+    float stretch_max;
+};
+extern MiscellaneousOptions MISC_OPTIONS;
+
+// Value range and planes the MODIS image window keeps between redraws.
+struct WindowRangeTrack {
+    int width;
+    int height;
+    int number_type;
+    int value_size;
+    float data_low;
+    float data_high;
+    float display_low;       // contrast-stretch cut-offs; equal values mean none
+    float display_high;
+    int16_t *red;
+    int16_t *green;
+    int16_t *blue;
+};
+extern WindowRangeTrack WINDOWKEEPTRACK;
+
+// Content type of the MODIS image window: 0 RGB composite, 1 one plane ... -1 none.
+extern int MAINWINDOWTYPE;
+
+// Valid range of the CERES data set shown; 8421 means none.
+struct CeresState {
+    double valid_min;
+    double valid_max;
+    double range_min;
+    double range_max;
+    int32_t large_footprint;
+};
+extern CeresState CERES;

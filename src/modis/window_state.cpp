@@ -1,0 +1,6 @@
+// Records of the MODIS image window that other windows read.
+#include "modis/modis.h"
+
+MiscellaneousOptions MISC_OPTIONS = {};
+WindowRangeTrack WINDOWKEEPTRACK = {};
+int MAINWINDOWTYPE = -1;
