@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "hdf/quantize.h"
+
 // The one current picture of the system.
 struct ImageRecord {
     int32_t width;
