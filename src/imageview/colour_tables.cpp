@@ -4,6 +4,7 @@
 #include "imageview/colour_table_data.h"
 
 #include "app/display.h"
+#include "app/numeric.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ void interpolate(const uint8_t (*control)[3], double divisor, uint16_t *out[3]) 
                 const float difference = q[c] - previous[c];
                 const float scaled = difference * static_cast<float>(t);
                 const double level = (static_cast<double>(scaled) / 16.0 + previous[c]) * 255.0;
-                out[c][16 * k + t - 1] = static_cast<uint16_t>(level);
+                out[c][16 * k + t - 1] = gryvane::float_to_int<uint16_t>(level);
             }
         for (int c = 0; c < 3; ++c) previous[c] = q[c];
     }
@@ -95,7 +96,7 @@ void LOAD_colsp(uint16_t *red, uint16_t *green, uint16_t *blue) {
 void LOAD_grey2(uint16_t *red, uint16_t *green, uint16_t *blue) {
     for (int i = 0; i < 256; ++i) {
         const int k = i / 16;
-        red[i] = green[i] = blue[i] = static_cast<uint16_t>(k / 16.0 * 255.0);
+        red[i] = green[i] = blue[i] = gryvane::float_to_int<uint16_t>(k / 16.0 * 255.0);
     }
 }
 

@@ -99,6 +99,10 @@ void compute_HISTOM(const void *data, int width, int height, int type, int row0,
             for (long x = x0; x < x1; x += step) {
                 const double v = static_cast<float>(get_DATA_value(data, y * width + x, type));
                 if (!(HISTOM.min <= v && v <= HISTOM.max)) continue;
+                if (HISTOM.class_width == 0.0) {
+                    ++HISTOM.bins[0];  // a constant plane: every value in the first class
+                    continue;
+                }
                 const int bin = gryvane::float_to_int<int>((v - HISTOM.min) / HISTOM.class_width + 0.5);
                 if (bin > 0 && bin < HISTOM.bin_count) ++HISTOM.bins[bin];
             }

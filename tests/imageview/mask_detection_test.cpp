@@ -64,6 +64,14 @@ TEST_F(MaskDetect, LargeImagesAreSampled) {
     EXPECT_NEAR(CONVERT.mask_share[0], samples * 5 * 100.0 / 2000000, 1e-3);
 }
 
+TEST_F(MaskDetect, VeryLargeImageWeighsEachSampleByTheStep) {
+    // 11,000,000 pixels: step 27, threshold 1; 407,408 samples of 27 pixels each.
+    std::vector<uint8_t> img(11000000, 3);
+    HDF_mask_create(img.data(), 21, 11000, 1000);
+    EXPECT_EQ(slot_values(), std::vector<double>{3});
+    EXPECT_FLOAT_EQ(CONVERT.mask_share[0], static_cast<float>(407408.0 * 27 * 100 / 11000000));
+}
+
 TEST_F(MaskDetect, NoRunLeavesSlotsAndAddsTheFillValue) {
     std::vector<float> img;
     for (int i = 0; i < 300; ++i) img.push_back(static_cast<float>(i));

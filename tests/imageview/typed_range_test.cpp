@@ -144,3 +144,19 @@ TEST_F(TypedRange, LegendRangeTakesTheFirstPairThatDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace imageview_test;
+
+TEST_F(TypedRange, ConstantPlaneCountsInTheFirstClass) {
+    std::vector<int16_t> v(30, 12);
+    CONVERT.min = CONVERT.max = 0;
+    compute_HISTOM(v.data(), 6, 5, 22, 0, 0, 0, 0);
+    EXPECT_EQ(HISTOM.min, 12.0);
+    EXPECT_EQ(HISTOM.max, 12.0);
+    EXPECT_EQ(HISTOM.bins[0], 30);
+    for (int b = 1; b < HISTOM.bin_count + 2; ++b) EXPECT_EQ(HISTOM.bins[b], 0);
+}
+
+}  // namespace
