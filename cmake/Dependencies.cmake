@@ -29,10 +29,31 @@ find_path(GEOTIFF_INCLUDE_DIR geotiff/geotiffio.h REQUIRED)
 find_library(GCTP_STATIC_LIB NAMES libgctp.a PATHS /usr/lib/x86_64-linux-gnu /usr/lib REQUIRED)
 find_path(GCTP_INCLUDE_DIR gctp/cproj.h REQUIRED)
 
+# GCTP keeps one state per projection in file statics, so one linked copy holds one
+# state. Renamed copies of the static archive give independent states: suffix FR for the
+# input file's grid, IC for the earth icons. Every globally defined symbol is renamed,
+# references between GCTP's own files included, so each copy is self-contained.
+set(GCTP_COPY_DIR ${CMAKE_BINARY_DIR}/gctp)
+set(GCTP_COPY_LIBS)
+foreach(suffix FR IC)
+  set(syms ${GCTP_COPY_DIR}/${suffix}.syms)
+  set(copy ${GCTP_COPY_DIR}/libgctp_${suffix}.a)
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GCTP_COPY_DIR}
+    COMMAND sh -c "'${CMAKE_NM}' -g --defined-only '${GCTP_STATIC_LIB}' | awk 'NF==3{print $3, $3 \"${suffix}\"}' > '${syms}'"
+    COMMAND ${CMAKE_OBJCOPY} --redefine-syms=${syms} ${GCTP_STATIC_LIB} ${copy}
+    DEPENDS ${GCTP_STATIC_LIB}
+    COMMENT "Renamed GCTP copy ${suffix}"
+    VERBATIM)
+  list(APPEND GCTP_COPY_LIBS ${copy})
+endforeach()
+add_custom_target(gctp_copies DEPENDS ${GCTP_COPY_LIBS})
+
 add_library(gryvane_deps INTERFACE)
+add_dependencies(gryvane_deps gctp_copies)
 target_include_directories(gryvane_deps INTERFACE ${HDF4_INCLUDE_DIR} ${MINPACK_INCLUDE_DIR}
                            ${GEOTIFF_INCLUDE_DIR} ${MOTIF_INCLUDE_DIR} ${X11_INCLUDE_DIR})
 target_link_libraries(gryvane_deps INTERFACE
-  ${HDFEOS_LIB} ${GCTP_STATIC_LIB} ${HDF4_MFHDF_LIB} ${HDF4_DF_LIB}
+  ${HDFEOS_LIB} ${GCTP_STATIC_LIB} ${GCTP_COPY_LIBS} ${HDF4_MFHDF_LIB} ${HDF4_DF_LIB}
   ${MINPACK_LIB} ${GEOTIFF_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
   ${MOTIF_LIBRARIES} X11::Xt X11::X11 Threads::Threads m)

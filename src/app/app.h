@@ -35,6 +35,9 @@ extern TempFileNames MISCFILES;
 // Tells the user something: the message dialog, or stdout in a batch run.
 void hdf_message(const char *message);
 
+// Rounds half away from zero (NaN gives 0, out of range saturates).
+int IROUND(double x);
+
 // Orderly stops through the one clean-up; never return.
 [[noreturn]] void HDF_exitquit();
 [[noreturn]] void HDF_exitquitok();

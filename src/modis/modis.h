@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "proj/proj.h"
+
 // Processing switches set by command files and the per-user option files.
 struct MiscellaneousOptions {
     int bottom_pixel_filler;
@@ -42,3 +44,25 @@ struct CeresState {
     int32_t large_footprint;
 };
 extern CeresState CERES;
+
+// Degrees to radians.
+extern const double PI180;
+
+// Geometry of the open granule or grid: box, proposed centre and the grid's own frame.
+struct GranuleGeometry {
+    double latMin;  // -8421 while no box is known
+    double latMax;
+    double lonMin;
+    double lonMax;
+    double centreLat;  // centre proposed for the output projection, degrees
+    double centreLon;
+    double gridYMin;  // projected extent of the input grid and its cell size
+    double gridYMax;
+    double gridXMin;
+    double gridXMax;
+    double gridXPixel;
+    double gridYPixel;
+    ProjectionParams gridParams;  // the grid's own projection: code, sphere radius ...
+    char gridName[64];            // EASE-Grid variant in its first two characters
+};
+extern GranuleGeometry GEOMETRY;

@@ -1,2 +1,99 @@
-// Services of the map projections and reprojection settings subsystem that other subsystems call.
+// Services of the map projections subsystem: the output projection model with its two
+// parameter records and installed transforms, the integerized sinusoidal grid, and the
+// system's own grid transforms (POLDER, linear, none, binned, EASE-Grid).
 #pragma once
+
+#include <cstdint>
+
+// Forward: longitude, latitude (radians) to map x, y; inverse: the reverse. 0 is
+// success; any other status means the point has no image.
+typedef int (*ProjectionTransform)(double, double, double *, double *);
+// The same contract for the transforms of an input file's grid: the forward one also
+// receives the EASE-Grid name, the inverse one a mode flag (always 1) and that name.
+typedef int (*GridForwardTransform)(double, double, double *, double *, const char *);
+typedef int (*GridInverseTransform)(double, double, double *, double *, int, const char *);
+
+// An output projection; angles and boxes in degrees, 8421 in a centre = from the data.
+struct ProjectionParams {
+    int32_t code;          // projection code, index of PROJNAME (77 binned)
+    int32_t rowsJustify;   // ISIN rows x 10 + justify flag
+    double pixelSizeLon;   // output pixel width, degrees
+    double pixelSizeLat;   // output pixel height, degrees
+    double falseEasting;   // metres
+    double falseNorthing;  // metres
+    double majorAxis;      // semi-major axis, or sphere radius for code 29
+    double minorAxis;
+    double centreLat;
+    double centreLon;
+    double stdParallel1;
+    double stdParallel2;
+    int32_t utmZone;       // 1..60, negative south; 8421 = from the data
+    int32_t datum;         // GCTP spheroid 0..19; 20 = axes typed by the user
+    double scaleFactor;    // UTM central scale; 0 stands for 0.9996
+    double sphereRadius;   // third output of the spheroid selection
+};
+
+// Settings in use and pending settings edited by the reprojection window.
+extern ProjectionParams paramsTO;
+extern ProjectionParams paramsTOBE;
+// The record every ProjectionParams starts from.
+ProjectionParams default_projection_params();
+
+// The output map's transforms; init_projection is their only writer.
+extern ProjectionTransform TOPROJECT;
+extern ProjectionTransform TOINVPROJECT;
+
+// Projection names by code; entry 33 "*" ends the table.
+extern const char *const PROJNAME[34];
+// Bounded lookup: "?" for any code without a name of its own.
+const char *projection_name(int code);
+// True when init_projection installs working transforms for the code.
+bool projection_code_known(int code);
+
+void init_projection(ProjectionParams record);
+int COMPUTE_UTM_ZONE();
+// The last projection code chosen in the window, per user.
+void get_projectionpreference();
+void save_projectionpreference();
+
+// Integerized sinusoidal grid: the output instance ...
+int Isin_for_init(double sphere, double centre_lon, double false_east, double false_north,
+                  int rows, int justify);
+int Isin_inv_init(double sphere, double centre_lon, double false_east, double false_north,
+                  int rows, int justify);
+int Isin_fwd(double lon, double lat, double *x, double *y);
+int Isin_inv(double x, double y, double *lon, double *lat);
+void Isin_fwd_free();
+void Isin_inv_free();
+// ... and the source-grid instance, with the source-grid signatures.
+int Isin_for_initFR(double sphere, double centre_lon, double false_east, double false_north,
+                    int rows, int justify);
+int Isin_inv_initFR(double sphere, double centre_lon, double false_east, double false_north,
+                    int rows, int justify);
+int Isin_fwdFR(double lon, double lat, double *x, double *y, const char *grid = nullptr);
+int Isin_invFR(double x, double y, double *lon, double *lat, int strict = 1,
+               const char *grid = nullptr);
+void Isin_fwd_freeFR();
+void Isin_inv_freeFR();
+
+// POLDER grid: column and row of the 1/18-degree equal-area grid.
+int latlon_to_ij(double lon, double lat, double *column, double *row);
+int latlon_to_ij(double lon, double lat, double *column, double *row, const char *grid);
+int ij_to_latlon(double column, double row, double *lon, double *lat);
+int ij_to_latlon(double column, double row, double *lon, double *lat, int flag, const char *grid);
+// Linear: map units are degrees.
+int tolinear(double lon, double lat, double *x, double *y);
+int tolinear(double lon, double lat, double *x, double *y, const char *grid);
+int toinvlinear(double x, double y, double *lon, double *lat);
+int toinvlinear(double x, double y, double *lon, double *lat, int flag, const char *grid);
+// No projection: write nothing.
+int noproj(double lon, double lat, double *x, double *y);
+int invnoproj(double x, double y, double *lon, double *lat);
+// Binned: the output ISIN instance.
+int binned(double lon, double lat, double *x, double *y);
+int invbinned(double x, double y, double *lon, double *lat);
+// EASE-Grid, in the projected frame of the input grid held in GEOMETRY.
+int ezlh_convert(double lon, double lat, double *x, double *y, const char *grid);
+int ezlh_inverse(double x, double y, double *lon, double *lat, int flag, const char *grid);
+
+#include "proj/gctp_adapter.h"
