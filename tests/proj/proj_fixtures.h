@@ -93,6 +93,10 @@ struct ReferenceCase {
     double x, y;
     double tolX, tolY;
     const char *projArgs;
+    double minorAxis = 0.0;
+    double centreLon = 0.0;
+    double stdParallel1 = 0.0;
+    double stdParallel2 = 0.0;
 };
 
 constexpr double kCm = 0.01;
@@ -130,6 +134,31 @@ inline const std::vector<ReferenceCase> &reference_cases() {
         // proj -f "%.4f" +proj=sinu +R=6371007.181; the grid snaps x to its row's columns
         {"IntegerizedSinusoidal", 29, 6371007.181, 0, 5, 0, 10, 45, 786267.7529, 5003777.3389, 231.66, 1e-4,
          "+proj=sinu +R=6371007.181"},
+        // Codes reached only through a hand-edited LastProjection file; they check the
+        // argument order of the longer initialisers.
+        // proj -f "%.4f" +proj=aea +a=6378137 +b=6356752.314245 +lat_1=20 +lat_2=60 +lat_0=40 +lon_0=-96
+        {"Albers", 5, 6378137.0, 40, 5, 0, -100, 45, -296505.3978, 596956.1278, kCm, kCm,
+         "+proj=aea +a=6378137 +b=6356752.314245 +lat_1=20 +lat_2=60 +lat_0=40 +lon_0=-96",
+         6356752.314245, -96, 20, 60},
+        // proj -f "%.4f" +proj=lcc +a=6378137 +b=6356752.314245 +lat_1=33 +lat_2=45 +lat_0=23 +lon_0=-96
+        {"LambertConic", 12, 6378137.0, 23, 5, 0, -100, 45, -315285.5069, 2457621.6115, kCm, kCm,
+         "+proj=lcc +a=6378137 +b=6356752.314245 +lat_1=33 +lat_2=45 +lat_0=23 +lon_0=-96",
+         6356752.314245, -96, 33, 45},
+        // proj -f "%.4f" +proj=eqc +R=6370997 +lat_ts=30 (the first standard parallel)
+        {"Equirectangular", 8, kR, 0, 5, 0, 10, 45, 962975.8590, 5003769.3428, kCm, kCm,
+         "+proj=eqc +R=6370997 +lat_ts=30", 0, 0, 30, 0},
+        // proj -f "%.4f" +proj=poly +a=6378137 +b=6356752.314245 +lat_0=30 +lon_0=-96
+        {"Polyconic", 18, 6378137.0, 30, 5, 0, -100, 45, -315259.2593, 1672614.0050, kCm, kCm,
+         "+proj=poly +a=6378137 +b=6356752.314245 +lat_0=30 +lon_0=-96", 6356752.314245, -96},
+        // proj -f "%.4f" +proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +a=6378137 +b=6356752.314245
+        {"PolarStereographic", 19, 6378137.0, -71, 5, 0, -45, -75, -1158794.7408, 1158794.7408, kCm, kCm,
+         "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +a=6378137 +b=6356752.314245", 6356752.314245},
+        // proj -f "%.4f" +proj=stere +R=6370997 +lat_0=45 +lon_0=0
+        {"Stereographic", 22, kR, 45, 5, 0, 10, 50, 714952.3978, 602488.2742, kCm, kCm,
+         "+proj=stere +R=6370997 +lat_0=45 +lon_0=0"},
+        // proj -f "%.4f" +proj=alsk +a=6378206.4 +b=6356583.8
+        {"AlaskaConformal", 3, 6378206.4, 0, 5, 0, -150, 60, 111208.6752, -443009.4691, kCm, kCm,
+         "+proj=alsk +a=6378206.4 +b=6356583.8", 6356583.8},
     };
     return cases;
 }
@@ -140,8 +169,11 @@ inline void init_reference_case(const ReferenceCase &c) {
     ProjectionParams p = default_projection_params();
     p.code = c.code;
     p.majorAxis = c.majorAxis;
+    p.minorAxis = c.minorAxis;
     p.centreLat = c.centreLat;
-    p.centreLon = 0.0;
+    p.centreLon = c.centreLon;
+    p.stdParallel1 = c.stdParallel1;
+    p.stdParallel2 = c.stdParallel2;
     p.datum = c.datum;
     p.utmZone = c.utmZone;
     paramsTO = p;
