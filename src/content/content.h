@@ -1,5 +1,27 @@
 // Services of the file-content window and data views subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+
+// Which dimensions of the selected entry give the slice's width, height and layer, and
+// the position chosen along each dimension.
+struct SliceSelection {
+    int32_t rank;
+    int32_t widthDim;
+    int32_t heightDim;
+    int32_t layerDim;        // -1 when there is none
+    int32_t dimSize[16];
+    int32_t dimIndex[16];    // 1-based position; 0 none; minus the size: all layers
+    int32_t widthToggle[6];
+    int32_t heightToggle[6];
+};
+extern SliceSelection INDEX;
+
+// Name of the data set being shown, cleaned for window titles.
+extern char IMAGE_TITLE[256];
+
+// Fills the file-content window's data-set list from the content list.
+int Hdf_load_listeOther();
+
 // 1 when the values shown are to be calibrated with the chosen scaling equation.
 int DO_CALIBRATION();

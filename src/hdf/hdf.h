@@ -1,11 +1,129 @@
 // Services of the HDF file access and metadata subsystem that other subsystems call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hdf/quantize.h"
 
+// Calibration of the selected data set: per-layer coefficients and the equation in use.
+struct CalibrationState {
+    int apply;               // calibrated values are asked for
+    int layer_count;
+    int no_coefficients;     // 1 when no scale attribute was found
+    int mode;                // equation in use, 0-7
+    int attribute_type;      // equation the attributes suggest
+    int use_attribute_type;
+    char *units;
+    char *radiance_units;
+    float *radiance_scales;
+    float *radiance_offsets;
+    char *reflectance_units;
+    float *reflectance_scales;
+    float *reflectance_offsets;
+    float *scales;
+    float *offsets;
+    float *fill_values;      // per layer; -8421 for none
+    double *slopes;          // layer_count + 1 entries
+    double *intercepts;
+};
+extern CalibrationState CALIBR;
+
+// One value through the calibration of a layer, the current layer, and back.
+double apply_calibration_simple(int layer, double x);
+double apply_calibration2(double x);
+double apply_calibration_invers2(double y);
+
+// ---------------------------------------------------------------------------------
+// Open-file table: every SD reader gets its file identifier here.
+
+struct OpenFileEntry {
+    int32_t id;   // SD interface identifier; -1 when free or when SDstart failed
+    char *path;   // the path asked for; null when the entry is free
+};
+extern OpenFileEntry OPENFILE[20];
+
+// SD identifier of `path`, opened with `mode` the first time it is asked for; -1 when the
+// table is full or the file does not open.
+int32_t SDSTART(const char *path, int32_t mode);
+// Pairs every SDSTART; files stay open until SDEND_ALL.
+void SDEND(int32_t id);
+void SDEND_ALL();
+// Ends a data-set access after a failure and shows `message` when one is given.
+void closesdf(int32_t id, int32_t sds, const char *message);
+// Number of data sets to scan in `path` (0 when the raster-era count is 0).
+int32_t DFSDNDATASETS(const char *path);
+
+// Layer of the tile under a picture pixel, and its calibration coefficients.
+int32_t PlaneNB(int32_t row, int32_t col);
+int32_t PlaneNB2(int32_t index);
+int32_t get_calibration_coef(int32_t row, int32_t col, int32_t *layer, double *slope,
+                             double *intercept, int32_t *mode);
+
+// ---------------------------------------------------------------------------------
+// Content list of the open file.
+
+enum ContentKind : int16_t {
+    KIND_FREE = -1,
+    KIND_RASTER8 = 0,
+    KIND_RASTER24 = 1,
+    KIND_SDS = 2,
+    KIND_VDATA = 3,
+};
+
+constexpr int CONTENT_LINES = 2047;      // positions 0 to 2046 hold lines
+constexpr int CONTENT_SLOTS = 2048;
+constexpr int CONTENT_MAX_IMAGES = 4096; // more rasters or data sets than this: corrupted
+
+struct VdataFieldRef {
+    int16_t number;  // field number within its table; -1 none
+    char *name;      // owned field name
+};
+
+struct ContentList {
+    int32_t rasters8Count;
+    int32_t rasters24Count;
+    int32_t sdsCount;
+    int32_t vdataCount;
+    int32_t unused[12];
+    int32_t current;
+    int32_t viewVariant;
+    int32_t lastShown;
+    int32_t lastShownVariant;
+    int32_t lastShownMaskDetection;
+    int32_t listedFileSize;
+    int16_t geoRecord[CONTENT_SLOTS];
+    int16_t kind[CONTENT_SLOTS];
+    int16_t index[CONTENT_SLOTS];
+    int16_t rank[CONTENT_SLOTS];
+    VdataFieldRef vdataField[CONTENT_SLOTS];
+    char *line[CONTENT_SLOTS];
+    char listedPath[1024];
+};
+extern ContentList HDFFILE;
+extern char *HDFitems[CONTENT_SLOTS];
+
+// Start-up state of the content list.
+void init_HDFFILE();
+int32_t HDFinfo(const char *path);
+int32_t is_same_file(const char *path);
+void clear_HDFinfo();
+int32_t is_any_image();
+int32_t is_any_sds();
+void extract_hdffile_size(int32_t rank, const char *line, int32_t *rank2, int32_t dims[6],
+                          int32_t *width, int32_t *height);
+void HDFFILE_LIST();
+
+// ---------------------------------------------------------------------------------
+// Slice layout of data sets of rank 3 or more.
+
+void get_slice_index_position(int32_t sds_index, int32_t rank, const int32_t *dims,
+                              int16_t *layer_count, int16_t *layer_dim, int16_t *width_dim,
+                              int16_t *height_dim);
+
+// ---------------------------------------------------------------------------------
 // The one current picture of the system.
+
 struct ImageRecord {
     int32_t width;
     int32_t height;
@@ -43,36 +161,62 @@ extern TileLabel ANNOT[256];
 
 extern char BANDEAU[128];
 extern int FROMIMAGE;
+extern float HDFUNDEF;  // fill value of the selected data set; FLT_MAX: none
+constexpr float HDF_NO_FILL = 3.4028235e38f;
 
-// Calibration of the selected data set: per-layer coefficients and the equation in use.
-struct CalibrationState {
-    int apply;               // calibrated values are asked for
-    int layer_count;
-    int no_coefficients;     // 1 when no scale attribute was found
-    int mode;                // equation in use, 0-7
-    int attribute_type;      // equation the attributes suggest
-    int use_attribute_type;
-    char *units;
-    char *radiance_units;
-    float *radiance_scales;
-    float *radiance_offsets;
-    char *reflectance_units;
-    float *reflectance_scales;
-    float *reflectance_offsets;
-    float *scales;
-    float *offsets;
-    float *fill_values;      // per layer; -8421 for none
-    double *slopes;          // layer_count + 1 entries
-    double *intercepts;
+int HDFgetimage(const char *fileName, int32_t entry);
+void getimagedeep(int32_t *bytesOut, int32_t numberType);
+int GetReadMemory(int32_t *width, int32_t *height, int32_t bytesPerValue, int32_t *step,
+                  void **buffer, int32_t sd, int32_t sds);
+void swapima(int32_t bytesPerValue, int32_t width, int32_t height, void **buffer);
+void set_bandeau(int withDimensions, int32_t step, int32_t layerDimension);
+void set_annot(int32_t count, int32_t columns, int32_t singleLabel, int32_t tileWidth,
+               int32_t tileHeight);
+void clear_annot();
+void fillUNDEF(void *buffer, long count, int32_t numberType, int32_t bytesPerValue);
+
+// Largest single allocation of a picture and of a read buffer, in bytes; 0 means no
+// limit. Lets the sampled-picture and small-buffer paths run on any machine.
+struct ReadMemoryLimits {
+    size_t picture;
+    size_t buffer;
 };
-extern CalibrationState CALIBR;
+extern ReadMemoryLimits HDF_MEMORY_LIMITS;
 
-// _FillValue of the selected data set; 3.4028235e38 when it has none.
-extern float HDFUNDEF;
+// ---------------------------------------------------------------------------------
+// Vdata.
 
-// Layer (calibration plane) of the tile under image pixel (row, col).
-int32_t PlaneNB(int32_t row, int32_t col);
-// One value through the calibration of a layer, the current layer, and back.
-double apply_calibration_simple(int layer, double x);
-double apply_calibration2(double x);
-double apply_calibration_invers2(double y);
+void get_vdata_files(const char *file, int32_t first_entry, int32_t *count);
+struct AttributeTexts;
+int READ_ANCILIARYVFILES(const char *file, int32_t entry, AttributeTexts *ancil);
+int HDFgetVdatasize(const char *file, int32_t entry, int32_t *order, int32_t *records);
+int HDFgetVdata(const char *file, int32_t entry);
+int HDFgetimagesimple2Vdata(const char *file, int32_t *number_type, int32_t *value_size,
+                            void **buffer, int32_t entry, int32_t start, int32_t width_dim,
+                            int32_t height_dim);
+int HDFgetimagesimpleplotVdata(const char *file, int32_t *number_type, void **buffer,
+                               int32_t entry, int32_t position, int32_t dim, int32_t *count,
+                               char *name);
+int HDFreadsimple2Vdata(const char *file, int32_t *number_type, int32_t *value_size,
+                        int32_t *order, int32_t *records, void **buffer, int32_t reference,
+                        int32_t field, const char *name, char **name_out);
+int HDFreadsimple2Vdatabyrec(const char *file, int32_t *number_type, int32_t *value_size,
+                             int32_t *order, int32_t *records, void **buffer,
+                             int32_t reference, int32_t field, const char *name,
+                             char **name_out);
+
+// ---------------------------------------------------------------------------------
+// Attribute texts of the open file and of the selected entry.
+
+struct AttributeTexts {
+    char *sds_text;     // owned; null when absent
+    char *global_text;  // owned; null when absent
+};
+extern AttributeTexts ANCIL;
+// Writes the name of an HDF number type at `destination`; nothing for unknown codes.
+void add_data_type_to_buf(char *destination, int32_t numberType);
+
+// Compact storage reader and the entry's attribute text.
+
+int getimagecompacformat(int32_t sds_index, const char *fileName);
+int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t flag);

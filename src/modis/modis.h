@@ -66,3 +66,15 @@ struct GranuleGeometry {
     char gridName[64];            // EASE-Grid variant in its first two characters
 };
 extern GranuleGeometry GEOMETRY;
+// State of the open file as a satellite granule.
+struct SatelliteFileState {
+    int32_t productType;  // product type code of the file set up last; -1 unrecognised
+};
+extern SatelliteFileState ATMCOR;
+
+// Product type code of the file `name`.
+int get_modis_file_type(const char *name);
+// 1 when the open file is a CERES footprint product.
+int is_CERESFORMAT();
+// Granule set-up of a newly opened file.
+int MODIS_file_set(const char *name);

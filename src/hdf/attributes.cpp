@@ -1,0 +1,31 @@
+// Attribute texts of the open file and of the selected entry.
+#include <cstring>
+
+#include "hdf/hdf.h"
+
+AttributeTexts ANCIL = {nullptr, nullptr};
+
+void add_data_type_to_buf(char *destination, int32_t numberType) {
+    static const struct {
+        int32_t code;
+        const char *name;
+    } names[] = {
+        {3, "8-bit unsigned character"}, {4, "8-bit character"},
+        {5, "32-bit floating point"},    {6, "64-bit floating point"},
+        {20, "8-bit integer"},           {21, "8-bit unsigned integer"},
+        {22, "16-bit integer"},          {23, "16-bit unsigned integer"},
+        {24, "32-bit integer"},          {25, "32-bit unsigned integer"},
+        {26, "64-bit integer"},          {27, "64-bit unsigned integer"},
+    };
+    for (const auto &n : names)
+        if (n.code == numberType) {
+            std::strcpy(destination, n.name);
+            return;
+        }
+}
+
+// Builds no attribute text yet.
+int READ_ANCILIARY(const char *, int32_t, int32_t) { return 0; }
+
+// Reads no compact storage yet: every data set is read as stored.
+int getimagecompacformat(int32_t, const char *) { return 0; }

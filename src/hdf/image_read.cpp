@@ -1,0 +1,219 @@
+// Reading a content-list entry into the image record: 8-bit and 24-bit rasters and
+// data sets of rank one and two; higher ranks go to the slice and mosaic reader.
+#include <hdf/mfhdf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "content/content.h"
+#include "hdf/hdf.h"
+#include "hdf/read_memory.h"
+#include "hdf/slices.h"
+#include "imageview/imageview.h"
+
+namespace {
+
+// Name of the data set being read.
+char labelhdf[1024];
+
+// Walks the stateful raster interface from the first image to image k.
+template <typename GetDims>
+bool seek_raster(int32_t k, GetDims getdims) {
+    for (int32_t j = 0; j <= k; j++)
+        if (getdims() == FAIL) return false;
+    return true;
+}
+
+int read_raster8(const char *fileName, int32_t k) {
+    std::vector<char> name(fileName, fileName + std::strlen(fileName) + 1);
+    IMAGE.numberType = DFNT_UINT8;
+    IMAGE.bytesPerValue = 1;
+    int32_t width = 0, height = 0;
+    intn hasPalette = 0;
+    if (!seek_raster(k, [&] { return DFR8getdims(name.data(), &width, &height, &hasPalette); }))
+        return 0;
+    IMAGE.width = IMAGE.tileWidth = width;
+    IMAGE.height = IMAGE.tileHeight = height;
+    IMAGE.paletteFlag = hasPalette ? 1 : 0;
+    size_t n = hdf_memory::checked_size((size_t)(width > 0 ? width : 0),
+                                        (size_t)(height > 0 ? height : 0));
+    if (width < 1 || height < 1) {
+        DFR8restart();
+        return 0;
+    }
+    std::free(IMAGE.data);
+    IMAGE.data = n ? std::malloc(n) : nullptr;
+    if (!IMAGE.data) {
+        hdf_message("Check memory parameters: No way to get space");
+        return 0;
+    }
+    uint8 palette[768] = {};
+    if (DFR8getimage(name.data(), (uint8 *)IMAGE.data, width, height, palette) == FAIL) return 0;
+    if (hasPalette) {
+        for (int i = 0; i < 256; i++) {
+            IMAGE.paletteRed[i] = palette[3 * i];
+            IMAGE.paletteGreen[i] = palette[3 * i + 1];
+            IMAGE.paletteBlue[i] = palette[3 * i + 2];
+        }
+    }
+    DFR8restart();
+    FROMIMAGE = 1;
+    return 1;
+}
+
+int read_raster24(const char *fileName, int32_t k) {
+    std::vector<char> name(fileName, fileName + std::strlen(fileName) + 1);
+    int32_t width = 0, height = 0;
+    intn interlace = 0;
+    if (!seek_raster(k, [&] { return DF24getdims(name.data(), &width, &height, &interlace); }))
+        return 0;
+    IMAGE.width = IMAGE.tileWidth = width;
+    IMAGE.height = IMAGE.tileHeight = height;
+    IMAGE.paletteFlag = -1;
+    if (width < 1 || height < 1) {
+        DF24restart();
+        return 0;
+    }
+    size_t n = hdf_memory::checked_size((size_t)width, (size_t)height);
+    size_t n3 = hdf_memory::checked_size(n, 3);
+    auto *rgb = n3 ? static_cast<unsigned char *>(std::malloc(n3)) : nullptr;
+    if (!rgb) {
+        hdf_message("Check memory parameters: No way to get space");
+        return 0;
+    }
+    DF24reqil(DFIL_PIXEL);
+    if (DF24getimage(name.data(), rgb, width, height) == FAIL) {
+        std::printf("DF24getimage FAILS\n");
+        std::free(rgb);
+        return 0;
+    }
+    imar = static_cast<unsigned char *>(std::malloc(n));
+    imag = static_cast<unsigned char *>(std::malloc(n));
+    imab = static_cast<unsigned char *>(std::malloc(n));
+    std::free(IMAGE.data);
+    IMAGE.data = std::malloc(n);
+    if (!imar || !imag || !imab || !IMAGE.data) {
+        std::free(imar), std::free(imag), std::free(imab), std::free(rgb);
+        imar = imag = imab = nullptr;
+        hdf_message("Check memory parameters: No way to get space");
+        return 0;
+    }
+    for (size_t i = 0; i < n; i++) {
+        imar[i] = rgb[3 * i];
+        imag[i] = rgb[3 * i + 1];
+        imab[i] = rgb[3 * i + 2];
+    }
+    IMAGE.rgbCopy = rgb;  // kept exactly as read
+    ppmquantHDF(width, height, 255, static_cast<unsigned char *>(IMAGE.data));
+    std::free(imar), std::free(imag), std::free(imab);
+    imar = imag = imab = nullptr;
+    std::memcpy(IMAGE.paletteRed, Red, sizeof IMAGE.paletteRed);
+    std::memcpy(IMAGE.paletteGreen, Green, sizeof IMAGE.paletteGreen);
+    std::memcpy(IMAGE.paletteBlue, Blue, sizeof IMAGE.paletteBlue);
+    IMAGE.numberType = DFNT_UINT8;
+    IMAGE.bytesPerValue = 1;
+    FROMIMAGE = 1;
+    DF24restart();
+    return 1;
+}
+
+// A one- or two-dimensional data set, read straight into the picture with HDF strides.
+int read_plane(int32_t sd, int32_t sds, int32_t rank, const int32_t *dims) {
+    int32_t widthDim = 1, heightDim = 0;
+    if (rank == 1) {
+        widthDim = heightDim = 0;
+    } else if (INDEX.widthDim != INDEX.heightDim && INDEX.widthDim >= 0 && INDEX.widthDim < 2 &&
+               INDEX.heightDim >= 0 && INDEX.heightDim < 2) {
+        widthDim = INDEX.widthDim;
+        heightDim = INDEX.heightDim;
+    }
+    int32_t W = rank == 1 ? 1 : dims[widthDim];
+    int32_t H = dims[heightDim];
+    if ((long long)W * H < 1) {
+        closesdf(sd, sds, "BAD image size");
+        return 0;
+    }
+    int32_t step = 1;
+    IMAGE.width = W;
+    IMAGE.height = H;
+    if (!GetReadMemory(&IMAGE.width, &IMAGE.height, IMAGE.bytesPerValue, &step, &IMAGE.data, sd,
+                       sds))
+        return 0;
+    int32_t start[2] = {0, 0}, stride[2] = {1, 1}, count[2] = {1, 1};
+    if (rank == 1) {
+        stride[0] = step;
+        count[0] = IMAGE.height;
+    } else {
+        stride[widthDim] = step;
+        count[widthDim] = IMAGE.width;
+        stride[heightDim] = step;
+        count[heightDim] = IMAGE.height;
+    }
+    IMAGE.tileWidth = IMAGE.width;
+    IMAGE.tileHeight = IMAGE.height;
+    set_bandeau(0, step, -1);
+    if (SDreaddata(sds, start, step == 1 ? nullptr : stride, count, IMAGE.data) == FAIL) {
+        closesdf(sd, sds, "SDreaddata FAILS!");
+        return 0;
+    }
+    if (rank == 2 && widthDim != 1)
+        swapima(IMAGE.bytesPerValue, IMAGE.width, IMAGE.height, &IMAGE.data);
+    return 1;
+}
+
+int read_dataset(const char *fileName, int32_t k) {
+    int32_t sd = SDSTART(fileName, DFACC_READ);
+    int32_t datasets = 0, globals = 0;
+    if (sd != -1) SDfileinfo(sd, &datasets, &globals);
+    labelhdf[0] = '\0';
+    int32_t sds = sd == -1 ? FAIL : SDselect(sd, k);
+    int32_t dims[H4_MAX_VAR_DIMS] = {};
+    int32_t rank = 0, type = 0, attributes = 0;
+    char name[H4_MAX_NC_NAME + 1] = "";
+    if (sds == FAIL || SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL ||
+        rank < 1 || rank > H4_MAX_VAR_DIMS) {
+        std::printf("HDF read error %d:%s\n", (int)k, fileName);
+        if (sds != FAIL) SDendaccess(sds);
+        SDEND(sd);
+        return 0;
+    }
+    std::snprintf(labelhdf, sizeof labelhdf, "%s", name);
+    CONVERT.rank = rank;
+    IMAGE.numberType = type == DFNT_CHAR8 ? DFNT_UINT8 : type;
+    getimagedeep(&IMAGE.bytesPerValue, IMAGE.numberType);
+    if (IMAGE.bytesPerValue < 1) {
+        std::printf("BAD deep %d %d\n", (int)IMAGE.bytesPerValue, (int)IMAGE.numberType);
+        closesdf(sd, sds, nullptr);
+        return 0;
+    }
+    int ok = rank < 3 ? read_plane(sd, sds, rank, dims) : read_slices(sd, sds, rank, dims);
+    if (!ok) return 0;
+    SDendaccess(sds);
+    SDEND(sd);
+    return 1;
+}
+
+}  // namespace
+
+int HDFgetimage(const char *fileName, int32_t entry) {
+    BANDEAU[0] = '\0';
+    clear_annot();
+    CONVERT.rank = -1;
+    std::free(IMAGE.rgbCopy);
+    IMAGE.rgbCopy = nullptr;
+    if (!fileName || entry < 0 || entry >= CONTENT_SLOTS || !HDFFILE.line[entry]) return 0;
+    int32_t kind = HDFFILE.kind[entry];
+    int32_t k = HDFFILE.index[entry];
+    if (kind == KIND_RASTER8) return read_raster8(fileName, k);
+    if (kind == KIND_RASTER24) return read_raster24(fileName, k);
+    FROMIMAGE = 0;
+    if (kind == KIND_VDATA) return HDFgetVdata(fileName, entry);
+    if (kind != KIND_SDS) return 0;
+    int compact = getimagecompacformat(k, fileName);
+    if (compact == 1) return 1;
+    if (compact == -1) return 0;
+    return read_dataset(fileName, k);
+}
