@@ -66,6 +66,7 @@ struct GranuleGeometry {
     char gridName[64];            // EASE-Grid variant in its first two characters
 };
 extern GranuleGeometry GEOMETRY;
+
 // State of the open file as a satellite granule.
 struct SatelliteFileState {
     int32_t productType;  // product type code of the file set up last; -1 unrecognised
