@@ -1,8 +1,4 @@
 // Entry point of Gryvane.
 #include "app/app.h"
 
-int main(int argc, char **argv) {
-    (void)argc;
-    argv0 = argv[0];
-    HDF_exitquit();
-}
+int main(int argc, char **argv) { return gryvane_main(argc, argv); }

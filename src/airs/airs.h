@@ -10,3 +10,10 @@ struct AirsRecord {
     int plot_kind;
 };
 extern AirsRecord AIRS;
+
+typedef union _XEvent XEvent;
+
+// Per-event check 4: channel grid of the AIRS mosaic window.
+void Zel_pixelAIRScheck(XEvent *event);
+// Per-event check 5: pixel of the AIRS zoom window.
+void Zel_pixelAIRScheckzoom(XEvent *event);

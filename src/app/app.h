@@ -1,8 +1,9 @@
-// Application shell: shared globals filled at start-up, the message service and the
-// small system wrappers. Nothing here needs X; the form runtime and display services
-// that do are declared in app/forms.h.
+// Application shell: shared globals filled at start-up, options and per-user defaults,
+// the orderly stop, the message service and the small system wrappers. Nothing here
+// needs X; the form runtime and dialogs that do are declared in app/forms.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,12 +33,140 @@ struct TempFileNames {
 };
 extern TempFileNames MISCFILES;
 
-// Tells the user something: the message dialog, or stdout in a batch run.
-void hdf_message(const char *message);
+// Version stamp written into the built-in manuals.
+extern const char GRYVANE_VERSION[8];
+extern const char GRYVANE_DATE_EN[11];
+extern const char GRYVANE_DATE_FR[11];
 
 // Rounds half away from zero (NaN gives 0, out of range saturates).
 int IROUND(double x);
 
+// Per-user defaults (GryvaneDefaults).
+extern int frenchmanual;     // 0 English, 1 French
+extern char SIGNATURE[256];  // signature printed on plots and pages
+
+// Built-in manuals; each is used as part 1 followed by part 2.
+extern char EnglishManual1[];
+extern char EnglishManual2[];
+extern char FrenchManual1[];
+extern char FrenchManual2[];
+
+// ---- start-up (startup.cpp)
+int gryvane_main(int argc, char **argv);
+void SET_BUFFER(int argc, char **argv);
+void INIT_LOCALES();
+void INIT_GCC4STRGRYVANE();
+void Include_version_manual();
+void main_init();
+void init_plot_routines();
+void tmp_message();
+
+// ---- stop and signals (stop.cpp)
 // Orderly stops through the one clean-up; never return.
 [[noreturn]] void HDF_exitquit();
 [[noreturn]] void HDF_exitquitok();
+void CollectSignals();
+void CheckSignal(int sig);
+void ExitSignal(const char *message, int status);
+
+namespace gryvane {
+
+// The steps of the clean-up, in the order they run.
+struct CleanupSteps {
+    void (*removeTmpFiles)();
+    void (*removeAtmFiles)();
+    void (*writeDefaults)();
+    void (*closePhotometer)();
+};
+extern const CleanupSteps kCleanupSteps;
+void run_cleanup(const CleanupSteps &steps);
+
+// Text printed for a routed signal ("On unknown signal \n" for any other).
+const char *signal_text(int sig);
+
+// Read end of the pipe through which a routed signal wakes the main loop (-1 before
+// CollectSignals).
+int signal_wake_fd();
+// Called by the main loop when the wake pipe is readable: runs the orderly stop.
+void handle_signal_wake();
+
+// Private working directory of this run (mkdtemp "Gryvane..." under the temporary
+// directory), made on first use; removed at every stop.
+const char *run_tmp_dir();
+void remove_run_tmp_dir();
+
+}  // namespace gryvane
+
+// ---- options and defaults (options.cpp)
+int ParseArgs(int index, const char *option, char *dest, int kind, int *found, int *number,
+              char **argv, int argc, size_t destSize = 340);
+void get_hdf_param_help(int argc, char **argv);
+void get_hdf_param(int argc, char **argv);
+void Plot_Get_Options();
+void Plot_Get_file_write();
+
+namespace gryvane {
+// "-zoom" and the "zoom" resource: scale factors and text-field margins.
+void set_widget_zoom(int percent);
+// Directory (ending with "/") that holds a path given on the command line; relative paths
+// are joined with the working directory and "." and ".." resolved.
+bool file_argument_directory(const char *path, char *out, size_t outSize);
+// One line of the defaults file; unknown keywords are reported on standard output.
+void read_defaults_line(const char *line);
+}  // namespace gryvane
+
+// ---- per-user settings (settings.cpp)
+void load_mapdirect();
+void save_mapdirect();
+void load_mandirect();
+void save_mandirect();
+
+namespace gryvane {
+// Path of a file in the settings directory: dirHome + "/.Gryvane/" + name.
+void settings_path(const char *name, char *out, size_t outSize);
+// Writes a per-user file through a temporary name in the same directory and a rename.
+// Returns false (and leaves the old file) when it cannot be written.
+bool write_settings_file(const char *path, const char *content, size_t length);
+}  // namespace gryvane
+
+// ---- message, quit and help dialogs (dialogs.cpp, help.cpp)
+// Tells the user something: the message dialog, or stdout in a batch run.
+void hdf_message(const char *message);
+void HDF_messok();
+void HDF_messdestroy();
+void Zel_readexitHDF();
+void HDF_quitok();
+void HDF_quitquit();
+void HDF_quitdestroy();
+void HDF_Help();
+void HDF_helphelp();
+void HDF_map_Help(int topic);
+void HDF_frenchmanual();
+void HDF_helpbrowse();
+void Zel_analtexthelp();
+void HDF_helpexit();
+void HDF_helpdestroy();
+
+extern int oldmanual;   // language whose text is in the help window, -1 when none
+extern int helpointer;  // resume position shared by every manual search
+
+namespace gryvane {
+// The manual of the current language, part 1 followed by part 2.
+const char *help_manual_text();
+// Key searched for a help topic (English or French manual); null when the topic has none.
+const char *help_topic_key(int topic, int french);
+// Searches `key` in `text` from helpointer, wrapping once; returns the position or -1 and
+// moves helpointer past the hit.
+long set_help_widget2(const char *text, const char *key, bool ignoreCase);
+}  // namespace gryvane
+
+// ---- system wrappers (app.cpp)
+char *GETLOGIN();
+int ISRIGHTHANDBUTTON(unsigned int mask);
+int ISLEFTHANDBUTTON(unsigned int mask);
+int ISNOTLEFTNOTRIGHT(unsigned int mask);
+float RAND();
+void GET_DATE(char *buffer);
+uint32_t INET_ADDR(const char *address);
+int64_t FSTAT(int fd);
+const char *STRCASESTR(const char *haystack, const char *pattern);

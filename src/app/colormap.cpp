@@ -8,7 +8,9 @@
 
 void create_SPEC() {}
 void create_cmaps() {}
-void Set_mainwindow_colors() {}
+ColorCellState INITC = {};
+
+void Set_mainwindow_colors() { INITC.mainColorsSet = 1; }
 void setwindowcolormap(int, Widget, Widget) {}
 void save_color_lut_nb(int number) {
     std::string path = std::string(dirHome) + "/.Gryvane/LastColorLut";

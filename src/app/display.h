@@ -11,6 +11,15 @@
 // Visual choice and screen set-up; ends the program when no usable visual exists.
 void StackWindowInit();
 
+// Colour-cell bookkeeping; the main loop runs the colour set-up while mainColorsSet is 0.
+struct ColorCellState {
+    int privateCells;
+    int mainColorsSet;
+    int freezeNeeded;
+    int screenColorCount;
+};
+extern ColorCellState INITC;
+
 // Private colormaps made at start-up, after the visual choice.
 void create_SPEC();
 // First-event set-up run by the main loop until mainColorsSet is raised.

@@ -25,3 +25,6 @@ int Hdf_load_listeOther();
 
 // 1 when the values shown are to be calibrated with the chosen scaling equation.
 int DO_CALIBRATION();
+
+// Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
+void load_plot_parameters();

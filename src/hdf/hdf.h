@@ -220,3 +220,22 @@ void add_data_type_to_buf(char *destination, int32_t numberType);
 
 int getimagecompacformat(int32_t sds_index, const char *fileName);
 int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t flag);
+
+// Browser state of the read-files window (each 340 characters with the terminating zero).
+extern char dirName[340];     // current directory, ends with "/" once listed
+extern char dirUser[340];     // working directory at start-up
+extern char fileName[340];    // file named in the file field (bare name read from LastDir)
+extern char fileFilter[340];  // file-name filter
+extern char HDFFileName[340]; // path of the open HDF file
+
+// Creates on first use and shows the read-files window (slot 0); opens the remembered file.
+int HDF_read_files_create();
+// Start-up set-up of the file browser.
+void File_listinit();
+
+// Settings directory and LastDir: the browser's directory, filter and last file.
+void HDF_write_maindir(const char *path);
+void HDF_read_maindir();
+// Makes sure the settings directory exists (mode 0755); false, after a message on standard
+// output, when it cannot be created.
+bool HDF_make_settings_dir();

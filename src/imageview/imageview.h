@@ -5,3 +5,13 @@
 #include "imageview/conversion.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/typed_buffers.h"
+
+typedef union _XEvent XEvent;
+typedef struct _WidgetRec *Widget;
+
+// Per-event check 1: pixel values of the generic image window.
+void Zel_pixelvaluecheck(XEvent *event);
+// Per-event check 6: the magnifier.
+void Zel_autozoomcheck(XEvent *event);
+// Pops the generic image window down (slot 1).
+void close_drawing(Widget widget);

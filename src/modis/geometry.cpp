@@ -19,3 +19,9 @@ GranuleGeometry startup_geometry() {
 }  // namespace
 
 GranuleGeometry GEOMETRY = startup_geometry();
+
+// The records keep their static initial values.
+void init_geometry_structure() {}
+
+// No adjust flag is kept; nothing to switch on.
+void enable_adjust() {}

@@ -79,3 +79,25 @@ int get_modis_file_type(const char *name);
 int is_CERESFORMAT();
 // Granule set-up of a newly opened file.
 int MODIS_file_set(const char *name);
+
+typedef union _XEvent XEvent;
+typedef struct _WidgetRec *Widget;
+
+// Start-up defaults of the per-lat/lon-pair geometry records.
+void init_geometry_structure();
+// Switches the automatic-adjust flag on.
+void enable_adjust();
+// Removes the temporary geolocation and index-map files (all: every one of them).
+void destroy_tmp_files(int all, int kind);
+// Removes the temporary atmospheric-correction files.
+void destroy_tmp_atmfiles(int all, int kind);
+// Reads the per-user file MiscOptions.
+void load_misc_options();
+// Writable default texts of the MODIS window.
+void STR_HDF_MODIS_image_Code();
+// Per-event check 2: MODIS pixel report.
+void Zel_pixelvaluecheckMODIS(XEvent *event);
+// Per-event check 3: nearest city.
+void Zel_pixelvaluecheckCITIES(XEvent *event);
+// Pops the MODIS image window down (slot 16).
+void close_drawingM(Widget widget);

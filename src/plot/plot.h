@@ -5,3 +5,10 @@
 int bitread(long n, const unsigned char *bytes);
 // Sets bit n; a negative n is ignored.
 void bitset(long n, unsigned char *bytes);
+
+// Start-up defaults of the plotting engine.
+void xplotsets();
+// Loads the plotting engine's X fonts.
+void Plot_load_fonts();
+// Start-up reset of the plot front end.
+void vexa_init_plot_stack();

@@ -97,3 +97,6 @@ int ezlh_convert(double lon, double lat, double *x, double *y, const char *grid)
 int ezlh_inverse(double x, double y, double *lon, double *lat, int flag, const char *grid);
 
 #include "proj/gctp_adapter.h"
+
+// Clears and loads the associated-directories list (ASSO_DIR_LIST).
+void init_assocdir();

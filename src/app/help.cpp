@@ -1,0 +1,255 @@
+// The help window: a viewer of the built-in manual with topic jumps, a language switch
+// and a text search.
+#include "app/app.h"
+#include "app/forms.h"
+
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
+#include <Xm/ScrolledW.h>
+#include <Xm/Text.h>
+#include <Xm/Xm.h>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+int oldmanual = -1;
+int helpointer = 0;
+
+namespace {
+
+struct HDF_helpContextRec {
+    Widget UxHDF_help;
+    Widget UxpushButton48;
+    Widget Uxtext60;
+    Widget UxpushButton44;
+    Widget UxscrolledWindow5;
+    Widget UxscrolledText5;
+};
+HDF_helpContextRec *UxHDF_helpContext = nullptr;
+
+std::string manualText;  // the text last built by help_manual_text
+
+template <void (*Routine)()>
+void help_callback(Widget w, XtPointer, XtPointer) {
+    HDF_helpContextRec *saved = UxHDF_helpContext;
+    UxHDF_helpContext = (HDF_helpContextRec *)UxGetContext(w);
+    Routine();
+    UxHDF_helpContext = saved;
+}
+
+Widget create_HDF_help() {
+    using namespace gryvane;
+    auto *ctx = (HDF_helpContextRec *)XtMalloc(sizeof(HDF_helpContextRec));
+    UxHDF_helpContext = ctx;
+    Widget shell = create_form_shell("HDF_help", 507, 155, 500, 500);
+    ctx->UxHDF_help = XtVaCreateWidget(
+        "HDF_help", xmFormWidgetClass, shell, XmNwidth, form_width(500), XmNheight, form_height(500),
+        XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE, nullptr);
+    UxPutContext(ctx->UxHDF_help, (XtPointer)ctx);
+    ctx->UxpushButton48 = XtVaCreateManagedWidget(
+        "pushButton48", xmPushButtonWidgetClass, ctx->UxHDF_help, XmNx, form_x(1), XmNy, form_y(630),
+        XmNwidth, form_width(553), XmNheight, form_height(25),
+        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
+        XtVaTypedArg, XmNlabelString, XmRString, "Close", 6,
+        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    UxPutContext(ctx->UxpushButton48, (XtPointer)ctx);
+    ctx->Uxtext60 = XtVaCreateManagedWidget(
+        "text60", xmTextWidgetClass, ctx->UxHDF_help, XmNx, form_x(0), XmNy, form_y(449),
+        XmNwidth, form_width(427), XmNheight, form_height(21), XmNeditMode, XmMULTI_LINE_EDIT,
+        XmNvalue, "", XmNborderWidth, 1, XtVaTypedArg, XmNborderColor, XmRString, "red", 4,
+        XmNmarginHeight, WIDGET_MARGIN, XmNmarginWidth, WIDGET_MARGIN,
+        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ctx->UxpushButton48,
+        XmNbottomOffset, 2, nullptr);
+    UxPutContext(ctx->Uxtext60, (XtPointer)ctx);
+    ctx->UxpushButton44 = XtVaCreateManagedWidget(
+        "pushButton44", xmPushButtonWidgetClass, ctx->UxHDF_help, XmNx, form_x(430), XmNy, form_y(448),
+        XmNwidth, form_width(69), XmNheight, form_height(25),
+        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
+        XtVaTypedArg, XmNlabelString, XmRString, "Find", 5,
+        XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+        XmNbottomWidget, ctx->UxpushButton48, nullptr);
+    UxPutContext(ctx->UxpushButton44, (XtPointer)ctx);
+    ctx->UxscrolledWindow5 = XtVaCreateManagedWidget(
+        "scrolledWindow5", xmScrolledWindowWidgetClass, ctx->UxHDF_help,
+        XmNscrollingPolicy, XmAPPLICATION_DEFINED, XmNscrollBarDisplayPolicy, XmSTATIC,
+        XmNvisualPolicy, XmVARIABLE, XmNshadowThickness, 0, XmNx, form_x(0), XmNy, form_y(3),
+        XmNheight, form_height(300), XmNleftAttachment, XmATTACH_FORM,
+        XmNtopAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ctx->Uxtext60,
+        XmNbottomOffset, 4, nullptr);
+    UxPutContext(ctx->UxscrolledWindow5, (XtPointer)ctx);
+    ctx->UxscrolledText5 = XtVaCreateManagedWidget(
+        "scrolledText5", xmTextWidgetClass, ctx->UxscrolledWindow5, XmNwidth, form_width(537),
+        XmNheight, form_height(606), XmNeditMode, XmMULTI_LINE_EDIT, XmNeditable, False,
+        XmNscrollVertical, True, XmNscrollHorizontal, True, XmNwordWrap, True,
+        XmNcursorPositionVisible, True, nullptr);
+    UxPutContext(ctx->UxscrolledText5, (XtPointer)ctx);
+    XtAddCallback(ctx->UxpushButton48, XmNactivateCallback, help_callback<HDF_helpexit>, (XtPointer)ctx);
+    XtAddCallback(ctx->Uxtext60, XmNvalueChangedCallback, help_callback<Zel_analtexthelp>, (XtPointer)ctx);
+    XtAddCallback(ctx->UxpushButton44, XmNactivateCallback, help_callback<HDF_helpbrowse>, (XtPointer)ctx);
+    XtAddCallback(ctx->UxHDF_help, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
+    XtAddCallback(ctx->UxHDF_help, XmNdestroyCallback, help_callback<HDF_helpdestroy>, nullptr);
+    return ctx->UxHDF_help;
+}
+
+void help_first_time(Widget) {
+    HDF_helpContextRec *ctx = (HDF_helpContextRec *)UxGetContext(Drawing_window[SLOT_HELP].widget);
+    if (!ctx) return;
+    XtVaSetValues(ctx->UxscrolledText5, XmNeditable, False, XmNwordWrap, True,
+                  XmNeditMode, XmMULTI_LINE_EDIT, XmNcursorPositionVisible, True, nullptr);
+}
+
+HDF_helpContextRec *help_context() {
+    if (!Drawing_window[SLOT_HELP].created) return nullptr;
+    return (HDF_helpContextRec *)UxGetContext(Drawing_window[SLOT_HELP].widget);
+}
+
+// Moves the view to the searched text and highlights it.
+void show_hit(long position, size_t length) {
+    HDF_helpContextRec *ctx = help_context();
+    if (!ctx || position < 0) return;
+    XmTextSetTopCharacter(ctx->UxscrolledText5, XmTextPosition(position));
+    XmTextSetHighlight(ctx->UxscrolledText5, XmTextPosition(position),
+                       XmTextPosition(position + long(length)), XmHIGHLIGHT_SELECTED);
+}
+
+long set_help_widget(const char *key) {
+    std::string manual = gryvane::help_manual_text();
+    long p = gryvane::set_help_widget2(manual.c_str(), key, false);
+    show_hit(p, strlen(key));
+    return p;
+}
+
+long set_help_widgetcase(const char *typed) {
+    std::string manual = gryvane::help_manual_text();
+    long p = gryvane::set_help_widget2(manual.c_str(), typed, true);
+    show_hit(p, strlen(typed));
+    return p;
+}
+
+struct TopicKey {
+    int topic;
+    const char *english;
+    const char *french;
+};
+
+const TopicKey kTopicKeys[] = {
+    {1, "FILE->READ", "FILE->READ"},
+    {2, "FILE->PRINT", "FILE->PRINT"},
+    {3, "WINDOW->ZOOM", "WINDOW->ZOOM"},
+    {4, "WINDOW->FULL IMAGE", "WINDOW->FULL IMAGE"},
+    {5, "WINDOW->SCROLL ZOOM", "WINDOW->SCROLL ZOOM"},
+    {6, "WINDOW->CURSOR VALUES", "WINDOW->CURSOR VALUES"},
+    {7, "WINDOW->QUALITY BIT STATS", "WINDOW->QUALITY BIT STATS"},
+    {8, "Color->HDF_set_stretch", "Color->HDF_set_stretch"},
+    {9, "->Color palette", "->Color palette"},
+    {10, "Plot->transect", "Plot->transect"},
+    {11, "Plot->histogram", "Plot->histogram"},
+    {12, "PLOT->SETTINGS", "PLOT->SETTINGS"},
+    {14, "Communications with Dravost", "Communication avec Dravost"},
+    {20, "FAQ", "FAQ"},
+    {21, "AUTHOR", "AUTEUR"},
+    {50, "Gryvane_MODIS", "Gryvane_MODIS"},
+    {51, "MODIS Options", "MODIS Options"},
+    {52, "Set map addings", "Set map addings"},
+    {53, "BACKGROUND CAPABILI", "FICHIER DE COMMANDES"},
+    {54, "HOW TO - ", "HOW TO - "},
+    {55, "algorithm correction", "algorithm correction"},
+};
+
+}  // namespace
+
+namespace gryvane {
+
+const char *help_manual_text() {
+    manualText = frenchmanual ? std::string(FrenchManual1) + FrenchManual2
+                              : std::string(EnglishManual1) + EnglishManual2;
+    return manualText.c_str();
+}
+
+const char *help_topic_key(int topic, int french) {
+    for (const TopicKey &k : kTopicKeys)
+        if (k.topic == topic) return french ? k.french : k.english;
+    return nullptr;
+}
+
+long set_help_widget2(const char *text, const char *key, bool ignoreCase) {
+    long length = long(strlen(text)), keyLength = long(strlen(key));
+    long last = length - keyLength;
+    auto matches = [&](long p) {
+        return ignoreCase ? strncasecmp(text + p, key, size_t(keyLength)) == 0
+                          : strncmp(text + p, key, size_t(keyLength)) == 0;
+    };
+    long found = -1;
+    for (long p = helpointer; p <= last && found < 0; ++p)
+        if (p >= 0 && matches(p)) found = p;
+    if (found < 0) {
+        if (helpointer == 0) return -1;
+        helpointer = 0;
+        for (long p = 0; p <= last && found < 0; ++p)
+            if (matches(p)) found = p;
+        if (found < 0) return -1;
+    }
+    helpointer = int(found + keyLength > last ? 0 : found + keyLength);
+    return found;
+}
+
+}  // namespace gryvane
+
+void HDF_Help() { gryvane::show_slot(SLOT_HELP, create_HDF_help, help_first_time); }
+
+void HDF_helphelp() {
+    HDF_Help();
+    HDF_helpContextRec *ctx = help_context();
+    if (!ctx || oldmanual == frenchmanual) return;
+    XmTextSetString(ctx->UxscrolledText5, const_cast<char *>(gryvane::help_manual_text()));
+    oldmanual = frenchmanual;
+}
+
+void HDF_map_Help(int topic) {
+    HDF_helphelp();
+    if (topic == 0) {
+        if (HDF_helpContextRec *ctx = help_context()) XmTextSetTopCharacter(ctx->UxscrolledText5, 0);
+        return;
+    }
+    const char *key = gryvane::help_topic_key(topic, frenchmanual);
+    if (key) set_help_widget(key);
+}
+
+void HDF_frenchmanual() {
+    frenchmanual = frenchmanual ? 0 : 1;
+    Plot_Get_file_write();
+    HDF_helphelp();
+}
+
+void HDF_helpbrowse() {
+    HDF_helpContextRec *ctx = help_context();
+    if (!ctx) return;
+    char *typed = XmTextGetString(ctx->Uxtext60);
+    if (!typed) return;
+    set_help_widgetcase(typed);
+    XtFree(typed);
+}
+
+void Zel_analtexthelp() {
+    HDF_helpContextRec *ctx = help_context();
+    if (!ctx) return;
+    char *typed = XmTextGetString(ctx->Uxtext60);
+    if (!typed) return;
+    char *newline = strchr(typed, '\n');
+    if (newline) {
+        *newline = '\0';
+        std::string cut(typed, 1023 < strlen(typed) ? 1023 : strlen(typed));
+        set_help_widgetcase(cut.c_str());
+        XmTextSetString(ctx->Uxtext60, const_cast<char *>(cut.c_str()));
+    }
+    XtFree(typed);
+}
+
+void HDF_helpexit() { gryvane::close_slot(SLOT_HELP); }
+
+void HDF_helpdestroy() {
+    gryvane::forget_slot(SLOT_HELP);
+    oldmanual = -1;
+}

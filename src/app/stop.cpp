@@ -1,0 +1,176 @@
+// The one clean-up of every orderly stop, the routing of fatal signals into it and the
+// private working directory of the run.
+#include "app/app.h"
+
+#include "modis/modis.h"
+#include "photometer/photometer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace gryvane {
+
+namespace {
+
+int wakePipe[2] = {-1, -1};
+char runTmpDir[600] = "";  // filled once, read by the signal handler
+
+void remove_tmp_files_all() { destroy_tmp_files(1, 0); }
+void remove_atm_files() { destroy_tmp_atmfiles(0, 0); }
+
+// Async-signal-safe write of a whole text.
+void write_all(int fd, const char *s) {
+    size_t n = strlen(s);
+    while (n > 0) {
+        ssize_t w = write(fd, s, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        s += w;
+        n -= size_t(w);
+    }
+}
+
+// Empties and removes the run directory with system calls only, so that the signal
+// handler may use it too.
+void remove_dir_entries(const char *dir) {
+    if (!dir[0]) return;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buf[4096];
+        for (;;) {
+            long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (long off = 0; off < n;) {
+                struct Entry {
+                    unsigned long long ino;
+                    long long off;
+                    unsigned short reclen;
+                    unsigned char type;
+                    char name[1];
+                };
+                const Entry *e = reinterpret_cast<const Entry *>(buf + off);
+                const char *name = buf + off + offsetof(Entry, name);
+                if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) unlinkat(fd, name, 0);
+                off += e->reclen;
+            }
+        }
+        close(fd);
+    }
+    rmdir(dir);
+}
+
+const int kRoutedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGILL};
+
+}  // namespace
+
+const CleanupSteps kCleanupSteps = {remove_tmp_files_all, remove_atm_files, Plot_Get_file_write,
+                                    Qimo_exitquit};
+
+void run_cleanup(const CleanupSteps &steps) {
+    steps.removeTmpFiles();
+    steps.removeAtmFiles();
+    remove_run_tmp_dir();
+    steps.writeDefaults();
+    steps.closePhotometer();
+}
+
+const char *signal_text(int sig) {
+    switch (sig) {
+    case SIGHUP: return "(SIGHUP) hangup, generated when terminal disconnects\n";
+    case SIGINT: return "(SIGINT) interrupt, generated from term special char\n";
+    case SIGQUIT: return "(SIGQUIT) quit, generated from terminal special char\n";
+    case SIGABRT: return "(SIGABRT) abort process\n";
+    case SIGFPE: return "(SIGFPE) floating point exception\n";
+    case SIGBUS: return "(SIGBUS) bus error \n";
+    case SIGSEGV: return "(SIGSEGV) segmentation violation\n";
+    case SIGILL: return "On (SIGILL)  Illegal instruction\n";
+    default: return "On unknown signal \n";
+    }
+}
+
+int signal_wake_fd() { return wakePipe[0]; }
+
+void handle_signal_wake() {
+    unsigned char sig = 0;
+    if (read(wakePipe[0], &sig, 1) != 1) return;
+    ExitSignal(signal_text(sig), 0);
+}
+
+const char *run_tmp_dir() {
+    if (runTmpDir[0]) return runTmpDir;
+    const char *base = MISCFILES.tmpDir && MISCFILES.tmpDir[0] ? MISCFILES.tmpDir : "/tmp";
+    char name[sizeof runTmpDir];
+    int n = snprintf(name, sizeof name, "%s/GryvaneXXXXXX", base);
+    if (n < 0 || size_t(n) >= sizeof name || !mkdtemp(name)) return nullptr;
+    memcpy(runTmpDir, name, sizeof runTmpDir);
+    return runTmpDir;
+}
+
+void remove_run_tmp_dir() {
+    remove_dir_entries(runTmpDir);
+    runTmpDir[0] = '\0';
+}
+
+}  // namespace gryvane
+
+[[noreturn]] static void exit_through_cleanup(int status) {
+    gryvane::run_cleanup(gryvane::kCleanupSteps);
+    fflush(stdout);
+    exit(status);
+}
+
+[[noreturn]] void HDF_exitquit() { exit_through_cleanup(-1); }
+
+[[noreturn]] void HDF_exitquitok() { exit_through_cleanup(0); }
+
+void ExitSignal(const char *message, int status) {
+    printf("Gryvane : EXIT %d - %s\n", status, message);
+    if (status < 0) {
+        fflush(stdout);
+        exit(status);
+    }
+    HDF_exitquit();
+}
+
+void CheckSignal(int sig) {
+    int savedErrno = errno;
+    bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+    if (!fault && !NODISPLAY && gryvane::wakePipe[1] >= 0) {
+        // The main loop runs the orderly stop.
+        unsigned char byte = (unsigned char)sig;
+        if (write(gryvane::wakePipe[1], &byte, 1) < 0) {
+        }
+        errno = savedErrno;
+        return;
+    }
+    gryvane::write_all(1, "Gryvane : EXIT 0 - ");
+    gryvane::write_all(1, gryvane::signal_text(sig));
+    gryvane::write_all(1, "\n");
+    gryvane::remove_dir_entries(gryvane::runTmpDir);
+    _exit(255);
+}
+
+void CollectSignals() {
+    if (gryvane::wakePipe[0] < 0 && pipe(gryvane::wakePipe) == 0) {
+        for (int fd : gryvane::wakePipe) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = CheckSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : gryvane::kRoutedSignals) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : gryvane::kRoutedSignals) sigaction(sig, &sa, nullptr);
+}

@@ -1,0 +1,5 @@
+// Associated directories.
+#include "proj/proj.h"
+
+// The list stays empty.
+void init_assocdir() {}
