@@ -24,7 +24,7 @@ ChildResult run_until_window(ChildOptions opts, MappedWindow *window = nullptr,
                              int stopSignal = SIGINT, bool *mapped = nullptr) {
     opts.timeoutSeconds = 60;
     opts.whileRunning = [&](pid_t pid) {
-        bool ok = wait_for_mapped_window("HDF_read_files", window, 30);
+        bool ok = wait_for_mapped_window("HDF_read_files", pid, window, 30);
         if (mapped) *mapped = ok;
         kill(pid, stopSignal);
     };
@@ -193,7 +193,7 @@ TEST(StartupFiles, MissingTemporaryDirectoryIsReportedAndNotSaved) {
     opts.timeoutSeconds = 60;
     bool messageShown = false;
     opts.whileRunning = [&](pid_t pid) {
-        messageShown = wait_for_mapped_window("HDF_message", nullptr, 30);
+        messageShown = wait_for_mapped_window("HDF_message", pid, nullptr, 30);
         kill(pid, SIGINT);
     };
     ChildResult r = run_gryvane(opts);

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <cstdlib>
@@ -13,10 +14,22 @@ namespace gryvane_test {
 
 namespace {
 
-bool find_viewable(Display *d, Window w, const std::string &name, MappedWindow *out) {
+// The process of the client that created `w` (X-Resource extension); 0 when unknown.
+pid_t owner_of(Display *d, Window w) {
+    XResClientIdSpec spec = {w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue *values = nullptr;
+    if (XResQueryClientIds(d, 1, &spec, &count, &values) != Success) return 0;
+    pid_t pid = 0;
+    for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&values[i]);
+    XResClientIdsDestroy(count, values);
+    return pid > 0 ? pid : 0;
+}
+
+bool find_viewable(Display *d, Window w, const std::string &name, pid_t owner, MappedWindow *out) {
     char *wmName = nullptr;
     if (XFetchName(d, w, &wmName) && wmName) {
-        bool same = name == wmName;
+        bool same = name == wmName && (owner == 0 || owner_of(d, w) == owner);
         XFree(wmName);
         XWindowAttributes a;
         if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
@@ -34,7 +47,7 @@ bool find_viewable(Display *d, Window w, const std::string &name, MappedWindow *
     unsigned int n = 0;
     if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
     bool hit = false;
-    for (unsigned int i = 0; i < n && !hit; ++i) hit = find_viewable(d, children[i], name, out);
+    for (unsigned int i = 0; i < n && !hit; ++i) hit = find_viewable(d, children[i], name, owner, out);
     if (children) XFree(children);
     return hit;
 }
@@ -52,13 +65,14 @@ bool require_display() {
     return true;
 }
 
-bool wait_for_mapped_window(const std::string &name, MappedWindow *found, double timeoutSeconds) {
+bool wait_for_mapped_window(const std::string &name, pid_t owner, MappedWindow *found,
+                            double timeoutSeconds) {
     Display *d = XOpenDisplay(nullptr);
     if (!d) return false;
     auto old = XSetErrorHandler(ignore_errors);  // windows may vanish while we walk the tree
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(timeoutSeconds * 1000));
     bool hit = false;
-    while (!(hit = find_viewable(d, DefaultRootWindow(d), name, found)) &&
+    while (!(hit = find_viewable(d, DefaultRootWindow(d), name, owner, found)) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     XSetErrorHandler(old);
@@ -66,11 +80,11 @@ bool wait_for_mapped_window(const std::string &name, MappedWindow *found, double
     return hit;
 }
 
-bool window_is_mapped(const std::string &name) {
+bool window_is_mapped(const std::string &name, pid_t owner) {
     Display *d = XOpenDisplay(nullptr);
     if (!d) return false;
     auto old = XSetErrorHandler(ignore_errors);
-    bool hit = find_viewable(d, DefaultRootWindow(d), name, nullptr);
+    bool hit = find_viewable(d, DefaultRootWindow(d), name, owner, nullptr);
     XSetErrorHandler(old);
     XCloseDisplay(d);
     return hit;
@@ -80,6 +94,25 @@ void xtest_click(Display *display, int x, int y, unsigned button) {
     XTestFakeMotionEvent(display, -1, x, y, 0);
     XTestFakeButtonEvent(display, button, True, 0);
     XTestFakeButtonEvent(display, button, False, 0);
+    XFlush(display);
+}
+
+void send_click(Display *display, unsigned long window, int x, int y, unsigned button) {
+    XEvent e = {};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.subwindow = None;
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.same_screen = True;
+    e.xbutton.button = button;
+    XSendEvent(display, window, True, ButtonPressMask, &e);
+    e.xbutton.type = ButtonRelease;
+    e.xbutton.state = Button1Mask << (button - 1);
+    XSendEvent(display, window, True, ButtonReleaseMask, &e);
     XFlush(display);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 typedef struct _XDisplay Display;
 
@@ -18,13 +19,18 @@ struct MappedWindow {
 bool require_display();
 
 // Polls the window tree of $DISPLAY until a viewable window whose WM_NAME is `name`
-// exists; returns false after the timeout.
-bool wait_for_mapped_window(const std::string &name, MappedWindow *found = nullptr,
+// exists, owned by process `owner` (any process when 0: the display is shared by tests
+// running in parallel, so give the owner whenever it is known); false after the timeout.
+bool wait_for_mapped_window(const std::string &name, pid_t owner, MappedWindow *found = nullptr,
                             double timeoutSeconds = 30);
 // True while such a window is viewable.
-bool window_is_mapped(const std::string &name);
+bool window_is_mapped(const std::string &name, pid_t owner);
 
-// XTest: moves the pointer to root coordinates (x, y) and clicks `button` on `display`.
+// XTest: moves the pointer to root coordinates (x, y) and clicks `button`. The pointer is
+// shared by everything on the display: use it only on a display of the test's own.
 void xtest_click(Display *display, int x, int y, unsigned button = 1);
+// A click sent to one window as events (press and release at x, y in the window); it does
+// not move the pointer, so tests on a shared display may use it.
+void send_click(Display *display, unsigned long window, int x, int y, unsigned button = 1);
 
 }  // namespace gryvane_test
