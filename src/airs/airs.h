@@ -8,6 +8,8 @@ struct AirsRecord {
     int cube_kind;             // 1 radiance cube, -1 none found
     int spectrum_on;
     int plot_kind;
+    unsigned long window;      // X window of the AIRS image drawing, 0 when none
+    float scale_x, scale_y;    // image pixels per drawing pixel
 };
 extern AirsRecord AIRS;
 

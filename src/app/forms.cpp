@@ -99,7 +99,7 @@ void UxFreeClientDataCB(Widget, XtPointer clientData, XtPointer) {
 
 void set_red_button(Widget button, int number, int on) {
     if (!button || number < 0 || number >= 64) return;
-    Pixel red = graphic_color_pixel(2);
+    Pixel red = graphic_colors[2].pixel;
     if (on) {
         Pixel current = 0;
         XtVaGetValues(button, XmNbackground, &current, nullptr);

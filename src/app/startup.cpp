@@ -77,6 +77,7 @@ void main_init() {
     File_listinit();
     if (!load_color_lut_nb()) {
         for (int i = 0; i < 256; ++i) {
+            COLORMAP.lutRed[i] = COLORMAP.lutGreen[i] = COLORMAP.lutBlue[i] = uint16_t(i);
             IMAGE.paletteRed[i] = IMAGE.paletteGreen[i] = IMAGE.paletteBlue[i] = uint16_t(i);
         }
     }
@@ -128,7 +129,7 @@ int gryvane_main(int argc, char **argv) {
                   XmNheight, DisplayHeight(display, screen), nullptr);
     get_hdf_param(argc, argv);
     get_more_defaults();
-    StackWindowInit();
+    StackWindowInit(1);
     init_plot_routines();
     init_geometry_structure();
     Plot_Get_Options();

@@ -3,6 +3,7 @@
 
 #include "imageview/colour_tables.h"
 #include "imageview/conversion.h"
+#include "imageview/image_window.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/typed_buffers.h"
 

@@ -101,3 +101,14 @@ void Zel_pixelvaluecheckMODIS(XEvent *event);
 void Zel_pixelvaluecheckCITIES(XEvent *event);
 // Pops the MODIS image window down (slot 16).
 void close_drawingM(Widget widget);
+
+// View state of the MODIS image window.
+struct ModisWindowView {
+    unsigned long window;          // X window of the drawing area, 0 when none
+    uint16_t width, height;
+    unsigned long full_pixmap;
+    unsigned long zoom_pixmap;
+    int32_t zoom_x0, zoom_x1, zoom_y0, zoom_y1;
+    int32_t built_projection;      // -1 until the first build
+};
+extern ModisWindowView BIGPREV;

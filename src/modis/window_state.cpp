@@ -4,3 +4,4 @@
 MiscellaneousOptions MISC_OPTIONS = {};
 WindowRangeTrack WINDOWKEEPTRACK = {};
 int MAINWINDOWTYPE = -1;
+ModisWindowView BIGPREV = {0, 0, 0, 0, 0, 0, 0, 0, 0, -1};

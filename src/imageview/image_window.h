@@ -1,0 +1,32 @@
+// Records of the generic image window and its magnifier that other subsystems read.
+#pragma once
+
+#include <cstdint>
+
+// The drawing of the generic image window.
+struct ImageDrawing {
+    unsigned long window;      // X window of the drawing area, 0 when none
+    unsigned long pixmap;      // off-screen copy of the picture, 0 until the first draw
+    int32_t width, height;
+    int32_t image_area_width;  // width less the 12 columns of the colour bar
+};
+extern ImageDrawing SCREEN;
+
+// The magnifier.
+struct MagnifierState {
+    unsigned long window;      // X window of the magnifier's drawing, 0 when none
+    int32_t active;
+    int32_t freeze;
+    double range_min, range_max;
+    int32_t box_x, box_y;      // image column and row of the box's top-left corner
+    int32_t box_width, box_height, box_side;
+    int32_t marker_shown;
+    int32_t marker_x1, marker_y1, marker_x2, marker_y2;
+    float scale_x, scale_y;    // image pixels per magnifier pixel
+    int32_t draw_width, draw_height;
+    int32_t geom_width, geom_height;
+};
+extern MagnifierState ZOOM;
+
+// Rebuilds and draws the generic image window's picture when the window is shown.
+void redraw_image();

@@ -1,0 +1,4 @@
+// View records of the ten user RGB windows.
+#include "userrgb/userrgb.h"
+
+UserRgbView RGBPREV[10] = {};

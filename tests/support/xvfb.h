@@ -1,0 +1,68 @@
+// X servers and connections for display tests: a private Xvfb at a chosen depth and
+// default visual class, a client that holds every free colour cell, the toolkit opened
+// on a display as start-up opens it, and a capture of standard output.
+#pragma once
+
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace gryvane_test {
+
+// An Xvfb of its own (1280x1024 at `depth`; `visualClass` >= 0 sets the default class).
+class XvfbServer {
+  public:
+    explicit XvfbServer(int depth, int visualClass = -1);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+    bool ok() const { return !name_.empty(); }
+    const std::string &name() const { return name_; }  // ":N"
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A second client that allocates every free cell of the default colormap and keeps them.
+class CellHog {
+  public:
+    explicit CellHog(const std::string &displayName);
+    ~CellHog();
+    int held() const { return int(cells_.size()); }
+
+  private:
+    Display *dpy_ = nullptr;
+    std::vector<unsigned long> cells_;
+};
+
+// Opens the toolkit on the display (the DISPLAY variable when empty) and fills
+// display, screen, UxAppContext and UxTopLevel. False when no display can be opened.
+bool open_toolkit(const std::string &displayName = "");
+// A realised top-level shell registered as the read-files window (slot 0).
+Widget make_read_files_shell(int width = 300, int height = 200);
+
+// Redirects standard output into a file until finish().
+class StdoutCapture {
+  public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string finish();
+
+  private:
+    int saved_ = -1;
+    std::string path_;
+};
+
+// Runs `body` in a forked child and gives back what it wrote to standard output and its
+// exit status (255 for exit(-1)); the child ends with status 0 when body returns.
+struct ForkResult {
+    std::string out;
+    int status = -1;
+};
+ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeconds = 60);
+
+}  // namespace gryvane_test
