@@ -21,6 +21,7 @@
 #include "app/forms.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
+#include "support/child.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
 
@@ -138,6 +139,49 @@ TEST(DisplayTrueColor, TwentyFourBitPixels) {
     img = draw_rgb({255, 1, 0}, {0, 2, 128}, {0, 3, 255}, 3);
     EXPECT_EQ(through_server(img), (std::vector<unsigned long>{0xFF0000, 0x010203, 0x0080FF}));
     XDestroyImage(img);
+}
+
+TEST(DisplayTrueColor, MarksOnADrawingAndTheResizeWait) {
+    XvfbServer server(24);  // a private server: nothing else covers the drawing
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(open_toolkit(server.name()));
+    start_display_engine();
+    create_cmaps();
+    Widget shell = make_read_files_shell(300, 200);
+    wait_for_events();
+
+    uint16_t w = 0, h = 0;
+    EXPECT_EQ(CHECK_RESIZE(shell, 0, &w, &h), 0);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(IS_CHECK_RESIZE, 0);
+    w = h = 7;
+    CHECK_RESIZE(nullptr, 0, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    CHECK_RESIZE(shell, 0, nullptr, nullptr);
+
+    // A box given in image coordinates, corners reversed, drawn in graphic colour 2 on
+    // a drawing zoomed by 2 from origin (4, 4).
+    Window win = XtWindow(shell);
+    XSetWindowBackground(display, win, BlackPixel(display, screen));
+    XClearWindow(display, win);
+    SCREEN.window = win;
+    IMAGE.zoomX0 = IMAGE.zoomY0 = 4;
+    IMAGE.scaleX = IMAGE.scaleY = 0.5f;
+    ze_draw_box(win, 14, 9, 9, 14, 2, 1);  // drawing (10,10)-(20,20)
+    ze_draw_line(win, 4, 30, 24, 30, 6, 1);  // drawing (0,52)-(40,52)
+    XSync(display, False);
+    XImage *img = XGetImage(display, win, 0, 0, 60, 60, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 10, 10), 0xFF0000u);
+    EXPECT_EQ(XGetPixel(img, 20, 15), 0xFF0000u);
+    EXPECT_EQ(XGetPixel(img, 15, 15), 0u);
+    EXPECT_EQ(XGetPixel(img, 21, 21), 0u);
+    EXPECT_EQ(XGetPixel(img, 30, 52), 0x0000FFu);
+    XDestroyImage(img);
+    EXPECT_EQ(is_the_cursor_in_a_drawing(win), 0);
+    EXPECT_EQ(is_the_cursor_in_a_drawing(0), -1);
 }
 
 TEST(DisplayTrueColor, SixteenBitPixelsNeedTheShift) {
@@ -389,6 +433,17 @@ TEST(DisplayVisual, DirectColorDefaultStopsTheProgram) {
         &name);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "NO WAY NO VISUAL!!!\n");
+}
+
+TEST(DisplayVisual, ProgramStopsOnADirectColorScreen) {
+    XvfbServer server(24, DirectColor);
+    ASSERT_TRUE(server.ok());
+    ChildOptions opts;
+    opts.setEnv["DISPLAY"] = server.name();
+    ChildResult r = run_gryvane(opts);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_NE(r.out.find("NO WAY NO VISUAL!!!\n"), std::string::npos) << r.out;
 }
 
 TEST(DisplayColourTable, RememberedTableIsAppliedAfterTheFirstEvent) {
