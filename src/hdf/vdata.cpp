@@ -281,7 +281,7 @@ int HDFgetVdata(const char *file, int32_t entry) {
     IMAGE.width = field.order;
     IMAGE.height = field.records;
     if (INDEX.widthDim != 1) {
-        swapima(field.valueSize, field.order, field.records, &IMAGE.data);
+        swapima(field.valueSize, field.records, field.order, &IMAGE.data);
         IMAGE.width = field.records;
         IMAGE.height = field.order;
     }
@@ -299,7 +299,7 @@ int HDFgetimagesimple2Vdata(const char *file, int32_t *number_type, int32_t *val
     *number_type = field.numberType;
     *value_size = field.valueSize;
     if (field.order >= 2 && width_dim != 1)
-        swapima(field.valueSize, field.order, field.records, buffer);
+        swapima(field.valueSize, field.records, field.order, buffer);
     return 1;
 }
 
