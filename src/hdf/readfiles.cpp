@@ -1,5 +1,10 @@
 // The read-files window: the first window of an interactive run.
+#include <hdf/mfhdf.h>
+
 #include "hdf/hdf.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/forms.h"
@@ -54,10 +59,31 @@ Widget create_HDF_read_files() {
 
 }  // namespace
 
-// Shows the window on the browser's directory; the directory field is all it holds yet.
+namespace {
+
+// The least of opening the named file: every HDF file closed, the file tested and its
+// content list built (which, with "-LIST", prints it and ends the run).
+void open_named_file() {
+    if (std::strlen(fileName) < 2) return;
+    char path[sizeof HDFFileName];
+    int n = fileName[0] == '/' ? std::snprintf(path, sizeof path, "%s", fileName)
+                               : std::snprintf(path, sizeof path, "%s%s", dirName, fileName);
+    if (n < 0 || n >= (int)sizeof path) {
+        hdf_message("File name too long!!");
+        return;
+    }
+    SDEND_ALL();
+    std::memcpy(HDFFileName, path, sizeof HDFFileName);
+    if (!Hishdf(path) || !HDFinfo(path)) clear_HDFinfo();
+}
+
+}  // namespace
+
+// Shows the window on the browser's directory and opens the file named by fileName.
 int HDF_read_files_create() {
     Widget form = gryvane::show_slot(SLOT_READ_FILES, create_HDF_read_files);
     if (!form) return -1;
     if (UxHDF_read_filesContext) XmTextSetString(UxHDF_read_filesContext->Uxtext111, dirName);
+    open_named_file();
     return 0;
 }
