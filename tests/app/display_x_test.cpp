@@ -485,6 +485,7 @@ TEST(DisplayColourTable, RememberedTableIsAppliedAfterTheFirstEvent) {
 namespace {
 
 struct DragResult {
+    bool started = false;  // the selection was seen holding the pointer
     std::string out;
     int status = -1;
 };
@@ -497,9 +498,10 @@ void selection_child(int fd, const std::string &name, bool box) {
     create_cmaps();
     XSetWindowAttributes attrs;
     attrs.override_redirect = True;
+    attrs.background_pixel = BlackPixel(display, screen);
     attrs.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask;
     Window w = XCreateWindow(display, RootWindow(display, screen), 100, 100, 200, 150, 0, CopyFromParent,
-                             InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attrs);
+                             InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel, &attrs);
     XMapWindow(display, w);
     XEvent ev;
     do XWindowEvent(display, w, ExposureMask, &ev);
@@ -508,7 +510,7 @@ void selection_child(int fd, const std::string &name, bool box) {
     IMAGE.zoomX0 = 10;
     IMAGE.zoomY0 = 10;
     IMAGE.scaleX = IMAGE.scaleY = 0.5f;
-    std::printf("ready\n");
+    std::printf("ready %lu\n", (unsigned long)w);
     std::fflush(stdout);
     Window got = 0;
     int x1, y1, x2, y2;
@@ -549,19 +551,32 @@ DragResult drag_selection(const std::string &name, bool box) {
     close(fds[1]);
     std::string out;
     Display *dpy = XOpenDisplay(name.c_str());
-    if (dpy && read_until(fds[0], out, "ready\n", 30)) {
-        Window root = DefaultRootWindow(dpy);
+    if (dpy && read_until(fds[0], out, "ready ", 30) && read_until(fds[0], out, "\n", 30)) {
+        Window w = std::strtoul(out.c_str() + out.find("ready ") + 6, nullptr, 10);
         XTestFakeMotionEvent(dpy, 0, 150, 140, CurrentTime);  // (50, 40) in the drawing
-        XSync(dpy, False);
-        // Wait until the selection holds the pointer.
+        // Fake input is processed asynchronously: first see the pointer arrive, so that
+        // the motion reaches the drawing before anything else happens.
+        Window root = DefaultRootWindow(dpy), rootRet, childRet;
+        int rx = 0, ry = 0, wx, wy;
+        unsigned mask;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int r = XGrabPointer(dpy, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-            if (r == AlreadyGrabbed) break;
+        while ((rx != 150 || ry != 140) && std::chrono::steady_clock::now() < deadline) {
+            XQueryPointer(dpy, root, &rootRet, &childRet, &rx, &ry, &wx, &wy, &mask);
+            if (rx != 150 || ry != 140) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Then wait until the selection holds the pointer (it queries the start point
+        // just before grabbing). A probe that collides with the selection's own grab
+        // only makes the selection go on without one, which it is built to do.
+        bool started = false;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            int r = XGrabPointer(dpy, w, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
             if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
             XSync(dpy, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            started = r == AlreadyGrabbed;
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        result.started = started;
         XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
         XTestFakeMotionEvent(dpy, 0, 130, 120, CurrentTime);
         XTestFakeMotionEvent(dpy, 0, 110, 105, CurrentTime);  // (10, 5)
@@ -569,7 +584,7 @@ DragResult drag_selection(const std::string &name, bool box) {
         XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
         XSync(dpy, False);
         read_until(fds[0], out, "EOF", 30);  // to the child's end
-        result.out = out.substr(out.find("ready\n") + 6);
+        result.out = out.substr(out.find('\n', out.find("ready ")) + 1);
     }
     if (dpy) XCloseDisplay(dpy);
     close(fds[0]);
