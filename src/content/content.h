@@ -28,3 +28,6 @@ int DO_CALIBRATION();
 
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();
+
+// Shows a plot-engine message to the user (message dialog, or standard output).
+void Plot_message(const char *text);

@@ -1,14 +1,230 @@
 // Services of the plotting engine, plot windows, curve analysis and contours subsystem that other subsystems call.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
+#include "plot/formula.h"
+#include "plot/records.h"
+
 // Bit n of a byte array, most significant bit first.
 int bitread(long n, const unsigned char *bytes);
 // Sets bit n; a negative n is ignored.
 void bitset(long n, unsigned char *bytes);
 
-// Start-up defaults of the plotting engine.
-void xplotsets();
-// Loads the plotting engine's X fonts.
-void Plot_load_fonts();
-// Start-up reset of the plot front end.
+// ---- Start-up and window records ----
+void xplotsets();       // engine start-up; the display half is skipped without a display
+void xplotsets2();      // display half of start-up, without any record reset
+void xplot_plot();      // global reset of the plot settings of all 12 records
+void Plot_load_fonts(); // loads the four engine fonts; ends the process when none loads
+// Record half of start-up: every step that needs no X; `screenDepth` is the depth of the
+// default screen (it gives the monochrome flag).
+void xplotsets_records(int screenDepth);
+// Display-dependent settings: identity, monochrome flags, dash styles and pixels. The
+// signature stays the application shell's, which its defaults file has already set.
+void xplotsets_display_settings(int screenDepth);
+// Tries the pattern and its size variants (in place) through `load`; 1 on success.
+int find_best_font_with(char *pattern, int large, const std::function<bool(const char *)> &load);
+int ProcessStyle(const char *hex, char *dashes, int capacity);
+void ReversePixel(unsigned long *pixel);
+void set_windownum(unsigned long xwindow);
+int get_windownum(unsigned long xwindow);
+int get_windownumNofind(unsigned long xwindow);
+int new_windownum();
+int nr_windownum();
+void Copy_GRAPH(int source, int target);
+void cop_patch(const PageAnnotation *table);
+void xplot_reverse();
+void opendisplayifnot();
+void xplot_mark_redraw(int n);  // sets the recorded pixmap width of window n to 1
+void xplot_redrawindow(int n);   // rebuilds window n's layout and redraws it
+
+// ---- Curve store and settings ----
+void fill_data(int n, const float *x, const float *y, int count, int slot, int kind);
+int get_plot_stack();  // -1 when all 512 slots are occupied
+int get_max_items(int n);
+void clear_data(int n);
+void clear_all_data();
+void clear_append(int n);
+void clear_all_append();
+void clear_cirdia(int n);
+void clear_all_all(int n);
+void clear_all_all2(int n);
+void fillaxis(AxisRecord *axis, char *text);
+void clearaxis(AxisRecord *axis);
+void clear_one_axis_patch(AxisPatch *patch);
+void xplot_title(int n, const char *text);
+void xplot_xunits(int n, const char *text);
+void xplot_yunits(int n, const char *text);
+void xplot_zunits(int n, const char *text);
+void xplot_xtitle(int n, const char *format);
+void xplot_ytitle(int n, const char *format);
+void xplot_xlabel(int n, int flag);
+void xplot_ylabel(int n, int flag);
+void xplot_xlog(int n, int type);
+void xplot_ylog(int n, int type);
+void xplot_tic(int n, float xstep, float ystep);
+void xplot_limit(int n, double xmin, double xmax, double ymin, double ymax);
+int xplot_limit_equal(int n, double xmin, double xmax, double ymin, double ymax);
+void plot_axis_deg(float *value, int *degrees, int *minutes, int *seconds);
+void plot_axis_dec(float *value);
+void xplot_box(int n, int flag);
+void xplot_step(int n, int i, int step);
+void xplot_linewidth(int n, int i, int width);
+void xplot_line(int n, int i, int on, int style, int width);
+void xplot_linestyle(int n, int i, int style);
+void xplot_marker(int n, int i, int on, int style, int size);
+void xplot_markerwidth(int n, int i, int size);
+void xplot_markercolor(int n, int i);
+void xplot_color(int n, int i, int color);
+void xplot_barflag(int n, int i, int flag);
+void xplot_barhist(int n, int i, int flag);
+void xplot_arrowstyle(int n, int i, float a, float b);
+void xplot_init_winmcurve(int n);
+void xplot_expand_plots(int n, float xfrom, float xto, float yfrom, float yto, float nxmin,
+                        float nxmax, float nymin, float nymax, int kind);
+int get_draw_type(int value, int mode);
+int is_a_curve(int i, int n);
+int is_just_a_curve(int i, int n);
+int is_a_maskcurve(int i, int n);
+int is_a_curveMAJIC(int i, int n);
+int is_a_domap(int n);
+int is_a_surface(int n);
+int is_3d(int n);
+int get_plotwin_no(int n);
+int get_emptywin(int n);
+int get_plot_no();
+int get_plot_type(int i, int n);
+int this_curve_exist(int i, int n);
+int get_plotwin_noT3(int n);
+// Applies the per-curve reset values to slot i of record r.
+void xplot_reset_curve_attributes(PlotWindowRecord &r, int i);
+
+// ---- Later facilities' clear operations used by the whole-window clear ----
+void destroy_mapping(int n);
+void clear_pmima(int n);
+void clear_rainbow(int n);
+int is_rainbow_box(int n);
+void clear_RealComputedSurface(int n);
+void gra_clear3D(int n);
+int gra_sensitive3D(int n);
+int gra_unsensitive3D(int n);
+void clear_grid3d(int n);
+void image_map_startup(ImageMapState &map);
+void same_surface_startup(SameSurfaceCache &cache);
+
+// ---- Axis steps, tick iteration and label texts ----
+extern const float ainc[9];
+extern float gridStep;
+extern float gridBase;
+extern float gridJuke[101];
+extern int gridNJuke;
+extern int gridCurJuke;
+constexpr int GRID_MAX_STEPS = 10000;   // ticks of one iteration before it stops
+constexpr int LABEL_MAX_DECIMALS = 8;
+constexpr size_t WRITEVALUE_SIZE = 400; // room that WriteValue's output needs
+void set_incr(int type, float low, float high, float userStep, float *step, int *labelStep);
+float initGridLbl(float lo, float d, int type, float reference, int labelStep);
+float initGrid(float lo, float d, int type, float reference);
+float stepGrid();  // PLOT_FLT_MAX once the iteration stops growing or is capped
+void define_labelsize(float s, float f0, float h, int *exponent, int type, int *decimals);
+void WriteValue(char *out, float value, int exponent, int type, int decimals, const char *format);
+float RoundUp(float x);
+float RoundUpTime(float x);
+int Format_valid(const char *text);
+void test_flt(double *value);
+// Prints one value with a label format accepted by Format_valid (integer conversions get an
+// integer); an unusable format gives "%g". Bounded by cap.
+void format_label_value(char *out, size_t cap, const char *format, double value);
+
+// ---- Text markup ----
+enum MarkupCode : char { MK_SYMBOL = 1, MK_SUPER = 2, MK_SUB = 3, MK_END = 6, MK_NEWLINE = 10 };
+struct AccentRow {
+    const char *sequence;     // empty for rows without a sequence
+    const char *replacement;
+    const char *glyph;
+};
+constexpr int ACCENT_ROWS = 110;
+extern const AccentRow ACC_X[ACCENT_ROWS];
+extern const AccentRow ACC_PS[ACCENT_ROWS];
+int filtlen(const char *text, char *out);   // out: 1.5 x length + 2 bytes
+int blk_chain(const char *text);
+int blk_name(char *text);
+void filt(const char *text, char *out);     // out: 1.5 x length + 2 bytes
+void filt_acc(const char *text, char *out); // out: length + 1 bytes
+int chaine_PS(const char *text, char *out); // out: 2 x length + 2 bytes
+void filt_cs(const char *text, int n, char *out);
+int plus_petit(int n, const char *const *positions);
+int nb_lin(const char *text, int *count);
+void width_count(const char *text, int n, int *capitals, int *others);
+void my_PSTextExtents(int a, int b, const char *text, float *width, float *height, float size);
+
+// ---- Graphic objects, page annotations, curve attributes ----
+void gra_draw_symb(int n, float x, float y, int color, int symbol, int size, int mode);
+void gra_draw_line(int n, int color, int width, int style, int symbol, int size, float x1,
+                   float y1, float x2, float y2, int mode);
+void gra_draw_box(int n, int color, int width, int style, int symbol, int size, float x1,
+                  float y1, float x2, float y2, int mode);
+void gra_draw_arr(int n, int color, int width, int style, int symbol, int size, float x1,
+                  float y1, float x2, float y2, int mode);
+void gra_draw_text(int n, float x, float y, float angle, float size, int color, int style,
+                   const char *text, int mode);
+void gra_text_legend(int n, int curve, float angle, float size, int color, int style,
+                     const char *text);
+// Settings of an axis patch as given to the axis-object adders.
+struct AxisPatchSettings {
+    int kind;
+    int type;
+    float low, high;
+    float reference;
+    float tickStep;
+    int labelStep;
+    int noLabel;
+    const char *labelFormat;
+    const char *formula;
+    float labelAngle, tickFactor, titleFactor;
+};
+void gra_draw_axis(int n, int color, int width, int symbol, int mode, float x1, float y1,
+                   float x2, float y2, const char *text, const AxisPatchSettings &settings,
+                   int annotFlag, char *annotText);
+void gra_symb_redraw(int n, int slot, int color, int symbol, int size);
+void gra_line_redraw(int n, int color, int width, int style, int symbol, int size, int slot);
+void gra_box_redraw(int n, int color, int width, int style, int symbol, int size, int slot);
+void gra_arr_redraw(int n, int color, int width, int style, int symbol, int size, int slot);
+void gra_text_redraw(int n, int slot, float angle, float size, int color, int style,
+                     const char *text);
+void gra_axis_redraw(int n, int color, int width, int symbol, int slot, const char *text,
+                     const AxisPatchSettings &settings, int replaceList, char *annotText);
+void gra_text_page(int *slot, float x, float y, float size, float angle, int color, int font,
+                   const char *text);
+void gra_line_page(int *slot, int color, int dash, float width, float x1, float y1, float x2,
+                   float y2);
+void gra_box_page(int *slot, int color, int dash, float width, float x1, float y1, float x2,
+                  float y2);
+void gra_arr_page(int *slot, int color, int dash, float width, float x1, float y1, float x2,
+                  float y2);
+void xplot_draw_arrow(int headWidth, int headLength, int tailX, int tailY, int tipX, int tipY,
+                      int *x1, int *y1, int *x2, int *y2);
+void cur_out_att(int n, int i, int lineStyle, int marker, int color, int step, int width);
+void cur_in_att(int n, int i, int *lineStyle, int *marker, int *color, int *step, int *size);
+void clear_this_curve(int i);
+int NotMaskLegend(int curve);
+int nothing_to_draw(int n);
+
+// ---- Contour-label list ----
+void cre_contourlabel(int n);
+void add_space_contourlabel(int n);
+void set_contourlabel(int n, int curve, int first, int last, const char *text, int state);
+void xplot_dolabelcont(int n, int curve, int state);
+void clear_one_contourlabel(int n, int curve);
+void clear_contourlabel(int n);
+
+// ---- Plot windows front end ----
+int frst_anal_list_values(char *text, int *count);
+int anal_list_values(char *text, float *axisValues, float *labelValues, char **labelTexts,
+                     int *count, int capacity);
 void vexa_init_plot_stack();
+
+// ---- Surface and contour maps ----
+void init_Gfx();
+int clear_GfxStructure(int slot);
