@@ -107,6 +107,9 @@ void send_click(Display *display, unsigned long window, int x, int y, unsigned b
     e.xbutton.time = CurrentTime;
     e.xbutton.x = x;
     e.xbutton.y = y;
+    Window child;
+    XTranslateCoordinates(display, window, e.xbutton.root, x, y, &e.xbutton.x_root,
+                          &e.xbutton.y_root, &child);
     e.xbutton.same_screen = True;
     e.xbutton.button = button;
     XSendEvent(display, window, True, ButtonPressMask, &e);
