@@ -122,7 +122,7 @@ TEST_F(AppTest, RedButtonRestoresTheBackgroundBeforeTheFirstMarking) {
     set_red_button(button, 3, 1);
     set_red_button(button, 3, 1);
     XtVaGetValues(button, XmNbackground, &now, nullptr);
-    EXPECT_EQ(now, graphic_color_pixel(2));
+    EXPECT_EQ(now, graphic_colors[2].pixel);
     set_red_button(button, 3, 0);
     XtVaGetValues(button, XmNbackground, &now, nullptr);
     EXPECT_EQ(now, before);
