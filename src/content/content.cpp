@@ -1,8 +1,21 @@
 // Slice selection and the file-content window's list.
 #include "content/content.h"
 
+#include "modis/modis.h"
+
 SliceSelection INDEX = {};
 char IMAGE_TITLE[256] = "";
 
 // There is no file-content window yet: nothing is listed.
 int Hdf_load_listeOther() { return 0; }
+
+SmallIconRecord SMALL_ICON_DRAWN = {0, 0, 0, 0, 0};
+
+// Draws nothing: notes the box the icon would show.
+void Small_icons_buildexpose() {
+    SMALL_ICON_DRAWN.drawn++;
+    SMALL_ICON_DRAWN.latMin = GEOMETRY.latMin;
+    SMALL_ICON_DRAWN.latMax = GEOMETRY.latMax;
+    SMALL_ICON_DRAWN.lonMin = GEOMETRY.lonMin;
+    SMALL_ICON_DRAWN.lonMax = GEOMETRY.lonMax;
+}

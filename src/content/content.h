@@ -31,3 +31,12 @@ void load_plot_parameters();
 
 // Shows a plot-engine message to the user (message dialog, or standard output).
 void Plot_message(const char *text);
+
+// Builds and draws the small location icon with the box of GEOMETRY.
+void Small_icons_buildexpose();
+// The box of every icon drawn so far.
+struct SmallIconRecord {
+    int drawn;
+    double latMin, latMax, lonMin, lonMax;
+};
+extern SmallIconRecord SMALL_ICON_DRAWN;

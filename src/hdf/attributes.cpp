@@ -29,3 +29,15 @@ int READ_ANCILIARY(const char *, int32_t, int32_t) { return 0; }
 
 // Reads no compact storage yet: every data set is read as stored.
 int getimagecompacformat(int32_t, const char *) { return 0; }
+
+MetadataKeyPosition ANCILPARA[13] = {
+    {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"},
+    {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"},
+};
+int UNSETATTRIB = 0;
+
+// Builds no global text: reads nothing.
+int READ_GLOBALS(const char *) { return 0; }
+// Notes no key positions.
+void clear_ANCILPARA() {}
+void check_ANCILPARA(int32_t, const char *) {}

@@ -51,3 +51,9 @@ double apply_calibration_invers2(double y) {
     if (!DO_CALIBRATION()) return y;
     return comp_inversval(current_layer(), y);
 }
+
+// Scale 1 and offset 0: no attribute is read.
+void fast_extract_calibration(int32_t, float *scale, float *offset) {
+    *scale = 1.0f;
+    *offset = 0.0f;
+}

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "hdf/quantize.h"
+#include "hdf/direct_read.h"
+#include "hdf/latlon.h"
+#include "hdf/slice_read.h"
 
 // Calibration of the selected data set: per-layer coefficients and the equation in use.
 struct CalibrationState {
@@ -213,6 +216,20 @@ struct AttributeTexts {
     char *global_text;  // owned; null when absent
 };
 extern AttributeTexts ANCIL;
+
+// Offset into global_text of the first occurrence of a metadata key, -1 while not found.
+struct MetadataKeyPosition {
+    int32_t position;
+    const char *key;
+};
+extern MetadataKeyPosition ANCILPARA[13];  // twelve keys and the end entry "*"
+// When set, READ_GLOBALS reads no attributes at all.
+extern int UNSETATTRIB;
+int READ_GLOBALS(const char *fileName);
+void clear_ANCILPARA();
+void check_ANCILPARA(int32_t startOffset, const char *text);
+// Scale and offset of an open data set (1 and 0 without them).
+void fast_extract_calibration(int32_t sds, float *scale, float *offset);
 // Writes the name of an HDF number type at `destination`; nothing for unknown codes.
 void add_data_type_to_buf(char *destination, int32_t numberType);
 

@@ -39,6 +39,8 @@ int32_t SDSTART(const char *path, int32_t mode) {
 void SDEND(int32_t) {}
 
 void SDEND_ALL() {
+    // A cached data set belongs to the files being closed.
+    HDFgetSDSdirectimageClear();
     for (auto &entry : OPENFILE) {
         if (!entry.path) continue;
         std::free(entry.path);

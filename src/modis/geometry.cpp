@@ -14,6 +14,7 @@ GranuleGeometry startup_geometry() {
     g.gridParams.stdParallel1 = g.gridParams.stdParallel2 = 0.0;
     g.gridParams.utmZone = g.gridParams.datum = 0;
     g.gridParams.scaleFactor = 0.0;
+    g.selectedSds = -1;
     return g;
 }
 }  // namespace

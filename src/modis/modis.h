@@ -64,8 +64,99 @@ struct GranuleGeometry {
     double gridYPixel;
     ProjectionParams gridParams;  // the grid's own projection: code, sphere radius ...
     char gridName[64];            // EASE-Grid variant in its first two characters
+    int32_t selectedSds;          // data set whose slice size was asked last; -1 none
+    int32_t lonShifted;           // longitudes are taken across the date line
 };
 extern GranuleGeometry GEOMETRY;
+
+// Transforms of a grid between longitude/latitude in radians and grid x/y.
+using GridForward = int (*)(double lon, double lat, double *x, double *y, char *gridName);
+using GridInverse = int (*)(double x, double y, double *lon, double *lat, int mode,
+                            char *gridName);
+
+// One latitude/longitude pair of a swath or one HDF-EOS grid of the open file.
+struct GeoDataSet {
+    int16_t latSds;      // data-set indexes of the latitude and longitude arrays
+    int16_t lonSds;
+    int16_t setWidth;    // columns and rows of those arrays
+    int16_t setHeight;
+    double latMin;       // box; unset while a minimum equals its maximum
+    double latMax;
+    double lonMin;
+    double lonMax;
+    char *projName;      // owned; null for a swath pair
+    char *gridName;      // owned; null for a swath pair
+    double gridXMin;
+    double gridXMax;
+    double gridYMin;
+    double gridYMax;
+    double gridXPixel;
+    double gridYPixel;
+    ProjectionParams gridParams;
+    GridForward gridForward;
+    GridInverse gridInverse;
+    char *cacheFileName;  // owned geolocation cache file; null when none
+};
+constexpr int GRID_SWATH_SIZE = 128;
+constexpr int GRID_SWATH_MAX = 127;  // records in use at most
+extern GeoDataSet GRID_SWATH[GRID_SWATH_SIZE];
+extern int32_t GRID_SWATH_NB;
+
+// Removes the geolocation cache files of the records.
+void clear_geometry_files();
+// Empties the record table (SDS indexes kept) and forgets the selected data set.
+void clear_geometry_structure();
+// Extent of width x height longitudes and latitudes, valid values only, across the date
+// line while GEOMETRY.lonShifted is set.
+void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
+                             const float *longitudes, const float *latitudes, int32_t width,
+                             int32_t height);
+// SD identifier of the file holding the latitudes and longitudes of `path`; -1 none.
+int get_file_ASSDIR(int flag, const char *path, int mode);
+// Corners (places 0-3) and projection parameters (from place 4) of one grid group, with
+// its projection and grid names.
+void get_projection_globalsds_parameters_check(double parameters[26], char projectionName[128],
+                                               char gridName[128], const char *groupText);
+// Decodes one grid into its transforms, extents, cell sizes and box; returns 1.
+int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double *values,
+                      char *projName, char *gridName, int width, int height,
+                      GridForward *forward, GridInverse *inverse, double *lonMin,
+                      double *lonMax, double *latMin, double *latMax, double *xPixel,
+                      double *yPixel);
+
+// Reprojection state: output size and steps, the data box and the reading of bands.
+struct ReprojectionState {
+    int32_t squarePixel;        // non-zero keeps the aspect ratio
+    int32_t imageHeight;
+    int32_t imageWidth;
+    int32_t background;         // mask colour; its low byte fills 8-bit buffers
+    int32_t backgroundSettings[2];
+    double workBox[4];          // longitude min, max, latitude min, max of the data
+    double requestedBox[4];
+    double xScale;              // output pixels per source pixel when not projected
+    double yScale;
+    int32_t dataWidth;
+    int32_t dataHeight;
+    int32_t fullDataWidth;
+    int32_t fullDataHeight;
+    int32_t gridWidth;
+    int32_t gridHeight;
+    int32_t requestedWidth;     // output size asked for
+    int32_t requestedHeight;
+};
+extern ReprojectionState TOWOMOD;
+
+// Fills the -999 values of both arrays from valid neighbours, down the columns, then
+// along the rows.
+void clear_bad_lines(int32_t width, int32_t height, float *latitudes, float *longitudes);
+// Records the date-line adjustment the reprojection applies to these longitudes.
+void latitude_longitude_shiftsimple(const float *latitudes, const float *longitudes,
+                                    int32_t width, int32_t height);
+
+// Zoom box of the current picture: first column and row, end column and row; the last
+// two may be absent.
+void shift_zoom_index(int *x0, int *y0, int *x1, int *y1);
+
 
 // State of the open file as a satellite granule.
 struct SatelliteFileState {

@@ -1,0 +1,39 @@
+// The SD calls of the slice, geolocation and direct readers, through one table so that
+// a test can put a failing call in place of the library's.
+#pragma once
+
+#include <hdf/mfhdf.h>
+
+namespace hdf_sd {
+
+struct Calls {
+    intn (*fileinfo)(int32 sd, int32 *datasets, int32 *globals);
+    int32 (*select)(int32 sd, int32 index);
+    intn (*getinfo)(int32 sds, char *name, int32 *rank, int32 *dims, int32 *type,
+                    int32 *attributes);
+    intn (*readdata)(int32 sds, int32 *start, int32 *stride, int32 *count, void *data);
+    intn (*endaccess)(int32 sds);
+};
+
+// The library's own calls unless a test has replaced them.
+extern Calls calls;
+// The library's own calls.
+const Calls &library_calls();
+
+// Description of one data set.
+struct Description {
+    char name[2048];
+    int32 rank;
+    int32 dims[H4_MAX_VAR_DIMS];
+    int32 type;
+    int32 attributes;
+};
+
+// Selects data set `index` of `sd` and describes it; the data-set identifier, or FAIL
+// (access ended) when it cannot be selected or described or its rank is out of range.
+int32 describe(int32 sd, int32 index, Description *out);
+
+// Number of data sets of `sd`; 0 when the file cannot be asked.
+int32 dataset_count(int32 sd);
+
+}  // namespace hdf_sd

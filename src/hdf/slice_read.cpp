@@ -1,0 +1,507 @@
+// Raw slice readers of data sets by name or index, their size queries, the resampling of
+// a raw picture to the output size and the fill-value and pixel-filter marking.
+#include "hdf/slice_read.h"
+
+#include <hdf/mfhdf.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "app/numeric.h"
+#include "content/content.h"
+#include "hdf/hdf.h"
+#include "hdf/read_memory.h"
+#include "hdf/sd_calls.h"
+#include "imageview/imageview.h"
+#include "modis/modis.h"
+
+namespace {
+
+using gryvane::float_to_int;
+using hdf_sd::calls;
+
+// Bytes of one value as the slice readers hold it; characters are bytes. 0: unreadable.
+int32_t value_bytes(int32_t type) {
+    if (type == DFNT_CHAR8 || type == DFNT_UCHAR8) return 1;
+    int32_t bytes = 0;
+    getimagedeep(&bytes, type);
+    return bytes;
+}
+
+// The hyperslab of one read.
+struct Slab {
+    int32 start[H4_MAX_VAR_DIMS];
+    int32 stride[H4_MAX_VAR_DIMS];
+    int32 count[H4_MAX_VAR_DIMS];
+};
+
+struct Layout {
+    int16_t layers = 1, layer = -1, width = 1, height = 0;
+};
+
+Layout layout_of(int32_t sds_index, const hdf_sd::Description &d) {
+    Layout l;
+    get_slice_index_position(sds_index, d.rank, d.dims, &l.layers, &l.layer, &l.width,
+                             &l.height);
+    return l;
+}
+
+int32_t dim_size(const hdf_sd::Description &d, int dim) {
+    return dim >= 0 && dim < d.rank ? d.dims[dim] : 0;
+}
+
+// Whole extent of every dimension, then a chosen index fixes its dimension.
+void whole_then_chosen(const hdf_sd::Description &d, const int32_t *chosen, Slab *s) {
+    for (int i = 0; i < d.rank; i++) {
+        s->start[i] = 0;
+        s->stride[i] = 1;
+        s->count[i] = d.dims[i];
+    }
+    if (!chosen) return;
+    for (int i = 0; i < d.rank; i++)
+        if (chosen[i] > 0) {
+            s->start[i] = chosen[i] - 1;
+            s->count[i] = 1;
+        }
+}
+
+// Every dimension other than the slice's own is read at one index only.
+void one_index_elsewhere(const hdf_sd::Description &d, const Layout &l, Slab *s) {
+    for (int i = 0; i < d.rank; i++)
+        if (i != l.width && i != l.height && s->count[i] > 1) s->count[i] = 1;
+}
+
+long slab_values(const hdf_sd::Description &d, const Slab &s) {
+    long n = 1;
+    for (int i = 0; i < d.rank; i++) n *= s.count[i] < 0 ? 0 : s.count[i];
+    return n;
+}
+
+void release(void **buffer) {
+    std::free(*buffer);
+    *buffer = nullptr;
+}
+
+// Allocates the caller's buffer when it has none; false without memory.
+bool ensure_buffer(void **buffer, long values, int32_t bytes) {
+    if (*buffer) return true;
+    size_t size = values > 0 ? hdf_memory::checked_size((size_t)values, (size_t)bytes) : 0;
+    *buffer = hdf_memory::allocate_buffer(size);
+    return *buffer != nullptr;
+}
+
+// Reads the slab into a buffer of `capacity` values: never more than it holds. On
+// failure the buffer is released.
+bool read_slab(int32 sds, const hdf_sd::Description &d, Slab &s, long capacity,
+               void **buffer) {
+    if (slab_values(d, s) > capacity ||
+        calls.readdata(sds, s.start, s.stride, s.count, *buffer) == FAIL) {
+        release(buffer);
+        return false;
+    }
+    return true;
+}
+
+// First data set whose name begins with `name` (any case); FAIL at the first that cannot
+// be described or when none matches.
+int32 select_by_prefix(int32_t sd, const char *name, hdf_sd::Description *d, int32_t *index) {
+    if (!name) return FAIL;
+    const size_t n = std::strlen(name);
+    const int32_t count = hdf_sd::dataset_count(sd);
+    for (int32_t k = 0; k < count; k++) {
+        int32 sds = hdf_sd::describe(sd, k, d);
+        if (sds == FAIL) return FAIL;
+        if (strncasecmp(d->name, name, n) == 0) {
+            *index = k;
+            return sds;
+        }
+        calls.endaccess(sds);
+    }
+    return FAIL;
+}
+
+// The whole-slice read shared by the readers: a buffer of width x height values, the
+// slab read into it and the access ended.
+int read_slice(int32 sds, const hdf_sd::Description &d, Slab &s, int32_t width,
+               int32_t height, int32_t *numberType, int32_t *bytesPerValue, void **buffer) {
+    *numberType = d.type;
+    *bytesPerValue = value_bytes(d.type);
+    const long values = (long)width * height;
+    bool ok = *bytesPerValue >= 1 && ensure_buffer(buffer, values, *bytesPerValue) &&
+              read_slab(sds, d, s, values, buffer);
+    calls.endaccess(sds);
+    return ok ? 1 : 0;
+}
+
+void read_error(char tag, char messageTag, int32_t index) {
+    std::printf("%c)HDF read error %d:%s\n", tag, (int)index, HDFFileName);
+    char message[32];
+    std::snprintf(message, sizeof message, "%c)HDF read error!!", messageTag);
+    hdf_message(message);
+}
+
+// Values compared and written in the type of the data: 8-bit through a signed byte,
+// 16-bit through a signed 16-bit integer, unsigned 32-bit modulo 2^32.
+template <typename T>
+struct Typed {
+    static T of(double v);
+};
+template <> int8_t Typed<int8_t>::of(double v) { return (int8_t)float_to_int<int>(v); }
+template <> int16_t Typed<int16_t>::of(double v) { return (int16_t)float_to_int<int>(v); }
+template <> int32_t Typed<int32_t>::of(double v) { return float_to_int<int32_t>(v); }
+template <> uint32_t Typed<uint32_t>::of(double v) {
+    return (uint32_t)float_to_int<int64_t>(v);
+}
+template <> float Typed<float>::of(double v) { return (float)v; }
+template <> double Typed<double>::of(double v) { return v; }
+
+template <typename T>
+void mark_values(T *v, long width, long height, const float *fill, float background,
+                 bool test, unsigned char *flags) {
+    const T f = fill ? Typed<T>::of(*fill) : T();
+    const T g = Typed<T>::of(background);
+    for (long r = 0; r < height; r++)
+        for (long c = 0; c < width; c++) {
+            const long i = r * width + c;
+            if (fill && v[i] == f) {
+                if (flags) flags[i] = 2;
+                v[i] = g;
+            }
+            if (test && !keep_pixel((int)r, (int)c) && flags) flags[i] += 4;
+        }
+}
+
+template <typename T>
+void overwrite_rejected(T *v, long width, long height, double value) {
+    const T x = Typed<T>::of(value);
+    for (long r = 0; r < height; r++)
+        for (long c = 0; c < width; c++)
+            if (!keep_pixel((int)r, (int)c)) v[r * width + c] = x;
+}
+
+// Dispatches on the number types the readers handle; false for any other.
+template <template <typename> class F, typename... A>
+bool by_type(int32_t type, void *values, A... args) {
+    switch (type) {
+    case DFNT_CHAR8: case DFNT_UCHAR8: case DFNT_INT8: case DFNT_UINT8:
+        F<int8_t>::run((int8_t *)values, args...); return true;
+    case DFNT_INT16: case DFNT_UINT16: F<int16_t>::run((int16_t *)values, args...); return true;
+    case DFNT_INT32: F<int32_t>::run((int32_t *)values, args...); return true;
+    case DFNT_UINT32: F<uint32_t>::run((uint32_t *)values, args...); return true;
+    case DFNT_FLOAT32: F<float>::run((float *)values, args...); return true;
+    case DFNT_FLOAT64: F<double>::run((double *)values, args...); return true;
+    default: return false;
+    }
+}
+
+template <typename T>
+struct Mark {
+    static void run(T *v, long w, long h, const float *fill, float g, bool test,
+                    unsigned char *flags) {
+        mark_values(v, w, h, fill, g, test, flags);
+    }
+};
+
+template <typename T>
+struct Overwrite {
+    static void run(T *v, long w, long h, double value) { overwrite_rejected(v, w, h, value); }
+};
+
+bool handled_type(int32_t type) {
+    switch (type) {
+    case DFNT_CHAR8: case DFNT_UCHAR8: case DFNT_INT8: case DFNT_UINT8: case DFNT_INT16:
+    case DFNT_UINT16: case DFNT_INT32: case DFNT_UINT32: case DFNT_FLOAT32: case DFNT_FLOAT64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int get_sdsslicebyno(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
+                     int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
+                     void **buffer) {
+    hdf_sd::dataset_count(sd);
+    hdf_sd::Description d;
+    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    if (sds == FAIL) return 0;
+    Layout l;
+    if (d.rank > 1) {
+        l = layout_of(sds_index, d);
+    } else {
+        l.width = -1;  // a one-dimensional data set is one column
+        l.height = 0;
+    }
+    int32_t w = l.width < 0 ? 1 : dim_size(d, l.width), h = dim_size(d, l.height);
+    Slab s;
+    whole_then_chosen(d, chosen, &s);
+    // Without chosen indexes a higher rank is read at the first index of the others.
+    one_index_elsewhere(d, l, &s);
+    if (is_CERESFORMAT()) {
+        h = d.dims[0];
+        w = 1;
+        for (int i = 1; i <= 2 && i < d.rank; i++) s.start[i] = 1, s.count[i] = 1;
+        if ((d.rank == 2 || d.rank == 3) && INDEX.dimIndex[1] > 0) s.start[1] = INDEX.dimIndex[1] - 1;
+        if (d.rank == 3 && INDEX.dimIndex[2] > 0) s.start[2] = INDEX.dimIndex[2] - 1;
+        for (int i = 3; i < d.rank; i++) s.count[i] = 1;
+    }
+    *width = w;
+    *height = h;
+    if (!read_slice(sds, d, s, w, h, numberType, bytesPerValue, buffer)) return 0;
+    apply_pixel_filter_mask(*buffer, *numberType, *width, *height);
+    return 1;
+}
+
+int get_sdsslicebyno_mask(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
+                          int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
+                          void **buffer) {
+    return get_sdsslicebyno(sd, sds_index, chosen, width, height, numberType, bytesPerValue,
+                            buffer);
+}
+
+int get_sdsslicebyname(int32_t sd, const char *name, const int32_t *chosen, int32_t *width,
+                       int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
+                       void **buffer, int filter) {
+    hdf_sd::Description d;
+    int32_t k = -1;
+    int32 sds = select_by_prefix(sd, name, &d, &k);
+    if (sds == FAIL) return 0;
+    Layout l = layout_of(k, d);
+    Slab s;
+    whole_then_chosen(d, chosen, &s);
+    // Higher ranks without a chosen index are read at the first index of those dimensions.
+    one_index_elsewhere(d, l, &s);
+    *width = dim_size(d, l.width);
+    *height = dim_size(d, l.height);
+    if (!read_slice(sds, d, s, *width, *height, numberType, bytesPerValue, buffer)) return 0;
+    apply_pixel_filter_mask(*buffer, *numberType, *width, *height);
+    if (filter)
+        filter_simple_image(*buffer, *numberType, *width, *height, (float)TOWOMOD.background);
+    return 1;
+}
+
+int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
+                           int32_t *width, int32_t *height, int32_t *numberType,
+                           int32_t *bytesPerValue, void **buffer, int32_t firstRow,
+                           int32_t endRow) {
+    hdf_sd::dataset_count(sd);
+    hdf_sd::Description d;
+    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    if (sds == FAIL) return 0;
+    Layout l = layout_of(sds_index, d);
+    Slab s;
+    whole_then_chosen(d, chosen, &s);
+    one_index_elsewhere(d, l, &s);
+    int32_t w = dim_size(d, l.width), h = dim_size(d, l.height);
+    if (firstRow != endRow) {
+        if (firstRow < 0) firstRow = 0;
+        if (endRow > h) endRow = h;
+        // An empty range reads nothing.
+        if (endRow <= firstRow) {
+            calls.endaccess(sds);
+            return 0;
+        }
+        h = endRow - firstRow;
+        if (l.height >= 0 && l.height < d.rank) {
+            s.start[l.height] = firstRow;
+            s.count[l.height] = h;
+        }
+    }
+    *width = w;
+    *height = h;
+    return read_slice(sds, d, s, w, h, numberType, bytesPerValue, buffer);
+}
+
+int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen,
+                             int32_t *width, int32_t *height, int32_t *numberType,
+                             int32_t *bytesPerValue, void **buffer, double stepX,
+                             double stepY) {
+    hdf_sd::Description d;
+    int32_t k = -1;
+    int32 sds = select_by_prefix(sd, name, &d, &k);
+    if (sds == FAIL) return 0;
+    Layout l = layout_of(k, d);
+    const int32_t W = dim_size(d, l.width), H = dim_size(d, l.height);
+    set_PIXELFILTER_resolution(W, H);
+    *width = W;
+    *height = H;
+    *numberType = d.type;
+    const int32_t bytes = *bytesPerValue = value_bytes(d.type);
+    Slab s;
+    whole_then_chosen(d, chosen, &s);
+    one_index_elsewhere(d, l, &s);
+    const long outW = TOWOMOD.requestedWidth, outH = TOWOMOD.requestedHeight;
+    std::vector<unsigned char> row;
+    bool ok = bytes >= 1 && W > 0 && l.height >= 0 && l.height < d.rank;
+    if (ok) {
+        try {
+            row.resize((size_t)W * bytes);
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
+    }
+    if (!ok || outW < 1 || outH < 1 || !ensure_buffer(buffer, outW * outH, bytes)) {
+        calls.endaccess(sds);
+        return 0;
+    }
+    std::memset(*buffer, 0, (size_t)outW * outH * bytes);
+    int x0 = 0, y0 = 0;
+    shift_zoom_index(&x0, &y0, nullptr, nullptr);
+    unsigned char *out = (unsigned char *)*buffer;
+    long rowRead = -1;
+    void *rowBuffer = row.data();
+    for (long j = 0; j < outH; j++) {
+        const long r = float_to_int<long>((float)y0 + (float)j / (float)stepY);
+        if (r < 0 || r >= H) continue;
+        if (r != rowRead) {
+            s.start[l.height] = (int32)r;
+            s.count[l.height] = 1;
+            if (slab_values(d, s) > W ||
+                calls.readdata(sds, s.start, s.stride, s.count, rowBuffer) == FAIL) {
+                release(buffer);
+                calls.endaccess(sds);
+                return 0;
+            }
+            rowRead = r;
+        }
+        for (long c = 0; c < outW; c++) {
+            const long col = float_to_int<long>((float)x0 + (float)c / (float)stepX);
+            if (col < 0 || col >= W || !keep_pixel((int)r, (int)col)) continue;
+            std::memcpy(out + (j * outW + c) * bytes, row.data() + col * bytes, bytes);
+        }
+    }
+    calls.endaccess(sds);
+    return 1;
+}
+
+int get_sdsslicesize(int32_t sd, const char *name, int32_t *width, int32_t *height) {
+    GEOMETRY.selectedSds = -1;
+    if (!name) return 0;
+    const int32_t count = hdf_sd::dataset_count(sd);
+    const size_t n = std::strlen(name);
+    for (int pass = 0; pass < 2; pass++) {
+        for (int32_t k = 0; k < count; k++) {
+            hdf_sd::Description d;
+            int32 sds = hdf_sd::describe(sd, k, &d);
+            if (sds == FAIL) {
+                if (pass == 0) read_error('A', 'A', k);
+                else read_error('B', 'C', k);
+                return 0;
+            }
+            calls.endaccess(sds);
+            bool match = pass == 0 ? strcasecmp(d.name, name) == 0
+                                   : strncasecmp(d.name, name, n) == 0;
+            if (!match) continue;
+            GEOMETRY.selectedSds = k;
+            Layout l = layout_of(k, d);
+            *width = dim_size(d, l.width);
+            *height = dim_size(d, l.height);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int get_sdsslicesizebyindex(const char *path, int32_t entry, int32_t sd, int32_t sds_index,
+                            int32_t *width, int32_t *height) {
+    if (path && entry >= 0 && entry < CONTENT_SLOTS && HDFFILE.line[entry] &&
+        HDFFILE.kind[entry] == KIND_VDATA) {
+        int32_t order = 0, records = 0;
+        int result = HDFgetVdatasize(path, entry, &order, &records);
+        *width = order;
+        *height = records;
+        return result;
+    }
+    hdf_sd::Description d;
+    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    if (sds == FAIL) {
+        read_error('D', 'D', sds_index);
+        return 0;
+    }
+    calls.endaccess(sds);
+    GEOMETRY.selectedSds = sds_index;
+    Layout l = layout_of(sds_index, d);
+    *width = dim_size(d, l.width);
+    *height = dim_size(d, l.height);
+    return 1;
+}
+
+void resize_raw_slice(int oneByte, const void *source, void **buffer, int32_t sourceWidth,
+                      int32_t sourceHeight) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    shift_zoom_index(&x0, &y0, &x1, &y1);
+    double W = sourceWidth, H = sourceHeight;
+    if (y0 != y1) {
+        W = x1 - x0;
+        H = y1 - y0;
+    }
+    const long outW = TOWOMOD.requestedWidth, outH = TOWOMOD.requestedHeight;
+    double stepX, stepY;
+    if (TOWOMOD.squarePixel) {
+        const double r = std::max(H / outH, W / outW);
+        stepX = stepY = 1.0 / r;
+    } else {
+        stepX = outW / W;
+        stepY = outH / H;
+    }
+    TOWOMOD.xScale = stepX;
+    TOWOMOD.yScale = stepY;
+    const int bytes = oneByte ? 1 : 2;
+    if (!source || outW < 1 || outH < 1 || !ensure_buffer(buffer, outW * outH, bytes)) return;
+    std::memset(*buffer, 0, (size_t)outW * outH * bytes);
+    const unsigned char *in = (const unsigned char *)source;
+    unsigned char *out = (unsigned char *)*buffer;
+    for (long i = 0; i < outH; i++) {
+        const long r = float_to_int<long>(y0 + i / stepY);
+        if (r < 0 || r >= sourceHeight) continue;
+        for (long j = 0; j < outW; j++) {
+            const long c = float_to_int<long>(x0 + j / stepX);
+            if (c < 0 || c >= sourceWidth) continue;
+            std::memcpy(out + (i * outW + j) * bytes, in + (r * sourceWidth + c) * bytes, bytes);
+        }
+    }
+}
+
+void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, int32_t height) {
+    PixelFilter &f = PIXELFILTER;
+    std::free(f.pixel_flags);
+    f.pixel_flags = nullptr;
+    f.flags_width = f.flags_height = 0;
+    if (!values || width < 1 || height < 1) return;
+    const size_t cells = hdf_memory::checked_size((size_t)width, (size_t)height);
+    f.pixel_flags = cells ? (unsigned char *)std::calloc(cells, 1) : nullptr;
+    if (f.pixel_flags) {
+        f.flags_width = width;
+        f.flags_height = height;
+    }
+    const float *fill = CALIBR.fill_values;
+    const bool test = f.filter_mask != nullptr;
+    if (test) set_PIXELFILTER_resolution(width, height);
+    if (!fill && !test) return;
+    if (!handled_type(numberType)) return;
+    by_type<Mark>(numberType, values, (long)width, (long)height, fill, f.background_value,
+                  test, f.pixel_flags);
+}
+
+void filter_simple_image(void *values, int32_t numberType, int32_t width, int32_t height,
+                         double value) {
+    if (!values || width < 1 || height < 1) return;
+    if (numberType == DFNT_CHAR8 || numberType == DFNT_UCHAR8 || numberType == DFNT_UINT8) {
+        const PixelFilter &f = PIXELFILTER;
+        if (!f.pixel_flags) return;
+        const long cells = std::min((long)width * height, (long)f.flags_width * f.flags_height);
+        const unsigned char v = (unsigned char)float_to_int<int>(value);
+        unsigned char *p = (unsigned char *)values;
+        for (long i = 0; i < cells; i++)
+            if (f.pixel_flags[i] & 4) p[i] = v;
+        return;
+    }
+    by_type<Overwrite>(numberType, values, (long)width, (long)height, value);
+}
