@@ -54,7 +54,7 @@ Widget create_HDF_message() {
     auto *ctx = (HDF_messageContextRec *)XtMalloc(sizeof(HDF_messageContextRec));
     UxHDF_messageContext = ctx;
     Widget shell = create_form_shell("HDF_message", 576, 118, 438, 111);
-    ctx->UxHDF_message = XtVaCreateWidget(
+    ctx->UxHDF_message = XtVaCreateManagedWidget(
         "HDF_message", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(438),
         XmNheight, form_height(111), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
         nullptr);
@@ -88,7 +88,7 @@ Widget create_HDF_quit() {
     auto *ctx = (HDF_quitContextRec *)XtMalloc(sizeof(HDF_quitContextRec));
     UxHDF_quitContext = ctx;
     Widget shell = create_form_shell("HDF_quit", 278, 43, 172, 104);
-    ctx->UxHDF_quit = XtVaCreateWidget(
+    ctx->UxHDF_quit = XtVaCreateManagedWidget(
         "HDF_quit", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(172),
         XmNheight, form_height(104), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
         nullptr);

@@ -42,7 +42,7 @@ Widget create_HDF_help() {
     auto *ctx = (HDF_helpContextRec *)XtMalloc(sizeof(HDF_helpContextRec));
     UxHDF_helpContext = ctx;
     Widget shell = create_form_shell("HDF_help", 507, 155, 500, 500);
-    ctx->UxHDF_help = XtVaCreateWidget(
+    ctx->UxHDF_help = XtVaCreateManagedWidget(
         "HDF_help", xmFormWidgetClass, shell, XmNwidth, form_width(500), XmNheight, form_height(500),
         XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE, nullptr);
     UxPutContext(ctx->UxHDF_help, (XtPointer)ctx);

@@ -36,7 +36,7 @@ Widget create_HDF_read_files() {
     auto *ctx = (HDF_read_filesContextRec *)XtMalloc(sizeof(HDF_read_filesContextRec));
     UxHDF_read_filesContext = ctx;
     Widget shell = create_form_shell("HDF_read_files", 104, 121, 469, 698);
-    ctx->UxHDF_read_files = XtVaCreateWidget(
+    ctx->UxHDF_read_files = XtVaCreateManagedWidget(
         "HDF_read_files", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(469),
         XmNheight, form_height(698), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
         nullptr);

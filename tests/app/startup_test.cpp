@@ -99,7 +99,8 @@ TEST(StartupZoom, ScaleFromOptionAndResource) {
         MappedWindow w;
         bool mapped = false;
         ChildResult r = run_until_window(opts, &w, SIGINT, &mapped);
-        ASSERT_TRUE(mapped) << c.args[0] << r.out << r.err;
+        ASSERT_TRUE(mapped) << c.args[0] << " status " << r.exitStatus << " signal " << r.termSignal
+                            << "\n" << r.out << r.err;
         if (c.echo) {
             EXPECT_NE(r.out.find(c.echo), std::string::npos) << r.out;
         }

@@ -54,6 +54,15 @@ bool find_viewable(Display *d, Window w, const std::string &name, pid_t owner, M
 
 int ignore_errors(Display *, XErrorEvent *) { return 0; }
 
+// A busy server may refuse a connection for a moment: try again until the deadline.
+Display *open_display(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (Display *d = XOpenDisplay(nullptr)) return d;
+        if (std::chrono::steady_clock::now() > deadline) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 }  // namespace
 
 bool require_display() {
@@ -67,10 +76,10 @@ bool require_display() {
 
 bool wait_for_mapped_window(const std::string &name, pid_t owner, MappedWindow *found,
                             double timeoutSeconds) {
-    Display *d = XOpenDisplay(nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(timeoutSeconds * 1000));
+    Display *d = open_display(deadline);
     if (!d) return false;
     auto old = XSetErrorHandler(ignore_errors);  // windows may vanish while we walk the tree
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(timeoutSeconds * 1000));
     bool hit = false;
     while (!(hit = find_viewable(d, DefaultRootWindow(d), name, owner, found)) &&
            std::chrono::steady_clock::now() < deadline)
@@ -81,7 +90,7 @@ bool wait_for_mapped_window(const std::string &name, pid_t owner, MappedWindow *
 }
 
 bool window_is_mapped(const std::string &name, pid_t owner) {
-    Display *d = XOpenDisplay(nullptr);
+    Display *d = open_display(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     if (!d) return false;
     auto old = XSetErrorHandler(ignore_errors);
     bool hit = find_viewable(d, DefaultRootWindow(d), name, owner, nullptr);
@@ -107,6 +116,9 @@ void send_click(Display *display, unsigned long window, int x, int y, unsigned b
     e.xbutton.time = CurrentTime;
     e.xbutton.x = x;
     e.xbutton.y = y;
+    Window child;
+    XTranslateCoordinates(display, window, e.xbutton.root, x, y, &e.xbutton.x_root,
+                          &e.xbutton.y_root, &child);
     e.xbutton.same_screen = True;
     e.xbutton.button = button;
     XSendEvent(display, window, True, ButtonPressMask, &e);

@@ -1,0 +1,144 @@
+// Per-user files: the safe write, MAPPATH and MANPATH, the settings directory and LastDir.
+#include "app_fixture.h"
+
+#include "support/test_env.h"
+
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace gryvane_test;
+using app_test::AppTest;
+
+namespace {
+
+std::string settings(const std::string &name) { return home_dir() + "/.Gryvane/" + name; }
+
+int entries_in(const std::string &dir) {
+    int n = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(AppTest, SettingsFileIsReplacedWholeThroughATemporaryName) {
+    make_dirs(home_dir() + "/.Gryvane");
+    const std::string path = settings("Some");
+    write_file(path, "a much longer old content\n");
+    mode_t old = umask(022);
+    EXPECT_TRUE(gryvane::write_settings_file(path.c_str(), "new", 3));
+    umask(old);
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(entries_in(home_dir() + "/.Gryvane"), 1);  // no temporary left behind
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Without the directory nothing is written and nothing is created.
+    const std::string missing = home_dir() + "/nowhere/Some";
+    EXPECT_FALSE(gryvane::write_settings_file(missing.c_str(), "x", 1));
+    EXPECT_FALSE(file_exists(home_dir() + "/nowhere"));
+}
+
+TEST_F(AppTest, MapAndTemporaryPathsAreSavedWhenKnownAndLoadedOtherwise) {
+    // No settings directory: nothing written, nothing reported.
+    MAPDIRECT = strdup("/maps");
+    save_mapdirect();
+    EXPECT_FALSE(file_exists(settings("MAPPATH")));
+
+    make_dirs(home_dir() + "/.Gryvane");
+    save_mapdirect();
+    MISCFILES.tmpDir = strdup("/scratch");
+    save_mandirect();
+    EXPECT_EQ(read_file(settings("MAPPATH")), "/maps");
+    EXPECT_EQ(read_file(settings("MANPATH")), "/scratch");
+
+    app_test::reset_app_globals();
+    app_test::use_test_home();
+    write_file(settings("MAPPATH"), "  /other/maps  trailing words\n");
+    save_mapdirect();
+    save_mandirect();
+    ASSERT_NE(MAPDIRECT, nullptr);
+    EXPECT_STREQ(MAPDIRECT, "/other/maps");
+    ASSERT_NE(MISCFILES.tmpDir, nullptr);
+    EXPECT_STREQ(MISCFILES.tmpDir, "/scratch");
+    EXPECT_EQ(read_file(settings("MAPPATH")), "  /other/maps  trailing words\n");  // not rewritten
+
+    // A known temporary directory is not replaced by the file's.
+    free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup("/mine");
+    load_mandirect();
+    EXPECT_STREQ(MISCFILES.tmpDir, "/mine");
+
+    // An empty file leaves the value unset.
+    app_test::reset_app_globals();
+    app_test::use_test_home();
+    write_file(settings("MANPATH"), "");
+    load_mandirect();
+    EXPECT_EQ(MISCFILES.tmpDir, nullptr);
+}
+
+TEST_F(AppTest, LastDirIsWrittenWithItsDirectoryCreated) {
+    mode_t old = umask(077);
+    strcpy(dirName, "/data/modis/");
+    HDF_write_maindir(nullptr);
+    umask(old);
+    EXPECT_EQ(read_file(settings("LastDir")), "/data/modis/\n?\n?\n");
+    struct stat st;
+    ASSERT_EQ(stat((home_dir() + "/.Gryvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+    strcpy(fileFilter, "MOD");
+    HDF_write_maindir("/data/modis/MOD021KM.hdf");
+    EXPECT_EQ(read_file(settings("LastDir")), "/data/modis/\nMOD\nMOD021KM.hdf\n");
+    HDF_write_maindir("plain.hdf");
+    EXPECT_EQ(read_file(settings("LastDir")), "/data/modis/\nMOD\nplain.hdf\n");
+    HDF_write_maindir("");
+    EXPECT_EQ(read_file(settings("LastDir")), "/data/modis/\nMOD\n?\n");
+}
+
+TEST_F(AppTest, LastDirCannotCreateItsDirectory) {
+    // The home directory is a regular file: the settings directory cannot be made.
+    write_file(test_root() + "/plainfile", "");
+    snprintf(dirHome, sizeof dirHome, "%s/plainfile/", test_root().c_str());
+    testing::internal::CaptureStdout();
+    HDF_write_maindir("a.hdf");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Can't create or open: " + test_root() + "/plainfile//.Gryvane\n");
+}
+
+TEST_F(AppTest, LastDirIsReadBackWordByWord) {
+    make_dirs(home_dir() + "/.Gryvane");
+    make_dirs(test_root() + "/data");
+    struct Case {
+        std::string content;
+        std::string dir, filter, file;
+    } cases[] = {
+        {test_root() + "/data/\nMOD\na.hdf\n", test_root() + "/data/", "MOD", "a.hdf"},
+        {test_root() + "/data/\n?\n?\n", test_root() + "/data/", "", ""},
+        {test_root() + "/data/\n", test_root() + "/data/", "", ""},
+        // A directory that no longer exists is ignored; the rest is still taken.
+        {test_root() + "/gone/\n*x*\nb.hdf\n", "/start/", "*x*", "b.hdf"},
+        // Words too long for the browser fields are ignored rather than cut.
+        {"/start/\n?\n" + std::string(400, 'f') + "\n", "/start/", "", ""},
+        {"", "/start/", "", ""},
+    };
+    for (const Case &c : cases) {
+        strcpy(dirName, "/start/");
+        fileFilter[0] = fileName[0] = '\0';
+        write_file(settings("LastDir"), c.content);
+        HDF_read_maindir();
+        EXPECT_EQ(std::string(dirName), c.dir) << c.content;
+        EXPECT_EQ(std::string(fileFilter), c.filter) << c.content;
+        EXPECT_EQ(std::string(fileName), c.file) << c.content;
+    }
+    unlink(settings("LastDir").c_str());
+    HDF_read_maindir();
+    EXPECT_STREQ(dirName, "/start/");
+}

@@ -1,0 +1,95 @@
+// Engine start-up on real X servers: records, cursors and dot bitmap, monochrome dash
+// styles, and the font fallbacks with a font path of misc fonts only.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <cstring>
+#include <string>
+
+#include "app/display.h"
+#include "app/forms.h"
+#include "plot/plot.h"
+#include "plot/xplot.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using gryvane_test::ForkResult;
+using gryvane_test::run_forked;
+using gryvane_test::XvfbServer;
+
+void open_display(const char *name) {
+    display = XOpenDisplay(name);
+    if (!display) std::exit(3);
+    screen = DefaultScreen(display);
+}
+
+void start_up_on_default_display(void *) {
+    open_display(nullptr);
+    xplotsets();
+    for (const PlotWindowRecord &r : GRAPH) {
+        if (std::strcmp(r.title, "ZELMAR") != 0 || r.limits[0] != PLOT_FLT_MAX ||
+            r.limits[3] != -PLOT_FLT_MAX)
+            std::exit(4);
+    }
+    if (!zoomCursor || !theCursor || !dotMap || win_context == 0) std::exit(5);
+    if (depth != 0 || lineStyle[0].length != 0) std::exit(6);
+    if (GRAPH[1].color[15] != 15 || GRAPH[1].markerStyle[15] != 2 || GRAPH[1].lineStyle[15] != 15)
+        std::exit(7);
+    Plot_load_fonts();
+    if (!axisFont || !titleFont || !symbFont || !symbBFont) std::exit(8);
+    XSync(display, False);
+    std::printf("normal %s\n", my_normal_font);
+}
+
+TEST(EngineStartUp, RecordsCursorsAndFontsOnTheTestDisplay) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
+    ForkResult r = run_forked(start_up_on_default_display, nullptr);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("normal "), std::string::npos) << r.out;
+}
+
+void start_up_monochrome(void *) {
+    open_display(nullptr);
+    // Xvfb offers no depth below 8: the screen record says what a depth-1 screen would.
+    SCREEN_DEF.visual = DefaultVisual(display, screen);
+    SCREEN_DEF.depth = 1;
+    xplotsets();
+    if (depth != 1 || GRAPH[4].monochrome != 1) std::exit(4);
+    if (lineStyle[0].length != 2 || lineStyle[0].dashes[0] != 1) std::exit(5);  // stays "11"
+}
+
+TEST(EngineStartUp, DepthOneScreenKeepsDottedStyle) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
+    ForkResult r = run_forked(start_up_monochrome, nullptr);
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+void fonts_with_misc_only(void *name) {
+    open_display(static_cast<const char *>(name));
+    char misc[] = "/usr/share/fonts/X11/misc";
+    char *path[] = {misc};
+    XSetFontPath(display, path, 1);
+    XSync(display, False);
+    xplotsets();
+    Plot_load_fonts();
+    std::printf("normal=%s\nbold=%s\n", my_normal_font, my_bold_font);
+}
+
+TEST(EngineStartUp, SymbolFontFallsBackWithMiscFontsOnly) {
+    XvfbServer server(24);
+    ASSERT_TRUE(server.ok());
+    std::string name = server.name();
+    ForkResult r = run_forked(fonts_with_misc_only, const_cast<char *>(name.c_str()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Unable to load Symbol Font : \"-*-*-medium-r-*-*-12-*-*-*-*-*-*-*\" "
+                         "instead of \"-*-symbol-*-*-*-*-12-*-*-*-*-*-*-*\" as small Symbol Font\n"
+                         "      \"-*-*-medium-r-*-*-12-*-*-*-*-*-*-*\" instead of "
+                         "\"-*-symbol-*-*-*-*-18-*-*-*-*-*-*-*\" as large Symbol Font\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("normal=-*-*-medium-r-*-*-12-*-*-*-*-*-*-*\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bold=-*-*-bold-r-*-*-18-*-*-*-*-*-*-*\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
