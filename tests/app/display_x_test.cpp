@@ -506,6 +506,16 @@ void selection_child(int fd, const std::string &name, bool box) {
     XEvent ev;
     do XWindowEvent(display, w, ExposureMask, &ev);
     while (ev.type != Expose);
+    // The pointer enters the drawing at (50, 40); that motion, already queued, is the
+    // selection's first event, so the start point does not depend on timing.
+    XTestFakeMotionEvent(display, screen, 150, 140, CurrentTime);
+    XSync(display, False);
+    for (;;) {
+        XtAppPeekEvent(UxAppContext, &ev);
+        if (ev.type == MotionNotify && ev.xmotion.window == w) break;
+        XtAppNextEvent(UxAppContext, &ev);
+        XtDispatchEvent(&ev);
+    }
     SCREEN.window = w;
     IMAGE.zoomX0 = 10;
     IMAGE.zoomY0 = 10;
@@ -553,28 +563,17 @@ DragResult drag_selection(const std::string &name, bool box) {
     Display *dpy = XOpenDisplay(name.c_str());
     if (dpy && read_until(fds[0], out, "ready ", 30) && read_until(fds[0], out, "\n", 30)) {
         Window w = std::strtoul(out.c_str() + out.find("ready ") + 6, nullptr, 10);
-        XTestFakeMotionEvent(dpy, 0, 150, 140, CurrentTime);  // (50, 40) in the drawing
-        // Fake input is processed asynchronously: first see the pointer arrive, so that
-        // the motion reaches the drawing before anything else happens.
-        Window root = DefaultRootWindow(dpy), rootRet, childRet;
-        int rx = 0, ry = 0, wx, wy;
-        unsigned mask;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while ((rx != 150 || ry != 140) && std::chrono::steady_clock::now() < deadline) {
-            XQueryPointer(dpy, root, &rootRet, &childRet, &rx, &ry, &wx, &wy, &mask);
-            if (rx != 150 || ry != 140) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        // Then wait until the selection holds the pointer (it queries the start point
-        // just before grabbing). A probe that collides with the selection's own grab
+        // Wait until the selection holds the pointer (it queries the start point just
+        // before grabbing). A probe that collides with the selection's own grab
         // only makes the selection go on without one, which it is built to do.
         bool started = false;
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!started && std::chrono::steady_clock::now() < deadline) {
             int r = XGrabPointer(dpy, w, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
             if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
             XSync(dpy, False);
             started = r == AlreadyGrabbed;
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         result.started = started;
         XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -602,7 +601,7 @@ TEST(RubberBand, DragFromBottomRightToTopLeft) {
     ASSERT_TRUE(server.ok());
     // Drawing (50,40) is image (35,30), drawing (10,5) image (15,12): scale 0.5, origin 10.
     DragResult box = drag_selection(server.name(), true);
-    EXPECT_EQ(box.out, "same 15 12 35 30\n");
+    EXPECT_EQ(box.out, "same 15 12 35 30\n") << "child status " << box.status;
     DragResult line = drag_selection(server.name(), false);
-    EXPECT_EQ(line.out, "same 35 30 15 12\n");
+    EXPECT_EQ(line.out, "same 35 30 15 12\n") << "child status " << line.status;
 }
