@@ -28,16 +28,6 @@ struct HDF_quitContextRec {
 };
 HDF_quitContextRec *UxHDF_quitContext = nullptr;
 
-// A generated callback: runs `routine` with the form's context global set to the
-// context of the calling widget, then restores it.
-template <typename Rec, Rec **Global, void (*Routine)()>
-void form_callback(Widget w, XtPointer, XtPointer) {
-    Rec *saved = *Global;
-    *Global = (Rec *)UxGetContext(w);
-    Routine();
-    *Global = saved;
-}
-
 Widget create_push_button(const char *name, Widget parent, const char *label, int x, int y,
                           int width, int height) {
     using namespace gryvane;
@@ -53,12 +43,8 @@ Widget create_HDF_message() {
     using namespace gryvane;
     auto *ctx = (HDF_messageContextRec *)XtMalloc(sizeof(HDF_messageContextRec));
     UxHDF_messageContext = ctx;
-    Widget shell = create_form_shell("HDF_message", 576, 118, 438, 111);
-    ctx->UxHDF_message = XtVaCreateManagedWidget(
-        "HDF_message", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(438),
-        XmNheight, form_height(111), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
-        nullptr);
-    UxPutContext(ctx->UxHDF_message, (XtPointer)ctx);
+    ctx->UxHDF_message = create_form_top("HDF_message", xmBulletinBoardWidgetClass, 576, 118, 438,
+                                         111, (XtPointer)ctx);
     std::string warning = "WARNING" + std::string(105, '.');
     ctx->Uxlabel153 = XtVaCreateManagedWidget(
         "label153", xmLabelWidgetClass, ctx->UxHDF_message, XmNx, form_x(10), XmNy, form_y(40),
@@ -87,12 +73,8 @@ Widget create_HDF_quit() {
     using namespace gryvane;
     auto *ctx = (HDF_quitContextRec *)XtMalloc(sizeof(HDF_quitContextRec));
     UxHDF_quitContext = ctx;
-    Widget shell = create_form_shell("HDF_quit", 278, 43, 172, 104);
-    ctx->UxHDF_quit = XtVaCreateManagedWidget(
-        "HDF_quit", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(172),
-        XmNheight, form_height(104), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
-        nullptr);
-    UxPutContext(ctx->UxHDF_quit, (XtPointer)ctx);
+    ctx->UxHDF_quit = create_form_top("HDF_quit", xmBulletinBoardWidgetClass, 278, 43, 172, 104,
+                                      (XtPointer)ctx);
     ctx->UxpushButton53 = create_push_button("pushButton53", ctx->UxHDF_quit, "Cancel", 6, 59, 154, 40);
     UxPutContext(ctx->UxpushButton53, (XtPointer)ctx);
     ctx->UxpushButton81 = create_push_button("pushButton81", ctx->UxHDF_quit, "Confirm quit", 10, 10, 154, 40);

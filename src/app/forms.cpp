@@ -166,6 +166,16 @@ Widget create_form_shell(const char *formName, int x, int y, int width, int heig
                                 XmNtitle, formName, XmNiconName, formName, nullptr);
 }
 
+Widget create_form_top(const char *formName, WidgetClass topClass, int x, int y, int width,
+                       int height, XtPointer context) {
+    Widget shell = create_form_shell(formName, x, y, width, height);
+    Widget top = XtVaCreateManagedWidget(formName, topClass, shell, XmNwidth, form_width(width),
+                                         XmNheight, form_height(height), XmNunitType, XmPIXELS,
+                                         XmNresizePolicy, XmRESIZE_NONE, nullptr);
+    UxPutContext(top, context);
+    return top;
+}
+
 Widget show_slot(int slot, Widget (*create)(), void (*firstTime)(Widget)) {
     if (slot < 0 || slot >= WINDOW_SLOT_COUNT) return nullptr;
     WindowSlot &s = Drawing_window[slot];

@@ -88,6 +88,20 @@ int scale_size(int value, float factor);
 
 // The pop-up shell of a form, named name + "_shell", with scaled geometry.
 Widget create_form_shell(const char *formName, int x, int y, int width, int height);
+// The shell and the top widget of a form (class `topClass`, the form's designed size),
+// with the context record attached to the top widget.
+Widget create_form_top(const char *formName, WidgetClass topClass, int x, int y, int width,
+                       int height, XtPointer context);
+
+// A generated callback: runs `Routine` with the form's current-context global set to the
+// context of the calling widget, and restores the global afterwards.
+template <typename Rec, Rec **Current, void (*Routine)()>
+void form_callback(Widget widget, XtPointer, XtPointer) {
+    Rec *saved = *Current;
+    *Current = (Rec *)UxGetContext(widget);
+    Routine();
+    *Current = saved;
+}
 
 // Shows a singleton window through its slot: creates it on first use, pops it down when
 // shown (so that it comes to the front), pops it up without grab; the first time the

@@ -30,22 +30,15 @@ HDF_helpContextRec *UxHDF_helpContext = nullptr;
 std::string manualText;  // the text last built by help_manual_text
 
 template <void (*Routine)()>
-void help_callback(Widget w, XtPointer, XtPointer) {
-    HDF_helpContextRec *saved = UxHDF_helpContext;
-    UxHDF_helpContext = (HDF_helpContextRec *)UxGetContext(w);
-    Routine();
-    UxHDF_helpContext = saved;
+void help_callback(Widget w, XtPointer client, XtPointer call) {
+    gryvane::form_callback<HDF_helpContextRec, &UxHDF_helpContext, Routine>(w, client, call);
 }
 
 Widget create_HDF_help() {
     using namespace gryvane;
     auto *ctx = (HDF_helpContextRec *)XtMalloc(sizeof(HDF_helpContextRec));
     UxHDF_helpContext = ctx;
-    Widget shell = create_form_shell("HDF_help", 507, 155, 500, 500);
-    ctx->UxHDF_help = XtVaCreateManagedWidget(
-        "HDF_help", xmFormWidgetClass, shell, XmNwidth, form_width(500), XmNheight, form_height(500),
-        XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE, nullptr);
-    UxPutContext(ctx->UxHDF_help, (XtPointer)ctx);
+    ctx->UxHDF_help = create_form_top("HDF_help", xmFormWidgetClass, 507, 155, 500, 500, (XtPointer)ctx);
     ctx->UxpushButton48 = XtVaCreateManagedWidget(
         "pushButton48", xmPushButtonWidgetClass, ctx->UxHDF_help, XmNx, form_x(1), XmNy, form_y(630),
         XmNwidth, form_width(553), XmNheight, form_height(25),

@@ -86,6 +86,12 @@ void main_init() {
     INITC.mainColorsSet = 0;
     INITC.freezeNeeded = 0;
     INITC.screenColorCount = 0;
+    init_HDFFILE();
+    for (PixelFilterCondition &c : PIXELFILTER.conditions) {
+        c.input_file = nullptr;
+        c.sds_name = nullptr;
+        c.index_text = nullptr;
+    }
     init_colorscale_structure();
     swap_LANDMAP();
 }

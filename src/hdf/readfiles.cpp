@@ -35,12 +35,8 @@ Widget create_HDF_read_files() {
     using namespace gryvane;
     auto *ctx = (HDF_read_filesContextRec *)XtMalloc(sizeof(HDF_read_filesContextRec));
     UxHDF_read_filesContext = ctx;
-    Widget shell = create_form_shell("HDF_read_files", 104, 121, 469, 698);
-    ctx->UxHDF_read_files = XtVaCreateManagedWidget(
-        "HDF_read_files", xmBulletinBoardWidgetClass, shell, XmNwidth, form_width(469),
-        XmNheight, form_height(698), XmNunitType, XmPIXELS, XmNresizePolicy, XmRESIZE_NONE,
-        nullptr);
-    UxPutContext(ctx->UxHDF_read_files, (XtPointer)ctx);
+    ctx->UxHDF_read_files = create_form_top("HDF_read_files", xmBulletinBoardWidgetClass, 104, 121,
+                                            469, 698, (XtPointer)ctx);
     ctx->Uxlabel180 = XtVaCreateManagedWidget(
         "label180", xmLabelWidgetClass, ctx->UxHDF_read_files, XmNx, form_x(9), XmNy, form_y(9),
         XmNwidth, form_width(120), XmNheight, form_height(14),

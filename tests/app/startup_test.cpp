@@ -202,3 +202,20 @@ TEST(StartupFiles, MissingTemporaryDirectoryIsReportedAndNotSaved) {
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_FALSE(file_exists(settings("MANPATH")));
 }
+
+TEST(StartupFiles, TextFileDirectoriesApplyAndNoDisplayStillOpensTheDisplay) {
+    if (!require_display()) return;
+    make_dirs(home_dir() + "/.Gryvane");
+    make_dirs(test_root() + "/scratch");
+    // A text file with directory commands but no keyword of a command file.
+    write_file(work_dir() + "/dirs.txt", "# directories\nSET_TMP_DIRECTORY " + test_root() + "/scratch\n");
+    ChildOptions opts;
+    opts.args = {"-NODISPLAY", "dirs.txt"};
+    opts.unsetEnv = {"GRYVANETMP"};
+    bool mapped = false;
+    ChildResult r = run_until_window(opts, nullptr, SIGINT, &mapped);
+    ASSERT_TRUE(mapped) << r.out << r.err;
+    EXPECT_NE(r.out.find(" -NODISPLAY \n"), std::string::npos);
+    EXPECT_EQ(read_file(settings("MANPATH")), test_root() + "/scratch");
+    EXPECT_EQ(r.exitStatus, 255);
+}
