@@ -106,6 +106,9 @@ void Plot_Get_Options();
 void Plot_Get_file_write();
 
 namespace gryvane {
+// dirHome as start-up sets it: $HOME followed by "/", or the password entry's home
+// directory when HOME is unset.
+void set_home_directory();
 // "-zoom" and the "zoom" resource: scale factors and text-field margins.
 void set_widget_zoom(int percent);
 // Directory (ending with "/") that holds a path given on the command line; relative paths

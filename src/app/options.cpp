@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -64,8 +65,7 @@ void get_hdf_param_help(int argc, char **argv) {
         int found = 0;
         ParseArgs(i, "-help", nullptr, 1, &found, nullptr, argv, argc);
         if (found) {
-            const char *home = getenv("HOME");
-            snprintf(dirHome, sizeof dirHome, "%s/", home ? home : "");
+            gryvane::set_home_directory();
             Plot_Get_Options();
             if (frenchmanual) printf("%s\n%s\n", FrenchManual1, FrenchManual2);
             else printf("%s\n%s\n", EnglishManual1, EnglishManual2);
@@ -96,6 +96,15 @@ void get_hdf_param(int argc, char **argv) {
 }
 
 namespace gryvane {
+
+void set_home_directory() {
+    const char *home = getenv("HOME");
+    if (!home) {
+        struct passwd *pw = getpwuid(getuid());
+        home = pw && pw->pw_dir ? pw->pw_dir : "";
+    }
+    snprintf(dirHome, sizeof dirHome, "%s/", home);
+}
 
 void set_widget_zoom(int percent) {
     WIDGET_ZOOM_X = float(double(percent) / 100.0);

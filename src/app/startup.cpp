@@ -65,10 +65,7 @@ char *env_copy(const char *name, size_t size) {
 
 void main_init() {
     init_user_rgb_structures();
-    if (!dirHome[0]) {
-        const char *home = getenv("HOME");
-        snprintf(dirHome, sizeof dirHome, "%s/", home ? home : "");
-    }
+    if (!dirHome[0]) gryvane::set_home_directory();
     LOGINNAME = GETLOGIN();
     if (!MAPDIRECT) MAPDIRECT = env_copy("GRYVANEMAPS", 512);
     if (!MISCFILES.tmpDir) MISCFILES.tmpDir = env_copy("GRYVANETMP", 512);

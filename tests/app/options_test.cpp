@@ -242,3 +242,14 @@ TEST_F(AppTest, DefaultsFileIsNotWrittenWithoutSettingsDirectory) {
     Plot_Get_file_write();
     EXPECT_FALSE(file_exists(home_dir() + "/.Gryvane"));
 }
+
+TEST_F(AppTest, HomeDirectoryComesFromHomeOrThePasswordEntry) {
+    gryvane::set_home_directory();
+    EXPECT_EQ(std::string(dirHome), home_dir() + "/");
+    std::string saved = getenv("HOME");
+    unsetenv("HOME");
+    gryvane::set_home_directory();
+    setenv("HOME", saved.c_str(), 1);
+    EXPECT_EQ(dirHome[strlen(dirHome) - 1], '/');
+    EXPECT_NE(std::string(dirHome), home_dir() + "/");
+}
