@@ -158,6 +158,10 @@ int plus_petit(int n, const char *const *positions);
 int nb_lin(const char *text, int *count);
 void width_count(const char *text, int n, int *capitals, int *others);
 void my_PSTextExtents(int a, int b, const char *text, float *width, float *height, float size);
+// Measured extent of a marked-up text in the title (style 1) or axis font on the display;
+// a magnification of 0 or less uses the engine's current one.
+void my_XTextExtents(int style, const char *text, float *width, float *height, float magnification);
+extern float my_magnify_x, my_magnify_y;  // current text magnification of the X output
 
 // ---- Graphic objects, page annotations, curve attributes ----
 void gra_draw_symb(int n, float x, float y, int color, int symbol, int size, int mode);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/display.h"
 #include "app/forms.h"
@@ -184,3 +185,70 @@ static int set_panel_sensitive(int n, Boolean sensitive) {
 
 int gra_sensitive3D(int n) { return set_panel_sensitive(n, True); }
 int gra_unsensitive3D(int n) { return set_panel_sensitive(n, False); }
+
+float my_magnify_x = 1.0f;
+float my_magnify_y = 1.0f;
+
+// The same piece-by-piece scan as the PostScript estimate, measured with the X fonts.
+void my_XTextExtents(int style, const char *text, float *width, float *height, float magnification) {
+    *width = *height = 0.0f;
+    if (!text || !text[0]) return;
+    XFontStruct *plain = style == 1 ? titleFont : axisFont;
+    XFontStruct *symbol = style == 1 ? symbBFont : symbFont;
+    if (!plain) return;
+    float mx = my_magnify_x, my = my_magnify_y;
+    if (magnification > 0.0f) {
+        mx *= magnification;
+        my *= magnification;
+    }
+    size_t length = std::strlen(text);
+    std::vector<char> converted(length * 2 + 2), accented(length * 2 + 2);
+    filtlen(text, converted.data());
+    filt_acc(converted.data(), accented.data());
+    auto is_code = [](char c) {
+        return c == MK_SYMBOL || c == MK_SUPER || c == MK_SUB || c == MK_END || c == MK_NEWLINE;
+    };
+    struct Group { char code; };
+    Group stack[50];
+    int depth = 0;
+    float line = 0.0f, widest = 0.0f, lineHeight = 0.0f, total = 0.0f;
+    float scale = 1.0f;
+    const char *p = accented.data();
+    while (true) {
+        const char *q = p;
+        while (*q && !is_code(*q)) ++q;
+        bool inSymbol = false;
+        for (int k = 0; k < depth; ++k) inSymbol = inSymbol || stack[k].code == MK_SYMBOL;
+        XFontStruct *font = inSymbol && symbol ? symbol : plain;
+        char code = *q;
+        // A group end followed at once by the opposite script stacks the two: no advance.
+        bool stacked = code == MK_END && depth > 0 &&
+                       ((stack[depth - 1].code == MK_SUPER && q[1] == MK_SUB) ||
+                        (stack[depth - 1].code == MK_SUB && q[1] == MK_SUPER));
+        if (q > p) {
+            int dir, ascent, descent;
+            XCharStruct overall;
+            XTextExtents(font, p, int(q - p), &dir, &ascent, &descent, &overall);
+            if (!stacked) line += float(overall.lbearing + overall.rbearing) * mx * scale;
+            float h = float(ascent + descent) * my * scale;
+            if (h > lineHeight) lineHeight = h;
+        }
+        if (code == '\0' || code == MK_NEWLINE) {
+            if (lineHeight == 0.0f) lineHeight = float(plain->ascent + plain->descent) * my * scale;
+            total += lineHeight;
+            if (line > widest) widest = line;
+            line = lineHeight = 0.0f;
+            if (code == '\0') break;
+        } else if (code == MK_END) {
+            if (depth > 0 && stack[--depth].code != MK_SYMBOL) scale /= 0.65f;
+        } else if (depth < 50) {
+            stack[depth++] = {code};
+            if (code != MK_SYMBOL) scale *= 0.65f;
+        } else {
+            std::printf("Too much braces\n");
+        }
+        p = q + 1;
+    }
+    *width = widest;
+    *height = total;
+}

@@ -93,3 +93,37 @@ TEST(EngineStartUp, SymbolFontFallsBackWithMiscFontsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extents measured with the loaded fonts: more text is wider, a script piece is smaller
+// than the same text at full size, a newline adds a line, and magnification scales.
+void measure_texts(void *) {
+    open_display(nullptr);
+    xplotsets();
+    Plot_load_fonts();
+    float wA, hA, wAB, hAB, w2, h2, wSup, hSup, wLines, hLines;
+    my_XTextExtents(0, "AA", &wA, &hA, 0.0f);
+    my_XTextExtents(0, "AAAA", &wAB, &hAB, 0.0f);
+    my_XTextExtents(0, "AA", &w2, &h2, 2.0f);
+    my_XTextExtents(0, "x^{AAAA}", &wSup, &hSup, 0.0f);
+    my_XTextExtents(0, "AA\nAA", &wLines, &hLines, 0.0f);
+    float wx, hx;
+    my_XTextExtents(0, "x", &wx, &hx, 0.0f);
+    if (!(wA > 0 && hA > 0)) std::exit(4);
+    if (!(wAB > wA)) std::exit(5);
+    if (w2 != 2.0f * wA || h2 != 2.0f * hA) std::exit(6);
+    if (!(wSup < wx + wAB)) std::exit(7);
+    if (wLines != wA || hLines != 2.0f * hA) std::exit(8);
+    float wEmpty = -1, hEmpty = -1;
+    my_XTextExtents(1, "", &wEmpty, &hEmpty, 0.0f);
+    if (wEmpty != 0 || hEmpty != 0) std::exit(9);
+}
+
+}  // namespace
+
+TEST(TextExtents, MeasuredWithTheEngineFonts) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
+    ForkResult r = run_forked(measure_texts, nullptr);
+    EXPECT_EQ(r.status, 0) << r.out;
+}
