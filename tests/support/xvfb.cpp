@@ -58,10 +58,10 @@ XvfbServer::XvfbServer(int depth, int visualClass) {
         std::string geometry = "1280x1024x" + std::to_string(depth);
         std::string cls = std::to_string(visualClass);
         if (visualClass >= 0)
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp", "-noreset",
                    "-cc", cls.c_str(), static_cast<char *>(nullptr));
         else
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp", "-noreset",
                    static_cast<char *>(nullptr));
         _exit(127);
     }
