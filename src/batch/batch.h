@@ -1,6 +1,8 @@
 // Services of the command-file language subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+
 // Stretch minimum and maximum set by command files, as raw values.
 void get_minmax2(float *min, float *max);
 
@@ -20,3 +22,9 @@ bool is_text_file(const char *path);
 // Some line of the file begins with a keyword that makes it a command file.
 bool isfilecommand(const char *path);
 }  // namespace gryvane
+
+// SD identifier of the file of a pixel-filter condition: the open file `input` itself
+// (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own
+// to `maskfile`, taken relative to the directory of `input` unless it begins with / or .
+// -1 when it does not open.
+int32_t open_filter_file(const char *input, const char *maskfile);

@@ -5,6 +5,7 @@
 #include "imageview/conversion.h"
 #include "imageview/image_window.h"
 #include "imageview/pixel_filter.h"
+#include "imageview/pixel_masks.h"
 #include "imageview/typed_buffers.h"
 
 typedef union _XEvent XEvent;

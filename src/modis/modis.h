@@ -203,3 +203,10 @@ struct ModisWindowView {
     int32_t built_projection;      // -1 until the first build
 };
 extern ModisWindowView BIGPREV;
+
+// Companion of granule `name`, opened through SDSTART: kind 0 its latitudes and longitudes,
+// 1 its viewing geometry; the third argument is not consulted. -1 when there is none.
+int32_t get_file_ASSDIR(int kind, const char *name, int extra);
+// Companion of a 250 m granule, opened through SDSTART: kind 1 the 1 km file, 2 the 500 m
+// file; -1 when none is found.
+int32_t check_file_for250m(int kind, const char *name);
