@@ -39,7 +39,8 @@ int32_t open_beside(const char *name, const char *const (&prefixes)[N]) {
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = path.substr(dir.size());
     const long at = modis_position(base);
-    const size_t dot = base.find('.', at < 0 ? 0 : (size_t)at);
+    if (at < 0) return -1;
+    const size_t dot = base.find('.', (size_t)at);
     if (dot == std::string::npos) return -1;
     const std::string suffix = base.substr(dot);
     for (const char *prefix : prefixes) {
