@@ -53,9 +53,9 @@ int32_t open_beside(const char *name, const char *const (&prefixes)[N]) {
 
 }  // namespace
 
-int32_t get_file_ASSDIR(int kind, const char *name, int) {
-    if (kind == 0) return open_beside(name, LATLON_STR);
-    const int32_t sd = open_beside(name, GEOMETRY_STR);
+// Without a companion beside it the granule itself is taken.
+int get_file_ASSDIR(int kind, const char *name, int) {
+    const int32_t sd = kind == 0 ? open_beside(name, LATLON_STR) : open_beside(name, GEOMETRY_STR);
     return sd != -1 || !name ? sd : SDSTART(name, DFACC_READ);
 }
 

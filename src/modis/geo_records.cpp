@@ -85,9 +85,6 @@ void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, dou
     *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
 }
 
-// The file itself holds its latitudes and longitudes.
-int get_file_ASSDIR(int, const char *path, int) { return SDSTART(path, 1); }
-
 namespace {
 
 // Numbers after `key=(` up to the end of its line, into values[place...], at most `room`.

@@ -111,7 +111,8 @@ void clear_geometry_structure();
 void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
                              const float *longitudes, const float *latitudes, int32_t width,
                              int32_t height);
-// SD identifier of the file holding the latitudes and longitudes of `path`; -1 none.
+// Companion of granule `path`, opened through SDSTART: flag 0 the file holding its latitudes
+// and longitudes, 1 its viewing geometry; the third argument is not consulted. -1 when none.
 int get_file_ASSDIR(int flag, const char *path, int mode);
 // Corners (places 0-3) and projection parameters (from place 4) of one grid group, with
 // its projection and grid names.
@@ -204,9 +205,6 @@ struct ModisWindowView {
 };
 extern ModisWindowView BIGPREV;
 
-// Companion of granule `name`, opened through SDSTART: kind 0 its latitudes and longitudes,
-// 1 its viewing geometry; the third argument is not consulted. -1 when there is none.
-int32_t get_file_ASSDIR(int kind, const char *name, int extra);
 // Companion of a 250 m granule, opened through SDSTART: kind 1 the 1 km file, 2 the 500 m
 // file; -1 when none is found.
 int32_t check_file_for250m(int kind, const char *name);
