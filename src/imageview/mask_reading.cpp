@@ -13,13 +13,19 @@
 namespace gryvane {
 
 namespace {
+int describe_with_library(int32_t sds, char *name, int32_t *rank, int32_t *dims, int32_t *type,
+                          int32_t *attributes) {
+    return SDgetinfo(sds, name, rank, dims, type, attributes);
+}
 int read_with_library(int32_t sds, int32_t *start, int32_t *stride, int32_t *edge,
                       void *buffer) {
     return SDreaddata(sds, start, stride, edge, buffer);
 }
+const MaskSdCalls LIBRARY_CALLS = {describe_with_library, read_with_library};
 }  // namespace
 
-MaskRowReader mask_row_reader = read_with_library;
+MaskSdCalls mask_sd_calls = LIBRARY_CALLS;
+const MaskSdCalls &library_mask_sd_calls() { return LIBRARY_CALLS; }
 
 namespace masks {
 
@@ -51,7 +57,7 @@ bool SliceRows::choose_default_slice() {
 
 bool SliceRows::read_row(int32_t row, void *buffer) {
     if (height_dim >= 0) start[height_dim] = row;
-    return mask_row_reader(sds, start, nullptr, edge, buffer) != FAIL;
+    return mask_sd_calls.readdata(sds, start, nullptr, edge, buffer) != FAIL;
 }
 
 int SliceRows::value_size() const {
@@ -89,8 +95,8 @@ bool describe(int32_t sd, int32_t number, SliceRows &out, std::string &name) {
     }
     std::vector<char> buffer(2048, '\0');
     int32_t attributes = 0;
-    if (SDgetinfo(out.sds, buffer.data(), &out.rank, out.dims, &out.type, &attributes) ==
-            FAIL ||
+    if (mask_sd_calls.getinfo(out.sds, buffer.data(), &out.rank, out.dims, &out.type,
+                              &attributes) == FAIL ||
         out.rank < 1 || out.rank > H4_MAX_VAR_DIMS) {
         out.end_access();
         return false;

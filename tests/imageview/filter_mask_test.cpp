@@ -258,15 +258,23 @@ TEST_F(FilterMask, SliceChoiceOfALayeredDataSet) {
     }
 }
 
-TEST_F(FilterMask, RowReadErrorLeavesNoMask) {
+TEST_F(FilterMask, ReadErrorsLeaveNoMask) {
     condition(0, "CloudMask", AND, 0x10);
     BUILD_PIXELFILTER();
     ASSERT_NE(PIXELFILTER.filter_mask, nullptr);
-    FAULT.reads = 0;
+    FAULT = ReadFault{};
     FAULT.nth_read = 2;
-    const std::string out = build_output();
-    EXPECT_EQ(out, "4)HDF read error 0\n4)HDF read error!!\n");
+    EXPECT_EQ(build_output(), "4)HDF read error 0\n4)HDF read error!!\n");
     EXPECT_EQ(PIXELFILTER.filter_mask, nullptr);
+
+    // A description that cannot be read ends the build, named by its file.
+    clear_filter();
+    condition(0, "QA_250", EQ, 1);
+    FAULT = ReadFault{};
+    FAULT.nth_describe = 1;
+    const std::string out = build_output();
+    EXPECT_EQ(PIXELFILTER.filter_mask, nullptr);
+    EXPECT_NE(out.find(path("mask.hdf")), std::string::npos) << out;
 }
 
 TEST_F(FilterMask, ConditionFilesFollowTheOpenFilesDirectory) {

@@ -27,15 +27,24 @@ namespace mask_test {
 
 using namespace gryvane_test;
 
-// Where the failing reader strikes: the data set by name and the band (index along
-// dimension 0 of a rank-3 set; -1: any), or the nth read of all (from 1; 0: never).
+// Where the failing calls strike: reads of the data set by name and band (index along
+// dimension 0 of a rank-3 set; -1: any), the nth read of all, or the nth description
+// (counted from 1; 0: never).
 struct ReadFault {
     std::string name;
     int band = -1;
     int nth_read = 0;
     int reads = 0;
+    int nth_describe = 0;
+    int describes = 0;
 };
 inline ReadFault FAULT;
+
+inline int failing_describe(int32_t sds, char *name, int32_t *rank, int32_t *dims,
+                            int32_t *type, int32_t *attributes) {
+    if (++FAULT.describes == FAULT.nth_describe) return FAIL;
+    return gryvane::library_mask_sd_calls().getinfo(sds, name, rank, dims, type, attributes);
+}
 
 inline int failing_reader(int32_t sds, int32_t *start, int32_t *stride, int32_t *edge,
                           void *buffer) {
@@ -48,7 +57,7 @@ inline int failing_reader(int32_t sds, int32_t *start, int32_t *stride, int32_t 
         SDgetinfo(sds, name, &rank, dims, &type, &attributes);
         if (f.name == name && (f.band < 0 || (rank == 3 && start[0] == f.band))) return FAIL;
     }
-    return SDreaddata(sds, start, stride, edge, buffer);
+    return gryvane::library_mask_sd_calls().readdata(sds, start, stride, edge, buffer);
 }
 
 class MaskTest : public ::testing::Test {
@@ -62,12 +71,12 @@ protected:
         HDFFileName[0] = '\0';
         clear_filter();
         FAULT = ReadFault{};
-        gryvane::mask_row_reader = failing_reader;
+        gryvane::mask_sd_calls = {failing_describe, failing_reader};
     }
     void TearDown() override {
         clear_filter();
         SDEND_ALL();
-        gryvane::mask_row_reader = default_reader;
+        gryvane::mask_sd_calls = gryvane::library_mask_sd_calls();
     }
 
     static void clear_filter() {
@@ -119,8 +128,6 @@ protected:
         }
         return out;
     }
-
-    static inline gryvane::MaskRowReader default_reader = gryvane::mask_row_reader;
 };
 
 // Values of a uint16 data set {bands, height, width} set to `background` with chosen pixels.

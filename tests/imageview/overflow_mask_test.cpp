@@ -107,6 +107,15 @@ TEST_F(OverflowMask, BuiltOnlyForLevel1BWithTheSwitchOnAndOnce) {
     EXPECT_EQ(FAULT.reads, 0);
 }
 
+TEST_F(OverflowMask, UnreadableDescriptionKeepsWhatWasBuilt) {
+    ATMCOR.productType = 0;
+    write_granule(path("l1b_1km.hdf"), "EV_250_Aggr1km_RefSB", "EV_500_Aggr1km_RefSB");
+    FAULT.nth_describe = 2;
+    EXPECT_EQ(load_output(), "");
+    ASSERT_NE(PIXELFILTER.over_mask, nullptr);
+    EXPECT_EQ(mask_rows(1), blocks(6, 6, {{1, 3, 0, 1}, {3, 5, 4, 5}}));
+}
+
 // A 250 m granule of 8 x 10 pixels and its 500 m companion named by the product prefix.
 class QuarterKm : public OverflowMask {
 protected:
@@ -300,21 +309,24 @@ TEST_F(SolarMask, NoAnglesNoMask) {
     struct Case {
         const char *file;
         int solar_on;
-        int fail_row;  // 0: none
+        int fail_row;       // 0: none
+        int fail_describe;  // 0: none
         const char *expected;
     };
     const Case cases[] = {
-        {"plain.hdf", 1, 0, "Unable to get solar zenith angles!!\n"},
-        {"absent.hdf", 1, 0, "Unable to get solar zenith angles!!\n"},
-        {"geo.hdf", 1, 2,
+        {"plain.hdf", 1, 0, 0, "Unable to get solar zenith angles!!\n"},
+        {"absent.hdf", 1, 0, 0, "Unable to get solar zenith angles!!\n"},
+        {"geo.hdf", 1, 2, 0,
          "3)HDF read error 0\n3)HDF read error!!\nUnable to get solar zenith angles!!\n"},
-        {"plain.hdf", 0, 0, ""},
+        {"geo.hdf", 1, 0, 1, "Unable to get solar zenith angles!!\n"},
+        {"plain.hdf", 0, 0, 0, ""},
     };
     for (const Case &c : cases) {
         CLEAR_PIXELFILTER();
         PIXELFILTER.solar_on = c.solar_on;
         FAULT = ReadFault{};
         FAULT.nth_read = c.fail_row;
+        FAULT.nth_describe = c.fail_describe;
         open_file(path(c.file));
         EXPECT_EQ(load_output(), c.expected) << c.file;
         EXPECT_EQ(PIXELFILTER.solar_mask, nullptr) << c.file;
