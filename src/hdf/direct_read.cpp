@@ -40,11 +40,13 @@ bool open_dataset(const char *fileName, int32_t entry, Open *o) {
     o->sd = SDSTART(fileName, 1);
     hdf_sd::dataset_count(o->sd);
     o->sds = hdf_sd::describe(o->sd, o->k, &o->d);
+    labelhdf[0] = '\0';
     if (o->sds == FAIL) {
         std::printf("HDF read error %d:%s\n", (int)o->k, fileName);
         SDEND(o->sd);
         return false;
     }
+    std::snprintf(labelhdf, sizeof labelhdf, "%s", o->d.name);
     if (o->d.type == DFNT_CHAR8) o->d.type = DFNT_UINT8;
     getimagedeep(&o->bytes, o->d.type);
     if (o->bytes < 1) {

@@ -14,6 +14,9 @@ struct DirectImageCache {
 };
 extern DirectImageCache HDFGETIMAGESIMPLE2;
 
+// Name of the data set queried last by the readers.
+extern char labelhdf[1024];
+
 // Values along `dimension` of content entry `entry`, every other dimension at its 1-based
 // index in `indexes` (six entries); *count values in a new *buffer. nameOut receives the
 // data set's name (room for 257 characters). 1 read, 0 not.

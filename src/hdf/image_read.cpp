@@ -14,10 +14,9 @@
 #include "hdf/slices.h"
 #include "imageview/imageview.h"
 
-namespace {
-
-// Name of the data set being read.
 char labelhdf[1024];
+
+namespace {
 
 // Walks the stateful raster interface from the first image to image k.
 template <typename GetDims>

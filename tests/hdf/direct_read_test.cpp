@@ -191,6 +191,7 @@ TEST_F(DirectRead, PlotAlongOneDimension) {
     EXPECT_EQ(count, 9);
     EXPECT_EQ(type, DFNT_INT16);
     EXPECT_STREQ(name, "Cube");
+    EXPECT_STREQ(labelhdf, "Cube");
     EXPECT_EQ(CONVERT.rank, 3);
     for (int k = 0; k < 9; k++) {
         int16_t v;
