@@ -19,3 +19,6 @@ typedef union _XEvent XEvent;
 void Zel_pixelAIRScheck(XEvent *event);
 // Per-event check 5: pixel of the AIRS zoom window.
 void Zel_pixelAIRScheckzoom(XEvent *event);
+
+// Closes the AIRS mosaic window when it is shown.
+void Exit_drawingCloseA();

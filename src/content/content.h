@@ -40,3 +40,19 @@ struct SmallIconRecord {
     double latMin, latMax, lonMin, lonMax;
 };
 extern SmallIconRecord SMALL_ICON_DRAWN;
+
+// File-content window services used by the read-files window.
+// Empties the data-set list of the file-content window when it is shown.
+void Hdf_reset_listeOther();
+// Pops the file-content window down when it is shown.
+void HDF_filecontentExit();
+// Titles the file-content window after the last two components of the path.
+void SET_content_title(const char *path);
+// Raises the file-content window again when it is shown.
+void HDF_popupcontent();
+// Hook called before a file's lists are loaded; returns its argument.
+int Hdf_load_init(int value);
+// Parses the dimension sizes of the selected data-set line into the slice selection.
+void HDF_readfileselectplotsel();
+// Expose routine of the read-files window's location icon.
+void Small_map_Expose2(void *context);

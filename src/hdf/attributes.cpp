@@ -1,4 +1,8 @@
 // Attribute texts of the open file and of the selected entry.
+#include <hdf/mfhdf.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "hdf/hdf.h"
@@ -36,8 +40,26 @@ MetadataKeyPosition ANCILPARA[13] = {
 };
 int UNSETATTRIB = 0;
 
-// Builds no global text: reads nothing.
-int READ_GLOBALS(const char *) { return 0; }
 // Notes no key positions.
 void clear_ANCILPARA() {}
 void check_ANCILPARA(int32_t, const char *) {}
+
+// Only the header of the global text: the count of global attributes.
+int READ_GLOBALS(const char *fileName) {
+    std::free(ANCIL.sds_text);
+    std::free(ANCIL.global_text);
+    ANCIL.sds_text = ANCIL.global_text = nullptr;
+    clear_ANCILPARA();
+    if (UNSETATTRIB) return 1;
+    int32_t sd = SDSTART(fileName, DFACC_READ);
+    int32_t datasets = 0, globals = 0;
+    if (sd == -1 || SDfileinfo(sd, &datasets, &globals) == FAIL) globals = 0;
+    SDEND(sd);
+    char header[64];
+    std::snprintf(header, sizeof header, "\n\nGlobal attributes: %d \n", (int)globals);
+    ANCIL.global_text = strdup(header);
+    return ANCIL.global_text ? 1 : 0;
+}
+
+// Reads nothing from the text yet.
+void decode_compacformat(const char *) {}

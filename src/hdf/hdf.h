@@ -237,6 +237,27 @@ void add_data_type_to_buf(char *destination, int32_t numberType);
 
 int getimagecompacformat(int32_t sds_index, const char *fileName);
 int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t flag);
+// Fill value, compact-storage switch and QA dictionary from an attribute text.
+void decode_compacformat(const char *text);
+
+// ---------------------------------------------------------------------------------
+// Attribute window (slot 7).
+
+extern int32_t ancilpointer;  // resume position of the attribute search
+void HDF_ancil_create();
+void HDF_ancilsettext();
+void SET_titleAncil();
+void HDF_ancilcleartext();
+void HDF_ancilexit();
+void HDF_ancildestroy();
+void HDF_helpfind();
+void hdf_attribubhelp();
+void set_ancil_widgetcase(const char *search);
+// Case-insensitive search of `search` in `text` from ancilpointer, wrapping once; writes
+// both outputs and moves ancilpointer only on a match.
+bool set_ancil_widget2(const char *search, const char *text, int32_t *top, int32_t *match);
+// Length of the data-set and global attribute texts together.
+size_t ancil_text_length();
 
 // Browser state of the read-files window (each 340 characters with the terminating zero).
 extern char dirName[340];     // current directory, ends with "/" once listed
@@ -247,8 +268,78 @@ extern char HDFFileName[340]; // path of the open HDF file
 
 // Creates on first use and shows the read-files window (slot 0); opens the remembered file.
 int HDF_read_files_create();
+// HDF test of a path: 1 when the library recognises it and its content list is built.
+int Zel_readfilecheckHDF(const char *path);
+// Loads the raster panel and attribute texts of `path`; flag 1: its list was just built.
+void Zel_loadfilelistHDF(const char *path, int flag);
+// Opens the file named in the file field of the read-files window.
+void Zel_getfiledirectHDF(void *, void *, void *);
+// List dirName into the directory list in use when the read-files window is shown.
+void Zel_Load_Dir10(int);
+void Zel_Load_All_Dir(int);
+// The read-files raster list: emptied, or loaded with a text or the file's rasters.
+void Hdf_reset_liste();
+int Hdf_load_liste(const char *text);
+// Location icon of the read-files window.
+void show_small_icon9();
+void hide_small_icon9();
+extern int DRAWINGAREA9;  // 1 while the location icon is mapped
+extern int LASTTAG;       // entry of the raster last shown from the read-files window
+extern char *LASTFILE;    // file it was shown from
+// Text of the only raster-list line of a file that fails the HDF test.
+extern const char NOT_HDF_TEXT[];
 // Start-up set-up of the file browser.
 void File_listinit();
+
+// ---------------------------------------------------------------------------------
+// Directory browsing.
+
+constexpr int LDIR_CAPACITY = 1024;
+extern char *ldirItems[LDIR_CAPACITY];  // the read-files window's last listing
+extern int SCROLLEDLISTNB;              // directory list in use: 0 list A, 1 list B
+
+// For up to 48 directories, the item through which each was last left downwards.
+struct PreviousDirEntry {
+    char *name;    // directory path ending with "/"; null when free
+    int position;  // 1-based item position
+};
+constexpr int PREVIOUS_DIRS = 48;
+extern PreviousDirEntry previous[PREVIOUS_DIRS];
+extern int loop_previous_nb;
+extern int previous_cbs_position;  // pending list position; 0 or less: none
+
+// Special items of a listing.
+extern const char DIR_NOT_FOUND_ITEM[];  // "Directory Not Found"
+extern const char NO_FILES_ITEM[];
+extern const char TOO_MANY_FILES_ITEM[];
+
+// Lists the directory `path` (a writable buffer of pathSize bytes, normalised in place to
+// end with "/") into `items`: hidden names left out, directories marked with "/", sorted,
+// names matching fileFilter first; at most capacity - 2 names.
+void ListDir(char *path, char **items, int capacity, size_t pathSize);
+// 1 when directory + "/" + name opens as a directory (an empty name tests the directory).
+int IsDirectory(const char *directory, const char *name);
+// Moves the items matching fileFilter (runs of "*" collapsed in it first) to the front.
+void Filter(char **items, int count);
+int pstrcmp(const void *a, const void *b);
+char *malloccpy(const char *text);
+
+namespace gryvane {
+
+// The filter language: "*" stands for any run of characters, every other byte for itself.
+bool filter_match(const char *filter, const char *name);
+// Runs of "*" become one "*", in place.
+void collapse_stars(char *filter);
+// Ends the path with "/" after its last non-blank character (blank texts unchanged).
+void normalise_dir(char *path, size_t size);
+// The directory "../" leads to from a directory field's text.
+void dir_back(const char *text, char *out, size_t size);
+// Records the parent of a directory about to be listed, with the pending position.
+void stack_record_parent(const char *dir);
+// Remembered item position of a directory just listed; -1 when none.
+int stack_position(const char *dir);
+
+}  // namespace gryvane
 
 // Settings directory and LastDir: the browser's directory, filter and last file.
 void HDF_write_maindir(const char *path);

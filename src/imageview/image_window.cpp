@@ -2,6 +2,7 @@
 #include "imageview/imageview.h"
 
 #include "app/forms.h"
+#include "app/journal.h"
 
 // Pops the window down and clears its shown flag.
 void close_drawing(Widget) { gryvane::close_slot(SLOT_IMAGE); }
@@ -11,3 +12,10 @@ MagnifierState ZOOM = {};
 
 // Stand-in: the image window draws nothing yet, so there is nothing to redraw.
 void redraw_image() {}
+
+// The window is not built yet: these record their calls.
+void HDF_image_create() { gryvane::note_call("HDF_image_create"); }
+
+void clear_zoom(int flag) { gryvane::note_call("clear_zoom", std::to_string(flag)); }
+
+void draw_imagenocomp() { gryvane::note_call("draw_imagenocomp"); }

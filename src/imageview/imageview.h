@@ -17,3 +17,10 @@ void Zel_pixelvaluecheck(XEvent *event);
 void Zel_autozoomcheck(XEvent *event);
 // Pops the generic image window down (slot 1).
 void close_drawing(Widget widget);
+
+// Creates and shows the generic image window (slot 1).
+void HDF_image_create();
+// 1: forget the remembered image size; 0: reset the zoom box when the image size changed.
+void clear_zoom(int flag);
+// Shows the image record (an 8-bit raster with its own palette) in the generic image window.
+void draw_imagenocomp();

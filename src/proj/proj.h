@@ -100,3 +100,15 @@ int ezlh_inverse(double x, double y, double *lon, double *lat, int flag, const c
 
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
+
+// Size of the read-files window's location-icon drawing, written once when that window
+// is first created.
+struct LocationIcon {
+    uint16_t width;
+    uint16_t height;
+};
+extern LocationIcon SMALLICON;
+// Pops the reprojection settings window down when it is shown.
+void Zel_projectionexit();
+// Switches the area preview of the reprojection settings window off when it is shown.
+void clear_reprojectiondrawingImage();

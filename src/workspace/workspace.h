@@ -9,3 +9,5 @@ void HDF_sendzelexpose(XEvent *event);
 void Zel_gridcheckpos(XEvent *event);
 // Start-up reset of the in-memory workspace mirror.
 void Zelmar_init_mirror_memory();
+// Reads the selected raster image and opens the send panel in raw mode.
+void Zel_selectedimagetozelmar(void *context);
