@@ -1,0 +1,88 @@
+#include "readfiles_window_test.h"
+
+#include "app/app.h"
+#include "app/forms.h"
+#include "support/xvfb.h"
+#include "support/xwindows.h"
+
+#include <Xm/List.h>
+#include <Xm/Text.h>
+
+#include <cstdio>
+
+namespace hdf_test {
+
+void WindowTest::SetUp() {
+    HdfTest::SetUp();
+    ASSERT_TRUE(gryvane_test::require_display());
+    ASSERT_TRUE(gryvane_test::open_toolkit());
+    std::snprintf(dirName, sizeof dirName, "%s", dir().c_str());
+    std::snprintf(dirUser, sizeof dirUser, "%s", dirName);
+    std::snprintf(dirHome, sizeof dirHome, "%s/", gryvane_test::home_dir().c_str());
+    fileName[0] = fileFilter[0] = HDFFileName[0] = '\0';
+    gryvane::clear_noted_calls();
+}
+
+void WindowTest::TearDown() {
+    // The next test of this process (when run together) starts without windows.
+    for (int slot : {SLOT_READ_FILES, SLOT_ATTRIBUTES})
+        if (Drawing_window[slot].created && Drawing_window[slot].widget)
+            XtDestroyWidget(XtParent(Drawing_window[slot].widget));
+    HdfTest::TearDown();
+}
+
+std::string WindowTest::dir() { return gryvane_test::work_dir() + "/"; }
+
+std::vector<std::string> WindowTest::items(Widget list) {
+    XmStringTable table = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &table, XmNitemCount, &count, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++) {
+        char *t = (char *)XmStringUnparse(table[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
+                                          XmOUTPUT_ALL);
+        out.emplace_back(t ? t : "");
+        XtFree(t);
+    }
+    return out;
+}
+
+std::string WindowTest::field(Widget text) {
+    char *t = XmTextGetString(text);
+    std::string s(t ? t : "");
+    XtFree(t);
+    return s;
+}
+
+void WindowTest::type(Widget text, const std::string &value) {
+    XmTextSetString(text, const_cast<char *>(value.c_str()));
+}
+
+void WindowTest::press(Widget button) { XtCallCallbacks(button, XmNactivateCallback, nullptr); }
+
+void WindowTest::pick(Widget list, int position) { XmListSelectPos(list, position, True); }
+
+void WindowTest::pick(Widget list, const std::string &item) {
+    std::vector<std::string> all = items(list);
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i] == item) return pick(list, (int)i + 1);
+    ADD_FAILURE() << "no item " << item;
+}
+
+bool WindowTest::mapped(Widget w) {
+    XSync(display, False);
+    XWindowAttributes a;
+    if (!XtIsRealized(w) || !XGetWindowAttributes(display, XtWindow(w), &a)) return false;
+    return a.map_state != IsUnmapped;
+}
+
+std::vector<std::string> WindowTest::journal() {
+    std::vector<std::string> out;
+    for (const auto &call : gryvane::noted_calls())
+        if (call != "Small_map_Expose2") out.push_back(call);
+    return out;
+}
+
+std::string WindowTest::lastdir() { return gryvane_test::read_file(gryvane_test::home_dir() + "/.Gryvane/LastDir"); }
+
+}  // namespace hdf_test
