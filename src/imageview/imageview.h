@@ -6,6 +6,7 @@
 #include "imageview/image_window.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
+#include "imageview/pixel_value_report.h"
 #include "imageview/typed_buffers.h"
 
 typedef union _XEvent XEvent;
