@@ -22,3 +22,12 @@ void Zel_pixelAIRScheckzoom(XEvent *event);
 
 // Closes the AIRS mosaic window when it is shown.
 void Exit_drawingCloseA();
+
+// Channel centre wavenumbers in cm-1, indexed by channel.
+constexpr int AIRS_CHANNEL_COUNT = 2378;
+extern float AIRS_BANDS[AIRS_CHANNEL_COUNT];
+
+// Brightness temperature (K) of a radiance in the instrument's unit
+// (mW m-2 sr-1 (cm-1)-1), and its inverse.
+double airs_planck_temperature(double wavenumber, float radiance);
+double airs_planck_radiance(double wavenumber, double temperature);

@@ -56,3 +56,8 @@ int Hdf_load_init(int value);
 void HDF_readfileselectplotsel();
 // Expose routine of the read-files window's location icon.
 void Small_map_Expose2(void *context);
+
+// Presents the calibration choices for the record just read.
+void set_up_calib_togles();
+// Rebuilds the shown value page.
+void show_dump_values();

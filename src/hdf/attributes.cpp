@@ -1,65 +1,363 @@
-// Attribute texts of the open file and of the selected entry.
+// Attribute texts of the open file: formatting of single attributes, the global text
+// with its metadata-key positions, and the text of one selected data set.
+#include "hdf/hdf.h"
+
 #include <hdf/mfhdf.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
 
-#include "hdf/hdf.h"
+#include "app/app.h"
+#include "content/content.h"
+#include "modis/modis.h"
 
 AttributeTexts ANCIL = {nullptr, nullptr};
 
-void add_data_type_to_buf(char *destination, int32_t numberType) {
-    static const struct {
-        int32_t code;
-        const char *name;
-    } names[] = {
-        {3, "8-bit unsigned character"}, {4, "8-bit character"},
-        {5, "32-bit floating point"},    {6, "64-bit floating point"},
-        {20, "8-bit integer"},           {21, "8-bit unsigned integer"},
-        {22, "16-bit integer"},          {23, "16-bit unsigned integer"},
-        {24, "32-bit integer"},          {25, "32-bit unsigned integer"},
-        {26, "64-bit integer"},          {27, "64-bit unsigned integer"},
-    };
-    for (const auto &n : names)
-        if (n.code == numberType) {
-            std::strcpy(destination, n.name);
-            return;
-        }
-}
-
-// Builds no attribute text yet.
-int READ_ANCILIARY(const char *, int32_t, int32_t) { return 0; }
-
-// Reads no compact storage yet: every data set is read as stored.
-int getimagecompacformat(int32_t, const char *) { return 0; }
-
 MetadataKeyPosition ANCILPARA[13] = {
-    {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"},
-    {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"}, {-1, "*"},
+    {-1, "UpperLeftPointMtrs"}, {-1, "LowerRightMtrs"},     {-1, "ProjParams"},
+    {-1, "Projection"},         {-1, "DAYNIGHTFLAG"},       {-1, "RANGEBEGINNINGDATE"},
+    {-1, "RANGEBEGINNINGTIME"}, {-1, "GridName"},           {-1, "TERRA"},
+    {-1, "AQUA"},               {-1, "MODIS"},              {-1, "START_DATE"},
+    {-1, "*"},
 };
+
 int UNSETATTRIB = 0;
 
-// Notes no key positions.
-void clear_ANCILPARA() {}
-void check_ANCILPARA(int32_t, const char *) {}
+namespace gryvane {
+namespace {
 
-// Only the header of the global text: the count of global attributes.
+constexpr size_t kGrowMargin = 50000;
+constexpr size_t kGrowStep = 200000;
+const char kRuleLine[] =
+    "-----------------------------------------------------------------------------------\n";
+static_assert(sizeof(kRuleLine) == 85, "83 hyphens and a newline");
+
+size_t text_length(const char *buffer) { return buffer ? strlen(buffer) : 0; }
+
+// Makes room for `extra` more characters and the NUL; false when memory ran out.
+bool reserve(char **buffer, size_t *size, size_t extra) {
+    size_t length = text_length(*buffer);
+    if (*buffer && length + extra + 1 <= *size) return true;
+    size_t wanted = length + extra + 1 + kGrowStep;
+    char *grown = static_cast<char *>(realloc(*buffer, wanted));
+    if (!grown) return false;
+    if (!*buffer) grown[0] = '\0';
+    *buffer = grown;
+    *size = wanted;
+    return true;
+}
+
+}  // namespace
+
+const char *number_type_name(int32_t numberType) {
+    switch (numberType) {
+        case 3: return "8-bit unsigned character";
+        case 4: return "8-bit character";
+        case 5: return "32-bit floating point";
+        case 6: return "64-bit floating point";
+        case 20: return "8-bit integer";
+        case 21: return "8-bit unsigned integer";
+        case 22: return "16-bit integer";
+        case 23: return "16-bit unsigned integer";
+        case 24: return "32-bit integer";
+        case 25: return "32-bit unsigned integer";
+        case 26: return "64-bit integer";
+        case 27: return "64-bit unsigned integer";
+        default: return "";
+    }
+}
+
+void append_text(char **buffer, size_t *size, const char *text) {
+    size_t add = strlen(text);
+    if (!reserve(buffer, size, add)) return;
+    memcpy(*buffer + strlen(*buffer), text, add + 1);
+}
+
+void append_format(char **buffer, size_t *size, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int needed = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed > 0 && reserve(buffer, size, size_t(needed))) {
+        char *end = *buffer + strlen(*buffer);
+        vsnprintf(end, size_t(needed) + 1, format, args);
+    }
+    va_end(args);
+}
+
+void format_attr_values(char **buffer, size_t *size, const char *name, int32_t numberType,
+                        int32_t count, const void *values, int tabs) {
+    if (count < 1) return;
+    switch (numberType) {
+        case 3: case 4: case 5: case 6: case 20: case 21: case 22: case 23: case 24: case 25:
+            break;
+        default:
+            return;  // no format for this type: not even the tabs
+    }
+    for (int t = 0; t < tabs; ++t) append_text(buffer, size, "\t");
+    switch (numberType) {
+        case 3:
+        case 4: {
+            std::string value(static_cast<const char *>(values), size_t(count));
+            value.resize(strlen(value.c_str()));
+            check_bufferlen(buffer, size);
+            append_format(buffer, size, "%s:\t%s\n", name, value.c_str());
+            return;
+        }
+        case 5:
+        case 6:
+            for (int32_t i = 0; i < count; ++i) {
+                double v = numberType == 5 ? double(static_cast<const float *>(values)[i])
+                                           : static_cast<const double *>(values)[i];
+                if (i == 0) {
+                    append_format(buffer, size, "%s:\t%g ", name, v);
+                } else {
+                    check_bufferlen(buffer, size);
+                    append_format(buffer, size, ",  %g", v);
+                }
+            }
+            break;
+        default:
+            for (int32_t i = 0; i < count; ++i) {
+                long v = 0;
+                bool hex = false;
+                switch (numberType) {
+                    case 20: v = static_cast<const int8_t *>(values)[i]; break;
+                    case 21: v = static_cast<const uint8_t *>(values)[i]; break;
+                    case 22: v = static_cast<const int16_t *>(values)[i]; break;
+                    case 23: v = static_cast<const uint16_t *>(values)[i]; break;
+                    case 24: v = static_cast<const int32_t *>(values)[i]; break;
+                    case 25: {
+                        uint32_t u = static_cast<const uint32_t *>(values)[i];
+                        v = long(u);
+                        hex = u >= 0x80000000u;  // "%d" of it would show a minus sign
+                        break;
+                    }
+                }
+                if (i > 0) check_bufferlen(buffer, size);
+                if (hex && i == 0) {
+                    append_format(buffer, size, "%s:\t%8.8lx", name, static_cast<unsigned long>(v));
+                } else if (hex) {
+                    append_format(buffer, size, ",  %8.8lx", static_cast<unsigned long>(v));
+                } else if (i == 0) {
+                    append_format(buffer, size, "%s:\t%ld", name, v);
+                } else {
+                    append_format(buffer, size, ",  %ld", v);
+                }
+            }
+            break;
+    }
+    append_text(buffer, size, "\n");
+}
+
+void GlobalTextBuilder::rule() { append_text(buffer_, size_, kRuleLine); }
+
+void GlobalTextBuilder::add_text(int32_t index, const char *name, const char *value) {
+    if (strchr(value, '\n')) rulePending_ = true;
+    if (index == 0) justRuled_ = true;
+    if (rulePending_ && !justRuled_) rule();
+    size_t start = text_length(*buffer_);
+    if (named_) {
+        if (check_endofstring(*buffer_ ? *buffer_ : "")) {
+            append_format(buffer_, size_, "%s: %s\n", name, value);
+            if (rulePending_) {
+                rule();
+                rulePending_ = false;
+                justRuled_ = true;
+            }
+        } else {
+            append_format(buffer_, size_, "%s: %s", name, value);
+            named_ = false;
+        }
+    } else {
+        append_text(buffer_, size_, value);
+        named_ = check_endofstring(*buffer_ ? *buffer_ : "") != 0;
+    }
+    if (*buffer_ && text_length(*buffer_) > start)
+        check_ANCILPARA(int32_t(start), *buffer_ + start);
+}
+
+}  // namespace gryvane
+
+void check_bufferlen(char **buffer, size_t *size) {
+    size_t length = gryvane::text_length(*buffer);
+    if (*size < gryvane::kGrowMargin + length || !*buffer) {
+        size_t wanted = *size + gryvane::kGrowStep;
+        char *grown = static_cast<char *>(realloc(*buffer, wanted));
+        if (!grown) return;
+        if (!*buffer) grown[0] = '\0';
+        *buffer = grown;
+        *size = wanted;
+    }
+}
+
+void add_data_type_to_buf(char *destination, int32_t numberType) {
+    const char *name = gryvane::number_type_name(numberType);
+    if (*name) memcpy(destination, name, strlen(name) + 1);
+}
+
+void clear_ANCILPARA() {
+    for (MetadataKeyPosition *p = ANCILPARA; strcmp(p->key, "*") != 0; ++p) p->position = -1;
+}
+
+void check_ANCILPARA(int32_t startOffset, const char *text) {
+    size_t length = strlen(text);
+    for (MetadataKeyPosition *p = ANCILPARA; strcmp(p->key, "*") != 0; ++p) {
+        if (p->position != -1) continue;
+        size_t keyLength = strlen(p->key);
+        if (keyLength > length) continue;
+        for (size_t i = 0; i < length - keyLength; ++i) {
+            if (strncasecmp(text + i, p->key, keyLength) == 0) {
+                long position = long(startOffset) + long(i) - 10;
+                p->position = int32_t(position < 0 ? 0 : position);
+                break;
+            }
+        }
+    }
+}
+
+int check_endofstring(const char *text) {
+    size_t length = strlen(text);
+    if (length <= 1) return 1;
+    return text[length - 1] == '=' ? 1 : 0;
+}
+
+void print_attr(int32_t id, int32_t attrIndex, const char *name, int32_t numberType,
+                int32_t count, int tabs, char **buffer, size_t *size) {
+    if (count < 1) return;
+    int32_t typeSize = DFKNTsize(numberType);
+    if (typeSize < 1) typeSize = 1;
+    // At least three bytes: a character value that cannot be read shows as "No".
+    std::vector<unsigned char> values(size_t(count) * size_t(typeSize) + 3, 0);
+    memcpy(values.data(), "No", 3);
+    bool read = SDreadattr(id, attrIndex, values.data()) != FAIL;
+    if (!read && numberType != 3 && numberType != 4) return;  // no numbers to show
+    if (!read) count = 3;
+    gryvane::format_attr_values(buffer, size, name, numberType, count, values.data(), tabs);
+}
+
+namespace {
+
+char *exact_copy(const char *text) { return text ? strdup(text) : nullptr; }
+
+void release(char *&text) {
+    free(text);
+    text = nullptr;
+}
+
+char *new_text_buffer(size_t *size) {
+    *size = gryvane::kAttributeBufferSize;
+    char *buffer = static_cast<char *>(malloc(*size));
+    if (!buffer) {
+        hdf_message("Unable to open memory to store the ancilliary data\n");
+        return nullptr;
+    }
+    buffer[0] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
 int READ_GLOBALS(const char *fileName) {
-    std::free(ANCIL.sds_text);
-    std::free(ANCIL.global_text);
-    ANCIL.sds_text = ANCIL.global_text = nullptr;
+    release(ANCIL.sds_text);
+    release(ANCIL.global_text);
     clear_ANCILPARA();
     if (UNSETATTRIB) return 1;
-    int32_t sd = SDSTART(fileName, DFACC_READ);
-    int32_t datasets = 0, globals = 0;
+
+    int32_t sd = SDSTART(fileName, 1);
+    int32 datasets = 0, globals = 0;
     if (sd == -1 || SDfileinfo(sd, &datasets, &globals) == FAIL) globals = 0;
-    SDEND(sd);
-    char header[64];
-    std::snprintf(header, sizeof header, "\n\nGlobal attributes: %d \n", (int)globals);
-    ANCIL.global_text = strdup(header);
+    size_t size = 0;
+    char *buffer = new_text_buffer(&size);
+    if (!buffer) {
+        if (sd != -1) SDEND(sd);
+        return 0;
+    }
+    gryvane::append_format(&buffer, &size, "\n\nGlobal attributes: %d \n", int(globals));
+    gryvane::GlobalTextBuilder builder(&buffer, &size);
+    for (int32 i = 0; i < globals; ++i) {
+        check_bufferlen(&buffer, &size);
+        char name[4096] = "";
+        int32 numberType = 0, count = 0;
+        if (SDattrinfo(sd, i, name, &numberType, &count) == FAIL) continue;
+        if (numberType != DFNT_CHAR8) {
+            print_attr(sd, i, name, numberType, count, 1, &buffer, &size);
+            builder.after_number();
+            continue;
+        }
+        if (count < 0) continue;
+        char *value = static_cast<char *>(calloc(size_t(count) + 10, 1));
+        if (!value) continue;
+        if (SDreadattr(sd, i, value) == FAIL) value[0] = '\0';
+        value[count] = '\0';
+        builder.add_text(i, name, value);
+        free(value);
+    }
+    if (sd != -1) SDEND(sd);
+    ANCIL.global_text = exact_copy(buffer);
+    free(buffer);
     return ANCIL.global_text ? 1 : 0;
 }
 
-// Reads nothing from the text yet.
-void decode_compacformat(const char *) {}
+int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t calibrationFlag) {
+    release(ANCIL.sds_text);
+    if (calibrationFlag) get_calibration_files(nullptr, entry);
+    if (entry < 0 || entry >= CONTENT_SLOTS || !HDFFILE.line[entry]) return 0;
+    if (HDFFILE.kind[entry] == 3) return READ_ANCILIARYVFILES(fileName, entry, &ANCIL);
+    if (HDFFILE.kind[entry] != 2) return 0;
+
+    const int32_t sdsIndex = HDFFILE.index[entry];
+    int32_t sd = SDSTART(fileName, 1);
+    int32_t sds = sd == -1 ? -1 : SDselect(sd, sdsIndex);
+    if (sds == -1) {
+        if (sd != -1) SDEND(sd);
+        return 0;
+    }
+    size_t size = 0;
+    char *buffer = new_text_buffer(&size);
+    if (!buffer) {
+        closesdf(sd, sds, nullptr);
+        return 0;
+    }
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, numberType = 0, attributes = 0;
+    int32 dims[H4_MAX_VAR_DIMS] = {0};
+    if (SDgetinfo(sds, name, &rank, dims, &numberType, &attributes) == FAIL) {
+        free(buffer);
+        closesdf(sd, sds, nullptr);
+        return 0;
+    }
+    if (numberType == DFNT_CHAR8) numberType = DFNT_UINT8;
+    SPEC_FORM.number_type = numberType;
+
+    gryvane::append_format(&buffer, &size, "Set no %d: Rank: %d, ", int(sdsIndex), int(rank));
+    for (int32 d = 0; d < rank; ++d)
+        gryvane::append_format(&buffer, &size, d + 1 < rank ? "%d x " : "%d\n", int(dims[d]));
+    gryvane::append_format(&buffer, &size, "\tData set name: '%s'\n", name);
+    gryvane::append_format(&buffer, &size, "\tData type: %s\n",
+                           gryvane::number_type_name(numberType));
+    gryvane::append_text(&buffer, &size, "\nSDS attributes\n");
+    gryvane::append_format(&buffer, &size, "\tNumber of attributes: %d\n", int(attributes));
+    for (int32 i = 0; i < attributes; ++i) {
+        check_bufferlen(&buffer, &size);
+        char attrName[4096] = "";
+        int32 attrType = 0, attrCount = 0;
+        if (SDattrinfo(sds, i, attrName, &attrType, &attrCount) == FAIL) continue;
+        print_attr(sds, i, attrName, attrType, attrCount, 2, &buffer, &size);
+    }
+    SDendaccess(sds);
+    SDEND(sd);
+    ANCIL.sds_text = exact_copy(buffer);
+    free(buffer);
+    if (!ANCIL.sds_text) return 0;
+    if (calibrationFlag) get_calibration_files(ANCIL.sds_text, entry);
+    get_extra_ancil_parameters();
+    return 1;
+}

@@ -9,33 +9,7 @@
 #include "hdf/latlon.h"
 #include "hdf/slice_read.h"
 
-// Calibration of the selected data set: per-layer coefficients and the equation in use.
-struct CalibrationState {
-    int apply;               // calibrated values are asked for
-    int layer_count;
-    int no_coefficients;     // 1 when no scale attribute was found
-    int mode;                // equation in use, 0-7
-    int attribute_type;      // equation the attributes suggest
-    int use_attribute_type;
-    char *units;
-    char *radiance_units;
-    float *radiance_scales;
-    float *radiance_offsets;
-    char *reflectance_units;
-    float *reflectance_scales;
-    float *reflectance_offsets;
-    float *scales;
-    float *offsets;
-    float *fill_values;      // per layer; -8421 for none
-    double *slopes;          // layer_count + 1 entries
-    double *intercepts;
-};
-extern CalibrationState CALIBR;
-
-// One value through the calibration of a layer, the current layer, and back.
-double apply_calibration_simple(int layer, double x);
-double apply_calibration2(double x);
-double apply_calibration_invers2(double y);
+#include "hdf/calibration.h"
 
 // ---------------------------------------------------------------------------------
 // Open-file table: every SD reader gets its file identifier here.
@@ -209,38 +183,6 @@ int HDFreadsimple2Vdatabyrec(const char *file, int32_t *number_type, int32_t *va
                              char **name_out);
 
 // ---------------------------------------------------------------------------------
-// Attribute texts of the open file and of the selected entry.
-
-struct AttributeTexts {
-    char *sds_text;     // owned; null when absent
-    char *global_text;  // owned; null when absent
-};
-extern AttributeTexts ANCIL;
-
-// Offset into global_text of the first occurrence of a metadata key, -1 while not found.
-struct MetadataKeyPosition {
-    int32_t position;
-    const char *key;
-};
-extern MetadataKeyPosition ANCILPARA[13];  // twelve keys and the end entry "*"
-// When set, READ_GLOBALS reads no attributes at all.
-extern int UNSETATTRIB;
-int READ_GLOBALS(const char *fileName);
-void clear_ANCILPARA();
-void check_ANCILPARA(int32_t startOffset, const char *text);
-// Scale and offset of an open data set (1 and 0 without them).
-void fast_extract_calibration(int32_t sds, float *scale, float *offset);
-// Writes the name of an HDF number type at `destination`; nothing for unknown codes.
-void add_data_type_to_buf(char *destination, int32_t numberType);
-
-// Compact storage reader and the entry's attribute text.
-
-int getimagecompacformat(int32_t sds_index, const char *fileName);
-int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t flag);
-// Fill value, compact-storage switch and QA dictionary from an attribute text.
-void decode_compacformat(const char *text);
-
-// ---------------------------------------------------------------------------------
 // Attribute window (slot 7).
 
 extern int32_t ancilpointer;  // resume position of the attribute search
@@ -347,3 +289,11 @@ void HDF_read_maindir();
 // Makes sure the settings directory exists (mode 0755); false, after a message on standard
 // output, when it cannot be created.
 bool HDF_make_settings_dir();
+
+// ---------------------------------------------------------------------------------
+// Attribute texts, calibration, QA dictionaries, compact storage and pixel records.
+
+#include "hdf/attributes.h"
+#include "hdf/compact.h"
+#include "hdf/pixel_reads.h"
+#include "hdf/qa.h"

@@ -19,9 +19,13 @@ void Zel_autozoomcheck(XEvent *event);
 // Pops the generic image window down (slot 1).
 void close_drawing(Widget widget);
 
-// Creates and shows the generic image window (slot 1).
-void HDF_image_create();
 // 1: forget the remembered image size; 0: reset the zoom box when the image size changed.
 void clear_zoom(int flag);
 // Shows the image record (an 8-bit raster with its own palette) in the generic image window.
 void draw_imagenocomp();
+
+// Prints again the values at the last pixel when the pixel-value window is shown.
+void Zel_values_printext();
+// Creates and shows the generic image window (slot 1); takes the QA dictionary of the
+// selected data set along.
+void HDF_image_create();

@@ -3,3 +3,6 @@
 
 // Returns at once: the pixel-value window does not exist yet.
 void Zel_pixelvaluecheck(XEvent *) {}
+
+// No pixel-value window is shown yet.
+void Zel_values_printext() {}

@@ -208,3 +208,13 @@ extern ModisWindowView BIGPREV;
 // Companion of a 250 m granule, opened through SDSTART: kind 1 the 1 km file, 2 the 500 m
 // file; -1 when none is found.
 int32_t check_file_for250m(int kind, const char *name);
+
+// Takes the valid range of the selected data set from its attribute text.
+void get_extra_ancil_parameters();
+
+// Settings of the MODIS pixel report; labelWidth is the widest plain data-set label.
+struct PixelValueSettings {
+    int32_t shown;
+    int32_t labelWidth;
+};
+extern PixelValueSettings Pixel_value;

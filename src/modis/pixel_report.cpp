@@ -6,3 +6,5 @@ void Zel_pixelvaluecheckMODIS(XEvent *) {}
 
 // Returns at once: cities are not drawn yet.
 void Zel_pixelvaluecheckCITIES(XEvent *) {}
+
+PixelValueSettings Pixel_value = {0, 0};

@@ -103,6 +103,11 @@ void write_sds_file(const std::string &path, const std::vector<HdfDataSet> &sets
         for (const auto &a : set.attributes)
             check(SDsetattr(sds, a.name.c_str(), a.numberType, a.count, a.bytes.data()) != FAIL,
                   "attribute " + a.name);
+        const auto &cal = set.calibration;
+        if (cal.set)
+            check(SDsetcal(sds, cal.scale, cal.scaleError, cal.offset, cal.offsetError,
+                           cal.numberType) != FAIL,
+                  "SDsetcal " + set.name);
         size_t count = 1;
         for (int32_t d : set.dims) count *= (size_t)d;
         if (set.writeValues && count > 0) {

@@ -52,6 +52,12 @@ struct HdfDataSet {
     // A named dimension with a scale becomes a coordinate variable.
     std::vector<std::string> dimNames;
     std::vector<std::vector<float>> dimScales;
+    // HDF calibration record (SDsetcal), written when `set`.
+    struct Calibration {
+        bool set = false;
+        double scale = 1, scaleError = 0, offset = 0, offsetError = 0;
+        int32_t numberType = 22;
+    } calibration;
 };
 
 inline HdfDataSet data_set(const std::string &name, int32_t numberType,
