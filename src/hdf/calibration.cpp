@@ -521,9 +521,3 @@ void fast_extract_calibration(int32_t sds, float *scale, float *offset) {
     free(b);
     free(text);
 }
-
-// Scale 1 and offset 0: no attribute is read.
-void fast_extract_calibration(int32_t, float *scale, float *offset) {
-    *scale = 1.0f;
-    *offset = 0.0f;
-}
