@@ -17,8 +17,6 @@ CompactStorageState SPEC_FORM = {0, 0, 0, 0};
 
 namespace {
 
-char labelhdf[1024] = "";
-
 bool ends_with_nocase(const char *text, const char *tail) {
     size_t n = strlen(text), m = strlen(tail);
     return n >= m && strcasecmp(text + n - m, tail) == 0;
