@@ -179,7 +179,7 @@ int BUILD_GLOBAL_PIXEL(const char *file) {
     }
     for (int32 i = 0; i < datasets; ++i) GLOBAL_PRINT[i] = i;
     GLOBAL_PRINT[datasets] = -1;
-    Pixel_value.labelWidth = 0;
+    PIXEL_LABEL_WIDTH = 0;
     const bool ceres = is_CERESFORMAT() != 0;
     int records = 0;
     int result = 1;
@@ -214,7 +214,7 @@ int BUILD_GLOBAL_PIXEL(const char *file) {
             if (!r->label) {
                 r->label = strdup(name);
                 int width = int(strlen(name));
-                if (rank <= 2 && width > Pixel_value.labelWidth) Pixel_value.labelWidth = width;
+                if (rank <= 2 && width > PIXEL_LABEL_WIDTH) PIXEL_LABEL_WIDTH = width;
             }
             r->is_quality = int16_t(get_quality(r->name, r->units, r->label));
             GLOBAL[records++] = r;

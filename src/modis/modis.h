@@ -212,9 +212,6 @@ int32_t check_file_for250m(int kind, const char *name);
 // Takes the valid range of the selected data set from its attribute text.
 void get_extra_ancil_parameters();
 
-// Settings of the MODIS pixel report; labelWidth is the widest plain data-set label.
-struct PixelValueSettings {
-    int32_t shown;
-    int32_t labelWidth;
-};
-extern PixelValueSettings Pixel_value;
+// Widest label among the rank-1 and rank-2 pixel records named after their data set; the
+// MODIS pixel report pads labels to it.
+extern int32_t PIXEL_LABEL_WIDTH;

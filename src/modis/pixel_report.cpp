@@ -7,4 +7,4 @@ void Zel_pixelvaluecheckMODIS(XEvent *) {}
 // Returns at once: cities are not drawn yet.
 void Zel_pixelvaluecheckCITIES(XEvent *) {}
 
-PixelValueSettings Pixel_value = {0, 0};
+int32_t PIXEL_LABEL_WIDTH = 0;
