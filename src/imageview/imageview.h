@@ -4,6 +4,7 @@
 #include "imageview/colour_tables.h"
 #include "imageview/conversion.h"
 #include "imageview/image_window.h"
+#include "imageview/inspect_tools.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
 #include "imageview/pixel_value_report.h"
