@@ -390,6 +390,10 @@ PixelReport pixel_value_report(int x, int y, const PixelReportSettings &settings
     if (x >= IMAGE.width || y >= IMAGE.height || IMAGE.width <= 0 || IMAGE.height <= 0)
         return report;
     report.changed = true;
+    if (IMAGE_QUALITY_CONTROL) {
+        report.text = qa_bit_report(x, y, *IMAGE_QUALITY_CONTROL);
+        return report;
+    }
     const int n = settings.size == 9 ? 9 : settings.size == 5 ? 5 : 3;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
@@ -413,6 +417,51 @@ PixelReport pixel_value_report(int x, int y, const PixelReportSettings &settings
     else
         neighbourhood_form(report, type, base, n, shown_x, shown_y, x0, y0, cx, cy, calibrated);
     return report;
+}
+
+std::string qa_bit_report(int x, int y, const QaBitDictionary &dictionary) {
+    x = x < 0 ? 0 : x >= IMAGE.width ? IMAGE.width - 1 : x;
+    y = y < 0 ? 0 : y >= IMAGE.height ? IMAGE.height - 1 : y;
+    const uint16_t v = static_cast<uint16_t>(
+        float_to_int<int64_t>(get_image_value(IMAGE.numberType, y, x)));
+
+    // Bit string, least significant bit first.
+    std::string bits;
+    const int total = dictionary.total_bits < 0 ? 0 : dictionary.total_bits > 64 ? 64 : dictionary.total_bits;
+    for (int i = 0; i < total; ++i) bits += (i < 16 && ((v >> i) & 1u)) ? '1' : '0';
+
+    const QaBitRow *rows = dictionary.rows;
+    std::string joined;
+    size_t p = 0;
+    for (const QaBitRow *r = rows; r && r->bit_count != -1; ++r) {
+        if (r->bit_count <= 0) continue;
+        joined += (p < bits.size() ? bits.substr(p, static_cast<size_t>(r->bit_count)) : std::string()) + "-";
+        p += static_cast<size_t>(r->bit_count);
+    }
+    if (!joined.empty()) joined.pop_back();
+    joined.assign(joined.rbegin(), joined.rend());
+
+    std::string t = std::string("\t") + (dictionary.title ? dictionary.title : "") + "\n";
+    t += format("x= %4d y= %4d : ", x, y);
+    t += format("(%d)(0x%2.2x) %s\n\n", v, v, joined.c_str());
+
+    p = 0;
+    for (const QaBitRow *r = rows; r && r->bit_count != -1; ++r) {
+        if (r->bit_count <= 0) continue;
+        const size_t n = static_cast<size_t>(r->bit_count);
+        std::string field = p < bits.size() ? bits.substr(p, n) : std::string();
+        uint64_t value = 0;
+        for (size_t k = 0; k < field.size() && k < 63; ++k)
+            if (field[k] == '1') value |= uint64_t(1) << k;
+        field.assign(field.rbegin(), field.rend());
+        t += std::string("\t") + (r->meaning ? r->meaning : "") + "\n-" + field + "-";
+        for (const QaBitRow *m = r + 1; m->bit_count == 0; ++m)
+            if (static_cast<uint64_t>(static_cast<uint32_t>(m->value)) == value)
+                t += std::string("\t    :") + (m->meaning ? m->meaning : "");
+        t += "\n";
+        p += n;
+    }
+    return t;
 }
 
 }  // namespace gryvane

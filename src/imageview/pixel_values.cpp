@@ -4,6 +4,7 @@
 
 #include "app/display.h"
 #include "app/forms.h"
+#include "hdf/hdf.h"
 
 #include <Xm/BulletinB.h>
 #include <Xm/Form.h>
@@ -196,6 +197,13 @@ void Zel_values_print(int x, int y) {
         XtVaSetValues(HDF_pixel_value_shell, XmNwidth, Dimension(report.width), XmNheight,
                       Dimension(report.height), nullptr);
     XmTextSetString(ctx->UxscrolledText3, const_cast<char *>(report.text.c_str()));
+}
+
+void Zel_values_printA(int x, int y) {
+    HDF_pixel_valueContextRec *ctx = context();
+    if (!ctx || !IMAGE_QUALITY_CONTROL || IMAGE.width <= 0 || IMAGE.height <= 0) return;
+    const std::string text = gryvane::qa_bit_report(x, y, *IMAGE_QUALITY_CONTROL);
+    XmTextSetString(ctx->UxscrolledText3, const_cast<char *>(text.c_str()));
 }
 
 void Zel_values_printext() {

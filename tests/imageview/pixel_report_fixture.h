@@ -39,6 +39,7 @@ protected:
         CALIBR.apply = 0;
         CALIBR.no_coefficients = 1;
         CALIBR.layer_count = 0;
+        IMAGE_QUALITY_CONTROL = nullptr;
     }
 
     static int size_of(int type) {

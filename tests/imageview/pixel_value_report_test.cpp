@@ -427,3 +427,62 @@ TEST_F(PixelValueReport, AllLayersOfStoredValues) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace imageview_test;
+
+// Fields of 2, 4 and 2 bits; the middle field has two meanings for 3 and none for 5.
+const QaBitRow kRows[] = {
+    {0, 2, 0, "Low pair"},
+    {0, 0, 0, "zero"},
+    {0, 0, 1, "one"},
+    {2, 4, 0, "Middle"},
+    {0, 0, 3, "three"},
+    {0, 0, 3, "also three"},
+    {6, 2, 0, "High pair"},
+    {0, 0, 1, "high one"},
+    {-1, -1, -1, "*"},
+};
+const QaBitDictionary kDictionary = {8, "QA_test", "Test quality bits", kRows};
+
+class QaBitReport : public TypedImage {
+protected:
+    void SetUp() override {
+        TypedImage::SetUp();
+        make_image(21, 10, 8, 0);
+        IMAGE_QUALITY_CONTROL = &kDictionary;
+    }
+    void TearDown() override {
+        IMAGE_QUALITY_CONTROL = nullptr;
+        TypedImage::TearDown();
+    }
+};
+
+TEST_F(QaBitReport, FieldsCutFromBitZeroUpward) {
+    set(5, 3, 77);  // 01 0011 01
+    const gryvane::PixelReport r =
+        gryvane::pixel_value_report(5, 3, gryvane::PixelReportSettings{9, true, 2});
+    EXPECT_TRUE(r.changed);
+    EXPECT_FALSE(r.resize);
+    EXPECT_EQ(r.text,
+              "\tTest quality bits\n"
+              "x=    5 y=    3 : (77)(0x4d) 01-0011-01\n\n"
+              "\tLow pair\n-01-\t    :one\n"
+              "\tMiddle\n-0011-\t    :three\t    :also three\n"
+              "\tHigh pair\n-01-\t    :high one\n");
+}
+
+TEST_F(QaBitReport, ValueWithoutMeaningAndEdgeClamping) {
+    set(0, 0, 0x14);  // low 00, middle 0101 = 5 (no row), high 00
+    EXPECT_EQ(gryvane::qa_bit_report(-3, -1, kDictionary),
+              "\tTest quality bits\n"
+              "x=    0 y=    0 : (20)(0x14) 00-0101-00\n\n"
+              "\tLow pair\n-00-\t    :zero\n"
+              "\tMiddle\n-0101-\n"
+              "\tHigh pair\n-00-\n");
+    // Right of the image the report keeps its text.
+    EXPECT_FALSE(gryvane::pixel_value_report(10, 0, gryvane::PixelReportSettings{3, false, 0}).changed);
+}
+
+}  // namespace
