@@ -25,6 +25,9 @@ struct MagnifierState {
     float scale_x, scale_y;    // image pixels per magnifier pixel
     int32_t draw_width, draw_height;
     int32_t geom_width, geom_height;
+    void *image;                  // cached XImage of the drawing, owned here
+    unsigned long marker_window;  // image-window drawing that carries the outline
+    void *echo_gc;                // exclusive-or GC of the outline
 };
 extern MagnifierState ZOOM;
 

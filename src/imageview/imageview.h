@@ -1,6 +1,8 @@
 // Services of the generic image window and data conversion subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+
 #include "imageview/colour_tables.h"
 #include "imageview/conversion.h"
 #include "imageview/image_window.h"
@@ -12,6 +14,10 @@
 
 typedef union _XEvent XEvent;
 typedef struct _WidgetRec *Widget;
+
+// Display index of image pixel (row, column) whose display byte is *display_value:
+// the byte, or 256 plus the colour code of its mask.
+uint16_t get_mask_value(int row, int column, const uint8_t *display_value);
 
 // Per-event check 1: pixel values of the generic image window.
 void Zel_pixelvaluecheck(XEvent *event);

@@ -22,7 +22,32 @@ void Ze_pixelvalsetslices();
 void Ze_pixelvalsetbinary(int base);
 void set_menu7(int base);
 
+// ---- magnifier (slot 12; the slot holds the form's shell)
+void Auto_zoom();
+Widget create_HDF_zoom();
+void HDF_autozoomdestroy();
+void set_zoom_minmax();
+void HDF_zoomFRLUT();
+void HDF_zoomUp();
+void HDF_zoomDa();
+void HDF_zoomLe();
+void HDF_zoomRi();
+void HDD_autozoomexpose(Widget widget, void *client, void *call);
+void auto_zoom_show(int x1, int y1, int x2, int y2);
+void zoomapply();
+void values_print(int x, int y);
+void DrawCross(int x, int y);
+void DrawDots(int x, int y);
+void DrawRecZoom(unsigned long window, int x, int y, int width, int height);
+void ze_draw_linezoom(unsigned long window, int x1, int y1, int x2, int y2, int colour, int width);
+void annot_drawingArea2();
+
 namespace gryvane {
+
+struct MagnifierWidgets {
+    Widget shell, up, down, left, right, freeze, text, drawing;
+};
+MagnifierWidgets magnifier_widgets();
 
 struct PixelValueWidgets {
     Widget text, size3, size5, size9, all_layers;
