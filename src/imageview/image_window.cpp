@@ -25,3 +25,5 @@ void HDF_image_create() {
 void clear_zoom(int flag) { gryvane::note_call("clear_zoom", std::to_string(flag)); }
 
 void draw_imagenocomp() { gryvane::note_call("draw_imagenocomp"); }
+
+void draw_image() { gryvane::note_call("draw_image"); }

@@ -30,6 +30,8 @@ void close_drawing(Widget widget);
 void clear_zoom(int flag);
 // Shows the image record (an 8-bit raster with its own palette) in the generic image window.
 void draw_imagenocomp();
+// Samples, converts and draws the image record in the generic image window.
+void draw_image();
 
 // Prints again the values at the last pixel when the pixel-value window is shown.
 void Zel_values_printext();

@@ -42,7 +42,27 @@ void DrawRecZoom(unsigned long window, int x, int y, int width, int height);
 void ze_draw_linezoom(unsigned long window, int x1, int y1, int x2, int y2, int colour, int width);
 void annot_drawingArea2();
 
+// ---- contrast-stretch dialog (slot 6)
+extern int APPLYLECTURE;
+void Set_mmz();
+void Draw_mmz();
+Widget create_HDF_set_stretch();
+void HDF_apply_stretch();
+void HDF_stretchexit();
+void HDF_destroysetstretch();
+void HDF_resetma_stretch();
+void HDF_histo_stretcharea();
+void HDF_histo_stretch();
+void Draw_stretch_histo();
+void stretch_histo_expose();
+
 namespace gryvane {
+
+struct StretchWidgets {
+    Widget shell, apply, close, low, high, mask_list, mask_window, min_label, max_label,
+        area_label, reset_mask, drawing, mouse_cutoff, select_area;
+};
+StretchWidgets stretch_widgets();
 
 struct MagnifierWidgets {
     Widget shell, up, down, left, right, freeze, text, drawing;

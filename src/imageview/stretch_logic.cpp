@@ -1,0 +1,288 @@
+// Contrast-stretch rules: mask-list words and colours, shown values, the histogram picture
+// with its scale, and the cut-offs and masks that Apply stores.
+#include "imageview/stretch_logic.h"
+
+#include "app/numeric.h"
+#include "content/content.h"
+#include "hdf/hdf.h"
+#include "imageview/imageview.h"
+#include "overlay/overlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+int getcolnameindex(const char *word) {
+    if (!word) return -1;
+    for (int i = 0; i < 14; ++i) {
+        const char *name = CONVERT.mask_color_name[i];
+        if (name && strncasecmp(word, name, std::strlen(name)) == 0) return i;
+    }
+    return -1;
+}
+
+namespace {
+
+bool shown_calibrated() {
+    return IMAGE.numberType == 5 || IMAGE.numberType == 6 || DO_CALIBRATION();
+}
+
+// The part of the image on screen.
+void screen_part(int *x0, int *y0, int *x1, int *y1) {
+    *x0 = IMAGE.zoomX0;
+    *y0 = IMAGE.zoomY0;
+    *x1 = static_cast<int>(static_cast<float>(IMAGE.zoomX0) +
+                           static_cast<float>(IMAGE.displayWidth) * IMAGE.scaleX);
+    *y1 = static_cast<int>(static_cast<float>(IMAGE.zoomY0) +
+                           static_cast<float>(IMAGE.displayHeight) * IMAGE.scaleY);
+}
+
+void histogram_range() {
+    if (CONVERT.user_max < CONVERT.min || CONVERT.user_min > CONVERT.max)
+        CONVERT.user_min = CONVERT.user_max = -1.0;
+    double low = CONVERT.user_min, high = CONVERT.user_max;
+    if (low == high) {
+        low = CONVERT.min;
+        high = CONVERT.max;
+    }
+    if (low == high) {
+        low = high = CONVERT.mask_value[0];
+        for (int i = 1; i < 14 && CONVERT.mask_on[i]; ++i) {
+            low = std::min(low, CONVERT.mask_value[i]);
+            high = std::max(high, CONVERT.mask_value[i]);
+        }
+    }
+    if (low == high) {
+        low = 0.0;
+        high = 255.0;
+    }
+    HISTO.low = low;
+    HISTO.high = high;
+    HISTO.class_width = HISTO.height > 0 ? (high - low) / HISTO.height : 0.0;
+}
+
+bool area_usable() {
+    if (HISTO.x0 == HISTO.x1 || HISTO.y0 == HISTO.y1) return false;
+    const bool inside = HISTO.x0 < IMAGE.width && HISTO.x1 < IMAGE.width &&
+                        HISTO.y0 < IMAGE.height && HISTO.y1 < IMAGE.height;
+    if (!inside) init_HISTO_STR();
+    return inside;
+}
+
+void count_value(std::vector<long> &bins, int row, int col) {
+    const double v = static_cast<float>(get_image_value(IMAGE.numberType, row, col));
+    if (v < HISTO.low || v > HISTO.high || HISTO.class_width == 0.0) return;
+    const int bin = static_cast<int>((v - HISTO.low) / HISTO.class_width + 0.5);
+    if (bin > 0 && bin < static_cast<int>(bins.size())) ++bins[static_cast<size_t>(bin)];
+}
+
+std::vector<long> count_bins(int height) {
+    std::vector<long> bins(static_cast<size_t>(height), 0);
+    if (!IMAGE.data) return bins;
+    const bool area = area_usable();
+    int x0, y0, x1, y1;
+    if (area) {
+        x0 = HISTO.x0;
+        y0 = HISTO.y0;
+        x1 = HISTO.x1;
+        y1 = HISTO.y1;
+    } else {
+        screen_part(&x0, &y0, &x1, &y1);
+    }
+    const double extent = double(x1 - x0) * double(y1 - y0);
+    int s = 1;
+    if (extent > 1e6) s = static_cast<int>(std::ceil(extent / 1e6));
+    while (extent / s > 1e6) ++s;
+
+    const int saved_apply = CALIBR.apply;
+    CALIBR.apply = 0;  // raw values
+    auto inside = [](int row, int col) {
+        return row >= 0 && col >= 0 && row < IMAGE.height && col < IMAGE.width;
+    };
+    if (!area && IMAGE.magnified == 1) {
+        for (int i = 0; i < IMAGE.displayHeight; i += s)
+            for (int j = 0; j < IMAGE.displayWidth; j += s)
+                if (inside(IMAGE.zoomY0 + i, IMAGE.zoomX0 + j))
+                    count_value(bins, IMAGE.zoomY0 + i, IMAGE.zoomX0 + j);
+    } else {
+        for (int y = y0; y < y1; y += s)
+            for (int x = x0; x < x1; x += s)
+                if (inside(y, x)) count_value(bins, y, x);
+    }
+    CALIBR.apply = saved_apply;
+    return bins;
+}
+
+}  // namespace
+
+namespace gryvane {
+
+std::vector<TypedMask> parse_mask_list(const char *text) {
+    std::vector<TypedMask> out;
+    if (!text) return out;
+    const char *p = text;
+    while (*p && out.size() < 14) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        if (!*p) break;
+        const char *end = p;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
+        const std::string word(p, end);
+        p = end;
+        if (word.find('%') != std::string::npos) continue;
+        const int colour = getcolnameindex(word.c_str());
+        if (colour >= 0) {
+            if (!out.empty()) out.back().colour = colour;
+            continue;
+        }
+        double v = 0.0;
+        if (std::sscanf(word.c_str(), "%lg", &v) != 1 || v == -8421.0) continue;
+        out.push_back(TypedMask{v, -1});
+    }
+    return out;
+}
+
+void assign_mask_colours(std::vector<TypedMask> *masks) {
+    bool taken[14] = {};
+    for (TypedMask &m : *masks) {
+        for (int s = 0; s < 14; ++s) {
+            if (!CONVERT.mask_on[s] || CONVERT.mask_value[s] != m.value) continue;
+            if (m.colour < 0) m.colour = CONVERT.mask_color[s];
+            if (m.colour >= 0 && m.colour < 14) taken[m.colour] = true;
+            break;
+        }
+    }
+    for (TypedMask &m : *masks) {
+        if (m.colour >= 0) continue;
+        for (int c = 0; c < 14; ++c) {
+            if (taken[c]) continue;
+            m.colour = c;
+            taken[c] = true;
+            break;
+        }
+        if (m.colour < 0) m.colour = 0;
+    }
+}
+
+std::string stretch_value_text(double value) {
+    char buffer[64];
+    if (shown_calibrated())
+        std::snprintf(buffer, sizeof buffer, "%g",
+                      static_cast<double>(static_cast<float>(apply_calibration2(value))));
+    else if (IMAGE.numberType == 25)
+        std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(float_to_int<uint32_t>(value)));
+    else
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(float_to_int<int32_t>(value)));
+    return buffer;
+}
+
+std::string stretch_area_text() {
+    int x0, y0, x1, y1;
+    if (HISTO.x0 != HISTO.x1) {
+        x0 = HISTO.x0;
+        y0 = HISTO.y0;
+        x1 = HISTO.x1;
+        y1 = HISTO.y1;
+    } else {
+        screen_part(&x0, &y0, &x1, &y1);
+    }
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "From (%5d,%5d) to (%5d,%5d)", x0, y0, x1, y1);
+    return buffer;
+}
+
+std::string stretch_mask_list_text() {
+    std::string text;
+    char line[160];
+    for (int i = 0; i < 14; ++i) {
+        if (!CONVERT.mask_on[i]) continue;
+        const int colour = CONVERT.mask_color[i];
+        const char *name = (colour >= 0 && colour < 14) ? CONVERT.mask_color_name[colour] : "";
+        if (IMAGE.numberType == 25)
+            std::snprintf(line, sizeof line, "%u %s %.2f%%\n",
+                          static_cast<unsigned>(float_to_int<uint32_t>(CONVERT.mask_value[i])), name,
+                          static_cast<double>(CONVERT.mask_share[i]));
+        else
+            std::snprintf(line, sizeof line, "%g %s %.2f%%\n", CONVERT.mask_value[i], name,
+                          static_cast<double>(CONVERT.mask_share[i]));
+        text += line;
+    }
+    return text;
+}
+
+std::vector<uint16_t> stretch_histogram_picture(int width, int height) {
+    HISTO.width = width;
+    HISTO.height = height;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint16_t> picture(static_cast<size_t>(width) * height);
+    for (int r = 0; r < height; ++r) {
+        const uint16_t level = static_cast<uint16_t>(static_cast<int>(r * (-255.0) / height + 255.0));
+        std::fill(picture.begin() + long(r) * width, picture.begin() + long(r + 1) * width, level);
+    }
+    histogram_range();
+    const std::vector<long> bins = count_bins(height);
+    long most = 0;
+    for (long c : bins) most = std::max(most, c);
+    const int bar_end = width - 16;
+    if (most > 0 && bar_end > 0) {
+        for (int b = 0; b < height; ++b) {
+            // Bars grow leftward from the colour bar; the longest reaches column 0.
+            const double length = double(bins[size_t(b)]) * bar_end / double(most);
+            const int x = static_cast<int>(bar_end - length);
+            bytvec_short(x, height - 1 - b, bar_end, height - 1 - b, picture.data(), width, height,
+                         257, 257, 0);
+        }
+    }
+    return picture;
+}
+
+std::vector<ScaleLabel> stretch_scale_labels() {
+    std::vector<ScaleLabel> labels;
+    if (HISTO.low == HISTO.high) return labels;
+    const float step = static_cast<float>((HISTO.high - HISTO.low) / 10.0);
+    const float row_step = static_cast<float>(HISTO.height) / 10.0f;
+    const bool calibrated = shown_calibrated();
+    const double c = std::fabs(apply_calibration2(HISTO.high));
+    const char *real_format = c >= 100 ? "%.0f" : c >= 10 ? "%.1f" : c >= 2 ? "%.2f" : "%.3f";
+    const double high = std::fabs(HISTO.high);
+    const char *whole_format = high > 100000 ? "%8d" : high > 10000 ? "%5d" : "%4d";
+    for (int i = 0; i <= 10; ++i) {
+        char buffer[64];
+        const float value = static_cast<float>(HISTO.low + i * static_cast<double>(step));
+        if (calibrated)
+            std::snprintf(buffer, sizeof buffer, real_format, apply_calibration2(value));
+        else
+            std::snprintf(buffer, sizeof buffer, whole_format,
+                          static_cast<int>(float_to_int<int32_t>(HISTO.low + i * static_cast<double>(step))));
+        const int y = static_cast<int>(static_cast<float>(HISTO.height) - static_cast<float>(i) * row_step - 1.0f);
+        labels.push_back(ScaleLabel{y, buffer});
+    }
+    return labels;
+}
+
+double stretch_row_value(int y) { return (HISTO.height - y) * HISTO.class_width + HISTO.low; }
+
+void stretch_apply_values(const char *low_text, const char *high_text, const char *mask_text) {
+    double low = -1.0, high = -1.0;
+    if (!low_text || std::sscanf(low_text, "%lg", &low) != 1) low = -1.0;
+    if (!high_text || std::sscanf(high_text, "%lg", &high) != 1) high = -1.0;
+    if (low != high) {
+        low = apply_calibration_invers2(low);
+        high = apply_calibration_invers2(high);
+    }
+    std::vector<TypedMask> masks = parse_mask_list(mask_text);
+    assign_mask_colours(&masks);
+    init_CONVERTS();
+    for (size_t i = 0; i < masks.size(); ++i) {
+        CONVERT.mask_on[i] = 1;
+        CONVERT.mask_value[i] = masks[i].value;
+        CONVERT.mask_color[i] = masks[i].colour;
+    }
+    if (!masks.empty())
+        Compute_stats(IMAGE.data, long(IMAGE.width) * IMAGE.height, IMAGE.numberType);
+    if (low == high) low = high = -1.0;
+    CONVERT.user_min = CONVERT.min = low;
+    CONVERT.user_max = CONVERT.max = high;
+}
+
+}  // namespace gryvane
