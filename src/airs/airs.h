@@ -31,3 +31,9 @@ extern float AIRS_BANDS[AIRS_CHANNEL_COUNT];
 // (mW m-2 sr-1 (cm-1)-1), and its inverse.
 double airs_planck_temperature(double wavenumber, float radiance);
 double airs_planck_radiance(double wavenumber, double temperature);
+// When the selected entry is the AIRS radiance cube, puts its width, height and "*" layer
+// into INDEX and returns 1; otherwise marks no cube (-1) and returns 0.
+int check_misc_satellites();
+// The AIRS mosaic window of all channels and its zoom window.
+void HDF_AIRS_image_create();
+void HDF_AIRS_zoom_create();

@@ -1,13 +1,9 @@
-// Slice selection and the file-content window's list.
+// Titles of the data set shown and the location icon of the file-content window.
 #include "content/content.h"
 
 #include "modis/modis.h"
 
-SliceSelection INDEX = {};
 char IMAGE_TITLE[256] = "";
-
-// There is no file-content window yet: nothing is listed.
-int Hdf_load_listeOther() { return 0; }
 
 SmallIconRecord SMALL_ICON_DRAWN = {0, 0, 0, 0, 0};
 

@@ -521,3 +521,6 @@ void fast_extract_calibration(int32_t sds, float *scale, float *offset) {
     free(b);
     free(text);
 }
+
+// Stand-in: the per-layer arrays stay as read.
+void set_up_calibration_arrays() {}

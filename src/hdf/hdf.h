@@ -201,6 +201,11 @@ bool set_ancil_widget2(const char *search, const char *text, int32_t *top, int32
 // Length of the data-set and global attribute texts together.
 size_t ancil_text_length();
 
+// Attribute window (slot 7): opened, its text filled from the last READ_ANCILIARY or emptied.
+void HDF_ancil_create();
+void HDF_ancilsettext();
+void HDF_ancilcleartext();
+
 // Browser state of the read-files window (each 340 characters with the terminating zero).
 extern char dirName[340];     // current directory, ends with "/" once listed
 extern char dirUser[340];     // working directory at start-up

@@ -1,7 +1,9 @@
 // Services of the generic image window and data conversion subsystem that other subsystems call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "imageview/colour_tables.h"
 #include "imageview/conversion.h"
@@ -26,15 +28,61 @@ void Zel_autozoomcheck(XEvent *event);
 // Pops the generic image window down (slot 1).
 void close_drawing(Widget widget);
 
-// 1: forget the remembered image size; 0: reset the zoom box when the image size changed.
-void clear_zoom(int flag);
-// Shows the image record (an 8-bit raster with its own palette) in the generic image window.
-void draw_imagenocomp();
-// Samples, converts and draws the image record in the generic image window.
-void draw_image();
-
-// Prints again the values at the last pixel when the pixel-value window is shown.
-void Zel_values_printext();
-// Creates and shows the generic image window (slot 1); takes the QA dictionary of the
-// selected data set along.
+// ---- generic image window: lifecycle, drawing, zoom and titles
 void HDF_image_create();
+void Destroy_drawing();
+void draw_image();
+void draw_imagenocomp();
+void Resize_drawing_fromcontent();
+void Resize_drawing(Widget drawing);
+void Resize_drawingForce(Widget drawing, int now);
+void Expose_drawing(Widget drawing, void *client, void *call);
+void Set_drawingwindow();
+// 1: forget the remembered image size; 0: reset the zoom box when the image size changed.
+void clear_zoom(int force);
+void Zoom_drawing();
+void Unzoom_drawing();
+void SET_title();
+void SET_titleBANDEAU();
+void change_BANDEAU();
+void set_zoom_text(char *title, size_t size);
+// The form of the window.
+Widget create_HDF_image();
+
+// ---- display path (no X)
+void set_geometry(int *display_width, int *display_height);
+void do_image8b();
+void do_image16b();
+void do_image32b();
+void do_image64b();
+void load_ximage(uint16_t *picture);
+uint16_t get_mask_value(int row, int column, const uint8_t *display_value);
+void add_lut_to_image(uint16_t *picture);
+void surface_annal_color(int x, int y, int length, const uint16_t *picture, int row_length,
+                         int *first, int *second);
+
+namespace gryvane {
+// Samples the zoom box when it or the buffer size changed (or display_width is 0);
+// true when it sampled.
+bool sample_if_needed(int display_width, int display_height);
+// Forgets the zoom box last sampled.
+void forget_sampling();
+// Zoom box from a dragged box in image pixels, clamped; false when smaller than 3 x 3.
+bool clamp_zoom_box(int *x0, int *y0, int *x1, int *y1, int width, int height);
+// The banner with its mask-detection marker brought up to date.
+void update_banner_marker(char *banner, size_t size, int detection);
+// The two window titles as SET_title and SET_titleBANDEAU build them.
+std::string levels_title();
+std::string banner_title();
+}  // namespace gryvane
+
+// ---- tools of the window's menus
+void Zel_values_printext();
+void Ze_pixelvalexit();
+void Values_drawing();
+void Auto_zoom();
+void Set_mmz();
+void Draw_mmz();
+void Draw_mmzM();
+void Draw_radial();
+void Draw_histogram();

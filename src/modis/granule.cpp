@@ -18,3 +18,9 @@ int MODIS_file_set(const char *name) {
                                              (ANCIL.global_text ? " globals" : " no globals"));
     return 0;
 }
+
+// Stand-in: no file is taken for a projected grid.
+int is_a_reprojection() { return 0; }
+
+// Stand-in: the program's own attributes are not read.
+void get_Gryvane_comments() {}

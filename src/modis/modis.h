@@ -215,3 +215,30 @@ void get_extra_ancil_parameters();
 // Widest label among the rank-1 and rank-2 pixel records named after their data set; the
 // MODIS pixel report pads labels to it.
 extern int32_t PIXEL_LABEL_WIDTH;
+// The reprojection engine's pixel choice: 1 bilinear, 0 nearest.
+struct BilinearPixelSwitch {
+    int bilinear;
+};
+extern BilinearPixelSwitch BILINPIXEL;
+
+// 1 when the open file is a projected grid of product type 5, 9 or 98.
+int is_a_reprojection();
+// Reads the program's own attributes of a file it exported into the geometry records.
+void get_Gryvane_comments();
+
+// The automatic RGB stretch: flag, the six chosen values, the process number.
+struct AutoColorStretch {
+    int automatic;
+    float values[6];
+    int pid;
+};
+extern AutoColorStretch AUTOCOLORSTR;
+// Reads the remembered RGB enhancement values (LastEnhance).
+void load_user_enhance_values();
+// Rebuild and redraw of the MODIS window by its content type.
+void build_RGB_MODIS_windowfast();
+void HDF_MODIS_oneplane_createdoitfast(int keepPlane);
+void HDF_MODIS_thermal_createdoit();
+void HDF_MODIS_THERMAL_createdoit();
+void HDF_MODIS_ICEWATER_createdoit();
+void HDF_MODIS_NDVI_createdoit();

@@ -38,3 +38,5 @@ void clear_bad_lines(int32_t width, int32_t height, float *latitudes, float *lon
 
 // Records no adjustment: the reprojection takes longitudes as they are.
 void latitude_longitude_shiftsimple(const float *, const float *, int32_t, int32_t) {}
+
+BilinearPixelSwitch BILINPIXEL = {0};

@@ -11,3 +11,12 @@ void load_user_addings();
 // one pixel to the right of each point.
 void bytvec_short(int x0, int y0, int x1, int y1, uint16_t *picture, int width, int height,
                   int value, int value2, int flag);
+
+// The overlay option panel on its pixel-filter, map-overlay or grid page.
+void plot_setpixfiters();
+void plot_setmapadding();
+void plot_setgridadding();
+
+// Draws a text with the stroke font into a 16-bit picture of width x height.
+void bytcara_short(const char *text, double angle, int x, int y, double size, uint16_t *picture,
+                   int width, int height, int first, int second);

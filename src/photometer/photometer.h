@@ -11,3 +11,6 @@ void Qimo_exitquit();
 void set_QMIO_prog();
 // Puts the built-in land mask into the machine's byte order.
 void swap_LANDMAP();
+
+// Opens the photometer browser for the date of the current image.
+void create_QIMO_main_panel();

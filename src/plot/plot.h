@@ -232,3 +232,10 @@ void vexa_init_plot_stack();
 // ---- Surface and contour maps ----
 void init_Gfx();
 int clear_GfxStructure(int slot);
+
+// True when a plot window is shown.
+int is_any_plot_window();
+// Curve settings of the plot-parameter dialog: colour code, line type n - 1, mark n - 1.
+void set_color(int code);
+void Plot_typecurve(int n);
+void Plot_symbcurve(int n);

@@ -5,6 +5,8 @@
 
 #include "plot/plot.h"
 
+#include "app/journal.h"
+
 namespace {
 
 bool separator(char c) { return c == ' ' || c == ',' || c == ';'; }
@@ -74,3 +76,11 @@ int anal_list_values(char *text, float *axisValues, float *labelValues, char **l
 
 // Stand-in: resets the contour-label settings of every window.
 void vexa_init_plot_stack() { init_Gfx(); }
+
+// Stand-in: no plot window is shown.
+int is_any_plot_window() { return 0; }
+
+// Stand-ins: the curve settings are not stored yet; the choices are recorded.
+void set_color(int code) { gryvane::note_call("set_color", std::to_string(code)); }
+void Plot_typecurve(int n) { gryvane::note_call("Plot_typecurve", std::to_string(n)); }
+void Plot_symbcurve(int n) { gryvane::note_call("Plot_symbcurve", std::to_string(n)); }

@@ -112,3 +112,6 @@ extern LocationIcon SMALLICON;
 void Zel_projectionexit();
 // Switches the area preview of the reprojection settings window off when it is shown.
 void clear_reprojectiondrawingImage();
+// The reprojection settings window and the associated-directories window.
+void Ze_setreprojection();
+void plot_setassodirect();

@@ -2,6 +2,8 @@
 // transforms of a record, the UTM zone of the granule and the per-user last projection.
 #include "proj/proj.h"
 
+#include "app/journal.h"
+
 #include "app/app.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
@@ -276,3 +278,6 @@ void get_projectionpreference() {
     paramsTO.code = int(code);
     paramsTOBE.code = paramsTO.code;
 }
+
+// Stand-in: the reprojection settings window is not built; the request is recorded.
+void Ze_setreprojection() { gryvane::note_call("Ze_setreprojection"); }

@@ -11,3 +11,13 @@ void Zel_gridcheckpos(XEvent *) {}
 
 // The send panel does not exist yet: records the call.
 void Zel_selectedimagetozelmar(void *) { gryvane::note_call("Zel_selectedimagetozelmar"); }
+// Stand-ins: the send panels are not built; requests are recorded, refreshes do nothing.
+void HDF_Sendto() { gryvane::note_call("HDF_Sendto"); }
+void refresh_send_zelmar() {}
+void set_sds_label_size_send_zelmar() {}
+void HDF_SendTozelmar2() { gryvane::note_call("HDF_SendTozelmar2"); }
+void HDF_SendTozelmar2M() { gryvane::note_call("HDF_SendTozelmar2M"); }
+void HDF_SendTozelmar2MRGB(int w) { gryvane::note_call("HDF_SendTozelmar2MRGB", std::to_string(w)); }
+void HDF_SendTozelmarproject() { gryvane::note_call("HDF_SendTozelmarproject"); }
+void HDF_SendTozelmarprojectM() { gryvane::note_call("HDF_SendTozelmarprojectM"); }
+void HDF_SendTozelmarprojectMRGB() { gryvane::note_call("HDF_SendTozelmarprojectMRGB"); }

@@ -11,3 +11,16 @@ void Zel_gridcheckpos(XEvent *event);
 void Zelmar_init_mirror_memory();
 // Reads the selected raster image and opens the send panel in raw mode.
 void Zel_selectedimagetozelmar(void *context);
+
+// The export panel laid out for sending the current image.
+void HDF_Sendto();
+// Quick-send panel: editors and data-set label for the selected entry.
+void refresh_send_zelmar();
+void set_sds_label_size_send_zelmar();
+// Sends of the file-content window's send menu.
+void HDF_SendTozelmar2();
+void HDF_SendTozelmar2M();
+void HDF_SendTozelmar2MRGB(int which);
+void HDF_SendTozelmarproject();
+void HDF_SendTozelmarprojectM();
+void HDF_SendTozelmarprojectMRGB();

@@ -1,0 +1,46 @@
+// Actions of the file-content window that belong to the MODIS widgets, the plots of a
+// data set and the attribute window.
+#include "content/content.h"
+
+#include "app/journal.h"
+#include "hdf/hdf.h"
+
+RgbEnhancement RGBSHIFT = {0, 0};
+PlotParameters PLOT_PARAM = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
+
+void HDF_readfileselectplot() {
+    IS_ANY_PLOT_WINDOW = 1;
+    gryvane::note_call("HDF_readfileselectplot");
+}
+
+void HDF_showancill() {
+    LASTACTION = 2;
+    HDF_ancil_create();
+}
+
+// Stand-ins: the MODIS widgets, previews and windows are not built; requests are recorded.
+void Ze_setpreview() { gryvane::note_call("Ze_setpreview"); }
+void HDF_MODIS_image_enhance() { gryvane::note_call("HDF_MODIS_image_enhance"); }
+void HDF_MODIS_image_enhanceApply() { gryvane::note_call("HDF_MODIS_image_enhanceApply"); }
+void HDF_MODIS_image_enhanceClose() { gryvane::note_call("HDF_MODIS_image_enhanceClose"); }
+void Small_map_Expose() {}
+void Small_prev_Expose() {}
+void set_menu17() {}
+void set_file_content_satellite_titles() {}
+void modis_rgb_mode(int mode, int variant) {
+    gryvane::note_call("modis_rgb_mode", std::to_string(mode) + "," + std::to_string(variant));
+}
+
+namespace {
+void open_modis(const char *name, int action) {
+    LASTACTION = action;
+    gryvane::note_call(name);
+}
+}  // namespace
+
+void HDF_MODIS_image_createCom() { open_modis("HDF_MODIS_image_createCom", 3); }
+void HDF_MODIS_thermal_createCom() { open_modis("HDF_MODIS_thermal_createCom", 4); }
+void HDF_MODIS_oneplane_createCom() { open_modis("HDF_MODIS_oneplane_createCom", 5); }
+void HDF_MODIS_THERMAL_createCom() { open_modis("HDF_MODIS_THERMAL_createCom", 6); }
+void HDF_USER_SLICE_createCom() { open_modis("HDF_USER_SLICE_createCom", 7); }
+void HDF_MODIS_ICEWATER_createCom() { open_modis("HDF_MODIS_ICEWATER_createCom", 8); }

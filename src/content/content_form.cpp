@@ -1,0 +1,597 @@
+// Form of the file-content window: its widget tree, its callbacks, and its view for the
+// logic; the window's life in slot 3.
+#include "content/content_motif.h"
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/form_menus.h"
+#include "app/forms.h"
+#include "content/content.h"
+#include "export/export.h"
+#include "hdf/hdf.h"
+#include "imageview/imageview.h"
+#include "modis/modis.h"
+#include "overlay/overlay.h"
+#include "photometer/photometer.h"
+#include "proj/proj.h"
+#include "workspace/workspace.h"
+
+#include <Xm/BulletinB.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/ScrolledW.h>
+#include <Xm/Text.h>
+#include <Xm/ToggleB.h>
+#include <Xm/Xm.h>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+Widget HDF_file_content_shell = nullptr;
+XtPointer UxHDF_file_contentContext = nullptr;
+
+namespace {
+
+using gryvane::act;
+using gryvane::FormAction;
+
+FileContentRecord *rec() { return static_cast<FileContentRecord *>(UxHDF_file_contentContext); }
+
+// Creation: every widget goes to its record position and gets the record attached.
+FileContentRecord *building = nullptr;
+
+Widget put(int entry, Widget w) {
+    building->entry[entry] = w;
+    UxPutContext(w, building);
+    return w;
+}
+
+Widget W(int entry) { return building->entry[entry]; }
+
+void colour(Widget w, const char *resource, const char *name) {
+    XtVaSetValues(w, XtVaTypedArg, resource, XmRString, name, int(std::strlen(name)) + 1, nullptr);
+}
+
+void border(Widget w, const char *name) {
+    XtVaSetValues(w, XmNborderWidth, 1, nullptr);
+    colour(w, XmNborderColor, name);
+}
+
+XmString xms(const char *s) {
+    return XmStringCreateLtoR(const_cast<char *>(s), const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+}
+
+Widget board(int entry, Widget parent, int x, int y, int w, int h) {
+    using namespace gryvane;
+    Widget b = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmBulletinBoardWidgetClass,
+                                       parent, XmNx, form_x(x), XmNy, form_y(y), XmNwidth,
+                                       form_width(w), XmNheight, form_height(h), XmNresizePolicy,
+                                       XmRESIZE_NONE, XmNmarginWidth, 0, XmNmarginHeight, 0,
+                                       nullptr);
+    border(b, "green");
+    return put(entry, b);
+}
+
+Widget label(int entry, Widget parent, int x, int y, int w, int h, const char *text,
+             const char *fg = "black", unsigned char align = XmALIGNMENT_BEGINNING) {
+    using namespace gryvane;
+    XmString s = xms(text);
+    Widget l = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmLabelWidgetClass, parent,
+                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
+                                       XmNheight, form_height(h), XmNlabelString, s,
+                                       XmNalignment, align, XmNrecomputeSize, False, nullptr);
+    XmStringFree(s);
+    colour(l, XmNforeground, fg);
+    return put(entry, l);
+}
+
+Widget text(int entry, Widget parent, int x, int y, int w, int h) {
+    using namespace gryvane;
+    Widget t = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmTextWidgetClass, parent,
+                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
+                                       XmNheight, form_height(h), XmNmarginWidth, WIDGET_MARGIN,
+                                       XmNmarginHeight, WIDGET_MARGIN, nullptr);
+    border(t, "red");
+    return put(entry, t);
+}
+
+Widget button(int entry, Widget parent, int x, int y, int w, int h, const char *text) {
+    using namespace gryvane;
+    XmString s = xms(text);
+    Widget b = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmPushButtonWidgetClass, parent,
+                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
+                                       XmNheight, form_height(h), XmNlabelString, s,
+                                       XmNrecomputeSize, False, nullptr);
+    XmStringFree(s);
+    colour(b, XmNforeground, "black");
+    return put(entry, b);
+}
+
+// A toggle; the four setting toggles get the red select colour and border.
+Widget toggle(int entry, Widget parent, int x, int y, int w, int h, const char *text,
+              bool setting = true) {
+    using namespace gryvane;
+    XmString s = xms(text);
+    Widget t = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmToggleButtonWidgetClass,
+                                       parent, XmNx, form_x(x), XmNy, form_y(y), XmNwidth,
+                                       form_width(w), XmNheight, form_height(h), XmNlabelString, s,
+                                       XmNrecomputeSize, False, nullptr);
+    XmStringFree(s);
+    if (setting) {
+        colour(t, XmNforeground, "black");
+        colour(t, XmNselectColor, "red");
+        border(t, "red");
+    }
+    return put(entry, t);
+}
+
+void on(Widget w, const FormAction &a, const char *kind = XmNactivateCallback) {
+    gryvane::add_action(w, kind, &UxHDF_file_contentContext, a);
+}
+
+Widget pane(int entry, Widget parent) {
+    return put(entry, gryvane::create_pane(parent, FILE_CONTENT_NAMES[entry]));
+}
+Widget item(int entry, Widget p, const char *label, const FormAction &a, bool gadget = true) {
+    Widget w = put(entry, gryvane::create_push(p, FILE_CONTENT_NAMES[entry], label, gadget));
+    on(w, a);
+    return w;
+}
+void heading(int entry, Widget p, const char *label) {
+    put(entry, gryvane::create_menu_label(p, FILE_CONTENT_NAMES[entry], label));
+}
+void rule(int entry, Widget p) { put(entry, gryvane::create_separator(p, FILE_CONTENT_NAMES[entry])); }
+void option(int entry, Widget parent, Widget sub, int x, int y) {
+    put(entry, gryvane::create_option_menu(parent, FILE_CONTENT_NAMES[entry], sub, x, y));
+}
+
+void browseSelectionCB_scrolledList1(Widget w, XtPointer, XtPointer call) {
+    XtPointer kept = UxHDF_file_contentContext;
+    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
+    auto *cbs = static_cast<XmListCallbackStruct *>(call);
+    Zel_getoptlisthdf1(cbs ? cbs->item_position : 0);
+    UxHDF_file_contentContext = kept;
+}
+
+void exposeCB_drawingArea5(Widget w, XtPointer, XtPointer) {
+    XtPointer kept = UxHDF_file_contentContext;
+    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
+    Small_map_Expose();
+    UxHDF_file_contentContext = kept;
+}
+
+void exposeCB_drawingArea7(Widget w, XtPointer, XtPointer) {
+    XtPointer kept = UxHDF_file_contentContext;
+    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
+    Small_prev_Expose();
+    UxHDF_file_contentContext = kept;
+}
+
+// The record is freed by then: the current pointer never keeps it.
+void destroyCB_HDF_file_content(Widget, XtPointer client, XtPointer) {
+    XtPointer kept = UxHDF_file_contentContext;
+    UxHDF_file_contentContext = client;
+    HDF_file_contentDestroy(0);
+    UxHDF_file_contentContext = kept == client ? nullptr : kept;
+}
+
+void Plot_ApplyActionDCLICK_CB(Widget w, XtPointer, XtPointer) {
+    XtPointer kept = UxHDF_file_contentContext;
+    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
+    Plot_ApplyActionDCLICK();
+    UxHDF_file_contentContext = kept;
+}
+
+void toggle_dim(int d) {
+    static void (*const handlers[12])() = {set_toggle8,  set_toggle9,  set_toggle10, set_toggle11,
+                                           set_toggle12, set_toggle13, set_toggle14, set_toggle15,
+                                           set_toggle16, set_toggle17, set_toggle18, set_toggle19};
+    if (d >= 0 && d < 12) handlers[d]();
+}
+
+std::string periods(const char *head, int count) { return std::string(head) + std::string(size_t(count), '.'); }
+
+void build_list_block(Widget top) {
+    using namespace gryvane;
+    Widget bb2 = board(FC_bulletinBoard2, top, 10, 11, 549, 311);
+    label(FC_label3, bb2, 5, 4, 149, 15, "SDS  list");
+    label(FC_label2, bb2, 13, 259, 264, 15, "SDS  selection");
+    text(FC_text1, bb2, 9, 280, 401, 25);
+    button(FC_pushButton17, bb2, 417, 278, 131, 29, "Show attributes");
+    Widget form = put(FC_form4, XtVaCreateManagedWidget("form4", xmFormWidgetClass, bb2, XmNx,
+                                                        form_x(6), XmNy, form_y(26), XmNwidth,
+                                                        form_width(532), XmNheight,
+                                                        form_height(223), XmNresizePolicy,
+                                                        XmRESIZE_NONE, nullptr));
+    Widget sw = put(FC_scrolledWindow1,
+                    XtVaCreateManagedWidget(
+                        "scrolledWindow1", xmScrolledWindowWidgetClass, form, XmNx, 0, XmNy, 0,
+                        XmNwidth, form_width(500), XmNshadowThickness, 0, XmNscrollBarDisplayPolicy,
+                        XmSTATIC, XmNvisualPolicy, XmVARIABLE, XmNscrollingPolicy,
+                        XmAPPLICATION_DEFINED, XmNtopAttachment, XmATTACH_FORM,
+                        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                        XmNrightAttachment, XmATTACH_FORM, nullptr));
+    put(FC_scrolledList1,
+        XtVaCreateManagedWidget("scrolledList1", xmListWidgetClass, sw, XmNwidth, form_width(520),
+                                XmNheight, form_height(204), XmNlistSizePolicy, XmCONSTANT,
+                                XmNscrollBarDisplayPolicy, XmSTATIC, XmNselectionPolicy,
+                                XmBROWSE_SELECT, nullptr));
+    Widget t31 = toggle(FC_toggleButton31, bb2, 295, 253, 245, 19, "Unset attribute read function",
+                        false);
+    colour(t31, XmNselectColor, "Red");
+    colour(t31, XmNhighlightColor, "Black");
+    colour(t31, XmNforeground, "Black");
+    border(t31, "Green");
+}
+
+void build_slice_block(Widget top) {
+    const int editorX[6] = {11, 87, 164, 241, 317, 392};
+    const int toggleX[6] = {59, 115, 189, 266, 344, 420};
+    Widget bb8 = board(FC_bulletinBoard8, top, 10, 325, 550, 98);
+    const int editors[6] = {FC_text16, FC_text17, FC_text18, FC_text19, FC_text20, FC_text21};
+    for (int d = 0; d < 4; ++d) text(editors[d], bb8, editorX[d], 30, 69, 25);
+    label(FC_label34, bb8, 11, 11, 500, 16,
+          periods("(Multi index files) select indexes (* all layers,2 show layer 2)", 66).c_str());
+    for (int d = 4; d < 6; ++d) text(editors[d], bb8, editorX[d], 30, 69, 25);
+    for (int d = 0; d < 6; ++d) {
+        Widget t = toggle(FC_toggleButton8 + d, bb8, toggleX[d], d == 5 ? 44 : 60, 19, 17, "", false);
+        colour(t, XmNselectColor, "red");
+        colour(t, XmNhighlightColor, "red");
+    }
+    label(FC_label35, bb8, 6, 60, 41, 15, "Width");
+    for (int d = 0; d < 6; ++d) {
+        Widget t = toggle(FC_toggleButton14 + d, bb8, toggleX[d], 78, 19, 17, "", false);
+        colour(t, XmNselectColor, "red");
+        colour(t, XmNhighlightColor, "red");
+    }
+    label(FC_label36, bb8, 10, 78, 41, 15, "Height");
+    Widget bb9 = board(FC_bulletinBoard9, bb8, 150, 30, 217, 65);
+    text(FC_text27, bb9, 6, 4, 69, 25);
+    text(FC_text28, bb9, 6, 35, 69, 25);
+    label(FC_label28, bb9, 87, 16, 120, 15, "Single layer no");
+    label(FC_label29, bb9, 87, 41, 127, 15, "OR Number of layers");
+}
+
+void build_enhancement_panel(Widget top) {
+    Widget bb20 = board(FC_bulletinBoard20, top, 10, 324, 551, 99);
+    text(FC_text39, bb20, 92, 44, 70, 25);
+    button(FC_pushButton35, bb20, 12, 76, 133, 24, "Apply");
+    label(FC_label77, bb20, 9, 7, 486, 15, periods("Darker", 28).c_str());
+    label(FC_label78, bb20, 0, 25, 155, 15, periods("Red", 25).c_str());
+    text(FC_text49, bb20, 262, 44, 70, 25);
+    label(FC_label102, bb20, 176, 25, 155, 15, periods("Green", 25).c_str());
+    text(FC_text50, bb20, 435, 44, 70, 25);
+    label(FC_label103, bb20, 349, 26, 155, 15, periods("Blue", 24).c_str());
+    text(FC_text51, bb20, 9, 44, 70, 25);
+    text(FC_text52, bb20, 180, 44, 70, 25);
+    text(FC_text53, bb20, 353, 44, 70, 25);
+    button(FC_pushButton36, bb20, 145, 75, 119, 24, "Close");
+    Widget p3 = pane(FC_menu4_p3, bb20);
+    const char *labels[11] = {"-80%", "-60%", "-40%", "-20%", "-10%", "0%",
+                              "+10%", "+20%", "+40%", "+60%", "+80%"};
+    const double values[11] = {-80, -60, -40, -20, -10, 0, 10, 20, 40, 60, 80};
+    for (int i = 0; i < 11; ++i) item(FC_menu4_p3_b9 + i, p3, labels[i], act(Brightness, values[i]));
+    option(FC_menu10, bb20, p3, 494, 72);
+    label(FC_label106, bb20, 379, 81, 116, 15, "Image brightness");
+}
+
+void build_export_bar(Widget top) {
+    using namespace gryvane;
+    Widget bar = put(FC_menu37, XtVaCreateManagedWidget(
+                                    "menu37", xmRowColumnWidgetClass, top, XmNrowColumnType,
+                                    XmMENU_BAR, XmNx, form_x(276), XmNy, form_y(681),
+                                    XmNmenuAccelerator, "<KeyUp>F10", nullptr));
+    Widget p1 = pane(FC_menu37_p1, bar);
+    auto cascade = [&](int entry, const char *label, Widget sub) {
+        put(entry, create_cascade(p1, FILE_CONTENT_NAMES[entry], label, sub));
+    };
+    Widget p2 = pane(FC_menu37_p2, p1);
+    item(FC_menu37_p2_b1, p2, "File: Dump the selected SDS...", act(HDF_readfiledumpvalues1), false);
+    item(FC_menu37_p2_b2, p2, "HDF:  Dump the selected SDS...", act(HDF_readfiledumpvalues1HDF), false);
+    item(FC_menu37_p2_b3, p2, "Jpeg: Create the selected SDS image...", act(HDF_readfileSDSjpegRAW), false);
+    item(FC_menu37_p2_b4, p2, "HDF:  Create the selected SDS image...", act(HDF_readfileSDSHDFjpegRAW), false);
+    cascade(FC_menu37_p1_b1, "RAW DATA", p2);
+    heading(FC_menu37_p1_b8, p1, "...REPROJECTED IMAGES...");
+    Widget p3 = pane(FC_menu37_p3, p1);
+    item(FC_menu37_p3_b1, p3, "Jpeg:    Create a (RGB) Image...", act(HDF_readfiledumpjpeg, 0), false);
+    item(FC_menu37_p3_b2, p3, "HDF:     Create a (RGB) Image...", act(HDF_readfiledumpjpegHDF, 0), false);
+    item(FC_menu37_p3_b3, p3, "GeoTiff: Create a (RGB) Image...", act(HDF_readfiledumpGEOTIFF, 0), false);
+    item(FC_menu37_p3_b4, p3, "Build a Mosaic: Create a (RGB) MOSAIC Image...", act(HDF_filedumpRGBMOSAIC, 0), false);
+    cascade(FC_menu37_p1_b2, "Create a (RGB) Image", p3);
+    Widget p4 = pane(FC_menu37_p4, p1);
+    item(FC_menu37_p4_b1, p4, "Jpeg:    Create a (USER RGB) Image...", act(HDF_readfiledumpjpeg, 1), false);
+    item(FC_menu37_p4_b2, p4, "HDF:     Create a (USER RGB) Image...", act(HDF_readfiledumpjpegHDF, 1), false);
+    item(FC_menu37_p4_b3, p4, "GeoTiff: Create a (USER RGB) Image...", act(HDF_readfiledumpGEOTIFF, 1), false);
+    item(FC_menu37_p4_b4, p4, "Build a Mosaic: Create a (USER RGB) MOSAIC Image...", act(HDF_filedumpRGBMOSAIC, 1), false);
+    cascade(FC_menu37_p1_b4, "Create a (USER RGB) Image", p4);
+    Widget p5 = pane(FC_menu37_p5, p1);
+    item(FC_menu37_p5_b1, p5, "Jpeg:    Create the selected SDS image...", act(HDF_readfileSDSjpeg), false);
+    item(FC_menu37_p5_b2, p5, "HDF:     Create the selected SDS image...", act(HDF_readfileSDSHDFjpeg), false);
+    item(FC_menu37_p5_b3, p5, "GeoTiff: Create the selected SDS image...", act(HDF_readfileSDSGEOTIFF), false);
+    cascade(FC_menu37_p1_b6, "create SDS image", p5);
+    Widget p6 = pane(FC_menu37_p6, p1);
+    item(FC_menu37_p6_b1, p6, "File:  Dump the selected SDS...", act(HDF_readfiledumpvaluesPRO), false);
+    item(FC_menu37_p6_b2, p6, "HDF:   Dump the selected SDS...", act(HDF_readfiledumpvaluesPROHDF), false);
+    item(FC_menu37_p6_b4, p6, "Geotiff: Dump the selected SDS...", act(HDF_readfiledumpvaluesGEOTIFF), false);
+    item(FC_menu37_p6_b3, p6, "Build a Mosaic: Create a SDS Mosaic file...", act(HDF_dumpvaluesPROMOSAIC), false);
+    cascade(FC_menu37_p1_b7, "SDS", p6);
+    put(FC_menu37_top_b1, create_cascade(bar, "menu37_top_b1", ".... DUMP DATA ON DISK ....", p1));
+}
+
+void rgb_mode(int code) { modis_rgb_mode(code / 10, code % 10); }
+
+Widget _Uxbuild_HDF_file_content() {
+    using namespace gryvane;
+    HDF_file_content_shell = create_form_shell("HDF_file_content", 350, 79, 569, 773);
+    Widget top = put(FC_HDF_file_content,
+                     XtVaCreateWidget("HDF_file_content", xmBulletinBoardWidgetClass,
+                                      HDF_file_content_shell, XmNwidth, form_width(569),
+                                      XmNheight, form_height(773), XmNunitType, XmPIXELS,
+                                      XmNresizePolicy, XmRESIZE_NONE, XmNmarginWidth, 0,
+                                      XmNmarginHeight, 0, nullptr));
+    button(FC_pushButton1, top, 11, 568, 229, 25, "Show SDS as values");
+    button(FC_pushButton2, top, 9, 747, 551, 24, "Close");
+    button(FC_pushButton3, top, 5, 712, 262, 35, "Show SDS as an image");
+    build_list_block(top);
+    button(FC_pushButton6, top, 7, 598, 230, 25, "Show SDS as a plot");
+    build_slice_block(top);
+
+    Widget p2 = pane(FC_menu4_p2, top);
+    item(FC_menu4_p1_b9, p2, "No predefined scaling", act(Plot_modislevel2b, 0));
+    item(FC_menu4_p2_b10, p2, "y = a(x-b)", act(Plot_modislevel2b, 1));
+    item(FC_menu4_p2_b27, p2, "y = ax+b", act(Plot_modislevel2b, 4));
+    item(FC_menu4_p2_b28, p2, "y = 10**(ax+b)", act(Plot_modislevel2b, 5));
+    item(FC_menu4_p2_b29, p2, "y = ax", act(Plot_modislevel2b, 7));
+    heading(FC_menu4_p2_b11, p2, "Level1B");
+    item(FC_menu4_p2_b3, p2, "Reflectance (a(x-b))", act(Plot_modislevel2b, 2));
+    item(FC_menu4_p2_b9, p2, "Radiance (a(x-b))", act(Plot_modislevel2b, 3));
+    option(FC_menu8, top, p2, 6, 509);
+    toggle(FC_toggleButton1, top, 10, 541, 227, 22, "Automatic mask detection");
+    button(FC_pushButton27, top, 10, 626, 232, 28, "AERONET (Optical thickness)");
+    toggle(FC_toggleButton35, top, 422, 613, 138, 19, "Set preview on");
+
+    Widget p4 = pane(FC_menu4_p4, top);
+    item(FC_menu4_p1_b11, p4, "Set reprojection geometry...", act(Ze_setreprojection));
+    item(FC_menu4_p2_b2, p4, "Set associated directories...", act(plot_setassodirect));
+    item(FC_menu4_p4_b3, p4, "Set misc options...", act(plot_setpixfiters));
+    item(FC_menu4_p4_b4, p4, "Set map addings...", act(plot_setmapadding));
+    item(FC_menu4_p4_b5, p4, "Set grid addings...", act(plot_setgridadding));
+    option(FC_menu13, top, p4, 352, 446);
+
+    build_enhancement_panel(top);
+
+    Widget p5 = pane(FC_menu4_p5, top);
+    heading(FC_menu4_p5_b14, p5, " Display a MODIS reprojected image ");
+    item(FC_menu4_p5_b5, p5, "Show one layer", act(HDF_MODIS_oneplane_createCom));
+    item(FC_menu4_p1_b12, p5, "Show (RGB) image", act(HDF_MODIS_image_createCom));
+    item(FC_menu4_p5_b4, p5, "Show (RGB) Thermal anomalies", act(HDF_MODIS_thermal_createCom));
+    item(FC_menu4_p3_b1, p5, "Show (RGB) thermal image", act(HDF_MODIS_THERMAL_createCom));
+    item(FC_menu4_p5_b7, p5, "Show (RGB) SWIR composite", act(HDF_MODIS_ICEWATER_createCom));
+    item(FC_menu4_p5_b6, p5, "Show (RGB) User defined ...", act(HDF_USER_SLICE_createCom));
+    option(FC_menu14, top, p5, 270, 714);
+    Widget da5 = put(FC_drawingArea5, XtVaCreateManagedWidget(
+                                          "drawingArea5", xmDrawingAreaWidgetClass, top, XmNx,
+                                          form_x(441), XmNy, form_y(493), XmNwidth,
+                                          form_width(100), XmNheight, form_height(100),
+                                          XmNresizePolicy, XmRESIZE_NONE, nullptr));
+    border(da5, "green");
+
+    Widget p6 = pane(FC_menu4_p6, top);
+    heading(FC_menu4_p3_b2, p6, ".....SEND RAW DATA.....");
+    item(FC_menu4_p3_b28, p6, "Quick send to Dravost...", act(HDF_SendTozelmar2));
+    item(FC_menu4_p3_b29, p6, "Advance data send...", act(HDF_SendTozelmarproject));
+    heading(FC_menu4_p3_b30, p6, " ");
+    heading(FC_menu4_p3_b31, p6, "MODIS REPROJECTED IMAGES");
+    item(FC_menu4_p2_b5, p6, "(RGB) Quick send to Dravost...", act(HDF_SendTozelmar2MRGB, 0));
+    item(FC_menu4_p6_b11, p6, "(USER RGB) Quick send to Dravost...", act(HDF_SendTozelmar2MRGB, 1));
+    item(FC_menu4_p3_b35, p6, "(RGB) Advance data send...", act(HDF_SendTozelmarprojectMRGB));
+    rule(FC_menu4_p3_b37, p6);
+    item(FC_menu4_p3_b41, p6, "(SDS) Quick send to Dravost...", act(HDF_SendTozelmar2M));
+    item(FC_menu4_p3_b42, p6, "(SDS) Advance data send...", act(HDF_SendTozelmarprojectM));
+    option(FC_menu15, top, p6, 14, 683);
+    label(FC_label95, top, 14, 661, 548, 20, periods("Height", 109).c_str(), "red");
+    label(FC_label96, top, 9, 428, 551, 14, periods("Height", 52).c_str(), "black",
+          XmALIGNMENT_CENTER);
+
+    Widget p7 = pane(FC_menu4_p7, top);
+    item(FC_menu4_p7_b21, p7, "RGB Auto correlation mode", act(rgb_mode, 40));
+    heading(FC_menu4_p7_b8, p7, "...RGB Mode linear...");
+    item(FC_menu4_p2_b1, p7, "    Linear (Standard)", act(rgb_mode, 10));
+    item(FC_menu4_p7_b9, p7, "    Linear (Desert)", act(rgb_mode, 11));
+    item(FC_menu4_p7_b10, p7, "    Linear (Pole)", act(rgb_mode, 12));
+    rule(FC_menu4_p7_b14, p7);
+    heading(FC_menu4_p7_b11, p7, "...RGB mode to Log...");
+    item(FC_menu4_p7_b5, p7, "    Log (Standard)", act(rgb_mode, 20));
+    item(FC_menu4_p7_b12, p7, "    Log (Desert)", act(rgb_mode, 21));
+    item(FC_menu4_p7_b13, p7, "    Log (Pole)", act(rgb_mode, 22));
+    rule(FC_menu4_p7_b15, p7);
+    heading(FC_menu4_p7_b16, p7, "...RGB MISC...");
+    item(FC_menu4_p7_b6, p7, "    Simple Log", act(rgb_mode, 30));
+    item(FC_menu4_p7_b22, p7, "    Browse", act(rgb_mode, 50));
+    option(FC_menu17, top, p7, 3, 473);
+    Widget da7 = put(FC_drawingArea7, XtVaCreateManagedWidget(
+                                          "drawingArea7", xmDrawingAreaWidgetClass, top, XmNx,
+                                          form_x(259), XmNy, form_y(493), XmNwidth,
+                                          form_width(150), XmNheight, form_height(150),
+                                          XmNresizePolicy, XmRESIZE_NONE, nullptr));
+    border(da7, "green");
+    label(FC_label111, top, 306, 646, 59, 15, "North", "red");
+    label(FC_label109, top, 303, 477, 56, 15, "South", "red");
+    toggle(FC_toggleButton48, top, 10, 448, 164, 22, "Set RGB enhance values");
+    build_export_bar(top);
+    toggle(FC_toggleButton71, top, 178, 448, 169, 22, "Set Pixel interpolation");
+
+    // Callbacks.
+    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, building);
+    XtAddCallback(top, XmNdestroyCallback, destroyCB_HDF_file_content, building);
+    XtAddCallback(W(FC_scrolledList1), XmNbrowseSelectionCallback, browseSelectionCB_scrolledList1,
+                  building);
+    on(W(FC_pushButton17), act(HDF_showancill));
+    on(W(FC_toggleButton31), act(Unset_attrib_detection), XmNvalueChangedCallback);
+    for (int d = 0; d < 12; ++d)
+        on(W(d < 6 ? FC_toggleButton8 + d : FC_toggleButton14 + d - 6), act(toggle_dim, d),
+           XmNvalueChangedCallback);
+    on(W(FC_toggleButton1), act(Ze_maskdetection), XmNvalueChangedCallback);
+    on(W(FC_pushButton1), act(HDF_readfileselectvalues));
+    on(W(FC_pushButton6), act(HDF_readfileselectplot));
+    on(W(FC_pushButton3), act(HDF_readfileselectshow));
+    on(W(FC_pushButton27), act(create_QIMO_main_panel));
+    on(W(FC_toggleButton35), act(Ze_setpreview), XmNvalueChangedCallback);
+    on(W(FC_toggleButton48), act(HDF_MODIS_image_enhance), XmNvalueChangedCallback);
+    on(W(FC_toggleButton71), act(set_pixel_interpolation), XmNvalueChangedCallback);
+    on(W(FC_pushButton35), act(HDF_MODIS_image_enhanceApply));
+    on(W(FC_pushButton36), act(HDF_MODIS_image_enhanceClose));
+    on(W(FC_pushButton2), act(HDF_filecontentExit));
+    XtAddCallback(W(FC_drawingArea5), XmNexposeCallback, exposeCB_drawingArea5, building);
+    XtAddCallback(W(FC_drawingArea7), XmNexposeCallback, exposeCB_drawingArea7, building);
+    XtManageChild(top);
+    return top;
+}
+
+// The logic's view on the current record.
+class MotifContentView : public gryvane::FileContentView {
+  public:
+    bool shown() override { return Drawing_window[SLOT_CONTENT].shown != 0; }
+    bool slot_shown(int slot) override {
+        return slot >= 0 && slot < WINDOW_SLOT_COUNT && Drawing_window[slot].shown != 0;
+    }
+    std::string text(int entry) override {
+        Widget w = file_content_widget(entry);
+        if (!w || !XmIsText(w)) return std::string();
+        char *s = XmTextGetString(w);
+        std::string out = s ? s : "";
+        XtFree(s);
+        return out;
+    }
+    void set_text(int entry, const char *value) override {
+        Widget w = file_content_widget(entry);
+        if (w && XmIsText(w)) XmTextSetString(w, const_cast<char *>(value ? value : ""));
+    }
+    bool toggle(int entry) override {
+        Widget w = file_content_widget(entry);
+        return w && XmToggleButtonGetState(w);
+    }
+    void set_toggle(int entry, bool on) override {
+        if (Widget w = file_content_widget(entry)) XmToggleButtonSetState(w, on, False);
+    }
+    void set_mapped(int entry, bool mapped) override {
+        Widget w = file_content_widget(entry);
+        if (w && XtIsWidget(w)) XtSetMappedWhenManaged(w, mapped);
+    }
+    void set_sensitive(int entry, bool sensitive) override {
+        if (Widget w = file_content_widget(entry)) XtSetSensitive(w, sensitive);
+    }
+    void set_label(int entry, const char *label) override { hdf_setlabel(file_content_widget(entry), label); }
+    void set_menu_history(int menu, int item) override {
+        Widget m = file_content_widget(menu), i = file_content_widget(item);
+        if (m && i) XtVaSetValues(m, XmNmenuHistory, i, nullptr);
+    }
+    void list_clear() override {
+        Widget l = file_content_widget(FC_scrolledList1);
+        if (!l) return;
+        XmListSetPos(l, 1);
+        XmListDeleteAllItems(l);
+    }
+    void list_add(const std::vector<std::string> &items) override {
+        Widget l = file_content_widget(FC_scrolledList1);
+        if (!l || items.empty()) return;
+        std::vector<XmString> strings;
+        for (const auto &s : items) strings.push_back(xms(s.c_str()));
+        XmListAddItems(l, strings.data(), int(strings.size()), 1);
+        for (XmString s : strings) XmStringFree(s);
+    }
+    void list_select(int position) override {
+        if (Widget l = file_content_widget(FC_scrolledList1)) XmListSelectPos(l, position, True);
+    }
+    void set_title(const char *title) override {
+        if (HDF_file_content_shell) XtVaSetValues(HDF_file_content_shell, XmNtitle, title, nullptr);
+    }
+    void set_red(int entry, int save, bool on) override {
+        if (Widget w = file_content_widget(entry)) set_red_button(w, save, on ? 1 : 0);
+    }
+    void flush() override {
+        if (display) XFlush(display);
+    }
+};
+
+MotifContentView motif_view;
+
+}  // namespace
+
+Widget file_content_widget(int entry) {
+    FileContentRecord *r = rec();
+    if (!r || entry < 0 || entry >= FC_ENTRY_COUNT) return nullptr;
+    return r->entry[entry];
+}
+
+Widget _Ux_create_HDF_file_content() {
+    building = reinterpret_cast<FileContentRecord *>(XtMalloc(sizeof(FileContentRecord)));
+    std::memset(building, 0, sizeof(FileContentRecord));
+    UxHDF_file_contentContext = building;
+    Widget top = _Uxbuild_HDF_file_content();
+    building = nullptr;
+    return top;
+}
+
+Widget create_HDF_file_content() { return _Ux_create_HDF_file_content(); }
+
+void HDF_content_create() {
+    WindowSlot &s = Drawing_window[SLOT_CONTENT];
+    if (!s.created) {
+        s.widget = create_HDF_file_content();
+        gryvane::set_content_view(&motif_view);
+    } else {
+        Small_icons_buildexpose();
+        motif_view.set_toggle(FC_toggleButton31, UNSETATTRIB != 0);
+        if (!s.shown) UxPopupInterface(s.widget, XtGrabNone);
+        s.shown = 1;
+        return;
+    }
+    UxPopupInterface(s.widget, XtGrabNone);
+    s.shown = 1;
+    s.created = 1;
+    setwindowcolormap(1, s.widget, file_content_widget(FC_drawingArea5));
+    setwindowcolormap(1, s.widget, file_content_widget(FC_drawingArea7));
+    XtAddCallback(file_content_widget(FC_scrolledList1), XmNdefaultActionCallback,
+                  Plot_ApplyActionDCLICK_CB, nullptr);
+    for (int e : {FC_pushButton36, FC_bulletinBoard9, FC_bulletinBoard20, FC_toggleButton31, FC_menu8})
+        motif_view.set_mapped(e, false);
+    motif_view.set_toggle(FC_toggleButton1, CONVERT.mask_detection != 0);
+    motif_view.set_toggle(FC_toggleButton31, UNSETATTRIB != 0);
+    Small_icons_buildexpose();
+    AUTOCOLORSTR.pid = int(getpid());
+    load_user_enhance_values();
+    RGBSHIFT.panel_shown = 0;
+    motif_view.set_toggle(FC_toggleButton48, false);
+    set_menu17();
+    set_file_content_satellite_titles();
+    load_brightness();
+    load_pixelinterpolation();
+    set_menu10();
+    motif_view.set_toggle(FC_toggleButton71, BILINPIXEL.bilinear != 0);
+    set_BILINTOGGLE();
+}
+
+void HDF_filecontentExit() {
+    WindowSlot &s = Drawing_window[SLOT_CONTENT];
+    if (!s.shown) return;
+    UxPopdownInterface(s.widget);
+    s.shown = 0;
+}
+
+int HDF_file_contentDestroy(int value) {
+    Drawing_window[SLOT_CONTENT].created = 0;
+    Drawing_window[SLOT_CONTENT].shown = 0;
+    RGBSHIFT.panel_shown = 0;
+    if (gryvane::content_view() == &motif_view) gryvane::set_content_view(nullptr);
+    return value;
+}
+
+void HDF_popupcontent() {
+    WindowSlot &s = Drawing_window[SLOT_CONTENT];
+    if (s.shown) UxPopupInterface(s.widget, XtGrabNone);
+}

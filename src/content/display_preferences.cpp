@@ -1,0 +1,122 @@
+// Display preferences of the file-content window: attribute reading, mask detection,
+// pixel interpolation and the brightness of the MODIS window, with their per-user files.
+#include "content/content.h"
+#include "content/content_form.h"
+
+#include "app/app.h"
+#include "hdf/hdf.h"
+#include "imageview/imageview.h"
+#include "modis/modis.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string settings_file(const char *name) {
+    char path[512];
+    gryvane::settings_path(name, path, sizeof path);
+    return path;
+}
+
+// The menu10 entries and the percentages they stand for.
+const int kBrightnessEntries[11] = {FC_menu4_p3_b9,  FC_menu4_p3_b18, FC_menu4_p3_b10,
+                                    FC_menu4_p3_b11, FC_menu4_p3_b12, FC_menu4_p3_b13,
+                                    FC_menu4_p3_b14, FC_menu4_p3_b15, FC_menu4_p3_b16,
+                                    FC_menu4_p3_b17, FC_menu4_p3_b19};
+const int kBrightnessValues[11] = {-80, -60, -40, -20, -10, 0, 10, 20, 40, 60, 80};
+
+}  // namespace
+
+void Unset_attrib_detection() {
+    if (gryvane::FileContentView *v = gryvane::content_view())
+        UNSETATTRIB = v->toggle(FC_toggleButton31) ? 1 : 0;
+}
+
+void Ze_maskdetection() {
+    if (gryvane::FileContentView *v = gryvane::content_view())
+        CONVERT.mask_detection = v->toggle(FC_toggleButton1) ? 1 : 0;
+    Resize_drawing_fromcontent();
+}
+
+void set_pixel_interpolation() {
+    if (gryvane::FileContentView *v = gryvane::content_view())
+        BILINPIXEL.bilinear = v->toggle(FC_toggleButton71) ? 1 : 0;
+    save_pixelinterpolation();
+}
+
+void set_BILINTOGGLE() {
+    gryvane::FileContentView *v = gryvane::content_view();
+    if (!v) return;
+    const int type = ATMCOR.productType;
+    if (type == 98 || type == 9 || is_CERESFORMAT()) {
+        v->set_mapped(FC_toggleButton71, false);
+        BILINPIXEL.bilinear = 0;
+        return;
+    }
+    if (GRID_SWATH_NB == 0) {
+        v->set_mapped(FC_toggleButton71, false);
+        BILINPIXEL.bilinear = 0;
+    } else {
+        v->set_mapped(FC_toggleButton71, true);
+        BILINPIXEL.bilinear = v->toggle(FC_toggleButton71) ? 1 : 0;
+    }
+    if (type == 5 && is_a_reprojection()) {
+        v->set_mapped(FC_toggleButton71, true);
+        BILINPIXEL.bilinear = v->toggle(FC_toggleButton71) ? 1 : 0;
+    }
+}
+
+void Brightness(double value) {
+    MISC_OPTIONS.brightness = float(value);
+    save_brightness();
+    gryvane::FileContentView *v = gryvane::content_view();
+    if (!v || !v->slot_shown(16)) return;
+    switch (MAINWINDOWTYPE) {
+    case 0: build_RGB_MODIS_windowfast(); break;
+    case 1: HDF_MODIS_oneplane_createdoitfast(0); break;
+    case 2: HDF_MODIS_thermal_createdoit(); break;
+    case 3: HDF_MODIS_THERMAL_createdoit(); break;
+    case 4: HDF_MODIS_ICEWATER_createdoit(); break;
+    case 5: HDF_MODIS_NDVI_createdoit(); break;
+    default: break;
+    }
+}
+
+void set_menu10() {
+    gryvane::FileContentView *v = gryvane::content_view();
+    if (!v) return;
+    const int percent = int(MISC_OPTIONS.brightness);
+    int entry = FC_menu4_p3_b13;
+    for (int i = 0; i < 11; ++i)
+        if (kBrightnessValues[i] == percent) entry = kBrightnessEntries[i];
+    v->set_menu_history(FC_menu10, entry);
+}
+
+void save_brightness() {
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "%.2f\n", double(MISC_OPTIONS.brightness));
+    gryvane::write_settings_file(settings_file("Brightness").c_str(), line, size_t(n));
+}
+
+void load_brightness() {
+    FILE *f = std::fopen(settings_file("Brightness").c_str(), "r");
+    if (!f) return;
+    float value = 0.0f;
+    if (std::fscanf(f, "%g", &value) == 1) MISC_OPTIONS.brightness = value;
+    std::fclose(f);
+}
+
+void save_pixelinterpolation() {
+    char line[32];
+    int n = std::snprintf(line, sizeof line, "%d\n", BILINPIXEL.bilinear);
+    gryvane::write_settings_file(settings_file("PixelInterpolation").c_str(), line, size_t(n));
+}
+
+void load_pixelinterpolation() {
+    FILE *f = std::fopen(settings_file("PixelInterpolation").c_str(), "r");
+    if (!f) return;
+    int value = 0;
+    if (std::fscanf(f, "%d", &value) == 1) BILINPIXEL.bilinear = value;
+    std::fclose(f);
+}
