@@ -46,7 +46,7 @@ Widget first_rect_child(Widget shell) {
 }
 
 void DeleteContextCB(Widget w, XtPointer, XtPointer) {
-    XDeleteContext(XtDisplay(w), (XID)w, xcontext_id);
+    XDeleteContext(XtDisplayOfObject(w), (XID)w, xcontext_id);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ int UxPopdownInterface(Widget widget) {
 int UxPutContext(Widget widget, XtPointer context) {
     if (!xcontext_id) xcontext_id = XUniqueContext();
     if (!widget) return -1;
-    if (XSaveContext(XtDisplay(widget), (XID)widget, xcontext_id, (XPointer)context) != 0)
+    if (XSaveContext(XtDisplayOfObject(widget), (XID)widget, xcontext_id, (XPointer)context) != 0)
         return -1;
     XtAddCallback(widget, XmNdestroyCallback, DeleteContextCB, nullptr);
     return 0;
@@ -89,7 +89,7 @@ int UxPutContext(Widget widget, XtPointer context) {
 XtPointer UxGetContext(Widget widget) {
     if (!widget || !xcontext_id) return nullptr;
     XPointer found = nullptr;
-    if (XFindContext(XtDisplay(widget), (XID)widget, xcontext_id, &found) != 0) return nullptr;
+    if (XFindContext(XtDisplayOfObject(widget), (XID)widget, xcontext_id, &found) != 0) return nullptr;
     return (XtPointer)found;
 }
 
