@@ -6,6 +6,7 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/journal.h"
 #include "content/content.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
@@ -577,6 +578,7 @@ void HDF_content_create() {
 }
 
 void HDF_filecontentExit() {
+    gryvane::note_call("HDF_filecontentExit");
     WindowSlot &s = Drawing_window[SLOT_CONTENT];
     if (!s.shown) return;
     UxPopdownInterface(s.widget);
@@ -592,6 +594,7 @@ int HDF_file_contentDestroy(int value) {
 }
 
 void HDF_popupcontent() {
+    gryvane::note_call("HDF_popupcontent");
     WindowSlot &s = Drawing_window[SLOT_CONTENT];
     if (s.shown) UxPopupInterface(s.widget, XtGrabNone);
 }

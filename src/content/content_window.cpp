@@ -54,7 +54,10 @@ std::string content_title_of(const char *path) {
 
 }  // namespace gryvane
 
-int Hdf_load_init(int value) { return value; }
+int Hdf_load_init(int value) {
+    gryvane::note_call("Hdf_load_init");
+    return value;
+}
 
 void send_zelmar_Button() {}
 
@@ -62,6 +65,7 @@ void send_zelmar_Button() {}
 void Small_map_Expose2(void *) { gryvane::note_call("Small_map_Expose2"); }
 
 void Hdf_reset_listeOther() {
+    gryvane::note_call("Hdf_reset_listeOther");
     FileContentView *v = gryvane::shown_content_view();
     if (!v) return;
     v->list_clear();
@@ -108,6 +112,7 @@ void set_item_position_list1(int count) {
 }
 
 void SET_content_title(const char *path) {
+    gryvane::note_call("SET_content_title", path ? path : "");
     if (FileContentView *v = gryvane::shown_content_view())
         v->set_title(gryvane::content_title_of(path).c_str());
 }

@@ -39,18 +39,22 @@ void set_shell_title(const std::string &title) {
     XtVaSetValues(image_shell(), XmNtitle, title.c_str(), nullptr);
 }
 
+// The image context, or the screen's default before the display engine made it.
+GC image_gc() { return INITC.imageGc ? INITC.imageGc : DefaultGC(display, screen); }
+
 // Puts an index picture (handed over) into the pixmap and shows it.
 void show_picture(uint16_t *picture) {
     const int W = SCREEN.width, H = SCREEN.height;
     XImage *image = nullptr;
     LoadDirectImage(reinterpret_cast<uint8_t *>(picture), nullptr, nullptr, W, H, COLORMAP.lutRed,
                     COLORMAP.lutGreen, COLORMAP.lutBlue, 0, COLORMAP.pixelMap, &image,
-                    SCREEN_DEF.depth, SCREEN_DEF.visual, 2, 1);
+                    SCREEN_DEF.depth > 0 ? SCREEN_DEF.depth : DefaultDepth(display, screen),
+                    SCREEN_DEF.visual ? SCREEN_DEF.visual : DefaultVisual(display, screen), 2, 1);
     if (!image) return;
-    XPutImage(display, SCREEN.pixmap, INITC.imageGc, image, 0, 0, 0, 0, unsigned(W), unsigned(H));
+    XPutImage(display, SCREEN.pixmap, image_gc(), image, 0, 0, 0, 0, unsigned(W), unsigned(H));
     XDestroyImage(image);
     if (SCREEN.window)
-        XCopyArea(display, SCREEN.pixmap, SCREEN.window, INITC.imageGc, 0, 0, unsigned(W),
+        XCopyArea(display, SCREEN.pixmap, SCREEN.window, image_gc(), 0, 0, unsigned(W),
                   unsigned(H), 0, 0);
     XFlush(display);
 }
@@ -180,6 +184,7 @@ void Set_drawingwindow() {
 }
 
 void HDF_image_create() {
+    gryvane::note_call("HDF_image_create");
     WindowSlot &s = slot();
     const bool first = !s.created;
     if (first) s.widget = create_HDF_image();
@@ -224,8 +229,9 @@ void Resize_drawingForce(Widget drawing, int now) {
     // No image area left beside the colour bar: nothing to fit.
     if (SCREEN.image_area_width <= 0 || SCREEN.height <= 0) return;
     if (SCREEN.pixmap) XFreePixmap(display, SCREEN.pixmap);
+    const int depth = SCREEN_DEF.depth > 0 ? SCREEN_DEF.depth : DefaultDepth(display, screen);
     SCREEN.pixmap = XCreatePixmap(display, RootWindow(display, screen), width, height,
-                                  unsigned(SCREEN_DEF.depth));
+                                  unsigned(depth));
     uint16_t *picture = new_picture();
     if (!picture) return;
     int dw = 0, dh = 0;
@@ -244,6 +250,7 @@ void draw_image() {
 }
 
 void draw_imagenocomp() {
+    gryvane::note_call("draw_imagenocomp");
     WindowSlot &stretch = Drawing_window[SLOT_STRETCH];
     if (stretch.shown) {
         UxPopdownInterface(stretch.widget);
@@ -287,15 +294,16 @@ void Expose_drawing(Widget drawing, void *, void *call) {
         XUnionRectWithRegion(&r, region, region);
     }
     if (SCREEN.pixmap && w) {
-        XSetRegion(display, INITC.imageGc, region);
-        XCopyArea(display, SCREEN.pixmap, w, INITC.imageGc, 0, 0, unsigned(SCREEN.width),
+        XSetRegion(display, image_gc(), region);
+        XCopyArea(display, SCREEN.pixmap, w, image_gc(), 0, 0, unsigned(SCREEN.width),
                   unsigned(SCREEN.height), 0, 0);
-        XSetClipMask(display, INITC.imageGc, None);
+        XSetClipMask(display, image_gc(), None);
     }
     XDestroyRegion(region);
 }
 
 void clear_zoom(int force) {
+    gryvane::note_call("clear_zoom", std::to_string(force));
     if (force) {
         reset_width = -1;
         return;

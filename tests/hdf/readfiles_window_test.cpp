@@ -165,7 +165,8 @@ TEST_F(ReadFilesWindow, ListPickOpensInOrder) {
     EXPECT_EQ(field(form()->Uxtext112), "a.hdf");
     EXPECT_EQ(lastdir(), dir() + "\n?\na.hdf\n");
     EXPECT_EQ(journal(), (std::vector<std::string>{
-                             "Exit_drawingCloseA", "clear_zoom(1)", "Hdf_load_init", "SET_content_title(" + a + ")",
+                             "Exit_drawingCloseA", "clear_zoom(1)", "Hdf_reset_listeOther", "Hdf_load_init",
+                             "SET_content_title(" + a + ")",
                              "SET_content_title(" + a + ")", "MODIS_file_set(" + a + " globals)",
                              "clear_reprojectiondrawingImage"}));
     std::vector<std::string> rasters = items(form()->UxscrolledList11);
@@ -251,7 +252,8 @@ TEST_F(ReadFilesWindow, ShowSelectedRasterReadsOncePerEntryAndFile) {
     write_file(path("b.hdf"), read_file(path("a.hdf")));
     open();
     pick(form()->UxscrolledList10, "a.hdf");
-    press(form()->UxpushButton137);  // nothing selected yet
+    HDFFILE.current = -1;  // the file-content window made the file's one data set current
+    press(form()->UxpushButton137);  // nothing selected
     EXPECT_EQ(count("HDF_image_create"), 0);
 
     pick(form()->UxscrolledList11, 1);
