@@ -522,5 +522,3 @@ void fast_extract_calibration(int32_t sds, float *scale, float *offset) {
     free(text);
 }
 
-// Stand-in: the per-layer arrays stay as read.
-void set_up_calibration_arrays() {}
