@@ -244,6 +244,7 @@ void Resize_drawingForce(Widget drawing, int now) {
 }
 
 void draw_image() {
+    gryvane::note_call("draw_image");
     if (!slot().created) return;
     HISTO.converted = 1;
     Resize_drawingForce(drawing_area(), 1);
