@@ -76,13 +76,7 @@ std::string levels_title();
 std::string banner_title();
 }  // namespace gryvane
 
-// ---- tools of the window's menus
-void Zel_values_printext();
-void Ze_pixelvalexit();
-void Values_drawing();
-void Auto_zoom();
-void Set_mmz();
-void Draw_mmz();
+// ---- tools of the window's menus (the generic window's own are in inspect_tools.h)
 void Draw_mmzM();
 void Draw_radial();
 void Draw_histogram();
