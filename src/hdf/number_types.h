@@ -1,0 +1,84 @@
+// HDF number types: the codes that HDF4 files store for a value's type, named once,
+// with what the program asks of a type (drawn as a picture? an integer? how many bytes?
+// its name in the attribute texts). Free of HDF and X headers, so that logic and tests
+// can use it; hdf/number_types.cpp checks the codes against the HDF4 header.
+#pragma once
+
+#include <cstdint>
+
+namespace hdf_nt {
+
+// The values are the HDF4 DFNT_ codes.
+enum NumberType : int32_t {
+    NONE = 0,      // not set, or a code the program does not know
+    UCHAR8 = 3,    // unsigned character: text; the readers hold it as UINT8
+    CHAR8 = 4,     // character: text; the readers hold it as UINT8
+    FLOAT32 = 5,   // 32-bit floating point
+    FLOAT64 = 6,   // 64-bit floating point
+    INT8 = 20,     // 8-bit signed integer
+    UINT8 = 21,    // 8-bit unsigned integer
+    INT16 = 22,    // 16-bit signed integer
+    UINT16 = 23,   // 16-bit unsigned integer
+    INT32 = 24,    // 32-bit signed integer
+    UINT32 = 25,   // 32-bit unsigned integer
+    INT64 = 26,    // 64-bit signed integer: named in texts, never read as numbers
+    UINT64 = 27,   // 64-bit unsigned integer: named in texts, never read as numbers
+};
+
+struct NumberTypeInfo {
+    NumberType code;
+    int32_t bytes;     // size of one stored value
+    bool drawn;        // a picture can be made of it (the readers take it as numbers)
+    bool integer;      // one of the integers a picture can hold (8 to 32 bits)
+    const char *name;  // as the attribute texts write it
+};
+
+// One line per known code; a code not listed is unknown (0 bytes, no name).
+inline constexpr NumberTypeInfo NUMBER_TYPES[] = {
+    {UCHAR8, 1, false, false, "8-bit unsigned character"},
+    {CHAR8, 1, false, false, "8-bit character"},
+    {FLOAT32, 4, true, false, "32-bit floating point"},
+    {FLOAT64, 8, true, false, "64-bit floating point"},
+    {INT8, 1, true, true, "8-bit integer"},
+    {UINT8, 1, true, true, "8-bit unsigned integer"},
+    {INT16, 2, true, true, "16-bit integer"},
+    {UINT16, 2, true, true, "16-bit unsigned integer"},
+    {INT32, 4, true, true, "32-bit integer"},
+    {UINT32, 4, true, true, "32-bit unsigned integer"},
+    {INT64, 8, false, false, "64-bit integer"},
+    {UINT64, 8, false, false, "64-bit unsigned integer"},
+};
+
+// The table line of a code, or null for an unknown code.
+constexpr const NumberTypeInfo *number_type_info(int32_t type) {
+    for (const NumberTypeInfo &t : NUMBER_TYPES)
+        if (t.code == type) return &t;
+    return nullptr;
+}
+
+// True for the types that the picture readers take as numbers: the two floats and
+// the 8- to 32-bit integers.
+constexpr bool is_drawn_type(int32_t type) {
+    const NumberTypeInfo *t = number_type_info(type);
+    return t && t->drawn;
+}
+
+// True for the 8- to 32-bit integers (signed or not).
+constexpr bool is_integer_type(int32_t type) {
+    const NumberTypeInfo *t = number_type_info(type);
+    return t && t->integer;
+}
+
+// Bytes of one stored value; 0 for an unknown code.
+constexpr int32_t value_bytes(int32_t type) {
+    const NumberTypeInfo *t = number_type_info(type);
+    return t ? t->bytes : 0;
+}
+
+// The type's name in the attribute texts ("16-bit integer"); "" for an unknown code.
+constexpr const char *type_name(int32_t type) {
+    const NumberTypeInfo *t = number_type_info(type);
+    return t ? t->name : "";
+}
+
+}  // namespace hdf_nt
