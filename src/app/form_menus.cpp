@@ -1,27 +1,36 @@
-// Menus of the generated forms and the callbacks that run their routines.
+// The form toolkit: widget builders, menus, the context binder and text access.
 #include "app/form_menus.h"
 
 #include "app/forms.h"
 
+#include <Xm/BulletinB.h>
 #include <Xm/CascadeB.h>
 #include <Xm/CascadeBG.h>
+#include <Xm/DrawingA.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
+#include <Xm/List.h>
 #include <Xm/MenuShell.h>
 #include <Xm/PushB.h>
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Separator.h>
 #include <Xm/SeparatoG.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
-#include <string>
+#include <cstring>
+#include <vector>
 
 namespace gryvane {
 
-void FormAction::run() const {
+void FormAction::run(Widget widget, XtPointer call) const {
     if (plain) plain();
     else if (withInt) withInt(intArg);
     else if (withDouble) withDouble(doubleArg);
+    else if (withCall) withCall(widget, call);
 }
 
 FormAction act(void (*plain)()) {
@@ -44,20 +53,20 @@ FormAction act(void (*withDouble)(double), double arg) {
     return a;
 }
 
+FormAction act(void (*withCall)(Widget, XtPointer)) {
+    FormAction a;
+    a.withCall = withCall;
+    return a;
+}
+
 namespace {
 
 struct BoundAction {
     ContextSlot slot;
     FormAction action;
+    bool destroy;
+    XtPointer record;  // the widget's record when it was bound
 };
-
-void run_bound(Widget w, XtPointer client, XtPointer) {
-    const auto *b = static_cast<const BoundAction *>(client);
-    XtPointer kept = *b->slot;
-    if (XtPointer ctx = UxGetContext(w)) *b->slot = ctx;
-    b->action.run();
-    *b->slot = kept;
-}
 
 void free_bound(Widget, XtPointer client, XtPointer) { delete static_cast<BoundAction *>(client); }
 
@@ -67,10 +76,206 @@ XmString label_of(const char *text) {
 
 }  // namespace
 
+void form_callback(Widget w, XtPointer client, XtPointer call) {
+    const auto *b = static_cast<const BoundAction *>(client);
+    XtPointer kept = b->slot.get();
+    if (b->destroy) b->slot.set(nullptr);
+    else if (XtPointer ctx = UxGetContext(w)) b->slot.set(ctx);
+    b->action.run(w, call);
+    b->slot.set(b->destroy && kept == b->record ? nullptr : kept);
+}
+
 void add_action(Widget w, const char *kind, ContextSlot slot, const FormAction &action) {
-    auto *b = new BoundAction{slot, action};
-    XtAddCallback(w, kind, run_bound, b);
+    const bool destroy = std::strcmp(kind, XmNdestroyCallback) == 0;
+    auto *b = new BoundAction{slot, action, destroy, UxGetContext(w)};
+    XtAddCallback(w, kind, form_callback, b);
     XtAddCallback(w, XmNdestroyCallback, free_bound, b);
+}
+
+void ContextBinder::on(Widget w, const char *kind, const FormAction &a) const {
+    add_action(w, kind, slot_, a);
+}
+void ContextBinder::activate(Widget w, const FormAction &a) const { on(w, XmNactivateCallback, a); }
+void ContextBinder::value_changed(Widget w, const FormAction &a) const {
+    on(w, XmNvalueChangedCallback, a);
+}
+void ContextBinder::browse_selection(Widget w, const FormAction &a) const {
+    on(w, XmNbrowseSelectionCallback, a);
+}
+void ContextBinder::expose(Widget w, const FormAction &a) const { on(w, XmNexposeCallback, a); }
+void ContextBinder::resize(Widget w, const FormAction &a) const { on(w, XmNresizeCallback, a); }
+void ContextBinder::destroy(Widget w, const FormAction &a) const { on(w, XmNdestroyCallback, a); }
+
+XtPointer slot_record(int slot) {
+    if (slot < 0 || slot >= WINDOW_SLOT_COUNT || !Drawing_window[slot].created) return nullptr;
+    Widget w = Drawing_window[slot].widget;
+    if (w && XtIsShell(w)) {
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        w = count ? children[0] : nullptr;
+    }
+    return UxGetContext(w);
+}
+
+Resource colour(const char *resource, const char *colourName) {
+    Resource r(resource, 0);
+    r.colourName = colourName;
+    return r;
+}
+
+namespace {
+
+// Builds the argument list of one widget: its scaled geometry, its label text, the
+// resources of its kind, then the caller's.
+class WidgetArgs {
+  public:
+    WidgetArgs(Widget parent, int x, int y, int width, int height) : parent_(parent) {
+        if (x != UNPLACED) add(XmNx, form_x(x));
+        if (y != UNPLACED) add(XmNy, form_y(y));
+        if (width != UNPLACED) add(XmNwidth, form_width(width));
+        if (height != UNPLACED) add(XmNheight, form_height(height));
+    }
+    ~WidgetArgs() {
+        if (label_) XmStringFree(label_);
+    }
+    WidgetArgs(const WidgetArgs &) = delete;
+    WidgetArgs &operator=(const WidgetArgs &) = delete;
+
+    void label(const char *text) {
+        label_ = label_of(text ? text : "");
+        add(XmNlabelString, reinterpret_cast<XtArgVal>(label_));
+    }
+    void add(const char *name, XtArgVal value) {
+        Arg a;
+        XtSetArg(a, const_cast<char *>(name), value);
+        args_.push_back(a);
+    }
+    void add(const Resources &more) {
+        for (const Resource &r : more) {
+            if (!r.colourName) {
+                add(r.name, r.value);
+                continue;
+            }
+            // The conversion a resource file's colour name goes through, on the parent's
+            // screen and colormap that the new widget takes over.
+            XrmValue from, to;
+            from.addr = const_cast<XPointer>(r.colourName);
+            from.size = unsigned(std::strlen(r.colourName) + 1);
+            Pixel pixel = 0;
+            to.addr = reinterpret_cast<XPointer>(&pixel);
+            to.size = sizeof pixel;
+            if (XtConvertAndStore(parent_, XmRString, &from, XmRPixel, &to))
+                add(r.name, XtArgVal(pixel));
+        }
+    }
+    Widget create(WidgetClass cls, const char *name) {
+        return XtCreateManagedWidget(name, cls, parent_, args_.data(), Cardinal(args_.size()));
+    }
+
+  private:
+    Widget parent_;
+    XmString label_ = nullptr;
+    std::vector<Arg> args_;
+};
+
+Widget build(WidgetClass cls, const char *name, Widget parent, int x, int y, int width,
+             int height, const char *text, const Resources &kind, const Resources &more) {
+    WidgetArgs args(parent, x, y, width, height);
+    if (text) args.label(text);
+    args.add(kind);
+    args.add(more);
+    return args.create(cls, name);
+}
+
+}  // namespace
+
+Widget create_widget(WidgetClass cls, const char *name, Widget parent, int x, int y, int width,
+                     int height, const Resources &more) {
+    return build(cls, name, parent, x, y, width, height, nullptr, {}, more);
+}
+
+Widget create_label(const char *name, Widget parent, int x, int y, int width, int height,
+                    const char *text, const Resources &more) {
+    return build(xmLabelWidgetClass, name, parent, x, y, width, height, text, {}, more);
+}
+
+Widget create_push_button(const char *name, Widget parent, int x, int y, int width, int height,
+                          const char *text, const Resources &more) {
+    return build(xmPushButtonWidgetClass, name, parent, x, y, width, height, text, {}, more);
+}
+
+Widget create_toggle(const char *name, Widget parent, int x, int y, int width, int height,
+                     const char *text, const Resources &more) {
+    return build(xmToggleButtonWidgetClass, name, parent, x, y, width, height, text, {}, more);
+}
+
+Widget create_text(const char *name, Widget parent, int x, int y, int width, int height,
+                   const Resources &more) {
+    return build(xmTextWidgetClass, name, parent, x, y, width, height, nullptr, {}, more);
+}
+
+Widget create_text_field(const char *name, Widget parent, int x, int y, int width, int height,
+                         const Resources &more) {
+    return build(xmTextFieldWidgetClass, name, parent, x, y, width, height, nullptr, {}, more);
+}
+
+Widget create_bulletin_board(const char *name, Widget parent, int x, int y, int width,
+                             int height, const Resources &more) {
+    return build(xmBulletinBoardWidgetClass, name, parent, x, y, width, height, nullptr,
+                 {{XmNmarginWidth, 0}, {XmNmarginHeight, 0}}, more);
+}
+
+Widget create_drawing_area(const char *name, Widget parent, int x, int y, int width, int height,
+                           const Resources &more) {
+    return build(xmDrawingAreaWidgetClass, name, parent, x, y, width, height, nullptr,
+                 {{XmNresizePolicy, XmRESIZE_NONE}}, more);
+}
+
+Widget create_scrolled_window(const char *name, Widget parent, int x, int y, int width,
+                              int height, const Resources &more) {
+    return build(xmScrolledWindowWidgetClass, name, parent, x, y, width, height, nullptr,
+                 {{XmNscrollingPolicy, XmAPPLICATION_DEFINED},
+                  {XmNvisualPolicy, XmVARIABLE},
+                  {XmNscrollBarDisplayPolicy, XmSTATIC}},
+                 more);
+}
+
+Widget create_scrolled_list(const char *windowName, const char *listName, Widget parent, int x,
+                            int y, int width, int height, int listWidth, int listHeight,
+                            const Resources &windowMore) {
+    Widget window = create_scrolled_window(windowName, parent, x, y, width, height, windowMore);
+    return build(xmListWidgetClass, listName, window, UNPLACED, UNPLACED, listWidth, listHeight,
+                 nullptr,
+                 {{XmNselectionPolicy, XmBROWSE_SELECT},
+                  {XmNlistSizePolicy, XmCONSTANT},
+                  {XmNscrollBarDisplayPolicy, XmSTATIC}},
+                 {});
+}
+
+Widget create_scrolled_text(const char *windowName, const char *textName, Widget parent, int x,
+                            int y, int width, int height, int textWidth, int textHeight,
+                            const Resources &windowMore, const Resources &textMore) {
+    Widget window = create_scrolled_window(windowName, parent, x, y, width, height, windowMore);
+    return build(xmTextWidgetClass, textName, window, UNPLACED, UNPLACED, textWidth, textHeight,
+                 nullptr, {{XmNeditMode, XmMULTI_LINE_EDIT}}, textMore);
+}
+
+std::string text_of(Widget w) {
+    if (!w) return std::string();
+    char *t = XmIsTextField(w) ? XmTextFieldGetString(w)
+              : XmIsText(w)    ? XmTextGetString(w)
+                               : nullptr;
+    std::string s(t ? t : "");
+    XtFree(t);
+    return s;
+}
+
+void set_text_of(Widget w, const char *text) {
+    if (!w) return;
+    char *value = const_cast<char *>(text ? text : "");
+    if (XmIsTextField(w)) XmTextFieldSetString(w, value);
+    else if (XmIsText(w)) XmTextSetString(w, value);
 }
 
 Widget create_pane(Widget parent, const char *paneName) {

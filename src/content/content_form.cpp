@@ -53,93 +53,71 @@ Widget put(int entry, Widget w) {
 
 Widget W(int entry) { return building->entry[entry]; }
 
-void colour(Widget w, const char *resource, const char *name) {
-    XtVaSetValues(w, XtVaTypedArg, resource, XmRString, name, int(std::strlen(name)) + 1, nullptr);
-}
-
-void border(Widget w, const char *name) {
-    XtVaSetValues(w, XmNborderWidth, 1, nullptr);
-    colour(w, XmNborderColor, name);
-}
+using gryvane::colour;
+using gryvane::Resources;
 
 XmString xms(const char *s) {
     return XmStringCreateLtoR(const_cast<char *>(s), const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
 }
 
+Resources bordered(const char *colourName, Resources more = {}) {
+    more.push_back({XmNborderWidth, 1});
+    more.push_back(colour(XmNborderColor, colourName));
+    return more;
+}
+
 Widget board(int entry, Widget parent, int x, int y, int w, int h) {
-    using namespace gryvane;
-    Widget b = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmBulletinBoardWidgetClass,
-                                       parent, XmNx, form_x(x), XmNy, form_y(y), XmNwidth,
-                                       form_width(w), XmNheight, form_height(h), XmNresizePolicy,
-                                       XmRESIZE_NONE, XmNmarginWidth, 0, XmNmarginHeight, 0,
-                                       nullptr);
-    border(b, "green");
-    return put(entry, b);
+    return put(entry, gryvane::create_bulletin_board(
+                          FILE_CONTENT_NAMES[entry], parent, x, y, w, h,
+                          bordered("green", {{XmNresizePolicy, XmRESIZE_NONE}})));
 }
 
 Widget label(int entry, Widget parent, int x, int y, int w, int h, const char *text,
              const char *fg = "black", unsigned char align = XmALIGNMENT_BEGINNING) {
-    using namespace gryvane;
-    XmString s = xms(text);
-    Widget l = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmLabelWidgetClass, parent,
-                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
-                                       XmNheight, form_height(h), XmNlabelString, s,
-                                       XmNalignment, align, XmNrecomputeSize, False, nullptr);
-    XmStringFree(s);
-    colour(l, XmNforeground, fg);
-    return put(entry, l);
+    return put(entry, gryvane::create_label(FILE_CONTENT_NAMES[entry], parent, x, y, w, h, text,
+                                            {{XmNalignment, align},
+                                             {XmNrecomputeSize, False},
+                                             colour(XmNforeground, fg)}));
 }
 
 Widget text(int entry, Widget parent, int x, int y, int w, int h) {
-    using namespace gryvane;
-    Widget t = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmTextWidgetClass, parent,
-                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
-                                       XmNheight, form_height(h), XmNmarginWidth, WIDGET_MARGIN,
-                                       XmNmarginHeight, WIDGET_MARGIN, nullptr);
-    border(t, "red");
-    return put(entry, t);
+    return put(entry, gryvane::create_text(FILE_CONTENT_NAMES[entry], parent, x, y, w, h,
+                                           bordered("red", {{XmNmarginWidth, WIDGET_MARGIN},
+                                                            {XmNmarginHeight, WIDGET_MARGIN}})));
 }
 
 Widget button(int entry, Widget parent, int x, int y, int w, int h, const char *text) {
-    using namespace gryvane;
-    XmString s = xms(text);
-    Widget b = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmPushButtonWidgetClass, parent,
-                                       XmNx, form_x(x), XmNy, form_y(y), XmNwidth, form_width(w),
-                                       XmNheight, form_height(h), XmNlabelString, s,
-                                       XmNrecomputeSize, False, nullptr);
-    XmStringFree(s);
-    colour(b, XmNforeground, "black");
-    return put(entry, b);
+    return put(entry, gryvane::create_push_button(
+                          FILE_CONTENT_NAMES[entry], parent, x, y, w, h, text,
+                          {{XmNrecomputeSize, False}, colour(XmNforeground, "black")}));
 }
 
-// A toggle; the four setting toggles get the red select colour and border.
+// A toggle with `more` resources; the four setting toggles get the red select colour and
+// border.
+const Resources kSetting =
+    bordered("red", {colour(XmNforeground, "black"), colour(XmNselectColor, "red")});
+
 Widget toggle(int entry, Widget parent, int x, int y, int w, int h, const char *text,
-              bool setting = true) {
-    using namespace gryvane;
-    XmString s = xms(text);
-    Widget t = XtVaCreateManagedWidget(FILE_CONTENT_NAMES[entry], xmToggleButtonWidgetClass,
-                                       parent, XmNx, form_x(x), XmNy, form_y(y), XmNwidth,
-                                       form_width(w), XmNheight, form_height(h), XmNlabelString, s,
-                                       XmNrecomputeSize, False, nullptr);
-    XmStringFree(s);
-    if (setting) {
-        colour(t, XmNforeground, "black");
-        colour(t, XmNselectColor, "red");
-        border(t, "red");
-    }
-    return put(entry, t);
+              const Resources &more = kSetting) {
+    Resources all{{XmNrecomputeSize, False}};
+    all.insert(all.end(), more.begin(), more.end());
+    return put(entry,
+               gryvane::create_toggle(FILE_CONTENT_NAMES[entry], parent, x, y, w, h, text, all));
 }
 
-void on(Widget w, const FormAction &a, const char *kind = XmNactivateCallback) {
-    gryvane::add_action(w, kind, &UxHDF_file_contentContext, a);
+Widget drawing(int entry, Widget parent, int x, int y, int w, int h) {
+    return put(entry, gryvane::create_drawing_area(FILE_CONTENT_NAMES[entry], parent, x, y, w, h,
+                                                   bordered("green")));
 }
+
+const gryvane::ContextBinder on(gryvane::context_slot<void, &UxHDF_file_contentContext>());
 
 Widget pane(int entry, Widget parent) {
     return put(entry, gryvane::create_pane(parent, FILE_CONTENT_NAMES[entry]));
 }
 Widget item(int entry, Widget p, const char *label, const FormAction &a, bool gadget = true) {
     Widget w = put(entry, gryvane::create_push(p, FILE_CONTENT_NAMES[entry], label, gadget));
-    on(w, a);
+    on.activate(w, a);
     return w;
 }
 void heading(int entry, Widget p, const char *label) {
@@ -150,42 +128,13 @@ void option(int entry, Widget parent, Widget sub, int x, int y) {
     put(entry, gryvane::create_option_menu(parent, FILE_CONTENT_NAMES[entry], sub, x, y));
 }
 
-void browseSelectionCB_scrolledList1(Widget w, XtPointer, XtPointer call) {
-    XtPointer kept = UxHDF_file_contentContext;
-    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
+void list_selected(Widget, XtPointer call) {
     auto *cbs = static_cast<XmListCallbackStruct *>(call);
     Zel_getoptlisthdf1(cbs ? cbs->item_position : 0);
-    UxHDF_file_contentContext = kept;
 }
 
-void exposeCB_drawingArea5(Widget w, XtPointer, XtPointer) {
-    XtPointer kept = UxHDF_file_contentContext;
-    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
-    Small_map_Expose();
-    UxHDF_file_contentContext = kept;
-}
-
-void exposeCB_drawingArea7(Widget w, XtPointer, XtPointer) {
-    XtPointer kept = UxHDF_file_contentContext;
-    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
-    Small_prev_Expose();
-    UxHDF_file_contentContext = kept;
-}
-
-// The record is freed by then: the current pointer never keeps it.
-void destroyCB_HDF_file_content(Widget, XtPointer client, XtPointer) {
-    XtPointer kept = UxHDF_file_contentContext;
-    UxHDF_file_contentContext = client;
-    HDF_file_contentDestroy(0);
-    UxHDF_file_contentContext = kept == client ? nullptr : kept;
-}
-
-void Plot_ApplyActionDCLICK_CB(Widget w, XtPointer, XtPointer) {
-    XtPointer kept = UxHDF_file_contentContext;
-    if (XtPointer ctx = UxGetContext(w)) UxHDF_file_contentContext = ctx;
-    Plot_ApplyActionDCLICK();
-    UxHDF_file_contentContext = kept;
-}
+// The record is freed by then: the routine runs without one.
+void content_destroyed() { HDF_file_contentDestroy(0); }
 
 void toggle_dim(int d) {
     static void (*const handlers[12])() = {set_toggle8,  set_toggle9,  set_toggle10, set_toggle11,
@@ -203,30 +152,20 @@ void build_list_block(Widget top) {
     label(FC_label2, bb2, 13, 259, 264, 15, "SDS  selection");
     text(FC_text1, bb2, 9, 280, 401, 25);
     button(FC_pushButton17, bb2, 417, 278, 131, 29, "Show attributes");
-    Widget form = put(FC_form4, XtVaCreateManagedWidget("form4", xmFormWidgetClass, bb2, XmNx,
-                                                        form_x(6), XmNy, form_y(26), XmNwidth,
-                                                        form_width(532), XmNheight,
-                                                        form_height(223), XmNresizePolicy,
-                                                        XmRESIZE_NONE, nullptr));
-    Widget sw = put(FC_scrolledWindow1,
-                    XtVaCreateManagedWidget(
-                        "scrolledWindow1", xmScrolledWindowWidgetClass, form, XmNx, 0, XmNy, 0,
-                        XmNwidth, form_width(500), XmNshadowThickness, 0, XmNscrollBarDisplayPolicy,
-                        XmSTATIC, XmNvisualPolicy, XmVARIABLE, XmNscrollingPolicy,
-                        XmAPPLICATION_DEFINED, XmNtopAttachment, XmATTACH_FORM,
-                        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                        XmNrightAttachment, XmATTACH_FORM, nullptr));
-    put(FC_scrolledList1,
-        XtVaCreateManagedWidget("scrolledList1", xmListWidgetClass, sw, XmNwidth, form_width(520),
-                                XmNheight, form_height(204), XmNlistSizePolicy, XmCONSTANT,
-                                XmNscrollBarDisplayPolicy, XmSTATIC, XmNselectionPolicy,
-                                XmBROWSE_SELECT, nullptr));
-    Widget t31 = toggle(FC_toggleButton31, bb2, 295, 253, 245, 19, "Unset attribute read function",
-                        false);
-    colour(t31, XmNselectColor, "Red");
-    colour(t31, XmNhighlightColor, "Black");
-    colour(t31, XmNforeground, "Black");
-    border(t31, "Green");
+    Widget form = put(FC_form4, create_widget(xmFormWidgetClass, "form4", bb2, 6, 26, 532, 223,
+                                              {{XmNresizePolicy, XmRESIZE_NONE}}));
+    Widget list = put(FC_scrolledList1,
+                      create_scrolled_list("scrolledWindow1", "scrolledList1", form, 0, 0, 500,
+                                           UNPLACED, 520, 204,
+                                           {{XmNshadowThickness, 0},
+                                            {XmNtopAttachment, XmATTACH_FORM},
+                                            {XmNbottomAttachment, XmATTACH_FORM},
+                                            {XmNleftAttachment, XmATTACH_FORM},
+                                            {XmNrightAttachment, XmATTACH_FORM}}));
+    put(FC_scrolledWindow1, XtParent(list));
+    toggle(FC_toggleButton31, bb2, 295, 253, 245, 19, "Unset attribute read function",
+           bordered("Green", {colour(XmNselectColor, "Red"), colour(XmNhighlightColor, "Black"),
+                              colour(XmNforeground, "Black")}));
 }
 
 void build_slice_block(Widget top) {
@@ -238,17 +177,12 @@ void build_slice_block(Widget top) {
     label(FC_label34, bb8, 11, 11, 500, 16,
           periods("(Multi index files) select indexes (* all layers,2 show layer 2)", 66).c_str());
     for (int d = 4; d < 6; ++d) text(editors[d], bb8, editorX[d], 30, 69, 25);
-    for (int d = 0; d < 6; ++d) {
-        Widget t = toggle(FC_toggleButton8 + d, bb8, toggleX[d], d == 5 ? 44 : 60, 19, 17, "", false);
-        colour(t, XmNselectColor, "red");
-        colour(t, XmNhighlightColor, "red");
-    }
+    const Resources dimension{colour(XmNselectColor, "red"), colour(XmNhighlightColor, "red")};
+    for (int d = 0; d < 6; ++d)
+        toggle(FC_toggleButton8 + d, bb8, toggleX[d], d == 5 ? 44 : 60, 19, 17, "", dimension);
     label(FC_label35, bb8, 6, 60, 41, 15, "Width");
-    for (int d = 0; d < 6; ++d) {
-        Widget t = toggle(FC_toggleButton14 + d, bb8, toggleX[d], 78, 19, 17, "", false);
-        colour(t, XmNselectColor, "red");
-        colour(t, XmNhighlightColor, "red");
-    }
+    for (int d = 0; d < 6; ++d)
+        toggle(FC_toggleButton14 + d, bb8, toggleX[d], 78, 19, 17, "", dimension);
     label(FC_label36, bb8, 10, 78, 41, 15, "Height");
     Widget bb9 = board(FC_bulletinBoard9, bb8, 150, 30, 217, 65);
     text(FC_text27, bb9, 6, 4, 69, 25);
@@ -282,10 +216,10 @@ void build_enhancement_panel(Widget top) {
 
 void build_export_bar(Widget top) {
     using namespace gryvane;
-    Widget bar = put(FC_menu37, XtVaCreateManagedWidget(
-                                    "menu37", xmRowColumnWidgetClass, top, XmNrowColumnType,
-                                    XmMENU_BAR, XmNx, form_x(276), XmNy, form_y(681),
-                                    XmNmenuAccelerator, "<KeyUp>F10", nullptr));
+    Widget bar = put(FC_menu37, create_widget(xmRowColumnWidgetClass, "menu37", top, 276, 681,
+                                              UNPLACED, UNPLACED,
+                                              {{XmNrowColumnType, XmMENU_BAR},
+                                               {XmNmenuAccelerator, "<KeyUp>F10"}}));
     Widget p1 = pane(FC_menu37_p1, bar);
     auto cascade = [&](int entry, const char *label, Widget sub) {
         put(entry, create_cascade(p1, FILE_CONTENT_NAMES[entry], label, sub));
@@ -374,12 +308,7 @@ Widget _Uxbuild_HDF_file_content() {
     item(FC_menu4_p5_b7, p5, "Show (RGB) SWIR composite", act(HDF_MODIS_ICEWATER_createCom));
     item(FC_menu4_p5_b6, p5, "Show (RGB) User defined ...", act(HDF_USER_SLICE_createCom));
     option(FC_menu14, top, p5, 270, 714);
-    Widget da5 = put(FC_drawingArea5, XtVaCreateManagedWidget(
-                                          "drawingArea5", xmDrawingAreaWidgetClass, top, XmNx,
-                                          form_x(441), XmNy, form_y(493), XmNwidth,
-                                          form_width(100), XmNheight, form_height(100),
-                                          XmNresizePolicy, XmRESIZE_NONE, nullptr));
-    border(da5, "green");
+    drawing(FC_drawingArea5, top, 441, 493, 100, 100);
 
     Widget p6 = pane(FC_menu4_p6, top);
     heading(FC_menu4_p3_b2, p6, ".....SEND RAW DATA.....");
@@ -414,12 +343,7 @@ Widget _Uxbuild_HDF_file_content() {
     item(FC_menu4_p7_b6, p7, "    Simple Log", act(rgb_mode, 30));
     item(FC_menu4_p7_b22, p7, "    Browse", act(rgb_mode, 50));
     option(FC_menu17, top, p7, 3, 473);
-    Widget da7 = put(FC_drawingArea7, XtVaCreateManagedWidget(
-                                          "drawingArea7", xmDrawingAreaWidgetClass, top, XmNx,
-                                          form_x(259), XmNy, form_y(493), XmNwidth,
-                                          form_width(150), XmNheight, form_height(150),
-                                          XmNresizePolicy, XmRESIZE_NONE, nullptr));
-    border(da7, "green");
+    drawing(FC_drawingArea7, top, 259, 493, 150, 150);
     label(FC_label111, top, 306, 646, 59, 15, "North", "red");
     label(FC_label109, top, 303, 477, 56, 15, "South", "red");
     toggle(FC_toggleButton48, top, 10, 448, 164, 22, "Set RGB enhance values");
@@ -428,27 +352,26 @@ Widget _Uxbuild_HDF_file_content() {
 
     // Callbacks.
     XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, building);
-    XtAddCallback(top, XmNdestroyCallback, destroyCB_HDF_file_content, building);
-    XtAddCallback(W(FC_scrolledList1), XmNbrowseSelectionCallback, browseSelectionCB_scrolledList1,
-                  building);
-    on(W(FC_pushButton17), act(HDF_showancill));
-    on(W(FC_toggleButton31), act(Unset_attrib_detection), XmNvalueChangedCallback);
+    on.destroy(top, act(content_destroyed));
+    on.browse_selection(W(FC_scrolledList1), act(list_selected));
+    on.activate(W(FC_pushButton17), act(HDF_showancill));
+    on.value_changed(W(FC_toggleButton31), act(Unset_attrib_detection));
     for (int d = 0; d < 12; ++d)
-        on(W(d < 6 ? FC_toggleButton8 + d : FC_toggleButton14 + d - 6), act(toggle_dim, d),
-           XmNvalueChangedCallback);
-    on(W(FC_toggleButton1), act(Ze_maskdetection), XmNvalueChangedCallback);
-    on(W(FC_pushButton1), act(HDF_readfileselectvalues));
-    on(W(FC_pushButton6), act(HDF_readfileselectplot));
-    on(W(FC_pushButton3), act(HDF_readfileselectshow));
-    on(W(FC_pushButton27), act(create_QIMO_main_panel));
-    on(W(FC_toggleButton35), act(Ze_setpreview), XmNvalueChangedCallback);
-    on(W(FC_toggleButton48), act(HDF_MODIS_image_enhance), XmNvalueChangedCallback);
-    on(W(FC_toggleButton71), act(set_pixel_interpolation), XmNvalueChangedCallback);
-    on(W(FC_pushButton35), act(HDF_MODIS_image_enhanceApply));
-    on(W(FC_pushButton36), act(HDF_MODIS_image_enhanceClose));
-    on(W(FC_pushButton2), act(HDF_filecontentExit));
-    XtAddCallback(W(FC_drawingArea5), XmNexposeCallback, exposeCB_drawingArea5, building);
-    XtAddCallback(W(FC_drawingArea7), XmNexposeCallback, exposeCB_drawingArea7, building);
+        on.value_changed(W(d < 6 ? FC_toggleButton8 + d : FC_toggleButton14 + d - 6),
+                         act(toggle_dim, d));
+    on.value_changed(W(FC_toggleButton1), act(Ze_maskdetection));
+    on.activate(W(FC_pushButton1), act(HDF_readfileselectvalues));
+    on.activate(W(FC_pushButton6), act(HDF_readfileselectplot));
+    on.activate(W(FC_pushButton3), act(HDF_readfileselectshow));
+    on.activate(W(FC_pushButton27), act(create_QIMO_main_panel));
+    on.value_changed(W(FC_toggleButton35), act(Ze_setpreview));
+    on.value_changed(W(FC_toggleButton48), act(HDF_MODIS_image_enhance));
+    on.value_changed(W(FC_toggleButton71), act(set_pixel_interpolation));
+    on.activate(W(FC_pushButton35), act(HDF_MODIS_image_enhanceApply));
+    on.activate(W(FC_pushButton36), act(HDF_MODIS_image_enhanceClose));
+    on.activate(W(FC_pushButton2), act(HDF_filecontentExit));
+    on.expose(W(FC_drawingArea5), act(Small_map_Expose));
+    on.expose(W(FC_drawingArea7), act(Small_prev_Expose));
     XtManageChild(top);
     return top;
 }
@@ -460,17 +383,9 @@ class MotifContentView : public gryvane::FileContentView {
     bool slot_shown(int slot) override {
         return slot >= 0 && slot < WINDOW_SLOT_COUNT && Drawing_window[slot].shown != 0;
     }
-    std::string text(int entry) override {
-        Widget w = file_content_widget(entry);
-        if (!w || !XmIsText(w)) return std::string();
-        char *s = XmTextGetString(w);
-        std::string out = s ? s : "";
-        XtFree(s);
-        return out;
-    }
+    std::string text(int entry) override { return gryvane::text_of(file_content_widget(entry)); }
     void set_text(int entry, const char *value) override {
-        Widget w = file_content_widget(entry);
-        if (w && XmIsText(w)) XmTextSetString(w, const_cast<char *>(value ? value : ""));
+        gryvane::set_text_of(file_content_widget(entry), value);
     }
     bool toggle(int entry) override {
         Widget w = file_content_widget(entry);
@@ -557,8 +472,8 @@ void HDF_content_create() {
     s.created = 1;
     setwindowcolormap(1, s.widget, file_content_widget(FC_drawingArea5));
     setwindowcolormap(1, s.widget, file_content_widget(FC_drawingArea7));
-    XtAddCallback(file_content_widget(FC_scrolledList1), XmNdefaultActionCallback,
-                  Plot_ApplyActionDCLICK_CB, nullptr);
+    on.on(file_content_widget(FC_scrolledList1), XmNdefaultActionCallback,
+          gryvane::act(Plot_ApplyActionDCLICK));
     for (int e : {FC_pushButton36, FC_bulletinBoard9, FC_bulletinBoard20, FC_toggleButton31, FC_menu8})
         motif_view.set_mapped(e, false);
     motif_view.set_toggle(FC_toggleButton1, CONVERT.mask_detection != 0);

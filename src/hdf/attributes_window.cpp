@@ -4,6 +4,7 @@
 #include "hdf/readfiles_form.h"
 
 #include "app/app.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "content/content.h"
 
@@ -23,94 +24,62 @@ namespace {
 
 HDF_attributesContextRec *g_live = nullptr;
 
-using gryvane::form_height;
-using gryvane::form_width;
-using gryvane::form_x;
-using gryvane::form_y;
+using gryvane::act;
+using gryvane::colour;
+using gryvane::text_of;
+using gryvane::UNPLACED;
 
 constexpr size_t kSearchCapacity = 1024;  // at most 1,023 characters are searched
 
-class CurrentContext {
-  public:
-    explicit CurrentContext(Widget w) : saved_(UxHDF_attributesContext) {
-        UxHDF_attributesContext = (HDF_attributesContextRec *)UxGetContext(w);
-    }
-    ~CurrentContext() { UxHDF_attributesContext = saved_; }
-
-  private:
-    HDF_attributesContextRec *saved_;
-};
+const gryvane::ContextBinder on(
+    gryvane::context_slot<HDF_attributesContextRec, &UxHDF_attributesContext>());
 
 bool shown() { return g_live && Drawing_window[SLOT_ATTRIBUTES].shown; }
 
-std::string field_text(Widget w) {
-    char *t = XmTextGetString(w);
-    std::string s(t ? t : "");
-    XtFree(t);
-    return s;
-}
-
-void activateCB_pushButton5(Widget w, XtPointer, XtPointer) {
-    CurrentContext c(w);
-    HDF_ancilexit();
-}
-
-void activateCB_pushButton45(Widget w, XtPointer, XtPointer) {
-    CurrentContext c(w);
-    HDF_helpfind();
-}
-
-void valueChangedCB_text61(Widget w, XtPointer, XtPointer) {
-    CurrentContext c(w);
-    hdf_attribubhelp();
-}
-
 // The context went with the earlier destroy callback.
-void destroyCB_HDF_attributes(Widget, XtPointer, XtPointer) { HDF_ancildestroy(); }
+void attributes_destroyed() { HDF_ancildestroy(); }
 
 Widget _Uxbuild_HDF_attributes() {
+    using namespace gryvane;
     HDF_attributesContextRec *ctx = UxHDF_attributesContext;
-    Widget top = ctx->UxHDF_attributes = gryvane::create_form_top(
+    Widget top = ctx->UxHDF_attributes = create_form_top(
         "HDF_attributes", xmFormWidgetClass, 445, 63, 539, 320, (XtPointer)ctx);
     HDF_attributes_shell = XtParent(top);
-    ctx->UxpushButton5 = XtVaCreateManagedWidget(
-        "pushButton5", xmPushButtonWidgetClass, top, XmNheight, form_height(25), XtVaTypedArg,
-        XmNforeground, XmRString, "black", 6, XtVaTypedArg, XmNlabelString, XmRString, "Close", 6,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-        XmATTACH_FORM, nullptr);
+    ctx->UxpushButton5 = create_push_button(
+        "pushButton5", top, UNPLACED, UNPLACED, UNPLACED, 25, "Close",
+        {colour(XmNforeground, "black"), {XmNleftAttachment, XmATTACH_FORM},
+         {XmNrightAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_FORM}});
     UxPutContext(ctx->UxpushButton5, (XtPointer)ctx);
-    ctx->UxpushButton45 = XtVaCreateManagedWidget(
-        "pushButton45", xmPushButtonWidgetClass, top, XmNwidth, form_width(83), XmNheight,
-        form_height(25), XtVaTypedArg, XmNforeground, XmRString, "black", 6, XtVaTypedArg,
-        XmNlabelString, XmRString, "Find", 5, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ctx->UxpushButton5, nullptr);
+    ctx->UxpushButton45 = create_push_button(
+        "pushButton45", top, UNPLACED, UNPLACED, 83, 25, "Find",
+        {colour(XmNforeground, "black"), {XmNrightAttachment, XmATTACH_FORM},
+         {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->UxpushButton5}});
     UxPutContext(ctx->UxpushButton45, (XtPointer)ctx);
-    ctx->Uxtext61 = XtVaCreateManagedWidget(
-        "text61", xmTextWidgetClass, top, XmNwidth, form_width(440), XmNheight, form_height(25),
-        XmNeditMode, XmMULTI_LINE_EDIT, XmNrows, 1, XmNvalue, "", XmNmarginHeight, WIDGET_MARGIN,
-        XmNmarginWidth, WIDGET_MARGIN, XtVaTypedArg, XmNborderColor, XmRString, "red", 4,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget,
-        ctx->UxpushButton45, XmNrightOffset, 2, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, ctx->UxpushButton5, nullptr);
+    ctx->Uxtext61 = create_text(
+        "text61", top, UNPLACED, UNPLACED, 440, 25,
+        {{XmNeditMode, XmMULTI_LINE_EDIT}, {XmNrows, 1}, {XmNvalue, ""},
+         {XmNmarginHeight, WIDGET_MARGIN}, {XmNmarginWidth, WIDGET_MARGIN},
+         colour(XmNborderColor, "red"), {XmNleftAttachment, XmATTACH_FORM},
+         {XmNrightAttachment, XmATTACH_WIDGET}, {XmNrightWidget, ctx->UxpushButton45},
+         {XmNrightOffset, 2}, {XmNbottomAttachment, XmATTACH_WIDGET},
+         {XmNbottomWidget, ctx->UxpushButton5}});
     UxPutContext(ctx->Uxtext61, (XtPointer)ctx);
-    ctx->UxscrolledWindow2 = XtVaCreateManagedWidget(
-        "scrolledWindow2", xmScrolledWindowWidgetClass, top, XmNscrollingPolicy,
-        XmAPPLICATION_DEFINED, XmNvisualPolicy, XmVARIABLE, XmNscrollBarDisplayPolicy, XmSTATIC,
-        XmNshadowThickness, 0, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-        XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
-        ctx->Uxtext61, XmNbottomOffset, 4, nullptr);
+    ctx->UxscrolledText1 = create_scrolled_text(
+        "scrolledWindow2", "scrolledText1", top, UNPLACED, UNPLACED, UNPLACED, UNPLACED, 452, 352,
+        {{XmNshadowThickness, 0}, {XmNtopAttachment, XmATTACH_FORM},
+         {XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM},
+         {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->Uxtext61},
+         {XmNbottomOffset, 4}},
+        {{XmNscrollHorizontal, True}, {XmNscrollVertical, True}});
+    ctx->UxscrolledWindow2 = XtParent(ctx->UxscrolledText1);
     UxPutContext(ctx->UxscrolledWindow2, (XtPointer)ctx);
-    ctx->UxscrolledText1 = XtVaCreateManagedWidget(
-        "scrolledText1", xmTextWidgetClass, ctx->UxscrolledWindow2, XmNwidth, form_width(452),
-        XmNheight, form_height(352), XmNeditMode, XmMULTI_LINE_EDIT, XmNscrollHorizontal, True,
-        XmNscrollVertical, True, nullptr);
     UxPutContext(ctx->UxscrolledText1, (XtPointer)ctx);
 
     XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(top, XmNdestroyCallback, destroyCB_HDF_attributes, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton5, XmNactivateCallback, activateCB_pushButton5, ctx);
-    XtAddCallback(ctx->UxpushButton45, XmNactivateCallback, activateCB_pushButton45, ctx);
-    XtAddCallback(ctx->Uxtext61, XmNvalueChangedCallback, valueChangedCB_text61, ctx);
+    on.destroy(top, act(attributes_destroyed));
+    on.activate(ctx->UxpushButton5, act(HDF_ancilexit));
+    on.activate(ctx->UxpushButton45, act(HDF_helpfind));
+    on.value_changed(ctx->Uxtext61, act(hdf_attribubhelp));
     return top;
 }
 
@@ -171,12 +140,12 @@ void HDF_ancildestroy() {
 
 void HDF_helpfind() {
     if (!g_live) return;
-    set_ancil_widgetcase(field_text(g_live->Uxtext61).c_str());
+    set_ancil_widgetcase(text_of(g_live->Uxtext61).c_str());
 }
 
 void hdf_attribubhelp() {
     if (!g_live) return;
-    std::string t = field_text(g_live->Uxtext61);
+    std::string t = text_of(g_live->Uxtext61);
     size_t nl = t.find('\n');
     if (nl == std::string::npos) return;
     t.erase(nl);

@@ -8,6 +8,7 @@
 #include "airs/airs.h"
 #include "app/app.h"
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "content/content.h"
 #include "imageview/imageview.h"
@@ -45,16 +46,8 @@ const char kNoticeText[] =
     "Pick a file in the directory list above, or type its name in the File field and press "
     "Return. The filter field takes patterns such as *.hdf.";
 
-std::string field_text(Widget w) {
-    char *t = XmTextGetString(w);
-    std::string s(t ? t : "");
-    XtFree(t);
-    return s;
-}
-
-void set_field(Widget w, const char *text) {
-    if (w) XmTextSetString(w, const_cast<char *>(text ? text : ""));
-}
+using gryvane::set_text_of;
+using gryvane::text_of;
 
 void map_widget(Widget w) {
     if (w && XtIsRealized(w)) XtMapWidget(w);
@@ -90,7 +83,7 @@ bool cut_at_newline(std::string &s) {
 
 // fileName = dirName followed by the file field's text.
 bool join_file_name(Widget fileField) {
-    return set_browser_text(fileName, sizeof fileName, std::string(dirName) + field_text(fileField));
+    return set_browser_text(fileName, sizeof fileName, std::string(dirName) + text_of(fileField));
 }
 
 // A file that failed the HDF test leaves nothing of the previous one behind.
@@ -125,7 +118,7 @@ void raster_panel_step(HDF_read_filesContextRec *x, int next) {
         unmap_widget(x->Uxlabel188);
         unmap_widget(x->Uxform2);
         map_widget(x->Uxform5);
-        set_field(x->UxscrolledText4, kNoticeText);
+        set_text_of(x->UxscrolledText4, kNoticeText);
     }
 }
 
@@ -189,7 +182,7 @@ void Zel_reset_liste(Widget list) {
 void Zel_reset_liste2C(Widget listA, Widget listB) { Zel_reset_liste(SCROLLEDLISTNB ? listB : listA); }
 
 void Zel_set_dirname(Widget dirField, const char *path) {
-    set_field(dirField, path);
+    set_text_of(dirField, path);
     size_t n = std::strlen(path);
     if (n >= 16) {
         XmTextSetInsertionPosition(dirField, (XmTextPosition)n);
@@ -198,7 +191,7 @@ void Zel_set_dirname(Widget dirField, const char *path) {
 }
 
 void Zel_readselect(Widget list, Widget dirField) {
-    std::string t = field_text(dirField);
+    std::string t = text_of(dirField);
     char dir[sizeof dirName + 1];
     if (t.size() >= sizeof dirName - 1) {
         hdf_message("Path too long!! (at most 338 characters)");
@@ -218,7 +211,7 @@ void Zel_readselect2C(Widget listA, Widget listB, Widget dirField) {
 }
 
 void Zel_readback2C(Widget listA, Widget listB, Widget dirField) {
-    gryvane::dir_back(field_text(dirField).c_str(), dirName, sizeof dirName);
+    gryvane::dir_back(text_of(dirField).c_str(), dirName, sizeof dirName);
     Zel_set_dirname(dirField, dirName);
     Zel_reset_liste2C(listA, listB);
     HDF_write_maindir(nullptr);
@@ -238,17 +231,17 @@ void Zel_readgetcurrent2C(Widget listA, Widget listB, Widget dirField) {
 }
 
 void Zel_analtext_dir2C(Widget listA, Widget listB, Widget dirField) {
-    std::string t = field_text(dirField);
+    std::string t = text_of(dirField);
     if (t.empty() || !cut_at_newline(t)) return;
-    set_field(dirField, t.c_str());
+    set_text_of(dirField, t.c_str());
     Zel_readselect(SCROLLEDLISTNB ? listB : listA, dirField);
 }
 
 void Plot_analtext_filestring2C(Widget filterField, Widget listA, Widget listB) {
-    std::string t = field_text(filterField);
+    std::string t = text_of(filterField);
     if (t.empty()) return;
     bool enter = cut_at_newline(t);
-    if (enter) set_field(filterField, t.c_str());
+    if (enter) set_text_of(filterField, t.c_str());
     if (t.size() < sizeof fileFilter) std::memcpy(fileFilter, t.c_str(), t.size() + 1);
     if (enter) Zel_reset_liste2C(listA, listB);
 }
@@ -269,7 +262,7 @@ void Hdf_reset_liste() {
     if (HDF_read_filesContextRec *x = read_files_form()) {
         XmListSetPos(x->UxscrolledList11, 1);
         XmListDeleteAllItems(x->UxscrolledList11);
-        set_field(x->Uxtext117, "");
+        set_text_of(x->Uxtext117, "");
     }
     HDFFILE.current = -1;
     LASTTAG = -1;
@@ -304,7 +297,7 @@ int Hdf_load_liste(const char *textIn) {
     if (items.size() == 1) HDFFILE.current = 0;
     if (x) {
         add_items(x->UxscrolledList11, items);
-        if (items.size() == 1) set_field(x->Uxtext117, items[0].c_str());
+        if (items.size() == 1) set_text_of(x->Uxtext117, items[0].c_str());
         raster_panel_step(x, (int)items.size() + 1);
         if (is_any_image()) map_widget(x->UxpushButton137);
         else unmap_widget(x->UxpushButton137);
@@ -316,12 +309,12 @@ void Zel_getoptlisthdf(Widget, XtPointer, XtPointer callData) {
     auto *cbs = (XmListCallbackStruct *)callData;
     Zel_loadfilelistHDF(HDFFileName, 0);
     HDF_read_filesContextRec *x = read_files_form();
-    if (x) set_field(x->Uxtext117, "");
+    if (x) set_text_of(x->Uxtext117, "");
     if (!is_any_image() || !cbs) return;
     int entry = cbs->item_position - 1;
     if (entry < 0 || entry >= CONTENT_SLOTS || !HDFFILE.line[entry]) return;
     HDFFILE.current = entry;
-    if (x) set_field(x->Uxtext117, HDFFILE.line[entry]);
+    if (x) set_text_of(x->Uxtext117, HDFFILE.line[entry]);
     READ_ANCILIARY(HDFFileName, entry, 1);
     show_entry_attributes();
 }
@@ -399,13 +392,13 @@ void Zel_getfiledirectHDF(void *, void *, void *) {
 
 void Zel_analtext_fileHDF2C(Widget fileField, Widget listA, Widget dirField, Widget, Widget,
                             Widget listB) {
-    std::string t = field_text(fileField);
+    std::string t = text_of(fileField);
     if (t.empty() || !cut_at_newline(t)) return;
-    set_field(fileField, t.c_str());
+    set_text_of(fileField, t.c_str());
     if (IsDirectory(dirName, t.c_str())) {
         if (!set_browser_text(dirName, sizeof dirName - 1, std::string(dirName) + t)) return;
         Zel_set_dirname(dirField, dirName);
-        set_field(fileField, "");
+        set_text_of(fileField, "");
         Zel_readselect(SCROLLEDLISTNB ? listB : listA, dirField);
         return;
     }
@@ -426,7 +419,7 @@ void Zel_getfilelistHDF2C(Widget list, XtPointer, XtPointer callData, Widget dir
         join_file_name(fileField);
         if (!set_browser_text(dirName, sizeof dirName - 1, std::string(dirName) + item)) return;
         Zel_set_dirname(dirField, dirName);
-        set_field(fileField, "");
+        set_text_of(fileField, "");
         if (list == listA) {
             SCROLLEDLISTNB = 1;
             unmap_widget(windowA);
@@ -442,7 +435,7 @@ void Zel_getfilelistHDF2C(Widget list, XtPointer, XtPointer callData, Widget dir
         return;
     }
 
-    set_field(fileField, item.c_str());
+    set_text_of(fileField, item.c_str());
     if (!join_file_name(fileField)) return;
     if (!Zel_readfilecheckHDF(fileName)) {
         forget_failed_file();
@@ -519,8 +512,8 @@ int HDF_read_files_create() {
         DRAWINGAREA9 = 0;
         // The field takes the bare name, which the opening joins with dirName, also when
         // fileName holds a full path (a form built again after it was destroyed).
-        if (std::strlen(fileName) >= 2) set_field(x->Uxtext112, base_name(fileName).c_str());
-        if (std::strlen(fileFilter) >= 2) set_field(x->Uxtext29, fileFilter);
+        if (std::strlen(fileName) >= 2) set_text_of(x->Uxtext112, base_name(fileName).c_str());
+        if (std::strlen(fileFilter) >= 2) set_text_of(x->Uxtext29, fileFilter);
         Dimension w = 0, h = 0;
         XtVaGetValues(x->UxdrawingArea9, XmNwidth, &w, XmNheight, &h, nullptr);
         SMALLICON.width = w;
@@ -530,10 +523,10 @@ int HDF_read_files_create() {
                       XmNwordWrap, True, XmNautoShowCursorPosition, True, nullptr);
     }
 
-    if (field_text(x->Uxtext111) != dirName) Zel_Load_Dir10(0);
+    if (text_of(x->Uxtext111) != dirName) Zel_Load_Dir10(0);
     // Open only a named file: after a directory was entered the field is empty while
     // fileName still names the previous file.
-    if (std::strlen(fileName) >= 2 && !field_text(x->Uxtext112).empty())
+    if (std::strlen(fileName) >= 2 && !text_of(x->Uxtext112).empty())
         Zel_getfiledirectHDF(nullptr, nullptr, nullptr);
     return 0;
 }

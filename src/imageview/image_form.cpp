@@ -33,14 +33,12 @@ Widget keep(Widget w) {
     return w;
 }
 
-void on(Widget w, const gryvane::FormAction &a) {
-    gryvane::add_action(w, XmNactivateCallback, &UxHDF_imageContext, a);
-}
+const gryvane::ContextBinder on(gryvane::context_slot<void, &UxHDF_imageContext>());
 
 Widget pane(Widget parent, const char *name) { return keep(gryvane::create_pane(parent, name)); }
 Widget push(Widget p, const char *name, const char *label, const gryvane::FormAction &a) {
     Widget w = keep(gryvane::create_push(p, name, label));
-    on(w, a);
+    on.activate(w, a);
     return w;
 }
 void separator(Widget p, const char *name) { keep(gryvane::create_separator(p, name)); }
@@ -52,19 +50,8 @@ void help(int topic) { HDF_map_Help(topic); }
 void read_files() { HDF_read_files_create(); }
 void close_window() { Exit_drawingClose(nullptr); }
 
-void destroyCB_HDF_image(Widget, XtPointer, XtPointer) { Destroy_drawing(); }
-void resizeCB_drawingArea1(Widget w, XtPointer, XtPointer) {
-    XtPointer kept = UxHDF_imageContext;
-    UxHDF_imageContext = UxGetContext(w);
-    Resize_drawing(w);
-    UxHDF_imageContext = kept;
-}
-void exposeCB_drawingArea1(Widget w, XtPointer client, XtPointer call) {
-    XtPointer kept = UxHDF_imageContext;
-    UxHDF_imageContext = UxGetContext(w);
-    Expose_drawing(w, client, call);
-    UxHDF_imageContext = kept;
-}
+void resized(Widget w, XtPointer) { Resize_drawing(w); }
+void exposed(Widget w, XtPointer call) { Expose_drawing(w, UxHDF_imageContext, call); }
 
 void free_record(Widget, XtPointer client, XtPointer) {
     delete static_cast<ImageFormRecord *>(client);
@@ -83,14 +70,14 @@ const char *const kPalette[14][2] = {
 Widget _Uxbuild_HDF_image() {
     using namespace gryvane;
     HDF_image_shell = create_form_shell("HDF_image", 820, 180, 532, 443);
-    Widget main = keep(XtVaCreateManagedWidget("HDF_image", xmMainWindowWidgetClass,
-                                               HDF_image_shell, XmNwidth, form_width(532),
-                                               XmNheight, form_height(443), nullptr));
-    Widget drawing = keep(XtVaCreateManagedWidget("drawingArea1", xmDrawingAreaWidgetClass, main,
-                                                  XmNresizePolicy, XmRESIZE_NONE, nullptr));
-    Widget bar = keep(XtVaCreateManagedWidget("menu1", xmRowColumnWidgetClass, main,
-                                              XmNrowColumnType, XmMENU_BAR, XmNmenuAccelerator,
-                                              "<KeyUp>F10", nullptr));
+    Widget main = keep(create_widget(xmMainWindowWidgetClass, "HDF_image", HDF_image_shell,
+                                     UNPLACED, UNPLACED, 532, 443));
+    Widget drawing =
+        keep(create_drawing_area("drawingArea1", main, UNPLACED, UNPLACED, UNPLACED, UNPLACED));
+    Widget bar = keep(create_widget(xmRowColumnWidgetClass, "menu1", main, UNPLACED, UNPLACED,
+                                    UNPLACED, UNPLACED,
+                                    {{XmNrowColumnType, XmMENU_BAR},
+                                     {XmNmenuAccelerator, "<KeyUp>F10"}}));
 
     Widget file = pane(bar, "menu1_p1");
     push(file, "menu1_p1_b1", "Read...", act(read_files));
@@ -161,9 +148,9 @@ Widget _Uxbuild_HDF_image() {
 
     XmMainWindowSetAreas(main, bar, nullptr, nullptr, nullptr, drawing);
     XtAddCallback(main, XmNdestroyCallback, free_record, building);
-    XtAddCallback(main, XmNdestroyCallback, destroyCB_HDF_image, building);
-    XtAddCallback(drawing, XmNresizeCallback, resizeCB_drawingArea1, building);
-    XtAddCallback(drawing, XmNexposeCallback, exposeCB_drawingArea1, building);
+    on.destroy(main, act(Destroy_drawing));
+    on.resize(drawing, act(resized));
+    on.expose(drawing, act(exposed));
     return main;
 }
 
