@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Widget scale of the generated forms.
 extern float WIDGET_ZOOM_X;
@@ -30,6 +31,7 @@ extern char text[4096];  // shared scratch buffer
 // to the granule model.
 struct TempFileNames {
     char *tmpDir;
+    std::string geometryFile;  // explicit geolocation file of command files; empty: none
 };
 extern TempFileNames MISCFILES;
 

@@ -121,7 +121,7 @@ int gryvane_main(int argc, char **argv) {
     main_init();
     init_assocdir();
     CollectSignals();
-    if (NODISPLAYFROMNET) NoDisplayMode(argc, argv);
+    if (NODISPLAYFROMNET) NoDisplayMode(argc);
     if (main_command_file_nanal(argc, argv)) exit(0);
 
     UxTopLevel = XtAppInitialize(&UxAppContext, const_cast<char *>("Gryvane.ad"), nullptr, 0,

@@ -1,30 +1,245 @@
-// Services of the command-file language subsystem that other subsystems call.
+// Services of the command-file language subsystem that other subsystems call: the batch
+// entry, the line reader and dispatcher, the option tables, the directory commands, the
+// mosaic output lists and the handlers of every keyword.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Stretch minimum and maximum set by command files, as raw values.
 void get_minmax2(float *min, float *max);
-
-// Pre-pass: reads the first readable text file among the arguments and runs only its
-// home, map and temporary directory commands. Returns 1 when a file was read.
-int main_command_file_nanalfirst(int argc, char **argv);
-// Batch hand-off: runs the first argument that is a command file without a display and
-// returns 1 after its end; 0 when no argument is a command file.
-int main_command_file_nanal(int argc, char **argv);
-// Hook of runs driven by the workspace program.
-void NoDisplayMode(int argc, char **argv);
-
-namespace gryvane {
-// A file counts as text when at most 20 % of its first 2,000,000 bytes are outside
-// printable ASCII, TAB, LF and CR.
-bool is_text_file(const char *path);
-// Some line of the file begins with a keyword that makes it a command file.
-bool isfilecommand(const char *path);
-}  // namespace gryvane
 
 // SD identifier of the file of a pixel-filter condition: the open file `input` itself
 // (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own
 // to `maskfile`, taken relative to the directory of `input` unless it begins with / or .
 // -1 when it does not open.
 int32_t open_filter_file(const char *input, const char *maskfile);
+
+// ---- batch entry and recognition (command_file.cpp)
+// Path of the command file being run, as typed on the command line.
+extern std::string INPUTFILENAME;
+// The logical line being run.
+extern std::string current_line;
+
+// Pre-pass: reads the first readable text file among the arguments and runs only its
+// home, map and temporary directory commands. Returns 1 when a file was read.
+int main_command_file_nanalfirst(int argc, char **argv);
+// Main pass: runs the first argument that is a command file without a display and
+// returns 1 after its end; 0 when no argument is a command file.
+int main_command_file_nanal(int argc, char **argv);
+// Hook of runs driven by the workspace program; returns its argument.
+int NoDisplayMode(int argc);
+// 1 when the file counts as text: at most 20 % of its first 2,000,000 bytes are outside
+// printable ASCII, TAB, LF and CR (a file that cannot be opened counts as text).
+int isfileASCII(const char *path);
+int isstringascii(const unsigned char *bytes, size_t length);
+// Reads the open file to its end; 1 when some line begins with a recognition keyword.
+// Registers the outputs of the RGB mosaic lines on the way.
+int isfilecommand(FILE *file);
+// Fatal end of a command: full clean-up and status 255 (at once, without clean-up, while
+// the pre-pass runs).
+[[noreturn]] void HDF_exitquitNetERR();
+// End of a run driven by the workspace program: full clean-up and status 0.
+[[noreturn]] void HDF_exitquitNetOK();
+
+// ---- line reader (line_reader.cpp)
+namespace gryvane {
+// Longest logical line that is run, and longest first word and string value.
+constexpr size_t kMaxCommandLine = 65535;
+constexpr size_t kMaxFirstWord = 511;
+constexpr size_t kMaxOptionValue = 255;
+
+// A line made ready for a scanner.
+struct PreparedLine {
+    std::string word;  // first word (cut to kMaxFirstWord characters)
+    bool wordTooLong;  // the first word was longer than kMaxFirstWord
+    size_t rest;       // index in the line just after the first word
+};
+// Blank and comment tests, remark removal and the first word, the same for every pass.
+// False when the line carries no command. `recognition` also skips lines shorter than 2.
+bool prepare_command_line(std::string &line, PreparedLine &out, bool recognition);
+// Reads every logical line of the file and hands it to `scan`; the last line counts even
+// without a final newline.
+void for_each_command_line(FILE *file, std::string &buffer, void (*scan)(std::string &line));
+}  // namespace gryvane
+
+// Next byte of the file (0-255), -1 at its end or on a read error.
+int getnewchar(FILE *file);
+// Appends one physical line to the buffer; returns 10 (newline) or -1 (end of file).
+int Ftr_get_linesimple(FILE *file, std::string &buffer);
+// Reads one logical line (continuations joined) into the buffer; returns the ending
+// character of its last physical line (10 or -1).
+int Ftr_get_line(FILE *file, std::string &buffer);
+// Runs a command file line by line, then removes the temporary files.
+void Ftr_Get_file_read(FILE *file, const char *name);
+// The pre-pass loop: each line goes to Ftr_get_scan_linefirst. Returns -1.
+int Ftr_Get_file_readfirst(FILE *file, const char *name);
+// 0 when the line is empty, begins with "#" or holds only blanks; otherwise 1 with the
+// index of its first non-blank character.
+int Ftrno_blk(size_t *index, const std::string &line);
+// Removes the bracketed remarks outside double quotes; returns the former length.
+size_t Ftr_filter_line(std::string &line);
+
+// ---- dispatcher (dispatcher.cpp)
+// 1 while the command CREATE_MODIS_SDS_JPEG_IMAGE runs.
+extern int create_MODIS_SDS_JPEG_image;
+// Echo switch of VERBOSE.
+extern int HDFVERBOSE;
+// Runs one logical line (modified in place).
+int Ftr_get_scan_line(std::string &line);
+// Pre-pass scanner: only the home, map and temporary directory commands.
+int Ftr_get_scan_linefirst(std::string &line);
+
+// ---- number options (options.cpp)
+struct CommandWordEntry {
+    const char *key;
+    double value;
+};
+constexpr int kCommandWordCount = 134;
+extern CommandWordEntry WORDS[kCommandWordCount];
+extern const char *const TF[2];
+// Parses every number option of a command's text.
+int Ftr_anallineoptions(const char *text);
+// Parses one key of a prepared text; 1 when a number was stored.
+int get_val(const char *text, const char *key);
+void Set_Word(const char *key, double value);
+double Get_Word(const char *key);
+const char *get_TF(int n);
+
+namespace gryvane {
+// CLEAR_DATA's part of the number options: 116 keys back to their start values.
+void clear_data_words();
+// Every number option back to its start value.
+void reset_words();
+}  // namespace gryvane
+
+// ---- string options (strings.cpp)
+using StringSlot = std::optional<std::string>;  // absent until first used
+struct CommandStringsRecord {
+    StringSlot ProjectionTo, FileName, Color, FillColor, MaskColor, Command, PaperFormat,
+        Orientation, PageTitle, Print, Type, Index, IndexR, IndexG, IndexB;
+    StringSlot Scaling, RGBMode, CoastlineColor, RiverColor, ColorRank1, ColorRank2, ColorRank3,
+        ColorRank4, ColorRank5, ColorRank6, BoundaryColor, OUTPUTSDSname, SDSName, SDSNameR,
+        SDSNameG, SDSNameB, TickColor, ForegroundColor, BackgroundColor, TextFormat, FontName;
+    StringSlot Labels, Format, Text, TitleColor, FrameColor, TopTitle, BottomTitle, CompressMode,
+        Annotation, ColorLut, EnhanceLUTMode, LUTMode, FILEPART;
+};
+extern CommandStringsRecord STRINGS;
+// Applies every key's rule to a command's text.
+void Ftr_analstrings(const char *text);
+// Rule W (one word), Q (quoted text) and I (slice expression) for one key.
+void Ftr_analonestring(const char *text, const char *key, StringSlot &slot);
+void Ftr_analonestring2(const char *text, const char *key, StringSlot &slot);
+void Ftr_analonestring3(const char *text, const char *key, StringSlot &slot);
+// Rule S: SDSNameR=, SDSNameG=, SDSNameB= and SDSName=, the last occurrence winning.
+void Ftr_analonestringSDSName(const char *text);
+// The last double-quoted text, or the last word, without its double quotes.
+void Ftr_getlaststring(const char *text, std::string &out);
+// Deletes every double quote of the text in place.
+void Ftr_flitG(char *text);
+
+// ---- echo, shell and directory commands (directories.cpp)
+// Output directory of the export commands and the export panel; ends with "/" once set.
+extern std::string OUTPUTDIRECT;
+// A name: the first word, or the text between double quotes without trailing blanks.
+void get_directory_name(const char *rest, std::string &out);
+// Removes trailing blanks, keeping at least the first character.
+void check_right_space(std::string &text);
+void Ftrdec_verbose(char *rest);
+void Ftrdec_sendsystem(char *rest);
+void Ftrdec_set_output_directory(char *rest);
+void Ftrdec_set_home_directory(char *rest);
+void Ftrdec_set_map_directory(char *rest);
+void Ftrdec_set_tmp_directory(char *rest);
+void Ftrdec_set_input_directory(char *rest);
+void Ftrdec_set_geometry_file(char *rest);
+
+// ---- mosaic output lists (mosaic_lists.cpp)
+struct MosaicOutputEntry {
+    int count;          // RGB mosaic commands still to run for this output (8421: never used)
+    int createJpeg;     // picture requests
+    int createGeotiff;
+    std::string name;   // FileName= as written; empty for a free entry
+};
+struct SdsMosaicOutputEntry {
+    int numberType;     // 8421 in the first entry: never used
+    std::string name;   // empty for a free entry
+};
+constexpr int kMosaicOutputCount = 1024;
+extern MosaicOutputEntry JPEGRGBOUT[kMosaicOutputCount];
+extern SdsMosaicOutputEntry JPEGSDSOUT[kMosaicOutputCount];
+void load_dumprgbfilename(const char *text);
+int check_dumprgbfilename(const char *name);
+void print_dumprgbfilename();
+void load_dumpfilename(const char *name, int numberType);
+void clear_dumpfilename();
+namespace gryvane {
+// Both lists back to their never-used state.
+void reset_mosaic_lists();
+}  // namespace gryvane
+
+// ---- input file command (input_file.cpp)
+constexpr int kInputListSize = 3072;
+// Input file names of the last pattern.
+extern std::vector<std::string> LDIRITEMSBK;
+void Ftrdec_set_input_file(char *rest, int echo);
+
+// ---- the other handlers of the dispatcher, each in the file of its command family
+void Ftrdec_sendsetprojectionto(char *rest);            // projection_command.cpp
+void Ftrdec_set_sds_name(char *rest);                   // sds_selection.cpp
+void Ftrdec_anciliary_print(char *rest);
+void Ftrdec_export_MODIS_JPEG(char *rest);              // single_image.cpp
+void Ftrdec_export_MODIS_GEOTIFF(char *rest);
+void Ftrdec_export_MODIS_SDS_JPEG(char *rest);
+void Ftrdec_export_MODIS_SDS_GEOTIFF_IMAGE(char *rest);
+void Ftrdec_export_MODIS_GEOTIFF_SDS(char *rest);
+void Ftrdec_export_MODIS_RGB(char *rest);
+void Ftrdec_export_MODIS_RGB_mosaic(char *rest);        // rgb_mosaic.cpp
+void Ftrdec_export_MODIS_RGB_HDF_mosaic(char *rest);
+void Ftrdec_clear_data(char *rest);                     // clear_data.cpp
+void Ftrdec_set_image_background(char *rest);           // background_filters.cpp
+void Ftrdec_set_pixel_background(char *rest);
+void Ftrdec_set_modis_pixel_filter(char *rest);
+void Ftrdec_set_pixel_filter(char *rest);
+void Ftrdec_set_image_composite(char *rest);            // option_commands.cpp
+void Ftrdec_send_sds_enhance(char *rest);
+void Ftrdec_send_color_scale_name(char *rest);
+void Ftrdec_set_misc_options(char *rest);
+void Ftrdec_set_borderlightning(char *rest);
+void Ftrdec_send_exit(char *rest);
+void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
+void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
+void Ftrdec_export_MODIS_SDS_HDF_mosaic(char *rest);
+void Ftrdec_create_MODIS_HDF_image(char *rest);         // hdf_raster.cpp
+void Ftrdec_export_MODIS_SDS_HDF_image(char *rest);
+void Ftrdec_export_MODIS_raw_sds(char *rest);           // raw_export.cpp
+void Ftrdec_export_raw_sds(char *rest);
+void Ftrdec_export_MODIS_raw_sds_to_hdf(char *rest);
+void Ftrdec_export_raw_sds_to_hdf(char *rest);
+void Ftrdec_export_MODIS_projected_sds(char *rest);     // projected_export.cpp
+void Ftrdec_export_MODIS_projected_sds_to_hdf(char *rest);
+void Ftrdec_export_projection(char *rest);
+void Ftrdec_earth_maps(char *rest);                     // map_overlays.cpp
+void Ftrdec_earth_grids(char *rest);
+void Ftrdec_send_dravost_map(char *rest);
+void Ftrdec_add_scale_to_image(char *rest);             // annotations.cpp
+void Ftrdec_add_text_to_image(char *rest);
+void Ftrdec_add_latlab_to_image(char *rest);
+void Ftrdec_add_lonlab_to_image(char *rest);
+void Ftrdec_add_image_frame(char *rest);
+void Ftrdec_send_to_printer(char *rest);                // print_commands.cpp
+void Ftrdec_send_to_PS_File(char *rest);
+void Ftrdec_modis_geometry_print(char *rest);
+void Ftrdec_pixeldumpset(char *rest);                   // pixel_dump.cpp
+void Ftrdec_pixeldumpoption(char *rest);
+void Ftrdec_pixeldump(char *rest);
+void Ftrdec_add_global_attr(char *rest, int kind);      // user_attributes.cpp
+void Ftrdec_clear_global_attr(char *rest, int kind);
+
+namespace gryvane {
+// Puts every table of the language back to its start state (test fixtures only).
+void reset_command_tables();
+}  // namespace gryvane

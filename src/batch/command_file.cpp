@@ -1,20 +1,25 @@
-// Recognition of command files, the directory pre-pass and the batch hand-off.
+// Batch entry: the text test, the recognition of command files, the directory pre-pass,
+// the run of a whole file and the two exits of the language.
 #include "batch/batch.h"
 
 #include "app/app.h"
 #include "modis/modis.h"
+#include "workspace/workspace.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <string>
+#include <fcntl.h>
 #include <strings.h>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string INPUTFILENAME;
+std::string current_line;
 
 namespace gryvane {
-
 namespace {
+
+bool prePassRunning = false;
+int recognised = 0;  // recognition keywords met by the current isfilecommand
 
 // Keywords whose presence makes a text file a command file (compared over the whole word).
 const char *const kRecognitionKeywords[] = {
@@ -30,140 +35,166 @@ const char *const kRecognitionKeywords[] = {
     "SEND_TO_PS_FILE", "SEND_EXIT", "SET_BORDERLIGHTNING", "SET_MISC_OPTIONS",
 };
 
-bool readable(const char *path) {
+// The argument opened for reading, or null; a directory is not a file to read.
+FILE *open_argument(const char *path) {
     FILE *f = fopen(path, "r");
-    if (!f) return false;
-    fclose(f);
-    return true;
-}
-
-// Lines of a file, without their line ends.
-std::vector<std::string> read_lines(const char *path) {
-    std::vector<std::string> lines;
-    FILE *f = fopen(path, "r");
-    if (!f) return lines;
-    std::string line;
-    int c;
-    while ((c = fgetc(f)) != EOF) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line.push_back(char(c));
-        }
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fclose(f);
+        return nullptr;
     }
-    if (!line.empty()) lines.push_back(line);
-    fclose(f);
-    return lines;
+    return f;
 }
 
-// First word of a line that is not a comment or blank; empty otherwise.
-std::string first_word(const std::string &line) {
-    if (line.size() < 2 || line[0] == '#') return "";
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') return "";
-    size_t end = line.find_first_of(" \t", start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// A directory name: the first word, or the text between double quotes.
-std::string directory_value(const std::string &rest) {
-    size_t start = rest.find_first_not_of(" \t");
-    if (start == std::string::npos) return "";
-    if (rest[start] == '"') {
-        size_t end = rest.find('"', start + 1);
-        std::string v = rest.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-        while (v.size() > 1 && v.back() == ' ') v.pop_back();
-        return v;
+void scan_recognition_line(std::string &line) {
+    if (line.size() > kMaxCommandLine) return;
+    PreparedLine prepared;
+    if (!prepare_command_line(line, prepared, true) || prepared.wordTooLong) return;
+    for (const char *keyword : kRecognitionKeywords) {
+        if (strcasecmp(prepared.word.c_str(), keyword) == 0) ++recognised;
     }
-    size_t end = rest.find_first_of(" \t", start);
-    return rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-bool is_directory(const std::string &path) {
-    DIR *d = opendir(path.c_str());
-    if (!d) return false;
-    closedir(d);
-    return true;
+    // RGB mosaic outputs are counted before anything runs.
+    if (strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_MOSAIC") == 0 ||
+        strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_HDF_MOSAIC") == 0)
+        load_dumprgbfilename(line.c_str() + prepared.rest);
 }
 
 }  // namespace
+}  // namespace gryvane
 
-bool is_text_file(const char *path) {
-    FILE *f = fopen(path, "rb");
-    if (!f) return false;
-    std::vector<unsigned char> buf(2000000);
-    size_t n = fread(buf.data(), 1, buf.size(), f);
-    fclose(f);
-    if (n <= 9) return true;
+int isstringascii(const unsigned char *bytes, size_t length) {
+    if (length <= 9) return 1;
     size_t odd = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = buf[i];
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = bytes[i];
         if (!((c >= 32 && c <= 126) || c == '\t' || c == '\n' || c == '\r')) ++odd;
     }
-    return odd * 100 / n <= 20;
+    return odd * 100 / length <= 20 ? 1 : 0;
 }
 
-bool isfilecommand(const char *path) {
-    for (const std::string &line : read_lines(path)) {
-        std::string word = first_word(line);
-        if (word.empty()) continue;
-        for (const char *k : kRecognitionKeywords)
-            if (strcasecmp(word.c_str(), k) == 0) return true;
+int isfileASCII(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    size_t want = 0;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        want = st.st_size < 2000000 ? size_t(st.st_size) : 2000000;
+    std::vector<unsigned char> bytes(want);
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = read(fd, bytes.data() + got, want - got);
+        if (n <= 0) break;
+        got += size_t(n);
     }
-    return false;
+    close(fd);
+    return isstringascii(bytes.data(), got);
 }
 
-}  // namespace gryvane
+int isfilecommand(FILE *file) {
+    gryvane::recognised = 0;
+    std::string line;
+    gryvane::for_each_command_line(file, line, gryvane::scan_recognition_line);
+    return gryvane::recognised > 0 ? 1 : 0;
+}
+
+int Ftr_get_scan_linefirst(std::string &line) {
+    gryvane::PreparedLine prepared;
+    if (!gryvane::prepare_command_line(line, prepared, false) || prepared.wordTooLong) return 0;
+    struct DirectoryCommand {
+        const char *keyword;
+        void (*handler)(char *rest);
+    };
+    static const DirectoryCommand kFirst[] = {
+        {"SET_HOME_DIRECTORY", Ftrdec_set_home_directory},
+        {"SET_MAP_DIRECTORY", Ftrdec_set_map_directory},
+        {"SET_TMP_DIRECTORY", Ftrdec_set_tmp_directory},
+    };
+    for (const DirectoryCommand &c : kFirst) {
+        if (strncasecmp(prepared.word.c_str(), c.keyword, strlen(c.keyword)) == 0) {
+            c.handler(&line[prepared.rest]);
+            return 1;
+        }
+    }
+    return 0;
+}
 
 int main_command_file_nanalfirst(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
-        if (!gryvane::readable(argv[i]) || !gryvane::is_text_file(argv[i])) continue;
-        for (const std::string &line : gryvane::read_lines(argv[i])) {
-            std::string word = gryvane::first_word(line);
-            if (word.empty()) continue;
-            size_t at = line.find(word) + word.size();
-            std::string value = gryvane::directory_value(line.substr(at));
-            if (strncasecmp(word.c_str(), "SET_HOME_DIRECTORY", 18) == 0) {
-                if (!gryvane::is_directory(value)) {
-                    printf("set_home_directory error unknown file!! (%s)\n", value.c_str());
-                    continue;
-                }
-                snprintf(dirHome, sizeof dirHome, "%s", value.c_str());
-            } else if (strncasecmp(word.c_str(), "SET_MAP_DIRECTORY", 17) == 0) {
-                if (!gryvane::is_directory(value)) {
-                    printf("set_map_directory error unknown file!! (%s)\n", value.c_str());
-                    continue;
-                }
-                free(MAPDIRECT);
-                MAPDIRECT = strdup(value.c_str());
-            } else if (strncasecmp(word.c_str(), "SET_TMP_DIRECTORY", 17) == 0) {
-                if (!gryvane::is_directory(value)) {
-                    printf("set_tmp_directory error unknown file!! (%s)\n", value.c_str());
-                    continue;
-                }
-                free(MISCFILES.tmpDir);
-                MISCFILES.tmpDir = strndup(value.c_str(), 511);
-            }
+        FILE *f = gryvane::open_argument(argv[i]);
+        if (!f) continue;
+        if (!isfileASCII(argv[i])) {
+            fclose(f);
+            continue;
         }
+        INPUTFILENAME = argv[i];
+        current_line.clear();
+        gryvane::prePassRunning = true;
+        Ftr_Get_file_readfirst(f, argv[i]);
+        gryvane::prePassRunning = false;
+        fclose(f);
+        current_line.clear();
+        current_line.shrink_to_fit();
         return 1;
     }
     return 0;
 }
 
 int main_command_file_nanal(int argc, char **argv) {
+    for (std::string &slot : LDIRITEMSBK) slot.clear();
     for (int i = 1; i < argc; ++i) {
-        if (!gryvane::readable(argv[i]) || !gryvane::is_text_file(argv[i])) continue;
-        if (!gryvane::isfilecommand(argv[i])) continue;
+        FILE *f = gryvane::open_argument(argv[i]);
+        if (!f) continue;
+        bool command = isfileASCII(argv[i]) && isfilecommand(f);
+        fclose(f);
+        if (!command) continue;
         NODISPLAY = 1;
-        // The commands themselves are not interpreted here; the run ends as a command file
-        // ends, removing the temporary files.
-        destroy_tmp_files(1, 0);
-        destroy_tmp_atmfiles(1, 0);
-        gryvane::remove_run_tmp_dir();
+        INPUTFILENAME = argv[i];
+        current_line.clear();
+        f = gryvane::open_argument(argv[i]);
+        if (f) {
+            Ftr_Get_file_read(f, argv[i]);
+            fclose(f);
+        } else {
+            destroy_tmp_files(1, 0);
+            destroy_tmp_atmfiles(1, 0);
+            gryvane::remove_run_tmp_dir();
+        }
+        current_line.clear();
+        current_line.shrink_to_fit();
         return 1;
     }
     return 0;
 }
 
-void NoDisplayMode(int, char **) {}
+int NoDisplayMode(int argc) { return argc; }
+
+void HDF_exitquitNetERR() {
+    if (NODISPLAYFROMNET) send_ack_dravost_block(-1);
+    if (gryvane::prePassRunning) {
+        // Nothing has been set up yet: no per-user file may change and no temporary file
+        // exists.
+        fflush(stdout);
+        exit(-1);
+    }
+    HDF_exitquit();
+}
+
+void HDF_exitquitNetOK() {
+    if (NODISPLAYFROMNET) send_ack_dravost_block(0);
+    HDF_exitquitok();
+}
+
+namespace gryvane {
+
+void reset_command_tables() {
+    reset_words();
+    STRINGS = CommandStringsRecord{};
+    reset_mosaic_lists();
+    for (std::string &slot : LDIRITEMSBK) slot.clear();
+    HDFVERBOSE = 0;
+    create_MODIS_SDS_JPEG_image = 0;
+    OUTPUTDIRECT.clear();
+}
+
+}  // namespace gryvane

@@ -49,7 +49,7 @@ struct PixelFilter {
     uint16_t *lut_red;
     uint16_t *lut_green;
     uint16_t *lut_blue;
-    char *lut_marker;
+    char *lut_marker;  // companion-file suffix "_CMP<pid>" while lut_on
     unsigned char *pixel_flags;  // 2: fill value replaced; bit value 4: dropped
     int32_t flags_width;
     int32_t flags_height;

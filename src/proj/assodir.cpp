@@ -3,7 +3,9 @@
 
 #include "app/journal.h"
 
-// The list stays empty.
+char *ASSOCDIR[kAssocDirCount] = {};
+
+// Stand-in: the per-user list is not read; the table starts empty.
 void init_assocdir() {}
 
 // Stand-in: the associated-directories window is not built; the request is recorded.

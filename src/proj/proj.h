@@ -98,6 +98,10 @@ int ezlh_inverse(double x, double y, double *lon, double *lat, int flag, const c
 
 #include "proj/gctp_adapter.h"
 
+// Associated directories: owned texts filled from the first slot; the first null slot
+// ends the list.
+constexpr int kAssocDirCount = 1024;
+extern char *ASSOCDIR[kAssocDirCount];
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
 

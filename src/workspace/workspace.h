@@ -24,3 +24,6 @@ void HDF_SendTozelmar2MRGB(int which);
 void HDF_SendTozelmarproject();
 void HDF_SendTozelmarprojectM();
 void HDF_SendTozelmarprojectMRGB();
+
+// Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
+int send_ack_dravost_block(int status);

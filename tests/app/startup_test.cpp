@@ -216,6 +216,6 @@ TEST(StartupFiles, TextFileDirectoriesApplyAndNoDisplayStillOpensTheDisplay) {
     ChildResult r = run_until_window(opts, nullptr, SIGINT, &mapped);
     ASSERT_TRUE(mapped) << r.out << r.err;
     EXPECT_NE(r.out.find(" -NODISPLAY \n"), std::string::npos);
-    EXPECT_EQ(read_file(settings("MANPATH")), test_root() + "/scratch");
+    EXPECT_EQ(read_file(settings("MANPATH")), test_root() + "/scratch/");
     EXPECT_EQ(r.exitStatus, 255);
 }

@@ -1,0 +1,7 @@
+// Earth icon command.
+#include "batch/batch.h"
+
+#include "app/journal.h"
+
+// Stand-in: the command is recorded and nothing else happens.
+void Ftrdec_earth_icon(char *rest) { gryvane::note_call("Ftrdec_earth_icon", rest); }

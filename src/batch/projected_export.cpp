@@ -1,0 +1,17 @@
+// Projected data-set export and index-map export commands.
+#include "batch/batch.h"
+
+#include "app/journal.h"
+
+// Stand-in: the command is recorded and nothing else happens.
+void Ftrdec_export_MODIS_projected_sds(char *rest) {
+    gryvane::note_call("Ftrdec_export_MODIS_projected_sds", rest);
+}
+
+// Stand-in: the command is recorded and nothing else happens.
+void Ftrdec_export_MODIS_projected_sds_to_hdf(char *rest) {
+    gryvane::note_call("Ftrdec_export_MODIS_projected_sds_to_hdf", rest);
+}
+
+// Stand-in: the command is recorded and nothing else happens.
+void Ftrdec_export_projection(char *rest) { gryvane::note_call("Ftrdec_export_projection", rest); }

@@ -1,0 +1,236 @@
+// String options of command lines: one text slot per key, read by one of four rules
+// (one word, quoted text, slice expression, data-set names).
+#include "batch/batch.h"
+
+#include "app/app.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+CommandStringsRecord STRINGS;
+
+namespace gryvane {
+namespace {
+
+using Slot = StringSlot CommandStringsRecord::*;
+
+struct StringKey {
+    const char *key;
+    char rule;  // W one word, Q quoted text, I slice expression, S data-set names
+    Slot slot;
+};
+
+const StringKey kStringKeys[] = {
+    {"ProjectionTo=", 'W', &CommandStringsRecord::ProjectionTo},
+    {"FileName=", 'W', &CommandStringsRecord::FileName},
+    {"Color=", 'W', &CommandStringsRecord::Color},
+    {"FillColor=", 'W', &CommandStringsRecord::FillColor},
+    {"MaskColor=", 'W', &CommandStringsRecord::MaskColor},
+    {"Command=", 'Q', &CommandStringsRecord::Command},
+    {"PaperFormat=", 'W', &CommandStringsRecord::PaperFormat},
+    {"Orientation=", 'W', &CommandStringsRecord::Orientation},
+    {"PageTitle=", 'Q', &CommandStringsRecord::PageTitle},
+    {"Print=", 'W', &CommandStringsRecord::Print},
+    {"Type=", 'W', &CommandStringsRecord::Type},
+    {"Index=", 'I', &CommandStringsRecord::Index},
+    {"IndexR=", 'I', &CommandStringsRecord::IndexR},
+    {"IndexG=", 'I', &CommandStringsRecord::IndexG},
+    {"IndexB=", 'I', &CommandStringsRecord::IndexB},
+    {"Scaling=", 'W', &CommandStringsRecord::Scaling},
+    {"RGBMode=", 'W', &CommandStringsRecord::RGBMode},
+    {"CoastlineColor=", 'W', &CommandStringsRecord::CoastlineColor},
+    {"RiverColor=", 'W', &CommandStringsRecord::RiverColor},
+    {"ColorRank1=", 'W', &CommandStringsRecord::ColorRank1},
+    {"ColorRank2=", 'W', &CommandStringsRecord::ColorRank2},
+    {"ColorRank3=", 'W', &CommandStringsRecord::ColorRank3},
+    {"ColorRank4=", 'W', &CommandStringsRecord::ColorRank4},
+    {"ColorRank5=", 'W', &CommandStringsRecord::ColorRank5},
+    {"ColorRank6=", 'W', &CommandStringsRecord::ColorRank6},
+    {"BoundaryColor=", 'W', &CommandStringsRecord::BoundaryColor},
+    {"OUTPUTSDSname=", 'Q', &CommandStringsRecord::OUTPUTSDSname},
+    {"SDSName=", 'S', nullptr},  // with SDSNameR=, SDSNameG= and SDSNameB=
+    {"TickColor=", 'W', &CommandStringsRecord::TickColor},
+    {"ForegroundColor=", 'W', &CommandStringsRecord::ForegroundColor},
+    {"BackgroundColor=", 'W', &CommandStringsRecord::BackgroundColor},
+    {"TextFormat=", 'Q', &CommandStringsRecord::TextFormat},
+    {"FontName=", 'W', &CommandStringsRecord::FontName},
+    {"Labels=", 'Q', &CommandStringsRecord::Labels},
+    {"Format=", 'W', &CommandStringsRecord::Format},
+    {"Text=", 'Q', &CommandStringsRecord::Text},
+    {"TitleColor=", 'W', &CommandStringsRecord::TitleColor},
+    {"FrameColor=", 'W', &CommandStringsRecord::FrameColor},
+    {"TopTitle=", 'Q', &CommandStringsRecord::TopTitle},
+    {"BottomTitle=", 'Q', &CommandStringsRecord::BottomTitle},
+    {"CompressMode=", 'W', &CommandStringsRecord::CompressMode},
+    {"Annotation=", 'Q', &CommandStringsRecord::Annotation},
+    {"ColorLut=", 'W', &CommandStringsRecord::ColorLut},
+    {"EnhanceLUTMode=", 'W', &CommandStringsRecord::EnhanceLUTMode},
+    {"LUTMode=", 'W', &CommandStringsRecord::LUTMode},
+    {"FILEPART=", 'Q', &CommandStringsRecord::FILEPART},
+};
+
+// Position of the key in the text at or after `from`, without regard to case.
+size_t find_key(const std::string &text, const char *key, size_t from = 0) {
+    const size_t len = strlen(key);
+    for (size_t i = from; i + len <= text.size(); ++i)
+        if (strncasecmp(text.c_str() + i, key, len) == 0) return i;
+    return std::string::npos;
+}
+
+void create(StringSlot &slot) {
+    if (!slot) slot.emplace();
+}
+
+void store(StringSlot &slot, const char *key, std::string value) {
+    if (value.size() > kMaxOptionValue) {
+        value.resize(kMaxOptionValue);
+        std::string message = std::string("Option value cut to 255 characters: ") + key;
+        hdf_message(message.c_str());
+    }
+    slot = std::move(value);
+}
+
+void remove_quotes(std::string &s) { s.erase(std::remove(s.begin(), s.end(), '"'), s.end()); }
+
+}  // namespace
+}  // namespace gryvane
+
+void Ftr_analstrings(const char *text) {
+    for (const gryvane::StringKey &k : gryvane::kStringKeys) {
+        switch (k.rule) {
+        case 'W': Ftr_analonestring(text, k.key, STRINGS.*k.slot); break;
+        case 'Q': Ftr_analonestring2(text, k.key, STRINGS.*k.slot); break;
+        case 'I': Ftr_analonestring3(text, k.key, STRINGS.*k.slot); break;
+        default: Ftr_analonestringSDSName(text); break;
+        }
+    }
+}
+
+void Ftr_analonestring(const char *text, const char *key, StringSlot &slot) {
+    gryvane::create(slot);
+    const std::string t(text ? text : "");
+    // FillColor=, MaskColor= and TickColor= are not Color=.
+    const bool colour = strncasecmp(key, "COLOR", 5) == 0;
+    size_t at = gryvane::find_key(t, key);
+    while (colour && at != std::string::npos && at > 0 &&
+           (toupper((unsigned char)t[at - 1]) == 'L' || toupper((unsigned char)t[at - 1]) == 'K'))
+        at = gryvane::find_key(t, key, at + 1);
+    if (at == std::string::npos) return;
+    size_t start = t.find_first_not_of(' ', at + strlen(key));
+    if (start == std::string::npos) return;
+    size_t end = t.find(' ', start);
+    std::string word = t.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    gryvane::remove_quotes(word);
+    gryvane::store(slot, key, std::move(word));
+}
+
+void Ftr_analonestring2(const char *text, const char *key, StringSlot &slot) {
+    gryvane::create(slot);
+    const std::string t(text ? text : "");
+    size_t at = gryvane::find_key(t, key);
+    if (at == std::string::npos) return;
+    size_t open = t.find('"', at);
+    if (open == std::string::npos) return;
+    size_t close = t.find('"', open + 1);
+    gryvane::store(slot, key,
+                   t.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+}
+
+void Ftr_analonestring3(const char *text, const char *key, StringSlot &slot) {
+    gryvane::create(slot);
+    const std::string t(text ? text : "");
+    size_t at = gryvane::find_key(t, key);
+    if (at == std::string::npos) return;
+    std::string expr;
+    size_t p = at + strlen(key);
+    while (p < t.size()) {
+        const char c = t[p];
+        if (c == ' ') {
+            ++p;
+        } else if (isdigit((unsigned char)c) || strchr("-,+.*", c)) {
+            expr.push_back(c);
+            ++p;
+        } else {
+            bool taken = false;
+            if (strncasecmp(&t[p], "width", 5) == 0) {
+                expr += "width";
+                p += 5;
+                taken = true;
+            } else if (tolower((unsigned char)c) == 'w') {
+                expr += "width";
+                ++p;
+                taken = true;
+            }
+            // An "h" right after a "t" is the end of "width", not a height.
+            if (p < t.size()) {
+                if (strncasecmp(&t[p], "height", 6) == 0) {
+                    expr += "height";
+                    p += 6;
+                    taken = true;
+                } else if (tolower((unsigned char)t[p]) == 'h' &&
+                           !(p > 0 && tolower((unsigned char)t[p - 1]) == 't')) {
+                    expr += "height";
+                    ++p;
+                    taken = true;
+                }
+            }
+            if (!taken) break;
+        }
+    }
+    gryvane::store(slot, key, std::move(expr));
+}
+
+void Ftr_analonestringSDSName(const char *text) {
+    struct NameKey {
+        const char *key;
+        StringSlot *slot;
+    };
+    const NameKey keys[] = {{"SDSNameR=", &STRINGS.SDSNameR},
+                            {"SDSNameG=", &STRINGS.SDSNameG},
+                            {"SDSNameB=", &STRINGS.SDSNameB},
+                            {"SDSName=", &STRINGS.SDSName}};
+    for (const NameKey &k : keys) gryvane::create(*k.slot);
+    const std::string t(text ? text : "");
+    for (size_t p = 0; p < t.size(); ++p) {
+        // The output name contains SDSName= but is another option.
+        if (strncasecmp(&t[p], "OUTPUTSDSname=", 14) == 0) p += 14;
+        for (const NameKey &k : keys) {
+            const size_t len = strlen(k.key);
+            if (p >= t.size() || strncasecmp(&t[p], k.key, len) != 0) continue;
+            size_t open = t.find('"', p);
+            if (open == std::string::npos) return;
+            size_t close = t.find('"', open + 1);
+            gryvane::store(*k.slot, k.key,
+                           t.substr(open + 1,
+                                    close == std::string::npos ? std::string::npos : close - open - 1));
+            p += len;
+        }
+    }
+}
+
+void Ftr_getlaststring(const char *text, std::string &out) {
+    const std::string t(text ? text : "");
+    out.clear();
+    size_t close = t.rfind('"');
+    size_t open = close != std::string::npos && close > 0 ? t.rfind('"', close - 1) : std::string::npos;
+    if (open != std::string::npos && open > 0) {
+        out = t.substr(open, close - open + 1);
+    } else {
+        size_t end = t.find_last_not_of(' ');
+        if (end != std::string::npos) {
+            size_t start = t.rfind(' ', end);
+            start = start == std::string::npos ? 0 : start + 1;
+            out = t.substr(start, end - start + 1);
+        }
+    }
+    gryvane::remove_quotes(out);
+}
+
+void Ftr_flitG(char *text) {
+    char *to = text;
+    for (const char *from = text; *from; ++from)
+        if (*from != '"') *to++ = *from;
+    *to = '\0';
+}

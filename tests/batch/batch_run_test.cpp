@@ -1,0 +1,179 @@
+// The real program running command files: echoes, exit statuses and per-user files.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "support/child.h"
+#include "support/test_env.h"
+
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+
+using namespace gryvane_test;
+
+namespace {
+
+const std::string kDefaults = "FRENCHMANUAL     1\nSIGNATURE    \"(kept as written)\"\n";
+
+std::string banner() {
+    return std::string("\nCommand-file interpreter (Gryvane (") + GRYVANE_VERSION + ") driver)\n";
+}
+
+// Every file below a directory with its content.
+std::map<std::string, std::string> tree(const std::string &dir) {
+    std::map<std::string, std::string> files;
+    DIR *d = opendir(dir.c_str());
+    if (!d) return files;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            for (auto &kv : tree(path)) files[kv.first] = kv.second;
+        } else {
+            files[path] = read_file(path);
+        }
+    }
+    closedir(d);
+    return files;
+}
+
+bool run_directory_left() {
+    DIR *d = opendir(tmp_dir().c_str());
+    bool left = false;
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).rfind("Gryvane", 0) == 0) left = true;
+    if (d) closedir(d);
+    return left;
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        make_dirs(home_dir() + "/.Gryvane");
+        write_file(home_dir() + "/.Gryvane/GryvaneDefaults", kDefaults);
+    }
+
+    // Runs gryvane on the given arguments without a display.
+    ChildResult run(const std::vector<std::string> &args, std::map<std::string, std::string> env = {}) {
+        ChildOptions opts;
+        opts.args = args;
+        opts.unsetEnv = {"DISPLAY"};
+        opts.setEnv = std::move(env);
+        return run_gryvane(opts);
+    }
+    ChildResult run_file(const std::string &content) {
+        write_file(work_dir() + "/run.cmd", content);
+        return run({"run.cmd"});
+    }
+    std::string defaults() { return read_file(home_dir() + "/.Gryvane/GryvaneDefaults"); }
+};
+
+}  // namespace
+
+TEST_F(BatchRun, EchoesInFileOrderAndEndsWithStatus0) {
+    const std::string t = test_root();
+    make_dirs(t + "/out");
+    ChildResult r = run_file("VERBOSE\nSET_OUTPUT_DIRECTORY " + t + "/out\nFOO_BAR Width=3\nSEND_SYSTEM \"echo hi\"\n");
+    EXPECT_EQ(r.out, banner() + "set_output_directory  \"" + t + "/out/\"\n" +
+                         "\n!! UNKNOWN OPTION FOO_BAR\n" + "\nsend_system \" echo hi\"\n" + "hi\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(defaults(), kDefaults);
+    EXPECT_FALSE(run_directory_left());
+}
+
+TEST_F(BatchRun, ObservableRuns) {
+    struct Case {
+        std::string file;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"VERBOSE\n", banner(), 0},
+        {"SET_OUTPUT_DIRECTORY /nonexistent\nVERBOSE\n",
+         "set_output_directory error unknown file!! (/nonexistent)\n", 255},
+        // Recognition registers the mosaic before VERBOSE could run.
+        {"VERBOSE\nCREATE_MODIS_RGB_MOSAIC CreateJPEG=YES\n",
+         "create_MODIS_RGB_Mosaic(15) filename error !!\n", 255},
+        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", banner() + "\n!! UNKNOWN OPTION VERBOSEX\n", 0},
+        {"VERBOSE\n[remark] ADD_TEXT x\n", banner() + "\n!! UNKNOWN OPTION \n", 0},
+        {"VERBOSE\nFOO", banner() + "\n!! UNKNOWN OPTION FOO\n", 0},
+        {"VERBOSE\n" + std::string(70000, 'x') + "\nVERBOSE\n",
+         banner() + "Command line too long (more than 65535 characters)!!\n", 255},
+        {"VERBOSE\nVERBOSE\nFOO\nVERBOSE\n", banner() + "\n!! UNKNOWN OPTION FOO\n" + banner(), 0},
+        {"VERBOSE\r\nSET_OUTPUT_DIRECTORY\t/\r\nFOO" + std::string(1, '\0') + "BAR\r\n# x \\\nBAZ\n",
+         banner() + "set_output_directory  \"/\"\n\n!! UNKNOWN OPTION FOO\n\n!! UNKNOWN OPTION BAZ\n", 0},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = run_file(c.file);
+        EXPECT_EQ(r.out, c.out) << c.file.substr(0, 80);
+        EXPECT_EQ(r.exitStatus, c.status) << c.file.substr(0, 80) << r.err;
+    }
+}
+
+TEST_F(BatchRun, OnlyTheFirstCommandFileRuns) {
+    const std::string t = test_root();
+    write_file(work_dir() + "/a.cmd", "VERBOSE\n");
+    write_file(work_dir() + "/b.cmd", "VERBOSE\nSEND_SYSTEM touch " + t + "/ran\n");
+    write_file(work_dir() + "/notes.txt", "just words\n");
+    ChildResult r = run({"missing.cmd", "notes.txt", "a.cmd", "b.cmd"});
+    EXPECT_EQ(r.out, banner());
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_FALSE(file_exists(t + "/ran"));
+}
+
+TEST_F(BatchRun, PrePassFailureLeavesEveryUserFileAlone) {
+    write_file(home_dir() + "/.Gryvane/MAPPATH", "/old/maps");
+    const auto before = tree(home_dir());
+    write_file(work_dir() + "/first.txt", "# directories\nSET_TMP_DIRECTORY /nonexistent\n");
+    write_file(work_dir() + "/run.cmd", "VERBOSE\n");
+    ChildResult r = run({"first.txt", "run.cmd"});
+    EXPECT_EQ(r.out, "set_tmp_directory error unknown file!! (/nonexistent)\n");
+    EXPECT_EQ(r.exitStatus, 255);
+    EXPECT_EQ(tree(home_dir()), before);
+}
+
+TEST_F(BatchRun, SendSystemRunsTheUsersLineWithoutItsQuotes) {
+    const std::string t = test_root();
+    const std::string bin = t + "/bin";
+    make_dirs(bin);
+    // One- and two-letter commands that leave a mark when they run.
+    for (const char *name : {"a", "ab"}) {
+        std::string path = bin + "/" + name;
+        write_file(path, std::string("#!/bin/sh\ntouch ") + t + "/ran_" + name + "\n");
+        chmod(path.c_str(), 0755);
+    }
+    write_file(work_dir() + "/run.cmd", "SEND_SYSTEM a\nSEND_SYSTEM ab\nSEND_SYSTEM \"touch\" \"" + t +
+                                            "/x\"\nSEND_SYSTEM echo \"one  two\" 'three'\n");
+    ChildResult r = run({"run.cmd"}, {{"PATH", bin + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_FALSE(file_exists(t + "/ran_a"));
+    EXPECT_TRUE(file_exists(t + "/ran_ab"));
+    EXPECT_TRUE(file_exists(t + "/x"));
+    EXPECT_EQ(r.out, "one two three\n");
+}
+
+TEST_F(BatchRun, FullInputDirectoryTableEndsTheRun) {
+    const std::string t = test_root();
+    std::string file = "VERBOSE\n";
+    for (int i = 0; i < 1025; ++i) file += "SET_INPUT_DIRECTORY " + t + "\n";
+    ChildResult r = run_file(file);
+    std::string one = "set_input_directory \"" + t + "/\"\n";
+    std::string expected = banner();
+    for (int i = 0; i < 1024; ++i) expected += one;
+    expected += "set_input_directory error too many directories!! (" + t + "/)\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.exitStatus, 255);
+}
+
+TEST_F(BatchRun, HomeDirectoryTooLongForItsFieldIsRefused) {
+    std::string dir = test_root();
+    while (dir.size() < 400) {
+        dir += "/" + std::string(100, 'd');
+        make_dirs(dir);
+    }
+    ChildResult r = run_file("VERBOSE\nSET_HOME_DIRECTORY " + dir + "\n");
+    EXPECT_EQ(r.out, "set_home_directory error unknown file!! (" + dir + ")\n");
+    EXPECT_EQ(r.exitStatus, 255);
+}
