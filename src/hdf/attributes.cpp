@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 #include "modis/modis.h"
 
 AttributeTexts ANCIL = {nullptr, nullptr};
@@ -54,24 +55,6 @@ bool reserve(char **buffer, size_t *size, size_t extra) {
 
 }  // namespace
 
-const char *number_type_name(int32_t numberType) {
-    switch (numberType) {
-        case 3: return "8-bit unsigned character";
-        case 4: return "8-bit character";
-        case 5: return "32-bit floating point";
-        case 6: return "64-bit floating point";
-        case 20: return "8-bit integer";
-        case 21: return "8-bit unsigned integer";
-        case 22: return "16-bit integer";
-        case 23: return "16-bit unsigned integer";
-        case 24: return "32-bit integer";
-        case 25: return "32-bit unsigned integer";
-        case 26: return "64-bit integer";
-        case 27: return "64-bit unsigned integer";
-        default: return "";
-    }
-}
-
 void append_text(char **buffer, size_t *size, const char *text) {
     size_t add = strlen(text);
     if (!reserve(buffer, size, add)) return;
@@ -95,26 +78,22 @@ void append_format(char **buffer, size_t *size, const char *format, ...) {
 void format_attr_values(char **buffer, size_t *size, const char *name, int32_t numberType,
                         int32_t count, const void *values, int tabs) {
     if (count < 1) return;
-    switch (numberType) {
-        case 3: case 4: case 5: case 6: case 20: case 21: case 22: case 23: case 24: case 25:
-            break;
-        default:
-            return;  // no format for this type: not even the tabs
-    }
+    const bool text = numberType == hdf_nt::UCHAR8 || numberType == hdf_nt::CHAR8;
+    if (!text && !hdf_nt::is_drawn_type(numberType)) return;  // no format: not even the tabs
     for (int t = 0; t < tabs; ++t) append_text(buffer, size, "\t");
     switch (numberType) {
-        case 3:
-        case 4: {
+        case hdf_nt::UCHAR8:
+        case hdf_nt::CHAR8: {
             std::string value(static_cast<const char *>(values), size_t(count));
             value.resize(strlen(value.c_str()));
             check_bufferlen(buffer, size);
             append_format(buffer, size, "%s:\t%s\n", name, value.c_str());
             return;
         }
-        case 5:
-        case 6:
+        case hdf_nt::FLOAT32:
+        case hdf_nt::FLOAT64:
             for (int32_t i = 0; i < count; ++i) {
-                double v = numberType == 5 ? double(static_cast<const float *>(values)[i])
+                double v = numberType == hdf_nt::FLOAT32 ? double(static_cast<const float *>(values)[i])
                                            : static_cast<const double *>(values)[i];
                 if (i == 0) {
                     append_format(buffer, size, "%s:\t%g ", name, v);
@@ -129,12 +108,12 @@ void format_attr_values(char **buffer, size_t *size, const char *name, int32_t n
                 long v = 0;
                 bool hex = false;
                 switch (numberType) {
-                    case 20: v = static_cast<const int8_t *>(values)[i]; break;
-                    case 21: v = static_cast<const uint8_t *>(values)[i]; break;
-                    case 22: v = static_cast<const int16_t *>(values)[i]; break;
-                    case 23: v = static_cast<const uint16_t *>(values)[i]; break;
-                    case 24: v = static_cast<const int32_t *>(values)[i]; break;
-                    case 25: {
+                    case hdf_nt::INT8: v = static_cast<const int8_t *>(values)[i]; break;
+                    case hdf_nt::UINT8: v = static_cast<const uint8_t *>(values)[i]; break;
+                    case hdf_nt::INT16: v = static_cast<const int16_t *>(values)[i]; break;
+                    case hdf_nt::UINT16: v = static_cast<const uint16_t *>(values)[i]; break;
+                    case hdf_nt::INT32: v = static_cast<const int32_t *>(values)[i]; break;
+                    case hdf_nt::UINT32: {
                         uint32_t u = static_cast<const uint32_t *>(values)[i];
                         v = long(u);
                         hex = u >= 0x80000000u;  // "%d" of it would show a minus sign
@@ -199,7 +178,7 @@ void check_bufferlen(char **buffer, size_t *size) {
 }
 
 void add_data_type_to_buf(char *destination, int32_t numberType) {
-    const char *name = gryvane::number_type_name(numberType);
+    const char *name = hdf_nt::type_name(numberType);
     if (*name) memcpy(destination, name, strlen(name) + 1);
 }
 
@@ -238,7 +217,7 @@ void print_attr(int32_t id, int32_t attrIndex, const char *name, int32_t numberT
     std::vector<unsigned char> values(size_t(count) * size_t(typeSize) + 3, 0);
     memcpy(values.data(), "No", 3);
     bool read = SDreadattr(id, attrIndex, values.data()) != FAIL;
-    if (!read && numberType != 3 && numberType != 4) return;  // no numbers to show
+    if (!read && numberType != hdf_nt::UCHAR8 && numberType != hdf_nt::CHAR8) return;  // no numbers to show
     if (!read) count = 3;
     gryvane::format_attr_values(buffer, size, name, numberType, count, values.data(), tabs);
 }
@@ -342,7 +321,7 @@ int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t calibrationFlag)
         gryvane::append_format(&buffer, &size, d + 1 < rank ? "%d x " : "%d\n", int(dims[d]));
     gryvane::append_format(&buffer, &size, "\tData set name: '%s'\n", name);
     gryvane::append_format(&buffer, &size, "\tData type: %s\n",
-                           gryvane::number_type_name(numberType));
+                           hdf_nt::type_name(numberType));
     gryvane::append_text(&buffer, &size, "\nSDS attributes\n");
     gryvane::append_format(&buffer, &size, "\tNumber of attributes: %d\n", int(attributes));
     for (int32 i = 0; i < attributes; ++i) {

@@ -40,9 +40,6 @@ namespace gryvane {
 // Start size of the working text buffers of the attribute builders.
 constexpr size_t kAttributeBufferSize = 500000;
 
-// Name of an HDF number type ("16-bit integer" ...), or "" for a type without one.
-const char *number_type_name(int32_t numberType);
-
 // Appends the formatted values of one attribute, as print_attr does after reading them.
 void format_attr_values(char **buffer, size_t *size, const char *name, int32_t numberType,
                         int32_t count, const void *values, int tabs);

@@ -15,6 +15,7 @@
 #include "airs/airs.h"
 #include "app/app.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 
 CalibrationState CALIBR = {0, 0, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -458,7 +459,7 @@ int READ_FAST_ANCILIARY(int32_t sds, char **text) {
     int32 dims[H4_MAX_VAR_DIMS] = {0};
     if (SDgetinfo(sds, name, &rank, dims, &numberType, &attributes) != FAIL) {
         char typeName[64] = "";
-        add_data_type_to_buf(typeName, numberType == 4 ? 21 : numberType);
+        add_data_type_to_buf(typeName, numberType == hdf_nt::CHAR8 ? hdf_nt::UINT8 : numberType);
         gryvane::append_format(&buffer, &size, "\tData type: %s\n", typeName);
         for (int32 i = 0; i < attributes; ++i) {
             char attrName[H4_MAX_NC_NAME + 1] = "";

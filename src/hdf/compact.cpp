@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 #include "hdf/slices.h"
 
 CompactStorageState SPEC_FORM = {0, 0, 0, 0};
@@ -34,14 +35,14 @@ long whole(const void *buffer, long index, int32_t numberType) {
 
 double getapixelmodis(const void *buffer, long index, int32_t number_type) {
     switch (number_type) {
-        case 5: return static_cast<const float *>(buffer)[index];
-        case 6: return static_cast<const double *>(buffer)[index];
-        case 20: return static_cast<const int8_t *>(buffer)[index];
-        case 21: return static_cast<const uint8_t *>(buffer)[index];
-        case 22: return static_cast<const int16_t *>(buffer)[index];
-        case 23: return static_cast<const uint16_t *>(buffer)[index];
-        case 24: return static_cast<const int32_t *>(buffer)[index];
-        case 25: return static_cast<const uint32_t *>(buffer)[index];
+        case hdf_nt::FLOAT32: return static_cast<const float *>(buffer)[index];
+        case hdf_nt::FLOAT64: return static_cast<const double *>(buffer)[index];
+        case hdf_nt::INT8: return static_cast<const int8_t *>(buffer)[index];
+        case hdf_nt::UINT8: return static_cast<const uint8_t *>(buffer)[index];
+        case hdf_nt::INT16: return static_cast<const int16_t *>(buffer)[index];
+        case hdf_nt::UINT16: return static_cast<const uint16_t *>(buffer)[index];
+        case hdf_nt::INT32: return static_cast<const int32_t *>(buffer)[index];
+        case hdf_nt::UINT32: return static_cast<const uint32_t *>(buffer)[index];
         default: return 0.0;
     }
 }
@@ -198,7 +199,7 @@ int read_whole(int32_t sd, int32_t index, int32 rank, const char *file, int valu
         if (sds != -1) SDendaccess(sds);
         return -1;
     }
-    if (out->numberType == 4) out->numberType = 21;
+    if (out->numberType == hdf_nt::CHAR8) out->numberType = hdf_nt::UINT8;
     if (out->rank != rank) {
         closesdf(sd, sds, "HDF file sequence error!!");
         return -1;

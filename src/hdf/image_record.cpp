@@ -11,6 +11,7 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "hdf/read_memory.h"
 #include "imageview/imageview.h"
 
@@ -45,13 +46,8 @@ size_t checked_size(size_t a, size_t b, size_t c, size_t d) {
 }  // namespace hdf_memory
 
 void getimagedeep(int32_t *bytesOut, int32_t numberType) {
-    switch (numberType) {
-    case 20: case 21: *bytesOut = 1; break;  // int8, uint8
-    case 22: case 23: *bytesOut = 2; break;  // int16, uint16
-    case 5: case 24: case 25: *bytesOut = 4; break;  // float32, int32, uint32
-    case 6: *bytesOut = 8; break;  // float64
-    default: *bytesOut = 0; break;  // characters, 64-bit integers, unknown
-    }
+    // 0 for characters, 64-bit integers and unknown codes: no picture is made of them.
+    *bytesOut = hdf_nt::is_drawn_type(numberType) ? hdf_nt::value_bytes(numberType) : 0;
 }
 
 int GetReadMemory(int32_t *width, int32_t *height, int32_t bytesPerValue, int32_t *step,
@@ -168,14 +164,14 @@ void fillUNDEF(void *buffer, long count, int32_t numberType, int32_t bytesPerVal
     };
     using gryvane::float_to_int;
     switch (numberType) {
-    case 5: fill(v); break;
-    case 6: fill((double)v); break;
-    case 20: fill(float_to_int<int8_t>(v)); break;
-    case 21: fill(float_to_int<uint8_t>(v)); break;
-    case 22: fill(float_to_int<int16_t>(v)); break;
-    case 23: fill(float_to_int<uint16_t>(v)); break;
-    case 24: fill(float_to_int<int32_t>(v)); break;
-    case 25: fill(float_to_int<uint32_t>(v)); break;
+    case hdf_nt::FLOAT32: fill(v); break;
+    case hdf_nt::FLOAT64: fill((double)v); break;
+    case hdf_nt::INT8: fill(float_to_int<int8_t>(v)); break;
+    case hdf_nt::UINT8: fill(float_to_int<uint8_t>(v)); break;
+    case hdf_nt::INT16: fill(float_to_int<int16_t>(v)); break;
+    case hdf_nt::UINT16: fill(float_to_int<uint16_t>(v)); break;
+    case hdf_nt::INT32: fill(float_to_int<int32_t>(v)); break;
+    case hdf_nt::UINT32: fill(float_to_int<uint32_t>(v)); break;
     default: break;
     }
 }

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "hdf/number_types.h"
 #include "modis/modis.h"
 
 SdsPixelRecord **GLOBAL = nullptr;
@@ -39,7 +40,7 @@ bool contains_nocase(const char *text, const char *word) {
 
 // Converts `count` values read from the file into the record's float (or double) array.
 float *convert_values(const void *raw, long count, int32_t numberType) {
-    if (numberType == 6) {
+    if (numberType == hdf_nt::FLOAT64) {
         double *out = static_cast<double *>(malloc(sizeof(double) * size_t(count)));
         if (out) memcpy(out, raw, sizeof(double) * size_t(count));
         return reinterpret_cast<float *>(out);
@@ -48,23 +49,16 @@ float *convert_values(const void *raw, long count, int32_t numberType) {
     if (!out) return nullptr;
     for (long i = 0; i < count; ++i) {
         switch (numberType) {
-            case 5: out[i] = static_cast<const float *>(raw)[i]; break;
-            case 20:
-            case 21: out[i] = static_cast<const uint8_t *>(raw)[i]; break;
-            case 22: out[i] = static_cast<const int16_t *>(raw)[i]; break;
-            case 23: out[i] = static_cast<const uint16_t *>(raw)[i]; break;
-            case 24:
-            case 25: out[i] = float(static_cast<const int32_t *>(raw)[i]); break;
+            case hdf_nt::FLOAT32: out[i] = static_cast<const float *>(raw)[i]; break;
+            case hdf_nt::INT8:
+            case hdf_nt::UINT8: out[i] = static_cast<const uint8_t *>(raw)[i]; break;
+            case hdf_nt::INT16: out[i] = static_cast<const int16_t *>(raw)[i]; break;
+            case hdf_nt::UINT16: out[i] = static_cast<const uint16_t *>(raw)[i]; break;
+            case hdf_nt::INT32:
+            case hdf_nt::UINT32: out[i] = float(static_cast<const int32_t *>(raw)[i]); break;
         }
     }
     return out;
-}
-
-bool convertible(int32_t numberType) {
-    switch (numberType) {
-        case 5: case 6: case 20: case 21: case 22: case 23: case 24: case 25: return true;
-        default: return false;
-    }
 }
 
 // Reads the elements at the given starts one at a time (or a block when `edges` is given
@@ -73,7 +67,7 @@ void read_elements(int32_t sds, int32_t numberType, int32_t valueSize,
                    std::vector<std::vector<int32>> &starts, const int32 *edges, long perRead,
                    float **values) {
     release(*values);
-    if (!convertible(numberType) || valueSize < 1) return;
+    if (!hdf_nt::is_drawn_type(numberType) || valueSize < 1) return;
     long count = long(starts.size()) * perRead;
     std::vector<unsigned char> raw(size_t(count > 0 ? count : 1) * size_t(valueSize));
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -207,7 +201,7 @@ int BUILD_GLOBAL_PIXEL(const char *file) {
                                      &r->width_dim, &r->height_dim);
             r->number_type = int16_t(numberType);
             int32_t valueSize = 0;
-            getimagedeep(&valueSize, numberType == 4 ? 21 : numberType);
+            getimagedeep(&valueSize, numberType == hdf_nt::CHAR8 ? hdf_nt::UINT8 : numberType);
             r->value_size = int16_t(valueSize);
             r->name = strdup(name);
             load_anciliary_for_pixel(sds, attributes, numberType, r);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/numeric.h"
+#include "hdf/number_types.h"
 
 namespace {
 
@@ -187,12 +188,12 @@ bool starts_with_nocase(const char *text, const char *word) {
 // The fill value as the selected data set's number type stores it.
 float fill_for_type(float value, int32_t numberType) {
     switch (numberType) {
-        case 3:
-        case 21:
+        case hdf_nt::UCHAR8:
+        case hdf_nt::UINT8:
             return float(uint8_t(gryvane::float_to_int<int32_t>(value)));
-        case 23:
+        case hdf_nt::UINT16:
             return float(uint16_t(gryvane::float_to_int<int32_t>(value)));
-        case 25:
+        case hdf_nt::UINT32:
             return float(uint32_t(gryvane::float_to_int<int64_t>(value)));
         default:
             return value;
@@ -248,8 +249,7 @@ void compute_quality(int entries, const uint32_t *masks, const uint32_t *wanted,
     *total = long(width) * long(height);
     const int W = IMAGE.width, H = IMAGE.height;
     const int type = IMAGE.numberType;
-    bool readable = IMAGE.data && (type == 20 || type == 21 || type == 22 || type == 23 ||
-                                   type == 24 || type == 25);
+    bool readable = IMAGE.data && hdf_nt::is_integer_type(type);
     if (readable) {
         for (int r = 0; r < height; ++r) {
             long row = long(y) + r;
@@ -259,9 +259,9 @@ void compute_quality(int entries, const uint32_t *masks, const uint32_t *wanted,
                 if (column < 0 || column >= W) continue;
                 size_t at = size_t(row) * size_t(W) + size_t(column);
                 uint32_t pixel;
-                if (type == 20 || type == 21)
+                if (hdf_nt::value_bytes(type) == 1)
                     pixel = static_cast<const uint8_t *>(IMAGE.data)[at];
-                else if (type == 22 || type == 23)
+                else if (hdf_nt::value_bytes(type) == 2)
                     pixel = static_cast<const uint16_t *>(IMAGE.data)[at];
                 else
                     pixel = static_cast<const uint32_t *>(IMAGE.data)[at];

@@ -11,6 +11,7 @@
 #include "app/form_menus.h"
 #include "app/forms.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
@@ -472,7 +473,8 @@ int Zel_readfileselectHDF(HDF_read_filesContextRec *context) {
             IMAGE.displayWidth = 0;
             clear_zoom(0);
             std::snprintf(IMAGE_TITLE, sizeof IMAGE_TITLE, "Selected Image ( %d )", entry);
-            if (IMAGE.numberType == 21 || IMAGE.numberType == 24 || IMAGE.numberType == 25)
+            if (IMAGE.numberType == hdf_nt::UINT8 || IMAGE.numberType == hdf_nt::INT32 ||
+                IMAGE.numberType == hdf_nt::UINT32)
                 draw_imagenocomp();
             LASTTAG = entry;
             std::free(LASTFILE);
