@@ -8,6 +8,7 @@
 #include "app/journal.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "plot/plot.h"
@@ -28,10 +29,6 @@ using gryvane::FileContentView;
 const char *line_of(int entry) {
     if (entry < 0 || entry >= CONTENT_SLOTS) return nullptr;
     return HDFFILE.line[entry];
-}
-
-bool drawn_type(int type) {
-    return type == 5 || type == 6 || (type >= 20 && type <= 25);
 }
 
 }  // namespace
@@ -209,7 +206,7 @@ void HDF_readfileselectshow() {
     clear_zoom(0);
     HDFFILE.lastShown = HDFFILE.current;
     show_dump_values();
-    if (drawn_type(IMAGE.numberType)) {
+    if (hdf_nt::is_drawn_type(IMAGE.numberType)) {
         HDF_mask_create(IMAGE.data, IMAGE.numberType, IMAGE.width, IMAGE.height);
         HDF_image_create();
         draw_image();

@@ -6,6 +6,7 @@
 #include "app/display.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "overlay/overlay.h"
 
 #include <cmath>
@@ -141,18 +142,18 @@ void set_geometry(int *display_width, int *display_height) {
 }
 
 void do_image8b() {
-    sample_into_buffer<uint8_t>(IMAGE.numberType == 20 ? CONV_INT8 : CONV_UINT8,
+    sample_into_buffer<uint8_t>(IMAGE.numberType == hdf_nt::INT8 ? CONV_INT8 : CONV_UINT8,
                                 HISTO.converted == 1);
 }
 
 void do_image16b() {
-    sample_into_buffer<uint16_t>(IMAGE.numberType == 22 ? CONV_INT16 : CONV_UINT16, true);
+    sample_into_buffer<uint16_t>(IMAGE.numberType == hdf_nt::INT16 ? CONV_INT16 : CONV_UINT16, true);
 }
 
 void do_image32b() {
-    const int code = IMAGE.numberType == 5 ? CONV_FLOAT32
-                     : IMAGE.numberType == 24 ? CONV_INT32
-                                              : CONV_UINT32;
+    const int code = IMAGE.numberType == hdf_nt::FLOAT32 ? CONV_FLOAT32
+                     : IMAGE.numberType == hdf_nt::INT32 ? CONV_INT32
+                                                         : CONV_UINT32;
     sample_into_buffer<uint32_t>(code, true);
 }
 
@@ -174,10 +175,10 @@ bool sample_if_needed(int display_width, int display_height) {
     IMAGE.displayHeight = display_height;
     std::memcpy(sampled_box, box, sizeof box);
     switch (IMAGE.numberType) {
-    case 5: case 24: case 25: do_image32b(); break;
-    case 6: do_image64b(); break;
-    case 20: case 21: do_image8b(); break;
-    case 22: case 23: do_image16b(); break;
+    case hdf_nt::FLOAT32: case hdf_nt::INT32: case hdf_nt::UINT32: do_image32b(); break;
+    case hdf_nt::FLOAT64: do_image64b(); break;
+    case hdf_nt::INT8: case hdf_nt::UINT8: do_image8b(); break;
+    case hdf_nt::INT16: case hdf_nt::UINT16: do_image16b(); break;
     default:
         // Not a drawn type: no buffer, so the picture shows the outside value.
         std::free(IMAGE.displayData);

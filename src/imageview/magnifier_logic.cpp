@@ -2,6 +2,7 @@
 #include "imageview/magnifier_logic.h"
 
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 
 #include <algorithm>
@@ -29,14 +30,14 @@ float ratio(int box, int drawing) {
 
 int converter_code(int type) {
     switch (type) {
-    case 21: return 0;
-    case 20: return -1;
-    case 23: return 1;
-    case 22: return 2;
-    case 24: return 3;
-    case 25: return 5;
-    case 5: return 4;
-    case 6: return 6;
+    case hdf_nt::UINT8: return 0;
+    case hdf_nt::INT8: return -1;
+    case hdf_nt::UINT16: return 1;
+    case hdf_nt::INT16: return 2;
+    case hdf_nt::INT32: return 3;
+    case hdf_nt::UINT32: return 5;
+    case hdf_nt::FLOAT32: return 4;
+    case hdf_nt::FLOAT64: return 6;
     default: return -100;
     }
 }
@@ -153,7 +154,7 @@ bool magnifier_value_text(int x, int y, std::string *text) {
     const int sx = IMAGE.tileWidth > 0 ? x % IMAGE.tileWidth : x;
     const int sy = IMAGE.tileHeight > 0 ? y % IMAGE.tileHeight : y;
     char line[128];
-    if (IMAGE.numberType == 25)  // stored unsigned values print unsigned
+    if (IMAGE.numberType == hdf_nt::UINT32)  // stored unsigned values print unsigned
         std::snprintf(line, sizeof line, "x=%d y=%d : %u", sx, sy, static_cast<unsigned>(raw));
     else
         std::snprintf(line, sizeof line, "x=%d y=%d : %g", sx, sy, value);

@@ -4,6 +4,7 @@
 
 #include "app/numeric.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 
 #include <cstdint>
 #include <vector>
@@ -141,14 +142,14 @@ void Compute_stats(const void *data, long count, int type) {
     for (float &share : CONVERT.mask_share) share = 0.0f;
     if (!data || count <= 0) return;
     switch (type) {
-    case 20: count_shares<int8_t>(data, count); break;
-    case 21: count_shares<uint8_t>(data, count); break;
-    case 22: count_shares<int16_t>(data, count); break;
-    case 23: count_shares<uint16_t>(data, count); break;
-    case 24: count_shares<int32_t>(data, count); break;
-    case 25: count_shares<uint32_t>(data, count); break;
-    case 5: count_shares<float>(data, count); break;
-    case 6: count_shares<double>(data, count); break;
+    case hdf_nt::INT8: count_shares<int8_t>(data, count); break;
+    case hdf_nt::UINT8: count_shares<uint8_t>(data, count); break;
+    case hdf_nt::INT16: count_shares<int16_t>(data, count); break;
+    case hdf_nt::UINT16: count_shares<uint16_t>(data, count); break;
+    case hdf_nt::INT32: count_shares<int32_t>(data, count); break;
+    case hdf_nt::UINT32: count_shares<uint32_t>(data, count); break;
+    case hdf_nt::FLOAT32: count_shares<float>(data, count); break;
+    case hdf_nt::FLOAT64: count_shares<double>(data, count); break;
     default: return;
     }
     for (float &share : CONVERT.mask_share)
@@ -158,14 +159,14 @@ void Compute_stats(const void *data, long count, int type) {
 void HDF_mask_create(const void *data, int type, int width, int height) {
     void (*detect)(const void *, long) = nullptr;
     switch (type) {
-    case 20: detect = Compute_mask8bs; break;
-    case 21: detect = Compute_mask8b; break;
-    case 22: detect = Compute_masks; break;
-    case 23: detect = Compute_maskus; break;
-    case 24: detect = Compute_mask32b; break;
-    case 25: detect = Compute_masku32b; break;
-    case 5: detect = Compute_maskfl; break;
-    case 6: detect = Compute_maskfd; break;
+    case hdf_nt::INT8: detect = Compute_mask8bs; break;
+    case hdf_nt::UINT8: detect = Compute_mask8b; break;
+    case hdf_nt::INT16: detect = Compute_masks; break;
+    case hdf_nt::UINT16: detect = Compute_maskus; break;
+    case hdf_nt::INT32: detect = Compute_mask32b; break;
+    case hdf_nt::UINT32: detect = Compute_masku32b; break;
+    case hdf_nt::FLOAT32: detect = Compute_maskfl; break;
+    case hdf_nt::FLOAT64: detect = Compute_maskfd; break;
     default: return;  // not a type the image window draws
     }
     if (!data || width <= 0 || height <= 0) return;

@@ -5,6 +5,7 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "imageview/typed_buffers.h"
 
 #include <cstdarg>
@@ -89,8 +90,6 @@ std::string vformat(const char *fmt, ...) {
                                                                        : sizeof buffer - 1);
 }
 
-bool integer_type(int type) { return type >= 20 && type <= 25; }
-
 // One cell of the block: the value as shown, and for integer types the stored integer.
 struct Cell {
     double value = 0.0;
@@ -114,16 +113,16 @@ uint32_t low_word(double v) {
 // high 32 bits of a float's double, all 64 bits of a double.
 std::string binary_of(int type, const Cell &c) {
     char bits[80];
-    if (type == 20 || type == 21) {
+    if (type == hdf_nt::INT8 || type == hdf_nt::UINT8) {
         const uint8_t b = static_cast<uint8_t>(c.stored);
         convert_binary(&b, bits, 1);
-    } else if (type == 22 || type == 23) {
+    } else if (type == hdf_nt::INT16 || type == hdf_nt::UINT16) {
         const uint16_t b = static_cast<uint16_t>(c.stored);
         convert_binary(&b, bits, 2);
-    } else if (type == 24 || type == 25) {
+    } else if (type == hdf_nt::INT32 || type == hdf_nt::UINT32) {
         const uint32_t b = static_cast<uint32_t>(c.stored);
         convert_binary(&b, bits, 4);
-    } else if (type == 6) {
+    } else if (type == hdf_nt::FLOAT64) {
         convert_binary(&c.value, bits, 8);
     } else {
         const uint32_t b = high_word(c.value);
@@ -148,7 +147,7 @@ std::string value_text(const char *fmt, int type, const Cell &c) {
     case 'u': return vformat(fmt, static_cast<unsigned>(static_cast<uint32_t>(c.stored)));
     case 'd': return vformat(fmt, static_cast<int>(static_cast<int32_t>(c.stored)));
     default:  // 'x'
-        if (integer_type(type))
+        if (hdf_nt::is_integer_type(type))
             return vformat(fmt, static_cast<unsigned>(static_cast<uint32_t>(c.stored)));
         return vformat(fmt, static_cast<unsigned>(high_word(c.value)),
                        static_cast<unsigned>(low_word(c.value)));
@@ -173,7 +172,7 @@ std::string mean_text(const char *fmt, bool have, double mean) {
 
 // One row of the neighbourhood form per number type and base.
 struct LineFormat {
-    int type_low, type_high, base;
+    int type_low, type_high, base;  // number types type_low..type_high, by code
     const char *centre;
     const char *mean;
     const char *cell;
@@ -181,39 +180,39 @@ struct LineFormat {
 };
 
 const LineFormat kNeighbourhood[] = {
-    {20, 21, 0, "%5d", "%d", "%4d ", 5},
-    {20, 21, 1, "%02x", "%d", "%02x ", 3},
-    {20, 21, 2, "%s", "%d", "%s  ", 11},
-    {22, 22, 0, "%5d", "%5d", "%5d ", 6},
-    {22, 22, 1, "%5d", "%04x", "%04x ", 5},  // centre in decimal, mean in hexadecimal
-    {23, 23, 0, "%5d", "%5d", "%5d ", 6},
-    {23, 23, 1, "%04x", "%5d", "%04x ", 5},
-    {22, 23, 2, "%s", "%5d", "%s  ", 21},
-    {24, 24, 0, "%8d", "%8d", "%10d ", 11},
-    {24, 24, 1, "%08x", "%8d", "%08x ", 9},
-    {24, 24, 2, "%s", "%8d", "%s  ", 41},
-    {25, 25, 0, "%8u", "%8u", "%10u ", 11},  // stored unsigned values print unsigned
-    {25, 25, 1, "%08x", "%8u", "%08x ", 9},
-    {25, 25, 2, "%s", "%8u", "%s  ", 41},
-    {5, 6, 0, "%10.5g", "%10.5g", "%10.5g ", 11},
-    {5, 5, 1, "%08x", "%10.5g", "%08x ", 9},
-    {5, 5, 2, "%s", "%10.5g", "%s  ", 41},
-    {6, 6, 1, "%08x%8x", "%10.5g", "%08x%8x ", 17},
-    {6, 6, 2, "%s", "%10.5g", "%s  ", 81},
+    {hdf_nt::INT8, hdf_nt::UINT8, 0, "%5d", "%d", "%4d ", 5},
+    {hdf_nt::INT8, hdf_nt::UINT8, 1, "%02x", "%d", "%02x ", 3},
+    {hdf_nt::INT8, hdf_nt::UINT8, 2, "%s", "%d", "%s  ", 11},
+    {hdf_nt::INT16, hdf_nt::INT16, 0, "%5d", "%5d", "%5d ", 6},
+    {hdf_nt::INT16, hdf_nt::INT16, 1, "%5d", "%04x", "%04x ", 5},  // centre in decimal, mean in hexadecimal
+    {hdf_nt::UINT16, hdf_nt::UINT16, 0, "%5d", "%5d", "%5d ", 6},
+    {hdf_nt::UINT16, hdf_nt::UINT16, 1, "%04x", "%5d", "%04x ", 5},
+    {hdf_nt::INT16, hdf_nt::UINT16, 2, "%s", "%5d", "%s  ", 21},
+    {hdf_nt::INT32, hdf_nt::INT32, 0, "%8d", "%8d", "%10d ", 11},
+    {hdf_nt::INT32, hdf_nt::INT32, 1, "%08x", "%8d", "%08x ", 9},
+    {hdf_nt::INT32, hdf_nt::INT32, 2, "%s", "%8d", "%s  ", 41},
+    {hdf_nt::UINT32, hdf_nt::UINT32, 0, "%8u", "%8u", "%10u ", 11},  // stored unsigned values print unsigned
+    {hdf_nt::UINT32, hdf_nt::UINT32, 1, "%08x", "%8u", "%08x ", 9},
+    {hdf_nt::UINT32, hdf_nt::UINT32, 2, "%s", "%8u", "%s  ", 41},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT64, 0, "%10.5g", "%10.5g", "%10.5g ", 11},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT32, 1, "%08x", "%10.5g", "%08x ", 9},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT32, 2, "%s", "%10.5g", "%s  ", 41},
+    {hdf_nt::FLOAT64, hdf_nt::FLOAT64, 1, "%08x%8x", "%10.5g", "%08x%8x ", 17},
+    {hdf_nt::FLOAT64, hdf_nt::FLOAT64, 2, "%s", "%10.5g", "%s  ", 81},
 };
 
 // The all-layers form: centre conversion per type and base; the mean is "%g" for
 // integer types and "%10.5g" for reals.
 const LineFormat kAllLayers[] = {
-    {20, 24, 0, "%8d", "%g", "", 0},
-    {25, 25, 0, "%8u", "%g", "", 0},
-    {20, 21, 1, "%02x", "%g", "", 0},
-    {22, 23, 1, "%04x", "%g", "", 0},
-    {24, 25, 1, "%08x", "%g", "", 0},
-    {20, 25, 2, "%s", "%g", "", 0},
-    {5, 6, 0, "%10.5g", "%10.5g", "", 0},
-    {5, 6, 1, "%08x", "%10.5g", "", 0},
-    {5, 6, 2, "%s", "%10.5g", "", 0},
+    {hdf_nt::INT8, hdf_nt::INT32, 0, "%8d", "%g", "", 0},
+    {hdf_nt::UINT32, hdf_nt::UINT32, 0, "%8u", "%g", "", 0},
+    {hdf_nt::INT8, hdf_nt::UINT8, 1, "%02x", "%g", "", 0},
+    {hdf_nt::INT16, hdf_nt::UINT16, 1, "%04x", "%g", "", 0},
+    {hdf_nt::INT32, hdf_nt::UINT32, 1, "%08x", "%g", "", 0},
+    {hdf_nt::INT8, hdf_nt::UINT32, 2, "%s", "%g", "", 0},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT64, 0, "%10.5g", "%10.5g", "", 0},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT64, 1, "%08x", "%10.5g", "", 0},
+    {hdf_nt::FLOAT32, hdf_nt::FLOAT64, 2, "%s", "%10.5g", "", 0},
 };
 
 template <size_t N>
@@ -257,7 +256,7 @@ Block read_block(int x0, int y0, int n, bool calibrated) {
                 cell.value = values[static_cast<size_t>(r) * n + c];
             } else {
                 cell.value = get_DATA_value(IMAGE.data, row * IMAGE.width + col, type);
-                if (integer_type(type)) cell.stored = static_cast<int64_t>(cell.value);
+                if (hdf_nt::is_integer_type(type)) cell.stored = static_cast<int64_t>(cell.value);
             }
             if (static_cast<float>(cell.value) == fill) continue;
             sum += cell.value;
@@ -317,10 +316,10 @@ const char *tile_label(int k) {
 
 int target_width(int type) {
     switch (type) {
-    case 20: case 21: return Pixel_value[0];
-    case 22: case 23: return Pixel_value[4];
-    case 24: case 25: return Pixel_value[6];
-    case 5: case 6: return Pixel_value[7];
+    case hdf_nt::INT8: case hdf_nt::UINT8: return Pixel_value[0];
+    case hdf_nt::INT16: case hdf_nt::UINT16: return Pixel_value[4];
+    case hdf_nt::INT32: case hdf_nt::UINT32: return Pixel_value[6];
+    case hdf_nt::FLOAT32: case hdf_nt::FLOAT64: return Pixel_value[7];
     default: return -1;
     }
 }
@@ -343,7 +342,7 @@ void neighbourhood_form(gryvane::PixelReport &report, int type, int base, int n,
     if (!f) return;
     const Block b = read_block(x0, y0, n, calibrated);
     const Cell &centre = b.cells[static_cast<size_t>(cy) * n + cx];
-    t += (type == 20 || type == 21) ? "    center: " : "   center: ";
+    t += (type == hdf_nt::INT8 || type == hdf_nt::UINT8) ? "    center: " : "   center: ";
     t += value_text(f->centre, type, centre) + " mean: " + mean_text(f->mean, b.have_mean, b.mean);
     t += "\n";
 

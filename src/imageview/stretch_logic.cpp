@@ -5,6 +5,7 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 #include "overlay/overlay.h"
 
@@ -25,7 +26,8 @@ int getcolnameindex(const char *word) {
 namespace {
 
 bool shown_calibrated() {
-    return IMAGE.numberType == 5 || IMAGE.numberType == 6 || DO_CALIBRATION();
+    return IMAGE.numberType == hdf_nt::FLOAT32 || IMAGE.numberType == hdf_nt::FLOAT64 ||
+           DO_CALIBRATION();
 }
 
 // The part of the image on screen.
@@ -169,7 +171,7 @@ std::string stretch_value_text(double value) {
     if (shown_calibrated())
         std::snprintf(buffer, sizeof buffer, "%g",
                       static_cast<double>(static_cast<float>(apply_calibration2(value))));
-    else if (IMAGE.numberType == 25)
+    else if (IMAGE.numberType == hdf_nt::UINT32)
         std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(float_to_int<uint32_t>(value)));
     else
         std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(float_to_int<int32_t>(value)));
@@ -198,7 +200,7 @@ std::string stretch_mask_list_text() {
         if (!CONVERT.mask_on[i]) continue;
         const int colour = CONVERT.mask_color[i];
         const char *name = (colour >= 0 && colour < 14) ? CONVERT.mask_color_name[colour] : "";
-        if (IMAGE.numberType == 25)
+        if (IMAGE.numberType == hdf_nt::UINT32)
             std::snprintf(line, sizeof line, "%u %s %.2f%%\n",
                           static_cast<unsigned>(float_to_int<uint32_t>(CONVERT.mask_value[i])), name,
                           static_cast<double>(CONVERT.mask_share[i]));

@@ -7,6 +7,7 @@
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "modis/modis.h"
 
 #include <cmath>
@@ -16,23 +17,17 @@ ModisStretchHistogram HISTOM = {0, nullptr, 0, 0, 250, 0.0, 0.0, 0.0};
 
 double get_DATA_value(const void *buffer, long i, int type) {
     switch (type) {
-    case 5: return static_cast<const float *>(buffer)[i];
-    case 6: return static_cast<const double *>(buffer)[i];
-    case 20: return static_cast<const int8_t *>(buffer)[i];
-    case 21: return static_cast<const uint8_t *>(buffer)[i];
-    case 22: return static_cast<const int16_t *>(buffer)[i];
-    case 23: return static_cast<const uint16_t *>(buffer)[i];
-    case 24: return static_cast<const int32_t *>(buffer)[i];
-    case 25: return static_cast<const uint32_t *>(buffer)[i];
+    case hdf_nt::FLOAT32: return static_cast<const float *>(buffer)[i];
+    case hdf_nt::FLOAT64: return static_cast<const double *>(buffer)[i];
+    case hdf_nt::INT8: return static_cast<const int8_t *>(buffer)[i];
+    case hdf_nt::UINT8: return static_cast<const uint8_t *>(buffer)[i];
+    case hdf_nt::INT16: return static_cast<const int16_t *>(buffer)[i];
+    case hdf_nt::UINT16: return static_cast<const uint16_t *>(buffer)[i];
+    case hdf_nt::INT32: return static_cast<const int32_t *>(buffer)[i];
+    case hdf_nt::UINT32: return static_cast<const uint32_t *>(buffer)[i];
     default: return 0.0;
     }
 }
-
-namespace {
-
-bool known_type(int type) { return type == 5 || type == 6 || (type >= 20 && type <= 25); }
-
-}  // namespace
 
 int compar_range(double v) {
     if (CERES.range_min == 8421.0) return 1;
@@ -42,7 +37,7 @@ int compar_range(double v) {
 void computeMINMAX(const void *buffer, long n, int type, double *min, double *max) {
     *min = 1e30;
     *max = -1e30;
-    if (!buffer || !known_type(type)) return;
+    if (!buffer || !hdf_nt::is_drawn_type(type)) return;
     const double fill = CALIBR.fill_values ? CALIBR.fill_values[0] : -8421.0f;
     const double background = PIXELFILTER.background_value;
     for (long i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 
 namespace {
 
@@ -30,17 +31,17 @@ void image_read_values_and_calib(int x0, int y0, int w, int h, double *values, u
             const long row = static_cast<long>(y0) + r, col = static_cast<long>(x0) + c;
             if (!inside_image(row, col)) {
                 values[k] = 0.0;
-                if (type == 25 && raw) raw[k] = 0;
+                if (type == hdf_nt::UINT32 && raw) raw[k] = 0;
                 continue;
             }
             const long i = row * IMAGE.width + col;
             values[k] = static_cast<float>(get_DATA_value(IMAGE.data, i, type));
-            if (type == 25 && raw) raw[k] = static_cast<const uint32_t *>(IMAGE.data)[i];
+            if (type == hdf_nt::UINT32 && raw) raw[k] = static_cast<const uint32_t *>(IMAGE.data)[i];
             if (!calibrate) continue;
             const int layer = PlaneNB(static_cast<int32_t>(row), static_cast<int32_t>(col));
             if (static_cast<float>(values[k]) != fill)
                 values[k] = apply_calibration_simple(layer, values[k]);
-            if (type == 25 && raw && static_cast<float>(raw[k]) != fill)
+            if (type == hdf_nt::UINT32 && raw && static_cast<float>(raw[k]) != fill)
                 raw[k] = gryvane::float_to_int<uint32_t>(apply_calibration_simple(layer, raw[k]));
         }
     }
