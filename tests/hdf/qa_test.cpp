@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 
 namespace {
 
@@ -63,16 +64,16 @@ TEST_F(QaDecode, FillValueFollowsTheNumberTypeOfTheDataSet) {
         const char *text;
         float expected;
     } cases[] = {
-        {21, "\t\t_FillValue:\t-1\n", 255.0f},
-        {3, "\t\t_FillValue:\t257\n", 1.0f},
-        {23, "\t\t_FillValue:\t65535\n", 65535.0f},
-        {23, "\t\t_FillValue:\t-1\n", 65535.0f},
-        {22, "\t\t_FillValue:\t-28672\n", -28672.0f},
-        {25, "\t\t_FillValue:\t-1\n", 4294967295.0f},
-        {5, "\t\t_FillValue:\t-999.5\n", -999.5f},
-        {22, "no fill value here", 3.4028235e38f},
-        {22, "\t\t_FillValue:\t1\n\t\tother_FillValue:\t2\n", 2.0f},  // the last one wins
-        {22, "\t\t_FillValue:\t5\n\t\t_FillValue:\tnone\n", 5.0f},     // unreadable: kept
+        {hdf_nt::UINT8, "\t\t_FillValue:\t-1\n", 255.0f},
+        {hdf_nt::UCHAR8, "\t\t_FillValue:\t257\n", 1.0f},
+        {hdf_nt::UINT16, "\t\t_FillValue:\t65535\n", 65535.0f},
+        {hdf_nt::UINT16, "\t\t_FillValue:\t-1\n", 65535.0f},
+        {hdf_nt::INT16, "\t\t_FillValue:\t-28672\n", -28672.0f},
+        {hdf_nt::UINT32, "\t\t_FillValue:\t-1\n", 4294967295.0f},
+        {hdf_nt::FLOAT32, "\t\t_FillValue:\t-999.5\n", -999.5f},
+        {hdf_nt::INT16, "no fill value here", 3.4028235e38f},
+        {hdf_nt::INT16, "\t\t_FillValue:\t1\n\t\tother_FillValue:\t2\n", 2.0f},  // the last one wins
+        {hdf_nt::INT16, "\t\t_FillValue:\t5\n\t\t_FillValue:\tnone\n", 5.0f},     // unreadable: kept
     };
     for (const auto &c : cases) {
         SPEC_FORM.number_type = c.type;
@@ -119,7 +120,7 @@ TEST_F(QaDecode, DictionaryFromTheNameNearTheFirstLabel) {
 }
 
 // A 4 x 4 picture of 16-bit QA words.
-void set_picture(std::vector<uint16_t> &pixels, int32_t numberType = 23) {
+void set_picture(std::vector<uint16_t> &pixels, int32_t numberType = hdf_nt::UINT16) {
     IMAGE.width = 4;
     IMAGE.height = 4;
     IMAGE.numberType = numberType;
@@ -164,7 +165,7 @@ TEST_F(QaDistribution, WholeImageTextOfReflectanceQa) {
 
 TEST_F(QaDistribution, BoxBeyondTheImageCountsOutsidePixelsInTheTotal) {
     std::vector<uint16_t> pixels(16, 0);
-    set_picture(pixels, 21);
+    set_picture(pixels, hdf_nt::UINT8);
     std::vector<uint8_t> bytes(16, 0x04);  // Band_QC: bits 2-5 = 1 (no row for it)
     IMAGE.data = bytes.data();
     IMAGE_QUALITY_CONTROL = &Band_QC;
@@ -183,7 +184,7 @@ TEST_F(QaDistribution, BoxBeyondTheImageCountsOutsidePixelsInTheTotal) {
 
 TEST_F(QaDistribution, UnreadableTypesCountNothingAndNoDictionaryShowsNothing) {
     std::vector<uint16_t> pixels(16, 0);
-    set_picture(pixels, 5);
+    set_picture(pixels, hdf_nt::FLOAT32);
     IMAGE_QUALITY_CONTROL = &Band_QC;
     std::string text = gryvane::quality_distribution_text(0, 0, 4, 4);
     EXPECT_NE(text.find("       0   0.00%     0 :Product produced at ideal quality\n"),
@@ -199,7 +200,7 @@ TEST_F(QaDistribution, UnreadableTypesCountNothingAndNoDictionaryShowsNothing) {
 
 TEST_F(QaDistribution, SignedWordsAreReadAsUnsignedBits) {
     std::vector<uint16_t> pixels(16, 0x8000);  // bit 15 of an int16 word
-    set_picture(pixels, 22);
+    set_picture(pixels, hdf_nt::INT16);
     uint32_t mask = 0x8000, wanted = 0x8000;
     long count = 0, total = 0;
     compute_quality(1, &mask, &wanted, &count, &total, 0, 0, 4, 4);

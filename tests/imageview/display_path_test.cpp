@@ -5,6 +5,7 @@
 #include "app/display.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/number_types.h"
 #include "imageview/imageview.h"
 
 #include <cstdlib>
@@ -35,7 +36,7 @@ class DisplayPathTest : public ::testing::Test {
             for (int c = 0; c < w; ++c) data[size_t(r) * w + c] = uint16_t(c % 1000 + 1000 * (r % 50));
         IMAGE.width = w;
         IMAGE.height = h;
-        IMAGE.numberType = 23;
+        IMAGE.numberType = hdf_nt::UINT16;
         IMAGE.tileWidth = tileW ? tileW : w;
         IMAGE.tileHeight = tileH ? tileH : h;
         IMAGE.data = data.data();
@@ -161,7 +162,7 @@ TEST_F(DisplayPathTest, MaskValuesGetTheirColourOnlyWithDetection) {
 
 TEST_F(DisplayPathTest, UnsupportedTypeShowsTheOutsideValue) {
     image(20, 20);
-    IMAGE.numberType = 4;
+    IMAGE.numberType = hdf_nt::CHAR8;
     drawing(32, 20);
     int bw, bh;
     set_geometry(&bw, &bh);
@@ -177,7 +178,7 @@ TEST_F(DisplayPathTest, EightBitRasterWithItsPaletteKeepsItsBytes) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
     IMAGE.width = IMAGE.height = 16;
     IMAGE.tileWidth = IMAGE.tileHeight = 16;
-    IMAGE.numberType = 21;
+    IMAGE.numberType = hdf_nt::UINT8;
     IMAGE.data = bytes.data();
     box(0, 0, 16, 16);
     IMAGE.displayWidth = 0;

@@ -98,7 +98,7 @@ TEST_F(Magnifier, ArrowsStayInsideTheImage) {
 }
 
 TEST_F(Magnifier, PictureKeepsTheAspectAndMarksOutsideColumns) {
-    make_image(21, 120, 120, 0);
+    make_image(hdf_nt::UINT8, 120, 120, 0);
     ZOOM.box_x = ZOOM.box_y = 0;
     ZOOM.box_width = ZOOM.box_height = 100;
     ZOOM.draw_width = 304;
@@ -126,7 +126,7 @@ TEST_F(Magnifier, PictureKeepsTheAspectAndMarksOutsideColumns) {
 }
 
 TEST_F(Magnifier, BoxPictureUsesTheRangeAndGivesItBack) {
-    make_image(23, 20, 20, 100);
+    make_image(hdf_nt::UINT16, 20, 20, 100);
     set(3, 3, 300);
     uint8_t *bytes = nullptr;
     double low = 100, high = 300;
@@ -136,7 +136,7 @@ TEST_F(Magnifier, BoxPictureUsesTheRangeAndGivesItBack) {
     EXPECT_EQ(low, 100);
     EXPECT_EQ(high, 300);
     std::free(bytes);
-    IMAGE.numberType = 3;  // no converter: no picture
+    IMAGE.numberType = hdf_nt::UCHAR8;  // no converter: no picture
     EXPECT_EQ(extract_subimage(&bytes, 4, 4, 2, 2, &low, &high), 0);
     EXPECT_EQ(bytes, nullptr);
 }
@@ -147,10 +147,10 @@ TEST_F(Magnifier, ValueLineAndSelection) {
         double value;
         const char *line;
     } cases[] = {
-        {21, 5, "x=5 y=3 : 5"},
-        {5, 1.5, "x=5 y=3 : 1.5"},
-        {25, 3000000000.0, "x=5 y=3 : 3000000000"},
-        {24, -7, "x=5 y=3 : -7"},
+        {hdf_nt::UINT8, 5, "x=5 y=3 : 5"},
+        {hdf_nt::FLOAT32, 1.5, "x=5 y=3 : 1.5"},
+        {hdf_nt::UINT32, 3000000000.0, "x=5 y=3 : 3000000000"},
+        {hdf_nt::INT32, -7, "x=5 y=3 : -7"},
     };
     std::string line;
     for (const Case &c : cases) {
@@ -160,7 +160,7 @@ TEST_F(Magnifier, ValueLineAndSelection) {
         EXPECT_EQ(line, c.line);
     }
     EXPECT_FALSE(gryvane::magnifier_value_text(10, 3, &line));
-    make_image(21, 20, 8, 0, 10, 8);  // two tiles: coordinates within the tile
+    make_image(hdf_nt::UINT8, 20, 8, 0, 10, 8);  // two tiles: coordinates within the tile
     ASSERT_TRUE(gryvane::magnifier_value_text(13, 2, &line));
     EXPECT_EQ(line, "x=3 y=2 : 0");
 
@@ -198,7 +198,7 @@ protected:
         Drawing_window[SLOT_MAGNIFIER] = WindowSlot{};
         CONVERT.min = 0;
         CONVERT.max = 255;
-        make_image(21, 300, 200, 7);
+        make_image(hdf_nt::UINT8, 300, 200, 7);
         set(150, 100, 42);
         XSync(display, False);
     }

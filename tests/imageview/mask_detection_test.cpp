@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "hdf/number_types.h"
+
 #include <cmath>
 
 namespace {
@@ -135,18 +137,18 @@ TEST_F(MaskDetect, SharesCompareInTheDataType) {
     const float fvals[2] = {0.1f, 2.0f};
     std::memcpy(fbytes.data(), fvals, 8);
     const ShareCase cases[] = {
-        {20, {0xFF, 0x00, 0xFF, 0x01}, -1.0, 50.0f},   // signed bytes
-        {21, {0xFF, 0x00, 0xFF, 0x01}, 255.0, 50.0f},  // unsigned bytes
-        {21, {0xFF, 0x00, 0xFF, 0x01}, -1.0, 50.0f},   // -1 narrows to 0xFF
-        {5, fbytes, static_cast<double>(0.1f), 50.0f},  // a float mask held widened
-        {5, fbytes, 0.1, 50.0f},                        // rounded to single precision first
-        {22, {0x01, 0x00, 0x02, 0x00}, big, 0.0f},      // out of range: defined, no match
+        {hdf_nt::INT8, {0xFF, 0x00, 0xFF, 0x01}, -1.0, 50.0f},          // signed bytes
+        {hdf_nt::UINT8, {0xFF, 0x00, 0xFF, 0x01}, 255.0, 50.0f},        // unsigned bytes
+        {hdf_nt::UINT8, {0xFF, 0x00, 0xFF, 0x01}, -1.0, 50.0f},         // -1 narrows to 0xFF
+        {hdf_nt::FLOAT32, fbytes, static_cast<double>(0.1f), 50.0f},  // a float mask held widened
+        {hdf_nt::FLOAT32, fbytes, 0.1, 50.0f},  // rounded to single precision first
+        {hdf_nt::INT16, {0x01, 0x00, 0x02, 0x00}, big, 0.0f},  // out of range: defined, no match
     };
     for (const ShareCase &c : cases) {
         SCOPED_TRACE(c.type);
         init_CONVERT();
         set_masks({c.mask});
-        const int width = (c.type == 5) ? 4 : (c.type == 22 ? 2 : 1);
+        const int width = hdf_nt::value_bytes(c.type);
         Compute_stats(c.bytes.data(), static_cast<long>(c.bytes.size() / width), c.type);
         EXPECT_FLOAT_EQ(CONVERT.mask_share[0], c.share);
     }

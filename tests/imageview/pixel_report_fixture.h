@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 
 #include <cstdint>
 #include <string>
@@ -42,13 +43,9 @@ protected:
         IMAGE_QUALITY_CONTROL = nullptr;
     }
 
+    // Types that are not drawn are held as doubles, as set() writes them.
     static int size_of(int type) {
-        switch (type) {
-        case 20: case 21: return 1;
-        case 22: case 23: return 2;
-        case 5: case 24: case 25: return 4;
-        default: return 8;
-        }
+        return hdf_nt::is_drawn_type(type) ? hdf_nt::value_bytes(type) : 8;
     }
 
     // A width x height image of `type` holding `background` everywhere.
@@ -69,13 +66,13 @@ protected:
         const long i = static_cast<long>(y) * IMAGE.width + x;
         unsigned char *p = bytes_.data();
         switch (IMAGE.numberType) {
-        case 20: reinterpret_cast<int8_t *>(p)[i] = static_cast<int8_t>(v); break;
-        case 21: reinterpret_cast<uint8_t *>(p)[i] = static_cast<uint8_t>(v); break;
-        case 22: reinterpret_cast<int16_t *>(p)[i] = static_cast<int16_t>(v); break;
-        case 23: reinterpret_cast<uint16_t *>(p)[i] = static_cast<uint16_t>(v); break;
-        case 24: reinterpret_cast<int32_t *>(p)[i] = static_cast<int32_t>(v); break;
-        case 25: reinterpret_cast<uint32_t *>(p)[i] = static_cast<uint32_t>(v); break;
-        case 5: reinterpret_cast<float *>(p)[i] = static_cast<float>(v); break;
+        case hdf_nt::INT8: reinterpret_cast<int8_t *>(p)[i] = static_cast<int8_t>(v); break;
+        case hdf_nt::UINT8: reinterpret_cast<uint8_t *>(p)[i] = static_cast<uint8_t>(v); break;
+        case hdf_nt::INT16: reinterpret_cast<int16_t *>(p)[i] = static_cast<int16_t>(v); break;
+        case hdf_nt::UINT16: reinterpret_cast<uint16_t *>(p)[i] = static_cast<uint16_t>(v); break;
+        case hdf_nt::INT32: reinterpret_cast<int32_t *>(p)[i] = static_cast<int32_t>(v); break;
+        case hdf_nt::UINT32: reinterpret_cast<uint32_t *>(p)[i] = static_cast<uint32_t>(v); break;
+        case hdf_nt::FLOAT32: reinterpret_cast<float *>(p)[i] = static_cast<float>(v); break;
         default: reinterpret_cast<double *>(p)[i] = v; break;
         }
     }

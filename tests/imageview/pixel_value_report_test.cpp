@@ -22,83 +22,83 @@ struct GoldenCase {
 
 // A 10 x 8 image, 3 x 3 around (5, 3): the block is columns 4-6 and rows 2-4.
 const GoldenCase kGolden[] = {
-    {21, 0, 1, 5,
+    {hdf_nt::UINT8, 0, 1, 5,
      "x=    5 y=    3\n"
      "    center:     5 mean: 1\n"
      "   1    1    1 \n"
      "   1   *5*   1 \n"
      "   1    1    1 \n"},
-    {21, 1, 1, 171,
+    {hdf_nt::UINT8, 1, 1, 171,
      "x=    5 y=    3\n"
      "    center: ab mean: 19\n"
      "01 01 01 \n"
      "01*ab*01 \n"
      "01 01 01 \n"},
-    {21, 2, 1, 5,
+    {hdf_nt::UINT8, 2, 1, 5,
      "x=    5 y=    3\n"
      "    center: 0000.0101 mean: 1\n"
      "0000.0001  0000.0001  0000.0001  \n"
      "0000.0001 *0000.0101 *0000.0001  \n"
      "0000.0001  0000.0001  0000.0001  \n"},
-    {20, 0, -1, -128,
+    {hdf_nt::INT8, 0, -1, -128,
      "x=    5 y=    3\n"
      "    center:  -128 mean: -15\n"
      "  -1   -1   -1 \n"
      "  -1*-128*  -1 \n"
      "  -1   -1   -1 \n"},
     // A negative signed byte prints its 32-bit pattern and widens its row.
-    {20, 1, 0, -1,
+    {hdf_nt::INT8, 1, 0, -1,
      "x=    5 y=    3\n"
      "    center: ffffffff mean: 0\n"
      "00 00 00 \n"
      "00*ffffffff 00 \n"
      "00 00 00 \n"},
-    {22, 0, 1, -300,
+    {hdf_nt::INT16, 0, 1, -300,
      "x=    5 y=    3\n"
      "   center:  -300 mean:   -32\n"
      "    1     1     1 \n"
      "    1 *-300*    1 \n"
      "    1     1     1 \n"},
     // Signed 16-bit in hexadecimal: the centre stays decimal, the mean is hexadecimal.
-    {22, 1, 1, 300,
+    {hdf_nt::INT16, 1, 1, 300,
      "x=    5 y=    3\n"
      "   center:   300 mean: 0022\n"
      "0001 0001 0001 \n"
      "0001*012c*0001 \n"
      "0001 0001 0001 \n"},
-    {23, 0, 1, 65535,
+    {hdf_nt::UINT16, 0, 1, 65535,
      "x=    5 y=    3\n"
      "   center: 65535 mean:  7282\n"
      "    1     1     1 \n"
      "    1*65535*    1 \n"
      "    1     1     1 \n"},
     // Unsigned 16-bit in hexadecimal: the centre is hexadecimal, the mean decimal.
-    {23, 1, 1, 48879,
+    {hdf_nt::UINT16, 1, 1, 48879,
      "x=    5 y=    3\n"
      "   center: beef mean:  5431\n"
      "0001 0001 0001 \n"
      "0001*beef*0001 \n"
      "0001 0001 0001 \n"},
-    {23, 2, 1, 32769,
+    {hdf_nt::UINT16, 2, 1, 32769,
      "x=    5 y=    3\n"
      "   center: 1000.0000.0000.0001 mean:  3641\n"
      "0000.0000.0000.0001  0000.0000.0000.0001  0000.0000.0000.0001  \n"
      "0000.0000.0000.0001 *1000.0000.0000.0001 *0000.0000.0000.0001  \n"
      "0000.0000.0000.0001  0000.0000.0000.0001  0000.0000.0000.0001  \n"},
     // Signed 32-bit values print exactly, beyond single precision too.
-    {24, 0, 1, 16777217,
+    {hdf_nt::INT32, 0, 1, 16777217,
      "x=    5 y=    3\n"
      "   center: 16777217 mean:  1864136\n"
      "         1          1          1 \n"
      "         1  *16777217*         1 \n"
      "         1          1          1 \n"},
-    {24, 1, 1, -2,
+    {hdf_nt::INT32, 1, 1, -2,
      "x=    5 y=    3\n"
      "   center: fffffffe mean:        0\n"
      "00000001 00000001 00000001 \n"
      "00000001*fffffffe*00000001 \n"
      "00000001 00000001 00000001 \n"},
-    {24, 2, 1, -1,
+    {hdf_nt::INT32, 2, 1, -1,
      "x=    5 y=    3\n"
      "   center: 1111.1111.1111.1111.1111.1111.1111.1111 mean:        0\n"
      "0000.0000.0000.0000.0000.0000.0000.0001  0000.0000.0000.0000.0000.0000.0000.0001  "
@@ -108,19 +108,19 @@ const GoldenCase kGolden[] = {
      "0000.0000.0000.0000.0000.0000.0000.0001  0000.0000.0000.0000.0000.0000.0000.0001  "
      "0000.0000.0000.0000.0000.0000.0000.0001  \n"},
     // Unsigned 32-bit values print unsigned.
-    {25, 0, 1, 3000000000.0,
+    {hdf_nt::UINT32, 0, 1, 3000000000.0,
      "x=    5 y=    3\n"
      "   center: 3000000000 mean: 333333334\n"
      "         1          1          1 \n"
      "         1*3000000000*         1 \n"
      "         1          1          1 \n"},
-    {25, 1, 1, 3000000000.0,
+    {hdf_nt::UINT32, 1, 1, 3000000000.0,
      "x=    5 y=    3\n"
      "   center: b2d05e00 mean: 333333334\n"
      "00000001 00000001 00000001 \n"
      "00000001*b2d05e00*00000001 \n"
      "00000001 00000001 00000001 \n"},
-    {25, 2, 0, 3000000000.0,
+    {hdf_nt::UINT32, 2, 0, 3000000000.0,
      "x=    5 y=    3\n"
      "   center: 1011.0010.1101.0000.0101.1110.0000.0000 mean: 333333333\n"
      "0000.0000.0000.0000.0000.0000.0000.0000  0000.0000.0000.0000.0000.0000.0000.0000  "
@@ -129,20 +129,20 @@ const GoldenCase kGolden[] = {
      "*0000.0000.0000.0000.0000.0000.0000.0000  \n"
      "0000.0000.0000.0000.0000.0000.0000.0000  0000.0000.0000.0000.0000.0000.0000.0000  "
      "0000.0000.0000.0000.0000.0000.0000.0000  \n"},
-    {5, 0, 0.5, 1.0,
+    {hdf_nt::FLOAT32, 0, 0.5, 1.0,
      "x=    5 y=    3\n"
      "   center:          1 mean:    0.55556\n"
      "       0.5        0.5        0.5 \n"
      "       0.5         *1*       0.5 \n"
      "       0.5        0.5        0.5 \n"},
     // A float shows the high half of its double representation.
-    {5, 1, 0.5, 1.0,
+    {hdf_nt::FLOAT32, 1, 0.5, 1.0,
      "x=    5 y=    3\n"
      "   center: 3ff00000 mean:    0.55556\n"
      "3fe00000 3fe00000 3fe00000 \n"
      "3fe00000*3ff00000*3fe00000 \n"
      "3fe00000 3fe00000 3fe00000 \n"},
-    {5, 2, 0.5, 1.0,
+    {hdf_nt::FLOAT32, 2, 0.5, 1.0,
      "x=    5 y=    3\n"
      "   center: 0011.1111.1111.0000.0000.0000.0000.0000 mean:    0.55556\n"
      "0011.1111.1110.0000.0000.0000.0000.0000  0011.1111.1110.0000.0000.0000.0000.0000  "
@@ -151,20 +151,20 @@ const GoldenCase kGolden[] = {
      "*0011.1111.1110.0000.0000.0000.0000.0000  \n"
      "0011.1111.1110.0000.0000.0000.0000.0000  0011.1111.1110.0000.0000.0000.0000.0000  "
      "0011.1111.1110.0000.0000.0000.0000.0000  \n"},
-    {6, 0, 0.25, -2.5,
+    {hdf_nt::FLOAT64, 0, 0.25, -2.5,
      "x=    5 y=    3\n"
      "   center:       -2.5 mean:  -0.055556\n"
      "      0.25       0.25       0.25 \n"
      "      0.25      *-2.5*      0.25 \n"
      "      0.25       0.25       0.25 \n"},
     // A double shows both halves, the low one space-padded; stored bits, not rounded.
-    {6, 1, 0.25, 0.1,
+    {hdf_nt::FLOAT64, 1, 0.25, 0.1,
      "x=    5 y=    3\n"
      "   center: 3fb999999999999a mean:    0.23333\n"
      "3fd00000       0 3fd00000       0 3fd00000       0 \n"
      "3fd00000       0*3fb999999999999a*3fd00000       0 \n"
      "3fd00000       0 3fd00000       0 3fd00000       0 \n"},
-    {6, 2, 0.25, -2.0,
+    {hdf_nt::FLOAT64, 2, 0.25, -2.0,
      "x=    5 y=    3\n"
      "   center: 1100.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000.0000"
      " mean:          0\n"
@@ -211,7 +211,7 @@ TEST_F(PixelValueReport, BinaryStringsHaveAPointEveryFourBits) {
 
 TEST_F(PixelValueReport, StarsAtTheImageEdges) {
     // Top-left pixel, hexadecimal: the cell starts its row, so only the trailing star.
-    make_image(21, 10, 8, 1);
+    make_image(hdf_nt::UINT8, 10, 8, 1);
     set(0, 0, 0xab);
     PixelReport r = pixel_value_report(0, 0, PixelReportSettings{3, false, 1});
     EXPECT_EQ(r.text,
@@ -221,7 +221,7 @@ TEST_F(PixelValueReport, StarsAtTheImageEdges) {
               "01 01 01 \n"
               "01 01 01 \n");
     // Last column with 9 x 9: the block ends there and the marker sits in its last column.
-    make_image(21, 12, 10, 2);
+    make_image(hdf_nt::UINT8, 12, 10, 2);
     set(11, 4, 7);
     r = pixel_value_report(11, 4, PixelReportSettings{9, false, 0});
     const std::string row = "   2    2    2    2    2    2    2    2    2 \n";
@@ -232,7 +232,7 @@ TEST_F(PixelValueReport, StarsAtTheImageEdges) {
 }
 
 TEST_F(PixelValueReport, BlockShiftsInwardAndCoordinatesAreClamped) {
-    make_image(21, 10, 8, 0);
+    make_image(hdf_nt::UINT8, 10, 8, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x) set(x, y, y * 10 + x);
     struct Case {
@@ -254,7 +254,7 @@ TEST_F(PixelValueReport, BlockShiftsInwardAndCoordinatesAreClamped) {
 }
 
 TEST_F(PixelValueReport, ImageSmallerThanTheBlockReadsNothingOutside) {
-    make_image(21, 2, 2, 4);
+    make_image(hdf_nt::UINT8, 2, 2, 4);
     set(1, 1, 8);
     const PixelReport r = pixel_value_report(1, 1, PixelReportSettings{3, false, 0});
     EXPECT_EQ(r.text,
@@ -271,10 +271,10 @@ TEST_F(PixelValueReport, MeanOfABlockOfFillValuesIsADash) {
         int type, base;
         const char *centre_line;
     } cases[] = {
-        {21, 0, "    center:     7 mean: -\n"},
-        {22, 1, "   center:     7 mean:    -\n"},
-        {24, 0, "   center:        7 mean:        -\n"},
-        {5, 0, "   center:          7 mean:          -\n"},
+        {hdf_nt::UINT8, 0, "    center:     7 mean: -\n"},
+        {hdf_nt::INT16, 1, "   center:     7 mean:    -\n"},
+        {hdf_nt::INT32, 0, "   center:        7 mean:        -\n"},
+        {hdf_nt::FLOAT32, 0, "   center:          7 mean:          -\n"},
     };
     for (const Case &c : cases) {
         make_image(c.type, 10, 8, 7);
@@ -282,7 +282,7 @@ TEST_F(PixelValueReport, MeanOfABlockOfFillValuesIsADash) {
         EXPECT_EQ(text.substr(text.find('\n') + 1, std::strlen(c.centre_line)), c.centre_line) << c.type;
     }
     // Fill values are left out of the mean of the others.
-    make_image(21, 10, 8, 7);
+    make_image(hdf_nt::UINT8, 10, 8, 7);
     set(5, 3, 10);
     const std::string text = pixel_value_report(5, 3, PixelReportSettings{3, false, 0}).text;
     EXPECT_NE(text.find("    center:    10 mean: 10\n"), std::string::npos);
@@ -295,8 +295,10 @@ TEST_F(PixelValueReport, WindowTakesTheWidthOfTheTypeUnscaled) {
         bool resize;
         int width;
     } cases[] = {
-        {22, true, 414}, {23, false, 414}, {24, true, 579}, {25, false, 579},
-        {5, true, 790},  {6, false, 790},  {21, true, 400}, {20, false, 400},
+        {hdf_nt::INT16, true, 414},   {hdf_nt::UINT16, false, 414},
+        {hdf_nt::INT32, true, 579},   {hdf_nt::UINT32, false, 579},
+        {hdf_nt::FLOAT32, true, 790}, {hdf_nt::FLOAT64, false, 790},
+        {hdf_nt::UINT8, true, 400},   {hdf_nt::INT8, false, 400},
     };
     for (const Case &c : cases) {
         make_image(c.type, 10, 8, 1);
@@ -311,8 +313,8 @@ TEST_F(PixelValueReport, WindowTakesTheWidthOfTheTypeUnscaled) {
     }
     WIDGET_ZOOM_X = 1.0f;
     // An unknown number type gets the first line only and keeps the size.
-    make_image(21, 10, 8, 1);
-    IMAGE.numberType = 3;
+    make_image(hdf_nt::UINT8, 10, 8, 1);
+    IMAGE.numberType = hdf_nt::UCHAR8;
     const PixelReport r = pixel_value_report(1, 1, PixelReportSettings{3, false, 0});
     EXPECT_EQ(r.text, "x=    1 y=    1\n");
     EXPECT_FALSE(r.resize);
@@ -327,7 +329,7 @@ protected:
     char one_[2] = "1", two_[2] = "2";
     void SetUp() override {
         TypedImage::SetUp();
-        make_image(23, 8, 4, 100, 4, 4);
+        make_image(hdf_nt::UINT16, 8, 4, 100, 4, 4);
         ANNOT[0] = TileLabel{0, 4, 0, 4, 0, 0, one_};
         ANNOT[1] = TileLabel{4, 8, 0, 4, 0, 1, two_};
         CALIBR.layer_count = 2;
@@ -409,14 +411,14 @@ TEST_F(PixelValueReport, AllLayersOfStoredValues) {
         double centre;
         const char *line;
     } cases[] = {
-        {21, 0, 5, "center:        5 mean: 1.44444   \n"},
-        {21, 1, 5, "center: 05 mean: 1.44444   \n"},
-        {23, 1, 300, "center: 012c mean: 34.2222   \n"},
-        {25, 0, 3000000000.0, "center: 3000000000 mean: 3.33333e+08   \n"},
-        {25, 1, 3000000000.0, "center: b2d05e00 mean: 3.33333e+08   \n"},
-        {24, 2, -1, "center: 1111.1111.1111.1111.1111.1111.1111.1111 mean: 0.777778   \n"},
-        {6, 1, 0.1, "center: 3fb99999 mean:        0.9   \n"},
-        {5, 2, 1.0, "center: 0011.1111.1111.0000.0000.0000.0000.0000 mean:          1   \n"},
+        {hdf_nt::UINT8, 0, 5, "center:        5 mean: 1.44444   \n"},
+        {hdf_nt::UINT8, 1, 5, "center: 05 mean: 1.44444   \n"},
+        {hdf_nt::UINT16, 1, 300, "center: 012c mean: 34.2222   \n"},
+        {hdf_nt::UINT32, 0, 3000000000.0, "center: 3000000000 mean: 3.33333e+08   \n"},
+        {hdf_nt::UINT32, 1, 3000000000.0, "center: b2d05e00 mean: 3.33333e+08   \n"},
+        {hdf_nt::INT32, 2, -1, "center: 1111.1111.1111.1111.1111.1111.1111.1111 mean: 0.777778   \n"},
+        {hdf_nt::FLOAT64, 1, 0.1, "center: 3fb99999 mean:        0.9   \n"},
+        {hdf_nt::FLOAT32, 2, 1.0, "center: 0011.1111.1111.0000.0000.0000.0000.0000 mean:          1   \n"},
     };
     for (const Case &c : cases) {
         make_image(c.type, 10, 8, 1);
@@ -450,7 +452,7 @@ class QaBitReport : public TypedImage {
 protected:
     void SetUp() override {
         TypedImage::SetUp();
-        make_image(21, 10, 8, 0);
+        make_image(hdf_nt::UINT8, 10, 8, 0);
         IMAGE_QUALITY_CONTROL = &kDictionary;
     }
     void TearDown() override {

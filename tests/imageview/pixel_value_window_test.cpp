@@ -35,7 +35,7 @@ protected:
         IMAGE.scaleX = IMAGE.scaleY = 1.0f;
         Drawing_window[SLOT_PIXEL_VALUES] = WindowSlot{};
         CURX = CURY = 0;
-        make_image(21, 10, 8, 1);
+        make_image(hdf_nt::UINT8, 10, 8, 1);
         set(5, 3, 5);
     }
     void TearDown() override {
@@ -166,11 +166,11 @@ TEST_F(PixelValueWindow, SizeTogglesAndBaseEntries) {
 
 TEST_F(PixelValueWindow, WindowWidensForWiderTypes) {
     Values_drawing();
-    make_image(25, 10, 8, 3000000000.0);
+    make_image(hdf_nt::UINT32, 10, 8, 3000000000.0);
     event_at(image_window_, 1, 1);
     EXPECT_EQ(shell_width(), 579);
     EXPECT_NE(text().find("center: 3000000000 mean: 3000000000\n"), std::string::npos) << text();
-    make_image(21, 10, 8, 1);
+    make_image(hdf_nt::UINT8, 10, 8, 1);
     event_at(image_window_, 1, 1);
     EXPECT_EQ(shell_width(), 400);
 }

@@ -21,7 +21,7 @@ class StretchDialog : public TypedImage {
 protected:
     void SetUp() override {
         TypedImage::SetUp();
-        make_image(23, 300, 200, 0);
+        make_image(hdf_nt::UINT16, 300, 200, 0);
         IMAGE.zoomX0 = IMAGE.zoomY0 = 0;
         IMAGE.displayWidth = 300;
         IMAGE.displayHeight = 200;
@@ -126,7 +126,7 @@ TEST_F(StretchDialog, ShownValuesAreaAndMaskLines) {
     CONVERT.mask_color[2] = 10;
     CONVERT.mask_share[2] = 0.25f;
     EXPECT_EQ(gryvane::stretch_mask_list_text(), "65535 Magenta 12.50%\n4 Blue 0.25%\n");
-    IMAGE.numberType = 25;
+    IMAGE.numberType = hdf_nt::UINT32;
     CONVERT.mask_value[0] = 3000000000.0;
     EXPECT_EQ(gryvane::stretch_mask_list_text(), "3000000000 Magenta 12.50%\n4 Blue 0.25%\n");
 
@@ -134,8 +134,12 @@ TEST_F(StretchDialog, ShownValuesAreaAndMaskLines) {
         int type;
         double v;
         const char *text;
-    } cases[] = {{23, 12.7, "12"}, {22, -1, "-1"}, {25, 3000000000.0, "3000000000"},
-                 {5, 0.1, "0.1"},  {6, -1, "-1"},  {24, -2.9, "-2"}};
+    } cases[] = {{hdf_nt::UINT16, 12.7, "12"},
+                 {hdf_nt::INT16, -1, "-1"},
+                 {hdf_nt::UINT32, 3000000000.0, "3000000000"},
+                 {hdf_nt::FLOAT32, 0.1, "0.1"},
+                 {hdf_nt::FLOAT64, -1, "-1"},
+                 {hdf_nt::INT32, -2.9, "-2"}};
     for (const Case &c : cases) {
         IMAGE.numberType = c.type;
         EXPECT_EQ(gryvane::stretch_value_text(c.v), c.text) << c.type;
@@ -143,7 +147,7 @@ TEST_F(StretchDialog, ShownValuesAreaAndMaskLines) {
 }
 
 TEST_F(StretchDialog, HistogramPictureRangeAndBars) {
-    make_image(21, 10, 10, 0);
+    make_image(hdf_nt::UINT8, 10, 10, 0);
     IMAGE.displayWidth = IMAGE.displayHeight = 10;
     for (int i = 0; i < 10; ++i) set(i, 0, 5);
     for (int i = 0; i < 5; ++i) set(i, 1, 10);

@@ -2,6 +2,7 @@
 
 #include "airs/airs.h"
 #include "content/content.h"
+#include "hdf/number_types.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
 TEST_F(ConversionValueReaders, OnePixelCalibratedWithItsOwnLayer) {
     int16_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     IMAGE.data = data;
-    IMAGE.numberType = 22;
+    IMAGE.numberType = hdf_nt::INT16;
     EXPECT_EQ(get_image_value(22, 1, 3), 8.0);
     CALIBR.apply = 1;
     EXPECT_EQ(get_image_value(22, 0, 0), 3.0);   // layer 0: 2*1+1
@@ -60,7 +61,7 @@ TEST_F(ConversionValueReaders, OnePixelCalibratedWithItsOwnLayer) {
 TEST_F(ConversionValueReaders, BlockSkipsFillValuesAndRoundsToFloat) {
     uint32_t data[8] = {16777217u, 1, 2, 3, static_cast<uint32_t>(-7), 5, 6, 4000000000u};
     IMAGE.data = data;
-    IMAGE.numberType = 25;
+    IMAGE.numberType = hdf_nt::UINT32;
     double values[4];
     uint32_t raw[4];
     image_read_values_and_calib(1, 0, 2, 2, values, raw);
@@ -80,7 +81,7 @@ TEST_F(ConversionValueReaders, BlockSkipsFillValuesAndRoundsToFloat) {
 TEST_F(ConversionValueReaders, FillValueIsNotCalibrated) {
     int32_t data[8] = {-7, 1, 2, 3, 4, 5, 6, 7};
     IMAGE.data = data;
-    IMAGE.numberType = 24;
+    IMAGE.numberType = hdf_nt::INT32;
     CALIBR.apply = 1;
     double values[2];
     image_read_values_and_calib(0, 0, 2, 1, values, nullptr);
