@@ -126,7 +126,8 @@ TEST_F(BatchRun, OnlyTheFirstCommandFileRuns) {
 TEST_F(BatchRun, PrePassFailureLeavesEveryUserFileAlone) {
     write_file(home_dir() + "/.Gryvane/MAPPATH", "/old/maps");
     const auto before = tree(home_dir());
-    write_file(work_dir() + "/first.txt", "# directories\nSET_TMP_DIRECTORY /nonexistent\n");
+    // The failing command stands on a last line without its newline.
+    write_file(work_dir() + "/first.txt", "# directories\nSET_TMP_DIRECTORY /nonexistent");
     write_file(work_dir() + "/run.cmd", "VERBOSE\n");
     ChildResult r = run({"first.txt", "run.cmd"});
     EXPECT_EQ(r.out, "set_tmp_directory error unknown file!! (/nonexistent)\n");
