@@ -1,5 +1,6 @@
 // The message and quit dialogs, and the Close action of the image windows.
 #include "app/app.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 
 #include "imageview/imageview.h"
@@ -28,65 +29,57 @@ struct HDF_quitContextRec {
 };
 HDF_quitContextRec *UxHDF_quitContext = nullptr;
 
-Widget create_push_button(const char *name, Widget parent, const char *label, int x, int y,
-                          int width, int height) {
-    using namespace gryvane;
-    std::string l(label);
-    return XtVaCreateManagedWidget(
-        name, xmPushButtonWidgetClass, parent, XmNx, form_x(x), XmNy, form_y(y),
-        XmNwidth, form_width(width), XmNheight, form_height(height),
-        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
-        XtVaTypedArg, XmNlabelString, XmRString, l.c_str(), int(l.size() + 1), nullptr);
+const gryvane::ContextBinder message_on(
+    gryvane::context_slot<HDF_messageContextRec, &UxHDF_messageContext>());
+const gryvane::ContextBinder quit_on(
+    gryvane::context_slot<HDF_quitContextRec, &UxHDF_quitContext>());
+
+// A push button in black with the form's record attached.
+Widget button(XtPointer ctx, const char *name, Widget parent, const char *label, int x, int y,
+              int width, int height) {
+    Widget w = gryvane::create_push_button(name, parent, x, y, width, height, label,
+                                           {gryvane::colour(XmNforeground, "black")});
+    UxPutContext(w, ctx);
+    return w;
+}
+
+// A label with the form's record attached.
+Widget label(XtPointer ctx, const char *name, Widget parent, const char *text, int x, int y,
+             int width, int height, const gryvane::Resources &more) {
+    Widget w = gryvane::create_label(name, parent, x, y, width, height, text, more);
+    UxPutContext(w, ctx);
+    return w;
 }
 
 Widget create_HDF_message() {
     using namespace gryvane;
-    auto *ctx = (HDF_messageContextRec *)XtMalloc(sizeof(HDF_messageContextRec));
+    auto *ctx = new_context_record<HDF_messageContextRec>();
     UxHDF_messageContext = ctx;
-    ctx->UxHDF_message = create_form_top("HDF_message", xmBulletinBoardWidgetClass, 576, 118, 438,
-                                         111, (XtPointer)ctx);
+    Widget top = ctx->UxHDF_message = create_form_top(
+        "HDF_message", xmBulletinBoardWidgetClass, 576, 118, 438, 111, (XtPointer)ctx);
     std::string warning = "WARNING" + std::string(105, '.');
-    ctx->Uxlabel153 = XtVaCreateManagedWidget(
-        "label153", xmLabelWidgetClass, ctx->UxHDF_message, XmNx, form_x(10), XmNy, form_y(40),
-        XmNwidth, form_width(420), XmNheight, form_height(40),
-        XmNalignment, XmALIGNMENT_BEGINNING,
-        XtVaTypedArg, XmNforeground, XmRString, "Red", 4,
-        XtVaTypedArg, XmNlabelString, XmRString, warning.c_str(), int(warning.size() + 1), nullptr);
-    UxPutContext(ctx->Uxlabel153, (XtPointer)ctx);
-    ctx->UxpushButton96 = create_push_button("pushButton96", ctx->UxHDF_message, "Close", 26, 80, 380, 25);
-    UxPutContext(ctx->UxpushButton96, (XtPointer)ctx);
-    ctx->Uxlabel154 = XtVaCreateManagedWidget(
-        "label154", xmLabelWidgetClass, ctx->UxHDF_message, XmNx, form_x(20), XmNy, form_y(0),
-        XmNwidth, form_width(400), XmNheight, form_height(20),
-        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
-        XtVaTypedArg, XmNlabelString, XmRString, "Don't worry, be happy !...", 27, nullptr);
-    UxPutContext(ctx->Uxlabel154, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton96, XmNactivateCallback,
-                  form_callback<HDF_messageContextRec, &UxHDF_messageContext, HDF_messok>, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_message, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_message, XmNdestroyCallback,
-                  form_callback<HDF_messageContextRec, &UxHDF_messageContext, HDF_messdestroy>, nullptr);
-    return ctx->UxHDF_message;
+    ctx->Uxlabel153 = label(ctx, "label153", top, warning.c_str(), 10, 40, 420, 40,
+                            {{XmNalignment, XmALIGNMENT_BEGINNING}, colour(XmNforeground, "Red")});
+    ctx->UxpushButton96 = button(ctx, "pushButton96", top, "Close", 26, 80, 380, 25);
+    ctx->Uxlabel154 = label(ctx, "label154", top, "Don't worry, be happy !...", 20, 0, 400, 20,
+                            {colour(XmNforeground, "black")});
+    message_on.activate(ctx->UxpushButton96, act(HDF_messok));
+    message_on.destroy(top, ctx, act(HDF_messdestroy));
+    return top;
 }
 
 Widget create_HDF_quit() {
     using namespace gryvane;
-    auto *ctx = (HDF_quitContextRec *)XtMalloc(sizeof(HDF_quitContextRec));
+    auto *ctx = new_context_record<HDF_quitContextRec>();
     UxHDF_quitContext = ctx;
-    ctx->UxHDF_quit = create_form_top("HDF_quit", xmBulletinBoardWidgetClass, 278, 43, 172, 104,
-                                      (XtPointer)ctx);
-    ctx->UxpushButton53 = create_push_button("pushButton53", ctx->UxHDF_quit, "Cancel", 6, 59, 154, 40);
-    UxPutContext(ctx->UxpushButton53, (XtPointer)ctx);
-    ctx->UxpushButton81 = create_push_button("pushButton81", ctx->UxHDF_quit, "Confirm quit", 10, 10, 154, 40);
-    UxPutContext(ctx->UxpushButton81, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton53, XmNactivateCallback,
-                  form_callback<HDF_quitContextRec, &UxHDF_quitContext, HDF_quitok>, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton81, XmNactivateCallback,
-                  form_callback<HDF_quitContextRec, &UxHDF_quitContext, HDF_quitquit>, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_quit, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_quit, XmNdestroyCallback,
-                  form_callback<HDF_quitContextRec, &UxHDF_quitContext, HDF_quitdestroy>, nullptr);
-    return ctx->UxHDF_quit;
+    Widget top = ctx->UxHDF_quit = create_form_top("HDF_quit", xmBulletinBoardWidgetClass, 278, 43,
+                                                   172, 104, (XtPointer)ctx);
+    ctx->UxpushButton53 = button(ctx, "pushButton53", top, "Cancel", 6, 59, 154, 40);
+    ctx->UxpushButton81 = button(ctx, "pushButton81", top, "Confirm quit", 10, 10, 154, 40);
+    quit_on.activate(ctx->UxpushButton53, act(HDF_quitok));
+    quit_on.activate(ctx->UxpushButton81, act(HDF_quitquit));
+    quit_on.destroy(top, ctx, act(HDF_quitdestroy));
+    return top;
 }
 
 }  // namespace
@@ -99,7 +92,7 @@ void hdf_message(const char *message) {
         return;
     }
     gryvane::show_slot(SLOT_MESSAGE, create_HDF_message);
-    HDF_messageContextRec *ctx = (HDF_messageContextRec *)UxGetContext(Drawing_window[SLOT_MESSAGE].widget);
+    auto *ctx = static_cast<HDF_messageContextRec *>(gryvane::slot_record(SLOT_MESSAGE));
     if (ctx) hdf_setlabel(ctx->Uxlabel153, message);
 }
 

@@ -105,6 +105,10 @@ void ContextBinder::browse_selection(Widget w, const FormAction &a) const {
 void ContextBinder::expose(Widget w, const FormAction &a) const { on(w, XmNexposeCallback, a); }
 void ContextBinder::resize(Widget w, const FormAction &a) const { on(w, XmNresizeCallback, a); }
 void ContextBinder::destroy(Widget w, const FormAction &a) const { on(w, XmNdestroyCallback, a); }
+void ContextBinder::destroy(Widget top, XtPointer record, const FormAction &a) const {
+    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, record);
+    destroy(top, a);
+}
 
 XtPointer slot_record(int slot) {
     if (slot < 0 || slot >= WINDOW_SLOT_COUNT || !Drawing_window[slot].created) return nullptr;

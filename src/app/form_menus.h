@@ -64,10 +64,21 @@ class ContextBinder {
     void expose(Widget w, const FormAction &a) const;
     void resize(Widget w, const FormAction &a) const;
     void destroy(Widget w, const FormAction &a) const;
+    // The destroy routine of a form's top widget that owns `record` (from
+    // new_context_record): the record is freed first, then `a` runs.
+    void destroy(Widget top, XtPointer record, const FormAction &a) const;
 
   private:
     ContextSlot slot_;
 };
+
+// A form's context record, zeroed; the form's top widget frees it (ContextBinder::destroy).
+template <typename Rec>
+Rec *new_context_record() {
+    auto *record = reinterpret_cast<Rec *>(XtMalloc(sizeof(Rec)));
+    *record = Rec{};
+    return record;
+}
 
 // The record of a singleton form outside its callbacks: the one attached to the form's
 // top widget in `slot` (the shell's first child where the slot keeps the shell); null

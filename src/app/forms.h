@@ -93,16 +93,6 @@ Widget create_form_shell(const char *formName, int x, int y, int width, int heig
 Widget create_form_top(const char *formName, WidgetClass topClass, int x, int y, int width,
                        int height, XtPointer context);
 
-// A generated callback: runs `Routine` with the form's current-context global set to the
-// context of the calling widget, and restores the global afterwards.
-template <typename Rec, Rec **Current, void (*Routine)()>
-void form_callback(Widget widget, XtPointer, XtPointer) {
-    Rec *saved = *Current;
-    *Current = (Rec *)UxGetContext(widget);
-    Routine();
-    *Current = saved;
-}
-
 // Shows a singleton window through its slot: creates it on first use, pops it down when
 // shown (so that it comes to the front), pops it up without grab; the first time the
 // shell gets the working colormap and `firstTime` runs. Returns the form's top widget.

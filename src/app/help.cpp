@@ -1,6 +1,7 @@
 // The help window: a viewer of the built-in manual with topic jumps, a language switch
 // and a text search.
 #include "app/app.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 
 #include <Xm/Form.h>
@@ -29,73 +30,58 @@ HDF_helpContextRec *UxHDF_helpContext = nullptr;
 
 std::string manualText;  // the text last built by help_manual_text
 
-template <void (*Routine)()>
-void help_callback(Widget w, XtPointer client, XtPointer call) {
-    gryvane::form_callback<HDF_helpContextRec, &UxHDF_helpContext, Routine>(w, client, call);
-}
+const gryvane::ContextBinder on(gryvane::context_slot<HDF_helpContextRec, &UxHDF_helpContext>());
 
 Widget create_HDF_help() {
     using namespace gryvane;
-    auto *ctx = (HDF_helpContextRec *)XtMalloc(sizeof(HDF_helpContextRec));
+    auto *ctx = new_context_record<HDF_helpContextRec>();
     UxHDF_helpContext = ctx;
-    ctx->UxHDF_help = create_form_top("HDF_help", xmFormWidgetClass, 507, 155, 500, 500, (XtPointer)ctx);
-    ctx->UxpushButton48 = XtVaCreateManagedWidget(
-        "pushButton48", xmPushButtonWidgetClass, ctx->UxHDF_help, XmNx, form_x(1), XmNy, form_y(630),
-        XmNwidth, form_width(553), XmNheight, form_height(25),
-        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
-        XtVaTypedArg, XmNlabelString, XmRString, "Close", 6,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Widget top = ctx->UxHDF_help =
+        create_form_top("HDF_help", xmFormWidgetClass, 507, 155, 500, 500, (XtPointer)ctx);
+    ctx->UxpushButton48 = create_push_button(
+        "pushButton48", top, 1, 630, 553, 25, "Close",
+        {colour(XmNforeground, "black"), {XmNleftAttachment, XmATTACH_FORM},
+         {XmNrightAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_FORM}});
     UxPutContext(ctx->UxpushButton48, (XtPointer)ctx);
-    ctx->Uxtext60 = XtVaCreateManagedWidget(
-        "text60", xmTextWidgetClass, ctx->UxHDF_help, XmNx, form_x(0), XmNy, form_y(449),
-        XmNwidth, form_width(427), XmNheight, form_height(21), XmNeditMode, XmMULTI_LINE_EDIT,
-        XmNvalue, "", XmNborderWidth, 1, XtVaTypedArg, XmNborderColor, XmRString, "red", 4,
-        XmNmarginHeight, WIDGET_MARGIN, XmNmarginWidth, WIDGET_MARGIN,
-        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ctx->UxpushButton48,
-        XmNbottomOffset, 2, nullptr);
+    on.activate(ctx->UxpushButton48, act(HDF_helpexit));
+    ctx->Uxtext60 = create_text(
+        "text60", top, 0, 449, 427, 21,
+        {{XmNeditMode, XmMULTI_LINE_EDIT}, {XmNvalue, ""}, {XmNborderWidth, 1},
+         colour(XmNborderColor, "red"), {XmNmarginHeight, WIDGET_MARGIN},
+         {XmNmarginWidth, WIDGET_MARGIN}, {XmNbottomAttachment, XmATTACH_WIDGET},
+         {XmNbottomWidget, ctx->UxpushButton48}, {XmNbottomOffset, 2}});
     UxPutContext(ctx->Uxtext60, (XtPointer)ctx);
-    ctx->UxpushButton44 = XtVaCreateManagedWidget(
-        "pushButton44", xmPushButtonWidgetClass, ctx->UxHDF_help, XmNx, form_x(430), XmNy, form_y(448),
-        XmNwidth, form_width(69), XmNheight, form_height(25),
-        XtVaTypedArg, XmNforeground, XmRString, "black", 6,
-        XtVaTypedArg, XmNlabelString, XmRString, "Find", 5,
-        XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, ctx->UxpushButton48, nullptr);
+    on.value_changed(ctx->Uxtext60, act(Zel_analtexthelp));
+    ctx->UxpushButton44 = create_push_button(
+        "pushButton44", top, 430, 448, 69, 25, "Find",
+        {colour(XmNforeground, "black"), {XmNrightAttachment, XmATTACH_FORM},
+         {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->UxpushButton48}});
     UxPutContext(ctx->UxpushButton44, (XtPointer)ctx);
-    ctx->UxscrolledWindow5 = XtVaCreateManagedWidget(
-        "scrolledWindow5", xmScrolledWindowWidgetClass, ctx->UxHDF_help,
-        XmNscrollingPolicy, XmAPPLICATION_DEFINED, XmNscrollBarDisplayPolicy, XmSTATIC,
-        XmNvisualPolicy, XmVARIABLE, XmNshadowThickness, 0, XmNx, form_x(0), XmNy, form_y(3),
-        XmNheight, form_height(300), XmNleftAttachment, XmATTACH_FORM,
-        XmNtopAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ctx->Uxtext60,
-        XmNbottomOffset, 4, nullptr);
+    on.activate(ctx->UxpushButton44, act(HDF_helpbrowse));
+    ctx->UxscrolledText5 = create_scrolled_text(
+        "scrolledWindow5", "scrolledText5", top, 0, 3, UNPLACED, 300, 537, 606,
+        {{XmNshadowThickness, 0}, {XmNleftAttachment, XmATTACH_FORM},
+         {XmNtopAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM},
+         {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->Uxtext60},
+         {XmNbottomOffset, 4}},
+        {{XmNeditable, False}, {XmNscrollVertical, True}, {XmNscrollHorizontal, True},
+         {XmNwordWrap, True}, {XmNcursorPositionVisible, True}});
+    ctx->UxscrolledWindow5 = XtParent(ctx->UxscrolledText5);
     UxPutContext(ctx->UxscrolledWindow5, (XtPointer)ctx);
-    ctx->UxscrolledText5 = XtVaCreateManagedWidget(
-        "scrolledText5", xmTextWidgetClass, ctx->UxscrolledWindow5, XmNwidth, form_width(537),
-        XmNheight, form_height(606), XmNeditMode, XmMULTI_LINE_EDIT, XmNeditable, False,
-        XmNscrollVertical, True, XmNscrollHorizontal, True, XmNwordWrap, True,
-        XmNcursorPositionVisible, True, nullptr);
     UxPutContext(ctx->UxscrolledText5, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton48, XmNactivateCallback, help_callback<HDF_helpexit>, (XtPointer)ctx);
-    XtAddCallback(ctx->Uxtext60, XmNvalueChangedCallback, help_callback<Zel_analtexthelp>, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton44, XmNactivateCallback, help_callback<HDF_helpbrowse>, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_help, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(ctx->UxHDF_help, XmNdestroyCallback, help_callback<HDF_helpdestroy>, nullptr);
-    return ctx->UxHDF_help;
-}
-
-void help_first_time(Widget) {
-    HDF_helpContextRec *ctx = (HDF_helpContextRec *)UxGetContext(Drawing_window[SLOT_HELP].widget);
-    if (!ctx) return;
-    XtVaSetValues(ctx->UxscrolledText5, XmNeditable, False, XmNwordWrap, True,
-                  XmNeditMode, XmMULTI_LINE_EDIT, XmNcursorPositionVisible, True, nullptr);
+    on.destroy(top, ctx, act(HDF_helpdestroy));
+    return top;
 }
 
 HDF_helpContextRec *help_context() {
-    if (!Drawing_window[SLOT_HELP].created) return nullptr;
-    return (HDF_helpContextRec *)UxGetContext(Drawing_window[SLOT_HELP].widget);
+    return static_cast<HDF_helpContextRec *>(gryvane::slot_record(SLOT_HELP));
+}
+
+void help_first_time(Widget) {
+    HDF_helpContextRec *ctx = help_context();
+    if (!ctx) return;
+    XtVaSetValues(ctx->UxscrolledText5, XmNeditable, False, XmNwordWrap, True,
+                  XmNeditMode, XmMULTI_LINE_EDIT, XmNcursorPositionVisible, True, nullptr);
 }
 
 // Moves the view to the searched text and highlights it.
@@ -217,27 +203,20 @@ void HDF_frenchmanual() {
 }
 
 void HDF_helpbrowse() {
-    HDF_helpContextRec *ctx = help_context();
-    if (!ctx) return;
-    char *typed = XmTextGetString(ctx->Uxtext60);
-    if (!typed) return;
-    set_help_widgetcase(typed);
-    XtFree(typed);
+    if (HDF_helpContextRec *ctx = help_context())
+        set_help_widgetcase(gryvane::text_of(ctx->Uxtext60).c_str());
 }
 
 void Zel_analtexthelp() {
     HDF_helpContextRec *ctx = help_context();
     if (!ctx) return;
-    char *typed = XmTextGetString(ctx->Uxtext60);
-    if (!typed) return;
-    char *newline = strchr(typed, '\n');
-    if (newline) {
-        *newline = '\0';
-        std::string cut(typed, 1023 < strlen(typed) ? 1023 : strlen(typed));
-        set_help_widgetcase(cut.c_str());
-        XmTextSetString(ctx->Uxtext60, const_cast<char *>(cut.c_str()));
-    }
-    XtFree(typed);
+    std::string typed = gryvane::text_of(ctx->Uxtext60);
+    const size_t newline = typed.find('\n');
+    if (newline == std::string::npos) return;
+    // The line before the newline, at most 1,023 characters.
+    const std::string cut = typed.substr(0, newline < 1023 ? newline : 1023);
+    set_help_widgetcase(cut.c_str());
+    gryvane::set_text_of(ctx->Uxtext60, cut.c_str());
 }
 
 void HDF_helpexit() { gryvane::close_slot(SLOT_HELP); }

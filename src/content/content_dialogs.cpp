@@ -3,6 +3,7 @@
 #include "content/content.h"
 #include "content/content_motif.h"
 
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "app/journal.h"
 #include "hdf/hdf.h"
@@ -23,9 +24,8 @@ Widget empty_form(const char *name, int x, int y, int width, int height, Widget 
                   XtCallbackProc destroyed) {
     using namespace gryvane;
     *shell = create_form_shell(name, x, y, width, height);
-    Widget top = XtVaCreateManagedWidget(name, xmBulletinBoardWidgetClass, *shell, XmNwidth,
-                                         form_width(width), XmNheight, form_height(height),
-                                         XmNresizePolicy, XmRESIZE_NONE, nullptr);
+    Widget top = create_widget(xmBulletinBoardWidgetClass, name, *shell, UNPLACED, UNPLACED,
+                               width, height, {{XmNresizePolicy, XmRESIZE_NONE}});
     XtAddCallback(top, XmNdestroyCallback, destroyed, nullptr);
     return top;
 }

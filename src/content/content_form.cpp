@@ -351,8 +351,7 @@ Widget _Uxbuild_HDF_file_content() {
     toggle(FC_toggleButton71, top, 178, 448, 169, 22, "Set Pixel interpolation");
 
     // Callbacks.
-    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, building);
-    on.destroy(top, act(content_destroyed));
+    on.destroy(top, building, act(content_destroyed));
     on.browse_selection(W(FC_scrolledList1), act(list_selected));
     on.activate(W(FC_pushButton17), act(HDF_showancill));
     on.value_changed(W(FC_toggleButton31), act(Unset_attrib_detection));
@@ -445,8 +444,7 @@ Widget file_content_widget(int entry) {
 }
 
 Widget _Ux_create_HDF_file_content() {
-    building = reinterpret_cast<FileContentRecord *>(XtMalloc(sizeof(FileContentRecord)));
-    std::memset(building, 0, sizeof(FileContentRecord));
+    building = gryvane::new_context_record<FileContentRecord>();
     UxHDF_file_contentContext = building;
     Widget top = _Uxbuild_HDF_file_content();
     building = nullptr;

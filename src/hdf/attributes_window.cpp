@@ -39,9 +39,12 @@ bool shown() { return g_live && Drawing_window[SLOT_ATTRIBUTES].shown; }
 // The context went with the earlier destroy callback.
 void attributes_destroyed() { HDF_ancildestroy(); }
 
-Widget _Uxbuild_HDF_attributes() {
+}  // namespace
+
+Widget create_HDF_attributes() {
     using namespace gryvane;
-    HDF_attributesContextRec *ctx = UxHDF_attributesContext;
+    auto *ctx = new_context_record<HDF_attributesContextRec>();
+    UxHDF_attributesContext = g_live = ctx;
     Widget top = ctx->UxHDF_attributes = create_form_top(
         "HDF_attributes", xmFormWidgetClass, 445, 63, 539, 320, (XtPointer)ctx);
     HDF_attributes_shell = XtParent(top);
@@ -50,11 +53,13 @@ Widget _Uxbuild_HDF_attributes() {
         {colour(XmNforeground, "black"), {XmNleftAttachment, XmATTACH_FORM},
          {XmNrightAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_FORM}});
     UxPutContext(ctx->UxpushButton5, (XtPointer)ctx);
+    on.activate(ctx->UxpushButton5, act(HDF_ancilexit));
     ctx->UxpushButton45 = create_push_button(
         "pushButton45", top, UNPLACED, UNPLACED, 83, 25, "Find",
         {colour(XmNforeground, "black"), {XmNrightAttachment, XmATTACH_FORM},
          {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->UxpushButton5}});
     UxPutContext(ctx->UxpushButton45, (XtPointer)ctx);
+    on.activate(ctx->UxpushButton45, act(HDF_helpfind));
     ctx->Uxtext61 = create_text(
         "text61", top, UNPLACED, UNPLACED, 440, 25,
         {{XmNeditMode, XmMULTI_LINE_EDIT}, {XmNrows, 1}, {XmNvalue, ""},
@@ -64,6 +69,7 @@ Widget _Uxbuild_HDF_attributes() {
          {XmNrightOffset, 2}, {XmNbottomAttachment, XmATTACH_WIDGET},
          {XmNbottomWidget, ctx->UxpushButton5}});
     UxPutContext(ctx->Uxtext61, (XtPointer)ctx);
+    on.value_changed(ctx->Uxtext61, act(hdf_attribubhelp));
     ctx->UxscrolledText1 = create_scrolled_text(
         "scrolledWindow2", "scrolledText1", top, UNPLACED, UNPLACED, UNPLACED, UNPLACED, 452, 352,
         {{XmNshadowThickness, 0}, {XmNtopAttachment, XmATTACH_FORM},
@@ -74,22 +80,11 @@ Widget _Uxbuild_HDF_attributes() {
     ctx->UxscrolledWindow2 = XtParent(ctx->UxscrolledText1);
     UxPutContext(ctx->UxscrolledWindow2, (XtPointer)ctx);
     UxPutContext(ctx->UxscrolledText1, (XtPointer)ctx);
-
-    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    on.destroy(top, act(attributes_destroyed));
-    on.activate(ctx->UxpushButton5, act(HDF_ancilexit));
-    on.activate(ctx->UxpushButton45, act(HDF_helpfind));
-    on.value_changed(ctx->Uxtext61, act(hdf_attribubhelp));
+    on.destroy(top, ctx, act(attributes_destroyed));
     return top;
 }
 
-Widget _Ux_create_HDF_attributes() {
-    auto *ctx = (HDF_attributesContextRec *)XtMalloc(sizeof(HDF_attributesContextRec));
-    *ctx = HDF_attributesContextRec{};
-    UxHDF_attributesContext = ctx;
-    g_live = ctx;
-    return _Uxbuild_HDF_attributes();
-}
+namespace {
 
 void first_show(Widget) {
     XtVaSetValues(g_live->UxscrolledText1, XmNeditable, False, XmNwordWrap, True, XmNeditMode,
@@ -97,8 +92,6 @@ void first_show(Widget) {
 }
 
 }  // namespace
-
-Widget create_HDF_attributes() { return _Ux_create_HDF_attributes(); }
 
 HDF_attributesContextRec *attributes_form() { return g_live; }
 

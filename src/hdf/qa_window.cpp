@@ -3,6 +3,7 @@
 #include "hdf/hdf.h"
 
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "imageview/image_window.h"
 
@@ -29,93 +30,66 @@ namespace {
 
 HDF_quality_bitsContextRec *g_live = nullptr;
 
-using gryvane::form_height;
-using gryvane::form_width;
+using gryvane::act;
+using gryvane::UNPLACED;
+
+const gryvane::ContextBinder on(
+    gryvane::context_slot<HDF_quality_bitsContextRec, &UxHDF_quality_bitsContext>());
 
 bool shown() { return g_live && Drawing_window[SLOT_QA_STATS].shown; }
 
-template <void (*Routine)()>
-void callback(Widget w, XtPointer client, XtPointer call) {
-    gryvane::form_callback<HDF_quality_bitsContextRec, &UxHDF_quality_bitsContext, Routine>(
-        w, client, call);
-}
-
 // The context went with the earlier destroy callback.
-void destroyCB_HDF_quality_bits(Widget, XtPointer, XtPointer) { HDF_destroysqualitybits(); }
+void quality_bits_destroyed() { HDF_destroysqualitybits(); }
 
-Widget push_button(const char *name, const char *label, Widget parent, Arg *args, Cardinal n) {
-    Widget w = XtCreateManagedWidget(name, xmPushButtonWidgetClass, parent, args, n);
-    XtVaSetValues(w, XtVaTypedArg, XmNforeground, XmRString, "black", 6, XtVaTypedArg,
-                  XmNlabelString, XmRString, label, int(strlen(label) + 1), nullptr);
+// The label comes after the button is placed, so that the button takes the label's size.
+Widget push_button(HDF_quality_bitsContextRec *ctx, const char *name, const char *label,
+                   Widget parent, int width, void (*pressed)(),
+                   const gryvane::Resources &attachments) {
+    Widget w = gryvane::create_push_button(name, parent, UNPLACED, UNPLACED, width, 24, nullptr,
+                                           attachments);
+    XtVaSetValues(w, XtVaTypedArg, XmNforeground, XmRString, "black", 6, nullptr);
+    hdf_setlabel(w, label);
+    UxPutContext(w, (XtPointer)ctx);
+    on.activate(w, act(pressed));
     return w;
 }
 
-Widget _Uxbuild_HDF_quality_bits() {
-    HDF_quality_bitsContextRec *ctx = UxHDF_quality_bitsContext;
+Widget create_HDF_quality_bits() {
+    auto *ctx = gryvane::new_context_record<HDF_quality_bitsContextRec>();
+    UxHDF_quality_bitsContext = g_live = ctx;
     Widget top = ctx->UxHDF_quality_bits = gryvane::create_form_top(
         "HDF_quality_bits", xmFormWidgetClass, 126, 266, 400, 400, (XtPointer)ctx);
-    Arg args[8];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNheight, form_height(24)), ++n;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM), ++n;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM), ++n;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM), ++n;
-    ctx->UxpushButton25 = push_button("pushButton25", "Close", top, args, n);
-    UxPutContext(ctx->UxpushButton25, (XtPointer)ctx);
-
-    n = 0;
-    XtSetArg(args[n], XmNwidth, form_width(205)), ++n;
-    XtSetArg(args[n], XmNheight, form_height(24)), ++n;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM), ++n;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_WIDGET), ++n;
-    XtSetArg(args[n], XmNbottomWidget, ctx->UxpushButton25), ++n;
-    XtSetArg(args[n], XmNbottomOffset, 2), ++n;
-    ctx->UxpushButton24 = push_button("pushButton24", "Apply (All image)", top, args, n);
-    UxPutContext(ctx->UxpushButton24, (XtPointer)ctx);
-
-    n = 0;
-    XtSetArg(args[n], XmNwidth, form_width(277)), ++n;
-    XtSetArg(args[n], XmNheight, form_height(24)), ++n;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_WIDGET), ++n;
-    XtSetArg(args[n], XmNleftWidget, ctx->UxpushButton24), ++n;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM), ++n;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_WIDGET), ++n;
-    XtSetArg(args[n], XmNbottomWidget, ctx->UxpushButton25), ++n;
-    XtSetArg(args[n], XmNbottomOffset, 2), ++n;
-    ctx->UxpushButton30 = push_button("pushButton30", "Select area & Apply", top, args, n);
-    UxPutContext(ctx->UxpushButton30, (XtPointer)ctx);
-
-    ctx->UxscrolledWindow8 = XtVaCreateManagedWidget(
-        "scrolledWindow8", xmScrolledWindowWidgetClass, top, XmNscrollingPolicy,
-        XmAPPLICATION_DEFINED, XmNvisualPolicy, XmVARIABLE, XmNscrollBarDisplayPolicy, XmSTATIC,
-        XmNshadowThickness, 0, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-        XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
-        ctx->UxpushButton24, nullptr);
+    ctx->UxpushButton25 = push_button(ctx, "pushButton25", "Close", top, UNPLACED,
+                                      HDF_qualityexit,
+                                      {{XmNleftAttachment, XmATTACH_FORM},
+                                       {XmNrightAttachment, XmATTACH_FORM},
+                                       {XmNbottomAttachment, XmATTACH_FORM}});
+    ctx->UxpushButton24 = push_button(ctx, "pushButton24", "Apply (All image)", top, 205,
+                                      HDF_apply_quality,
+                                      {{XmNleftAttachment, XmATTACH_FORM},
+                                       {XmNbottomAttachment, XmATTACH_WIDGET},
+                                       {XmNbottomWidget, ctx->UxpushButton25},
+                                       {XmNbottomOffset, 2}});
+    ctx->UxpushButton30 = push_button(ctx, "pushButton30", "Select area & Apply", top, 277,
+                                      HDF_qualityb_stretcharea,
+                                      {{XmNleftAttachment, XmATTACH_WIDGET},
+                                       {XmNleftWidget, ctx->UxpushButton24},
+                                       {XmNrightAttachment, XmATTACH_FORM},
+                                       {XmNbottomAttachment, XmATTACH_WIDGET},
+                                       {XmNbottomWidget, ctx->UxpushButton25},
+                                       {XmNbottomOffset, 2}});
+    ctx->UxscrolledText6 = gryvane::create_scrolled_text(
+        "scrolledWindow8", "scrolledText6", top, UNPLACED, UNPLACED, UNPLACED, UNPLACED, 702, 330,
+        {{XmNshadowThickness, 0}, {XmNtopAttachment, XmATTACH_FORM},
+         {XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM},
+         {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, ctx->UxpushButton24}},
+        {{XmNscrollHorizontal, True}, {XmNscrollVertical, True}});
+    ctx->UxscrolledWindow8 = XtParent(ctx->UxscrolledText6);
     UxPutContext(ctx->UxscrolledWindow8, (XtPointer)ctx);
-    ctx->UxscrolledText6 = XtVaCreateManagedWidget(
-        "scrolledText6", xmTextWidgetClass, ctx->UxscrolledWindow8, XmNwidth, form_width(702),
-        XmNheight, form_height(330), XmNeditMode, XmMULTI_LINE_EDIT, XmNscrollHorizontal, True,
-        XmNscrollVertical, True, nullptr);
     UxPutContext(ctx->UxscrolledText6, (XtPointer)ctx);
-
-    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(top, XmNdestroyCallback, destroyCB_HDF_quality_bits, (XtPointer)ctx);
-    XtAddCallback(ctx->UxpushButton25, XmNactivateCallback, callback<HDF_qualityexit>, ctx);
-    XtAddCallback(ctx->UxpushButton24, XmNactivateCallback, callback<HDF_apply_quality>, ctx);
-    XtAddCallback(ctx->UxpushButton30, XmNactivateCallback,
-                  callback<HDF_qualityb_stretcharea>, ctx);
+    on.destroy(top, ctx, act(quality_bits_destroyed));
     return top;
 }
-
-Widget _Ux_create_HDF_quality_bits() {
-    auto *ctx = (HDF_quality_bitsContextRec *)XtMalloc(sizeof(HDF_quality_bitsContextRec));
-    *ctx = HDF_quality_bitsContextRec{};
-    UxHDF_quality_bitsContext = ctx;
-    g_live = ctx;
-    return _Uxbuild_HDF_quality_bits();
-}
-
-Widget create_HDF_quality_bits() { return _Ux_create_HDF_quality_bits(); }
 
 void first_show(Widget) {
     XtVaSetValues(g_live->UxscrolledText6, XmNeditable, False, XmNwordWrap, True, XmNeditMode,

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "hdf/hdf.h"
 
@@ -34,33 +35,18 @@ struct HDF_zoomContextRec {
 HDF_zoomContextRec *UxHDF_zoomContext = nullptr;
 
 HDF_zoomContextRec *context() {
-    if (UxHDF_zoomContext) return UxHDF_zoomContext;
-    if (!Drawing_window[SLOT_MAGNIFIER].created) return nullptr;
-    Widget shell = Drawing_window[SLOT_MAGNIFIER].widget;
-    WidgetList children = nullptr;
-    Cardinal count = 0;
-    XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, nullptr);
-    return count ? (HDF_zoomContextRec *)UxGetContext(children[0]) : nullptr;
+    return gryvane::form_record<HDF_zoomContextRec, &UxHDF_zoomContext>(SLOT_MAGNIFIER);
 }
 
-template <void (*Routine)()>
-void callback(Widget w, XtPointer client, XtPointer call) {
-    gryvane::form_callback<HDF_zoomContextRec, &UxHDF_zoomContext, Routine>(w, client, call);
-}
+const gryvane::ContextBinder on(gryvane::context_slot<HDF_zoomContextRec, &UxHDF_zoomContext>());
 
-void expose_callback(Widget w, XtPointer client, XtPointer call) {
-    HDF_zoomContextRec *saved = UxHDF_zoomContext;
-    UxHDF_zoomContext = (HDF_zoomContextRec *)UxGetContext(w);
-    HDD_autozoomexpose(w, client, call);
-    UxHDF_zoomContext = saved;
-}
+void exposed(Widget w, XtPointer call) { HDD_autozoomexpose(w, nullptr, call); }
 
-Widget arrow(const char *name, Widget form, unsigned char direction, int x) {
-    using namespace gryvane;
-    return XtVaCreateManagedWidget(name, xmArrowButtonWidgetClass, form, XmNx, form_x(x),
-                                   XmNy, form_y(4), XmNwidth, form_width(30),
-                                   XmNheight, form_height(30), XmNarrowDirection, direction,
-                                   nullptr);
+Widget arrow(const char *name, Widget form, unsigned char direction, int x, void (*pressed)()) {
+    Widget w = gryvane::create_widget(xmArrowButtonWidgetClass, name, form, x, 4, 30, 30,
+                                      {{XmNarrowDirection, direction}});
+    on.activate(w, gryvane::act(pressed));
+    return w;
 }
 
 XImage *cached() { return static_cast<XImage *>(ZOOM.image); }
@@ -135,39 +121,33 @@ void first_time() {
 
 Widget create_HDF_zoom() {
     using namespace gryvane;
-    auto *ctx = (HDF_zoomContextRec *)XtMalloc(sizeof(HDF_zoomContextRec));
+    auto *ctx = new_context_record<HDF_zoomContextRec>();
     UxHDF_zoomContext = ctx;
-    ctx->UxHDF_zoom = create_form_top("HDF_zoom", xmFormWidgetClass, 700, 300, 320, 380, (XtPointer)ctx);
+    ctx->UxHDF_zoom =
+        create_form_top("HDF_zoom", xmFormWidgetClass, 700, 300, 320, 380, (XtPointer)ctx);
     Widget form = ctx->UxHDF_zoom;
-    ctx->UxarrowButton1 = arrow("arrowButton1", form, XmARROW_UP, 4);
-    ctx->UxarrowButton2 = arrow("arrowButton2", form, XmARROW_DOWN, 38);
-    ctx->UxarrowButton3 = arrow("arrowButton3", form, XmARROW_LEFT, 72);
-    ctx->UxarrowButton4 = arrow("arrowButton4", form, XmARROW_RIGHT, 106);
-    ctx->UxtoggleButton29 = XtVaCreateManagedWidget(
-        "toggleButton29", xmToggleButtonWidgetClass, form, XmNx, form_x(145), XmNy, form_y(4),
-        XmNwidth, form_width(150), XmNheight, form_height(30), XtVaTypedArg, XmNlabelString,
-        XmRString, "Freeze contrast", 16, nullptr);
-    ctx->Uxtext6 = XtVaCreateManagedWidget(
-        "text6", xmTextFieldWidgetClass, form, XmNheight, form_height(32),
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, form_y(38), nullptr);
-    ctx->UxdrawingArea2 = XtVaCreateManagedWidget(
-        "drawingArea2", xmDrawingAreaWidgetClass, form, XmNresizePolicy, XmRESIZE_NONE,
-        XtVaTypedArg, XmNbackground, XmRString, "white", 6,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_WIDGET,
-        XmNtopWidget, ctx->Uxtext6, nullptr);
+    ctx->UxarrowButton1 = arrow("arrowButton1", form, XmARROW_UP, 4, HDF_zoomUp);
+    ctx->UxarrowButton2 = arrow("arrowButton2", form, XmARROW_DOWN, 38, HDF_zoomDa);
+    ctx->UxarrowButton3 = arrow("arrowButton3", form, XmARROW_LEFT, 72, HDF_zoomLe);
+    ctx->UxarrowButton4 = arrow("arrowButton4", form, XmARROW_RIGHT, 106, HDF_zoomRi);
+    ctx->UxtoggleButton29 =
+        create_toggle("toggleButton29", form, 145, 4, 150, 30, "Freeze contrast");
+    on.value_changed(ctx->UxtoggleButton29, act(HDF_zoomFRLUT));
+    ctx->Uxtext6 = create_text_field("text6", form, UNPLACED, UNPLACED, UNPLACED, 32,
+                                     {{XmNleftAttachment, XmATTACH_FORM},
+                                      {XmNrightAttachment, XmATTACH_FORM},
+                                      {XmNtopAttachment, XmATTACH_FORM},
+                                      {XmNtopOffset, form_y(38)}});
+    ctx->UxdrawingArea2 = create_drawing_area(
+        "drawingArea2", form, UNPLACED, UNPLACED, UNPLACED, UNPLACED,
+        {colour(XmNbackground, "white"), {XmNleftAttachment, XmATTACH_FORM},
+         {XmNrightAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_FORM},
+         {XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, ctx->Uxtext6}});
     for (Widget w : {ctx->UxarrowButton1, ctx->UxarrowButton2, ctx->UxarrowButton3,
                      ctx->UxarrowButton4, ctx->UxtoggleButton29, ctx->Uxtext6, ctx->UxdrawingArea2})
         UxPutContext(w, (XtPointer)ctx);
-    XtAddCallback(form, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(form, XmNdestroyCallback, callback<HDF_autozoomdestroy>, nullptr);
-    XtAddCallback(ctx->UxarrowButton1, XmNactivateCallback, callback<HDF_zoomUp>, nullptr);
-    XtAddCallback(ctx->UxarrowButton2, XmNactivateCallback, callback<HDF_zoomDa>, nullptr);
-    XtAddCallback(ctx->UxarrowButton3, XmNactivateCallback, callback<HDF_zoomLe>, nullptr);
-    XtAddCallback(ctx->UxarrowButton4, XmNactivateCallback, callback<HDF_zoomRi>, nullptr);
-    XtAddCallback(ctx->UxtoggleButton29, XmNvalueChangedCallback, callback<HDF_zoomFRLUT>, nullptr);
-    XtAddCallback(ctx->UxdrawingArea2, XmNexposeCallback, expose_callback, nullptr);
+    on.destroy(form, ctx, act(HDF_autozoomdestroy));
+    on.expose(ctx->UxdrawingArea2, act(exposed));
     UxHDF_zoomContext = nullptr;
     return XtParent(form);
 }

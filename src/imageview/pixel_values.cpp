@@ -3,6 +3,7 @@
 #include "imageview/imageview.h"
 
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "hdf/hdf.h"
 
@@ -40,35 +41,29 @@ HDF_pixel_valueContextRec *UxHDF_pixel_valueContext = nullptr;
 
 // The form's context: the current one inside a callback, else the slot's.
 HDF_pixel_valueContextRec *context() {
-    if (UxHDF_pixel_valueContext) return UxHDF_pixel_valueContext;
-    if (!Drawing_window[SLOT_PIXEL_VALUES].created) return nullptr;
-    return (HDF_pixel_valueContextRec *)UxGetContext(Drawing_window[SLOT_PIXEL_VALUES].widget);
+    return gryvane::form_record<HDF_pixel_valueContextRec, &UxHDF_pixel_valueContext>(
+        SLOT_PIXEL_VALUES);
 }
 
 bool is_set(Widget toggle) { return toggle && XmToggleButtonGetState(toggle); }
 
-void base_decimal() { Ze_pixelvalsetbinary(0); }
-void base_hexadecimal() { Ze_pixelvalsetbinary(1); }
-void base_binary() { Ze_pixelvalsetbinary(2); }
+const gryvane::ContextBinder on(
+    gryvane::context_slot<HDF_pixel_valueContextRec, &UxHDF_pixel_valueContext>());
 
-template <void (*Routine)()>
-void callback(Widget w, XtPointer client, XtPointer call) {
-    gryvane::form_callback<HDF_pixel_valueContextRec, &UxHDF_pixel_valueContext, Routine>(w, client,
-                                                                                          call);
+Widget size_toggle(const char *name, Widget parent, const char *label, int x, void (*set)()) {
+    Widget w = gryvane::create_toggle(name, parent, x, 5, label[0] == 'A' ? 95 : 60, 30, label,
+                                      {gryvane::colour(XmNselectColor, "red")});
+    on.value_changed(w, gryvane::act(set));
+    return w;
 }
 
-Widget size_toggle(const char *name, Widget parent, const char *label, int x) {
-    using namespace gryvane;
-    return XtVaCreateManagedWidget(
-        name, xmToggleButtonWidgetClass, parent, XmNx, form_x(x), XmNy, form_y(5),
-        XmNwidth, form_width(label[0] == 'A' ? 95 : 60), XmNheight, form_height(30),
-        XtVaTypedArg, XmNselectColor, XmRString, "red", 4,
-        XtVaTypedArg, XmNlabelString, XmRString, label, int(strlen(label) + 1), nullptr);
-}
-
-Widget menu_entry(const char *name, Widget menu, const char *label) {
-    return XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, menu, XtVaTypedArg,
-                                   XmNlabelString, XmRString, label, int(strlen(label) + 1), nullptr);
+// An entry of the base menu: the base it sets is its position.
+Widget menu_entry(const char *name, Widget menu, const char *label, int base) {
+    using gryvane::UNPLACED;
+    Widget w =
+        gryvane::create_push_button(name, menu, UNPLACED, UNPLACED, UNPLACED, UNPLACED, label);
+    on.activate(w, gryvane::act(Ze_pixelvalsetbinary, base));
+    return w;
 }
 
 void first_time(Widget) {
@@ -97,28 +92,28 @@ void choose_size(Widget self, Widget other1, Widget other2) {
 
 Widget create_HDF_pixel_value() {
     using namespace gryvane;
-    auto *ctx = (HDF_pixel_valueContextRec *)XtMalloc(sizeof(HDF_pixel_valueContextRec));
+    auto *ctx = new_context_record<HDF_pixel_valueContextRec>();
     UxHDF_pixel_valueContext = ctx;
     ctx->UxHDF_pixel_value =
         create_form_top("HDF_pixel_value", xmFormWidgetClass, 346, 264, 400, 262, (XtPointer)ctx);
     HDF_pixel_value_shell = XtParent(ctx->UxHDF_pixel_value);
     Widget form = ctx->UxHDF_pixel_value;
 
-    ctx->UxbulletinBoard108 = XtVaCreateManagedWidget(
-        "bulletinBoard108", xmBulletinBoardWidgetClass, form, XmNheight, form_height(82),
-        XmNmarginWidth, 0, XmNmarginHeight, 0, XmNresizePolicy, XmRESIZE_NONE,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    ctx->UxbulletinBoard108 = create_bulletin_board(
+        "bulletinBoard108", form, UNPLACED, UNPLACED, UNPLACED, 82,
+        {{XmNresizePolicy, XmRESIZE_NONE}, {XmNleftAttachment, XmATTACH_FORM},
+         {XmNrightAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_FORM}});
     Widget board = ctx->UxbulletinBoard108;
-    ctx->UxtoggleButton55 = size_toggle("toggleButton55", board, "3X3", 5);
-    ctx->UxtoggleButton56 = size_toggle("toggleButton56", board, "5X5", 68);
-    ctx->UxtoggleButton57 = size_toggle("toggleButton57", board, "9X9", 131);
-    ctx->UxtoggleButton32 = size_toggle("toggleButton32", board, "All layers", 194);
+    ctx->UxtoggleButton55 = size_toggle("toggleButton55", board, "3X3", 5, Ze_pixelvalset33);
+    ctx->UxtoggleButton56 = size_toggle("toggleButton56", board, "5X5", 68, Ze_pixelvalset55);
+    ctx->UxtoggleButton57 = size_toggle("toggleButton57", board, "9X9", 131, Ze_pixelvalset99);
+    ctx->UxtoggleButton32 =
+        size_toggle("toggleButton32", board, "All layers", 194, Ze_pixelvalsetslices);
 
     ctx->Uxmenu1_p7 = XmCreatePulldownMenu(board, (char *)"menu1_p7", nullptr, 0);
-    ctx->Uxmenu1_p1_b7 = menu_entry("menu1_p1_b7", ctx->Uxmenu1_p7, "Decimal");
-    ctx->Uxmenu1_p1_b8 = menu_entry("menu1_p1_b8", ctx->Uxmenu1_p7, "Hexadecimal");
-    ctx->Uxmenu1_p1_b9 = menu_entry("menu1_p1_b9", ctx->Uxmenu1_p7, "Binary");
+    ctx->Uxmenu1_p1_b7 = menu_entry("menu1_p1_b7", ctx->Uxmenu1_p7, "Decimal", 0);
+    ctx->Uxmenu1_p1_b8 = menu_entry("menu1_p1_b8", ctx->Uxmenu1_p7, "Hexadecimal", 1);
+    ctx->Uxmenu1_p1_b9 = menu_entry("menu1_p1_b9", ctx->Uxmenu1_p7, "Binary", 2);
     Arg args[4];
     int n = 0;
     XtSetArg(args[n], XmNsubMenuId, ctx->Uxmenu1_p7); ++n;
@@ -130,20 +125,15 @@ Widget create_HDF_pixel_value() {
     XmStringFree(empty);
     XtManageChild(ctx->Uxmenu7);
 
-    ctx->UxpushButton33 = XtVaCreateManagedWidget(
-        "pushButton33", xmPushButtonWidgetClass, board, XmNx, form_x(5), XmNy, form_y(45),
-        XmNwidth, form_width(388), XmNheight, form_height(30), XtVaTypedArg, XmNlabelString,
-        XmRString, "Close", 6, nullptr);
+    ctx->UxpushButton33 = create_push_button("pushButton33", board, 5, 45, 388, 30, "Close");
+    on.activate(ctx->UxpushButton33, act(Ze_pixelvalexit));
 
-    ctx->UxscrolledWindow6 = XtVaCreateManagedWidget(
-        "scrolledWindow6", xmScrolledWindowWidgetClass, form, XmNscrollingPolicy,
-        XmAPPLICATION_DEFINED, XmNvisualPolicy, XmVARIABLE, XmNscrollBarDisplayPolicy, XmSTATIC,
-        XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
-        XmNbottomWidget, board, nullptr);
-    ctx->UxscrolledText3 = XtVaCreateManagedWidget(
-        "scrolledText3", xmTextWidgetClass, ctx->UxscrolledWindow6, XmNwidth, form_width(414),
-        XmNheight, form_height(117), XmNeditMode, XmMULTI_LINE_EDIT, nullptr);
+    ctx->UxscrolledText3 = create_scrolled_text(
+        "scrolledWindow6", "scrolledText3", form, UNPLACED, UNPLACED, UNPLACED, UNPLACED, 414, 117,
+        {{XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM},
+         {XmNtopAttachment, XmATTACH_FORM}, {XmNbottomAttachment, XmATTACH_WIDGET},
+         {XmNbottomWidget, board}});
+    ctx->UxscrolledWindow6 = XtParent(ctx->UxscrolledText3);
 
     for (Widget w : {ctx->UxbulletinBoard108, ctx->UxpushButton33, ctx->UxtoggleButton55,
                      ctx->UxtoggleButton56, ctx->UxtoggleButton57, ctx->UxtoggleButton32,
@@ -151,17 +141,7 @@ Widget create_HDF_pixel_value() {
                      ctx->Uxmenu7, ctx->UxscrolledWindow6, ctx->UxscrolledText3})
         UxPutContext(w, (XtPointer)ctx);
 
-    XtAddCallback(form, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(form, XmNdestroyCallback, callback<Ze_pixelvaldestroy>, nullptr);
-    XtAddCallback(ctx->UxpushButton33, XmNactivateCallback, callback<Ze_pixelvalexit>, nullptr);
-    XtAddCallback(ctx->UxtoggleButton55, XmNvalueChangedCallback, callback<Ze_pixelvalset33>, nullptr);
-    XtAddCallback(ctx->UxtoggleButton56, XmNvalueChangedCallback, callback<Ze_pixelvalset55>, nullptr);
-    XtAddCallback(ctx->UxtoggleButton57, XmNvalueChangedCallback, callback<Ze_pixelvalset99>, nullptr);
-    XtAddCallback(ctx->UxtoggleButton32, XmNvalueChangedCallback, callback<Ze_pixelvalsetslices>,
-                  nullptr);
-    XtAddCallback(ctx->Uxmenu1_p1_b7, XmNactivateCallback, callback<base_decimal>, nullptr);
-    XtAddCallback(ctx->Uxmenu1_p1_b8, XmNactivateCallback, callback<base_hexadecimal>, nullptr);
-    XtAddCallback(ctx->Uxmenu1_p1_b9, XmNactivateCallback, callback<base_binary>, nullptr);
+    on.destroy(form, ctx, act(Ze_pixelvaldestroy));
     UxHDF_pixel_valueContext = nullptr;
     return ctx->UxHDF_pixel_value;
 }

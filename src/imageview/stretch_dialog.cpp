@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
@@ -50,47 +51,29 @@ struct HDF_set_stretchContextRec {
 HDF_set_stretchContextRec *UxHDF_set_stretchContext = nullptr;
 
 HDF_set_stretchContextRec *context() {
-    if (UxHDF_set_stretchContext) return UxHDF_set_stretchContext;
-    if (!Drawing_window[SLOT_STRETCH].created) return nullptr;
-    return (HDF_set_stretchContextRec *)UxGetContext(Drawing_window[SLOT_STRETCH].widget);
+    return gryvane::form_record<HDF_set_stretchContextRec, &UxHDF_set_stretchContext>(SLOT_STRETCH);
 }
 
-template <void (*Routine)()>
-void callback(Widget w, XtPointer client, XtPointer call) {
-    gryvane::form_callback<HDF_set_stretchContextRec, &UxHDF_set_stretchContext, Routine>(w, client, call);
-}
+const gryvane::ContextBinder on(
+    gryvane::context_slot<HDF_set_stretchContextRec, &UxHDF_set_stretchContext>());
 
 Widget label(const char *name, Widget parent, const char *text, int x, int y, int w, int h) {
-    using namespace gryvane;
-    return XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNx, form_x(x), XmNy, form_y(y),
-                                   XmNwidth, form_width(w), XmNheight, form_height(h),
-                                   XmNalignment, XmALIGNMENT_BEGINNING, XtVaTypedArg,
-                                   XmNlabelString, XmRString, text, int(std::strlen(text) + 1), nullptr);
+    return gryvane::create_label(name, parent, x, y, w, h, text,
+                                 {{XmNalignment, XmALIGNMENT_BEGINNING}});
 }
 
-Widget button(const char *name, Widget parent, const char *text, int x, int y, int w, int h) {
-    using namespace gryvane;
-    return XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, XmNx, form_x(x), XmNy,
-                                   form_y(y), XmNwidth, form_width(w), XmNheight, form_height(h),
-                                   XtVaTypedArg, XmNlabelString, XmRString, text,
-                                   int(std::strlen(text) + 1), nullptr);
+Widget button(const char *name, Widget parent, const char *text, int x, int y, int w, int h,
+              void (*pressed)()) {
+    Widget b = gryvane::create_push_button(name, parent, x, y, w, h, text);
+    on.activate(b, gryvane::act(pressed));
+    return b;
 }
 
 Widget field(const char *name, Widget parent, int x, int y) {
-    using namespace gryvane;
-    return XtVaCreateManagedWidget(name, xmTextFieldWidgetClass, parent, XmNx, form_x(x), XmNy,
-                                   form_y(y), XmNwidth, form_width(140), XmNheight, form_height(32),
-                                   nullptr);
+    return gryvane::create_text_field(name, parent, x, y, 140, 32);
 }
 
-void set_field(Widget w, const std::string &text) { XmTextFieldSetString(w, const_cast<char *>(text.c_str())); }
-
-std::string field_text(Widget w, bool multi_line) {
-    char *t = multi_line ? XmTextGetString(w) : XmTextFieldGetString(w);
-    std::string s(t ? t : "");
-    XtFree(t);
-    return s;
-}
+void set_field(Widget w, const std::string &text) { gryvane::set_text_of(w, text.c_str()); }
 
 void set_data_labels(HDF_set_stretchContextRec *ctx) {
     hdf_setlabel(ctx->Uxlabel26, gryvane::stretch_value_text(CONVERT.min).c_str());
@@ -101,7 +84,7 @@ void set_data_labels(HDF_set_stretchContextRec *ctx) {
 
 Widget create_HDF_set_stretch() {
     using namespace gryvane;
-    auto *ctx = (HDF_set_stretchContextRec *)XtMalloc(sizeof(HDF_set_stretchContextRec));
+    auto *ctx = new_context_record<HDF_set_stretchContextRec>();
     UxHDF_set_stretchContext = ctx;
     Widget top = create_form_top("HDF_set_stretch", xmBulletinBoardWidgetClass, 420, 200, 567, 460,
                                  (XtPointer)ctx);
@@ -110,50 +93,40 @@ Widget create_HDF_set_stretch() {
     ctx->Uxlabel26 = label("label26", top, "Minumun data value.......", 8, 6, 275, 22);
     ctx->Uxlabel27 = label("label27", top, "Maximum data value.........", 8, 30, 275, 22);
     ctx->Uxlabel60 = label("label60", top, "Minumun data value.......", 8, 54, 275, 22);
-    ctx->UxbulletinBoard3 = XtVaCreateManagedWidget(
-        "bulletinBoard3", xmBulletinBoardWidgetClass, top, XmNx, form_x(8), XmNy, form_y(80),
-        XmNwidth, form_width(275), XmNheight, form_height(80), XmNmarginWidth, 0,
-        XmNmarginHeight, 0, XmNshadowThickness, 1, XmNshadowType, XmSHADOW_ETCHED_IN, nullptr);
+    ctx->UxbulletinBoard3 =
+        create_bulletin_board("bulletinBoard3", top, 8, 80, 275, 80,
+                              {{XmNshadowThickness, 1}, {XmNshadowType, XmSHADOW_ETCHED_IN}});
     ctx->Uxlabel9 = label("label9", ctx->UxbulletinBoard3, "Low cut-off", 6, 6, 110, 28);
     ctx->Uxtext5 = field("text5", ctx->UxbulletinBoard3, 124, 4);
     ctx->Uxlabel6 = label("label6", ctx->UxbulletinBoard3, "High cut-off", 6, 44, 110, 28);
     ctx->Uxtext3 = field("text3", ctx->UxbulletinBoard3, 124, 42);
     ctx->Uxlabel7 = label("label7", top, "Mask values", 8, 164, 275, 20);
-    ctx->UxscrolledWindow3 = XtVaCreateManagedWidget(
-        "scrolledWindow3", xmScrolledWindowWidgetClass, top, XmNscrollingPolicy, XmAPPLICATION_DEFINED,
-        XmNvisualPolicy, XmVARIABLE, XmNscrollBarDisplayPolicy, XmSTATIC, XmNx, form_x(8),
-        XmNy, form_y(186), XmNwidth, form_width(275), XmNheight, form_height(120), nullptr);
-    ctx->UxscrolledText2 = XtVaCreateManagedWidget(
-        "scrolledText2", xmTextWidgetClass, ctx->UxscrolledWindow3, XmNeditMode, XmMULTI_LINE_EDIT,
-        XmNwidth, form_width(255), XmNheight, form_height(116), nullptr);
-    ctx->UxpushButton8 = button("pushButton8", top, "Reset mask", 8, 310, 275, 28);
+    ctx->UxscrolledText2 =
+        create_scrolled_text("scrolledWindow3", "scrolledText2", top, 8, 186, 275, 120, 255, 116);
+    ctx->UxscrolledWindow3 = XtParent(ctx->UxscrolledText2);
+    ctx->UxpushButton8 = button("pushButton8", top, "Reset mask", 8, 310, 275, 28,
+                                HDF_resetma_stretch);
     ctx->Uxlabel5 = label("label5", top, "Color name list", 8, 342, 275, 20);
     ctx->Uxlabel10 = label("label10", top,
                            "Magenta Yellow Green Red White\nCoral Forest Plum Cyan Turquoise\n"
                            "Blue Sienna Violet Black",
                            8, 362, 275, 56);
-    ctx->UxpushButton9 = button("pushButton9", top, "Apply", 8, 424, 134, 30);
-    ctx->UxpushButton10 = button("pushButton10", top, "Close", 149, 424, 134, 30);
-    ctx->UxdrawingArea4 = XtVaCreateManagedWidget(
-        "drawingArea4", xmDrawingAreaWidgetClass, top, XmNx, form_x(289), XmNy, form_y(6),
-        XmNwidth, form_width(274), XmNheight, form_height(362), XmNmarginWidth, 0,
-        XmNmarginHeight, 0, XmNresizePolicy, XmRESIZE_NONE, nullptr);
-    ctx->UxpushButton26 = button("pushButton26", top, "Mouse cut-off selection", 289, 374, 274, 28);
-    ctx->UxpushButton23 = button("pushButton23", top, "Select image area", 289, 406, 274, 28);
+    ctx->UxpushButton9 = button("pushButton9", top, "Apply", 8, 424, 134, 30, HDF_apply_stretch);
+    ctx->UxpushButton10 = button("pushButton10", top, "Close", 149, 424, 134, 30, HDF_stretchexit);
+    ctx->UxdrawingArea4 = create_drawing_area("drawingArea4", top, 289, 6, 274, 362,
+                                              {{XmNmarginWidth, 0}, {XmNmarginHeight, 0}});
+    on.expose(ctx->UxdrawingArea4, act(stretch_histo_expose));
+    ctx->UxpushButton26 = button("pushButton26", top, "Mouse cut-off selection", 289, 374, 274, 28,
+                                 HDF_histo_stretch);
+    ctx->UxpushButton23 = button("pushButton23", top, "Select image area", 289, 406, 274, 28,
+                                 HDF_histo_stretcharea);
     for (Widget w : {ctx->UxpushButton9, ctx->UxpushButton10, ctx->UxbulletinBoard3, ctx->Uxtext5,
                      ctx->Uxlabel9, ctx->Uxtext3, ctx->Uxlabel6, ctx->Uxlabel7, ctx->UxscrolledWindow3,
                      ctx->UxscrolledText2, ctx->Uxlabel26, ctx->Uxlabel27, ctx->UxpushButton8,
                      ctx->Uxlabel5, ctx->Uxlabel10, ctx->UxdrawingArea4, ctx->UxpushButton26,
                      ctx->UxpushButton23, ctx->Uxlabel60})
         UxPutContext(w, (XtPointer)ctx);
-    XtAddCallback(top, XmNdestroyCallback, UxFreeClientDataCB, (XtPointer)ctx);
-    XtAddCallback(top, XmNdestroyCallback, callback<HDF_destroysetstretch>, nullptr);
-    XtAddCallback(ctx->UxpushButton9, XmNactivateCallback, callback<HDF_apply_stretch>, nullptr);
-    XtAddCallback(ctx->UxpushButton10, XmNactivateCallback, callback<HDF_stretchexit>, nullptr);
-    XtAddCallback(ctx->UxpushButton8, XmNactivateCallback, callback<HDF_resetma_stretch>, nullptr);
-    XtAddCallback(ctx->UxdrawingArea4, XmNexposeCallback, callback<stretch_histo_expose>, nullptr);
-    XtAddCallback(ctx->UxpushButton26, XmNactivateCallback, callback<HDF_histo_stretch>, nullptr);
-    XtAddCallback(ctx->UxpushButton23, XmNactivateCallback, callback<HDF_histo_stretcharea>, nullptr);
+    on.destroy(top, ctx, act(HDF_destroysetstretch));
     UxHDF_set_stretchContext = nullptr;
     return top;
 }
@@ -245,9 +218,9 @@ void HDF_apply_stretch() {
         return;
     }
     APPLYLECTURE = 1;
-    gryvane::stretch_apply_values(field_text(ctx->Uxtext5, false).c_str(),
-                                  field_text(ctx->Uxtext3, false).c_str(),
-                                  field_text(ctx->UxscrolledText2, true).c_str());
+    gryvane::stretch_apply_values(gryvane::text_of(ctx->Uxtext5).c_str(),
+                                  gryvane::text_of(ctx->Uxtext3).c_str(),
+                                  gryvane::text_of(ctx->UxscrolledText2).c_str());
     Draw_mmz();
     just_a_look();
     IMAGE.displayWidth = 0;
