@@ -34,17 +34,7 @@ long whole(const void *buffer, long index, int32_t numberType) {
 }  // namespace
 
 double getapixelmodis(const void *buffer, long index, int32_t number_type) {
-    switch (number_type) {
-        case hdf_nt::FLOAT32: return static_cast<const float *>(buffer)[index];
-        case hdf_nt::FLOAT64: return static_cast<const double *>(buffer)[index];
-        case hdf_nt::INT8: return static_cast<const int8_t *>(buffer)[index];
-        case hdf_nt::UINT8: return static_cast<const uint8_t *>(buffer)[index];
-        case hdf_nt::INT16: return static_cast<const int16_t *>(buffer)[index];
-        case hdf_nt::UINT16: return static_cast<const uint16_t *>(buffer)[index];
-        case hdf_nt::INT32: return static_cast<const int32_t *>(buffer)[index];
-        case hdf_nt::UINT32: return static_cast<const uint32_t *>(buffer)[index];
-        default: return 0.0;
-    }
+    return hdf_nt::stored_value(buffer, index, number_type);
 }
 
 namespace gryvane {

@@ -1,7 +1,8 @@
 // HDF number types: the codes that HDF4 files store for a value's type, named once,
 // with what the program asks of a type (drawn as a picture? an integer? how many bytes?
-// its name in the attribute texts). Free of HDF and X headers, so that logic and tests
-// can use it; hdf/number_types.cpp checks the codes against the HDF4 header.
+// its name in the attribute texts) and the read of one element as a double. Free of HDF
+// and X headers, so that logic and tests can use it; hdf/number_types.cpp checks the
+// codes against the HDF4 header.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,21 @@ constexpr int32_t value_bytes(int32_t type) {
 constexpr const char *type_name(int32_t type) {
     const NumberTypeInfo *t = number_type_info(type);
     return t ? t->name : "";
+}
+
+// Element `index` of an array of `type` as a double; 0 for a type that is not drawn.
+inline double stored_value(const void *values, long index, int32_t type) {
+    switch (type) {
+    case FLOAT32: return static_cast<const float *>(values)[index];
+    case FLOAT64: return static_cast<const double *>(values)[index];
+    case INT8: return static_cast<const int8_t *>(values)[index];
+    case UINT8: return static_cast<const uint8_t *>(values)[index];
+    case INT16: return static_cast<const int16_t *>(values)[index];
+    case UINT16: return static_cast<const uint16_t *>(values)[index];
+    case INT32: return static_cast<const int32_t *>(values)[index];
+    case UINT32: return static_cast<const uint32_t *>(values)[index];
+    default: return 0.0;
+    }
 }
 
 }  // namespace hdf_nt

@@ -16,17 +16,7 @@
 ModisStretchHistogram HISTOM = {0, nullptr, 0, 0, 250, 0.0, 0.0, 0.0};
 
 double get_DATA_value(const void *buffer, long i, int type) {
-    switch (type) {
-    case hdf_nt::FLOAT32: return static_cast<const float *>(buffer)[i];
-    case hdf_nt::FLOAT64: return static_cast<const double *>(buffer)[i];
-    case hdf_nt::INT8: return static_cast<const int8_t *>(buffer)[i];
-    case hdf_nt::UINT8: return static_cast<const uint8_t *>(buffer)[i];
-    case hdf_nt::INT16: return static_cast<const int16_t *>(buffer)[i];
-    case hdf_nt::UINT16: return static_cast<const uint16_t *>(buffer)[i];
-    case hdf_nt::INT32: return static_cast<const int32_t *>(buffer)[i];
-    case hdf_nt::UINT32: return static_cast<const uint32_t *>(buffer)[i];
-    default: return 0.0;
-    }
+    return hdf_nt::stored_value(buffer, i, type);
 }
 
 int compar_range(double v) {
