@@ -5,6 +5,7 @@
 #include "proj/gctp_api.h"
 
 #include <climits>
+#include <cmath>
 
 namespace gryvane {
 namespace {
@@ -23,17 +24,84 @@ int to_status(long s) {
     return (s > INT_MAX || s < INT_MIN) ? 1 : static_cast<int>(s);
 }
 
-template <GctpTransform F>
-int as_transform(double a, double b, double *c, double *d) {
-    return to_status(F(a, b, c, d));
+// Status of a point that the adapter refuses before or after GCTP: no image.
+constexpr int kNoImage = 1;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoPi = 6.283185307179586;
+// Latitudes a rounding step beyond a pole are still taken; GCTP is safe there.
+constexpr double kPoleTolerance = 1e-9;
+
+constexpr int kStates = 3;
+constexpr int kCodes = 33;
+constexpr int kCodeLambertAzimuthal = 11;
+constexpr int kCodeRobinson = 20;
+constexpr int kCodeVanDerGrinten = 24;
+constexpr int kCodeWagnerVii = 26;
+
+// What the guards need of the last initialisation of a code in one state.
+struct Guard {
+    double lon0 = 0.0;
+    double falseEasting = 0.0;
+    double falseNorthing = 0.0;
+    // Map y of the south and north poles: GCTP's Robinson inverse reads outside its
+    // tables (and crashes) for a y beyond them and has no check of its own.
+    double yMin = 0.0;
+    double yMax = 0.0;
+};
+Guard g_guards[kStates][kCodes];
+
+bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+template <GctpTransform F, int St, int Code>
+int guarded_forward(double lon, double lat, double *x, double *y) {
+    // GCTP loops forever (interrupted Mollweide) or crashes (Robinson) on a latitude that
+    // is not a number or lies beyond a pole.
+    if (!finite(lon, lat) || std::fabs(lat) > kHalfPi + kPoleTolerance) return kNoImage;
+    double px = 0.0, py = 0.0;
+    const int status = to_status(F(lon, lat, &px, &py));
+    if (status != 0) return status;
+    if (!finite(px, py)) return kNoImage;
+    *x = px;
+    *y = py;
+    return 0;
 }
-template <GctpTransform F>
+
+template <GctpTransform F, int St, int Code>
+int guarded_inverse(double x, double y, double *lon, double *lat) {
+    if (!finite(x, y)) return kNoImage;
+    const Guard &g = g_guards[St][Code];
+    if (Code == kCodeRobinson && !(y >= g.yMin && y <= g.yMax)) return kNoImage;
+    double plon = 0.0, plat = 0.0;
+    const int status = to_status(F(x, y, &plon, &plat));
+    if (status != 0) return status;
+    if ((Code == kCodeVanDerGrinten || Code == kCodeWagnerVii) && x == g.falseEasting &&
+        y == g.falseNorthing) {
+        // The map's centre, where GCTP divides 0 by 0 for the latitude.
+        plon = g.lon0;
+        plat = 0.0;
+    }
+    if (Code == kCodeLambertAzimuthal && plon == g.lon0 && x != g.falseEasting) {
+        // GCTP leaves the central longitude when the atan2 denominator is exactly 0,
+        // which happens only on the meridians 90 degrees east and west of the centre.
+        plon = g.lon0 + std::copysign(kHalfPi, x - g.falseEasting);
+        if (plon > kHalfPi * 2.0) plon -= kTwoPi;
+        if (plon < -kHalfPi * 2.0) plon += kTwoPi;
+    }
+    if (!finite(plon, plat) || std::fabs(plat) > kHalfPi + kPoleTolerance ||
+        std::fabs(plon) > kTwoPi)
+        return kNoImage;
+    *lon = plon;
+    *lat = plat;
+    return 0;
+}
+
+template <GctpTransform F, int St, int Code>
 int as_grid_forward(double a, double b, double *c, double *d, const char *) {
-    return to_status(F(a, b, c, d));
+    return guarded_forward<F, St, Code>(a, b, c, d);
 }
-template <GctpTransform F>
+template <GctpTransform F, int St, int Code>
 int as_grid_inverse(double a, double b, double *c, double *d, int, const char *) {
-    return to_status(F(a, b, c, d));
+    return guarded_inverse<F, St, Code>(a, b, c, d);
 }
 
 // Argument orders of GCTP's initialisers.
@@ -71,40 +139,44 @@ struct GctpProjection {
     GridInverseTransform gridInverse;
 };
 
-#define GRYVANE_GCTP_ENTRY(S, code, args, name)                                          \
-    {code,                      &args<name##forint##S>,          &args<name##invint##S>, \
-     &as_transform<name##for##S>, &as_transform<name##inv##S>,                           \
-     &as_grid_forward<name##for##S>, &as_grid_inverse<name##inv##S>}
+#define GRYVANE_GCTP_ENTRY(S, St, code, args, name)              \
+    {code,                                                       \
+     &args<name##forint##S>,                                     \
+     &args<name##invint##S>,                                     \
+     &guarded_forward<name##for##S, St, code>,                   \
+     &guarded_inverse<name##inv##S, St, code>,                   \
+     &as_grid_forward<name##for##S, St, code>,                   \
+     &as_grid_inverse<name##inv##S, St, code>}
 
 // The output model's code table, for the codes that GCTP serves.
-#define GRYVANE_GCTP_TABLE(S)                                 \
-    {                                                         \
-        GRYVANE_GCTP_ENTRY(S, 1, args_r, good),               \
-        GRYVANE_GCTP_ENTRY(S, 2, args_r, imolw),              \
-        GRYVANE_GCTP_ENTRY(S, 3, args_ab, alcon),             \
-        GRYVANE_GCTP_ENTRY(S, 4, args_r_lon, ham),            \
-        GRYVANE_GCTP_ENTRY(S, 5, args_ab_parallels, alber),   \
-        GRYVANE_GCTP_ENTRY(S, 6, args_a_lon_lat, azim),       \
-        GRYVANE_GCTP_ENTRY(S, 8, args_a_lon_phi1, equi),      \
-        GRYVANE_GCTP_ENTRY(S, 11, args_r_lon_lat, lamaz),     \
-        GRYVANE_GCTP_ENTRY(S, 12, args_ab_parallels, lamcc),  \
-        GRYVANE_GCTP_ENTRY(S, 15, args_r_lon, mill),          \
-        GRYVANE_GCTP_ENTRY(S, 16, args_r_lon, molw),          \
-        GRYVANE_GCTP_ENTRY(S, 17, args_a_lon_lat, orth),      \
-        GRYVANE_GCTP_ENTRY(S, 18, args_ab_lon_lat, poly),     \
-        GRYVANE_GCTP_ENTRY(S, 19, args_ab_lon_lat, ps),       \
-        GRYVANE_GCTP_ENTRY(S, 20, args_r_lon, rob),           \
-        GRYVANE_GCTP_ENTRY(S, 21, args_r_lon, sin),           \
-        GRYVANE_GCTP_ENTRY(S, 22, args_r_lon_lat, ster),      \
-        GRYVANE_GCTP_ENTRY(S, 24, args_r_lon, vandg),         \
-        GRYVANE_GCTP_ENTRY(S, 26, args_r_lon, wvii),          \
-        GRYVANE_GCTP_ENTRY(S, 31, args_utm, utm),             \
-        GRYVANE_GCTP_ENTRY(S, 32, args_ab_lon_lat, mer),      \
+#define GRYVANE_GCTP_TABLE(S, St)                                \
+    {                                                            \
+        GRYVANE_GCTP_ENTRY(S, St, 1, args_r, good),              \
+        GRYVANE_GCTP_ENTRY(S, St, 2, args_r, imolw),             \
+        GRYVANE_GCTP_ENTRY(S, St, 3, args_ab, alcon),            \
+        GRYVANE_GCTP_ENTRY(S, St, 4, args_r_lon, ham),           \
+        GRYVANE_GCTP_ENTRY(S, St, 5, args_ab_parallels, alber),  \
+        GRYVANE_GCTP_ENTRY(S, St, 6, args_a_lon_lat, azim),      \
+        GRYVANE_GCTP_ENTRY(S, St, 8, args_a_lon_phi1, equi),     \
+        GRYVANE_GCTP_ENTRY(S, St, 11, args_r_lon_lat, lamaz),    \
+        GRYVANE_GCTP_ENTRY(S, St, 12, args_ab_parallels, lamcc), \
+        GRYVANE_GCTP_ENTRY(S, St, 15, args_r_lon, mill),         \
+        GRYVANE_GCTP_ENTRY(S, St, 16, args_r_lon, molw),         \
+        GRYVANE_GCTP_ENTRY(S, St, 17, args_a_lon_lat, orth),     \
+        GRYVANE_GCTP_ENTRY(S, St, 18, args_ab_lon_lat, poly),    \
+        GRYVANE_GCTP_ENTRY(S, St, 19, args_ab_lon_lat, ps),      \
+        GRYVANE_GCTP_ENTRY(S, St, 20, args_r_lon, rob),          \
+        GRYVANE_GCTP_ENTRY(S, St, 21, args_r_lon, sin),          \
+        GRYVANE_GCTP_ENTRY(S, St, 22, args_r_lon_lat, ster),     \
+        GRYVANE_GCTP_ENTRY(S, St, 24, args_r_lon, vandg),        \
+        GRYVANE_GCTP_ENTRY(S, St, 26, args_r_lon, wvii),         \
+        GRYVANE_GCTP_ENTRY(S, St, 31, args_utm, utm),            \
+        GRYVANE_GCTP_ENTRY(S, St, 32, args_ab_lon_lat, mer),     \
     }
 
-const GctpProjection kOutput[] = GRYVANE_GCTP_TABLE();
-const GctpProjection kSourceGrid[] = GRYVANE_GCTP_TABLE(FR);
-const GctpProjection kIcons[] = GRYVANE_GCTP_TABLE(IC);
+const GctpProjection kOutput[] = GRYVANE_GCTP_TABLE(, 0);
+const GctpProjection kSourceGrid[] = GRYVANE_GCTP_TABLE(FR, 1);
+const GctpProjection kIcons[] = GRYVANE_GCTP_TABLE(IC, 2);
 constexpr int kProjectionCount = sizeof kOutput / sizeof kOutput[0];
 
 const GctpProjection *find(GctpState state, int code) {
@@ -125,6 +197,23 @@ long gctp_init(GctpState state, int code, const GctpParams &p) {
     if (!proj) return -1;
     long forward = proj->forwardInit(p);
     long inverse = proj->inverseInit(p);
+    Guard &g = g_guards[static_cast<int>(state)][code];
+    g = Guard();
+    g.lon0 = p.lon0;
+    g.falseEasting = p.falseEasting;
+    g.falseNorthing = p.falseNorthing;
+    if (forward == 0 && inverse == 0 && code == kCodeRobinson) {
+        // Robinson's y depends on the latitude only. Without poles nothing is inverted.
+        double x, yNorth, ySouth;
+        if (proj->forward(0.0, kHalfPi, &x, &yNorth) == 0 &&
+            proj->forward(0.0, -kHalfPi, &x, &ySouth) == 0) {
+            g.yMin = ySouth;
+            g.yMax = yNorth;
+        } else {
+            g.yMin = 1.0;
+            g.yMax = -1.0;
+        }
+    }
     return forward != 0 ? forward : inverse;
 }
 

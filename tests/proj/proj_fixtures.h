@@ -163,10 +163,14 @@ inline const std::vector<ReferenceCase> &reference_cases() {
     return cases;
 }
 
-// Installs the case's record the way the callers do (UTM and Mercator read paramsTO).
-inline void init_reference_case(const ReferenceCase &c) {
+// Installs the case's record the way the callers do (UTM and Mercator read paramsTO),
+// with the false easting and northing given.
+inline void init_reference_case(const ReferenceCase &c, double falseEasting = 0.0,
+                                double falseNorthing = 0.0) {
     set_geometry(c.code == 31 ? kUtmBox : kUnsetBox);
     ProjectionParams p = default_projection_params();
+    p.falseEasting = falseEasting;
+    p.falseNorthing = falseNorthing;
     p.code = c.code;
     p.majorAxis = c.majorAxis;
     p.minorAxis = c.minorAxis;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -111,6 +112,29 @@ ChildResult run_child(const std::string &program, const ChildOptions &options) {
     if (!exited) waitpid(pid, &status, 0);
     close(outPipe[0]);
     close(errPipe[0]);
+    if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.termSignal = WTERMSIG(status);
+    return r;
+}
+
+ChildResult run_function(const std::function<int()> &body, double timeoutSeconds) {
+    ChildResult r;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) _exit(body());
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(long(timeoutSeconds * 1000));
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.termSignal = WTERMSIG(status);
     return r;

@@ -35,4 +35,9 @@ std::string gryvane_exe();
 ChildResult run_child(const std::string &program, const ChildOptions &options);
 inline ChildResult run_gryvane(const ChildOptions &options) { return run_child("", options); }
 
+// Runs `body` in a forked child of the test and waits at most `timeoutSeconds` for it:
+// the child exits with what `body` returns; a crash gives termSignal, a hang timedOut
+// (the child is then killed). Nothing is captured.
+ChildResult run_function(const std::function<int()> &body, double timeoutSeconds = 20);
+
 }  // namespace gryvane_test
