@@ -30,6 +30,8 @@ int DO_CALIBRATION();
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();
 
+// Message adapter of the plot windows and curve analysis: the text goes to hdf_message.
+void XXX_message(const char *text);
 // Shows a plot-engine message to the user (message dialog, or standard output).
 void Plot_message(const char *text);
 

@@ -1,6 +1,7 @@
-// Message service of the plot dialogs.
+// Message adapters of the plot windows, the plotting engine and curve analysis.
 #include "app/app.h"
 #include "content/content.h"
 
-// Stand-in: reports through the application's one message service.
-void Plot_message(const char *text) { hdf_message(text); }
+void XXX_message(const char *text) { hdf_message(text); }
+
+void Plot_message(const char *text) { XXX_message(text); }

@@ -1,6 +1,8 @@
 // Axis arithmetic shared by every axis drawing: the step choice, the tick and label
 // iterator, label precision, label texts, step rounding, the float clamp and the label
 // format check. Values are single-precision axis units unless noted.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -174,7 +176,7 @@ void set_incr(int type, float low, float high, float userStep, float *step, int 
             k = i;
         }
     }
-    int n = trunc_int(r * s / ainc[k]);
+    long long n = trunc_int(r * s / ainc[k]);
     if (n < 1) n = 1;
     float d = ainc[k] / s;
     int a = trunc_int(low);
@@ -185,8 +187,11 @@ void set_incr(int type, float low, float high, float userStep, float *step, int 
     if (low < 0 && std::fabs((f - low) / (float(n) * d)) > 1e-5f) f = f - d;
     float t = f + float(n) * d;
     if (t < high) {
-        int m = trunc_int((high - t) / d - 1e-4f);
-        n = n + m + 1;
+        // Far from 0 the first tick saturates at the int range while the span is tiny:
+        // the count of extra steps can reach the int limit, so it is counted in 64 bits
+        // and kept within the int range that every ordinary axis stays in.
+        const long long m = std::min<long long>(float_to_int<long long>((high - t) / d - 1e-4f), INT_MAX);
+        n = std::min<long long>(n + m + 1, INT_MAX);
         t = f + float(n) * d;
     }
     float M = std::fmax(std::fabs(f), std::fabs(t));

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/numeric.h"
+#include "content/content.h"
 
 using gryvane::float_to_int;
 
@@ -628,6 +629,12 @@ int plot_axis_chexkxy(const char *formula) {
     Plot_formula_solving(error, 0);
     formula_xa.cached[0][0] = '\0';
     return formula_xa.xUsed && formula_xa.yUsed ? 1 : 0;
+}
+
+int check_formula(const char *formula) {
+    if (!plot_axis_chexkxy(formula)) return 0;
+    XXX_message("Inversion may not work with X and Y dependencies!");
+    return 1;
 }
 
 void Plot_algeb_print(const AxisFormulaSlot &s) {

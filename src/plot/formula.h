@@ -70,6 +70,9 @@ extern AxisFormulaSlot formula_slots[2];
 
 int plot_axis_calc(const char *formula, float *x, float *y, float *out);
 int plot_axis_chexkxy(const char *formula);
+// 1, after telling the user, when an axis formula depends on both x and y (its inverse
+// may then be wrong); 0 otherwise.
+int check_formula(const char *formula);
 int Plot_formula_solving(char *error, int slot);
 int Plot_solve_equation(char *error, int slot);
 void Plot_loaddata(float *values, const int *kinds);

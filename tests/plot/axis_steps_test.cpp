@@ -45,6 +45,19 @@ TEST(AxisSteps, SetIncrChoosesRoundSteps) {
     EXPECT_EQ(step, gridStep);
 }
 
+// Far from 0 the first tick saturates at the int range while the range itself is tiny: the
+// extension count must not overflow, and the step stays usable.
+TEST(AxisSteps, SetIncrFarFromZeroWithATinySpan) {
+    for (float v : {1.98e26f, -1.98e26f, 3e9f, -3e9f, 3.4e38f})
+        for (float span : {0.0f, 1.0f, 1e-3f}) {
+            float step = 0;
+            int label = -1;
+            set_incr(0, v, v + span, -1, &step, &label);
+            EXPECT_TRUE(std::isfinite(step) && step > 0) << v << " + " << span;
+            EXPECT_GE(label, 1) << v << " + " << span;
+        }
+}
+
 TEST(AxisSteps, Rounding) {
     const float up[][2] = {{0.034f, 0.05f}, {7, 10}, {5, 5}, {-3, -5}, {0, 0}, {1, 1}, {1.5f, 2}};
     for (auto &c : up) EXPECT_FLOAT_EQ(RoundUp(c[0]), c[1]) << c[0];

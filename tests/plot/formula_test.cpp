@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "content/content.h"
 #include "plot/formula.h"
 
 namespace {
@@ -90,6 +91,22 @@ TEST(AxisFormula, DependenceOnBothVariables) {
     EXPECT_EQ(plot_axis_chexkxy("y=x*2"), 0);
     EXPECT_EQ(plot_axis_chexkxy("x=y*2"), 0);  // the assigned variable does not count
     EXPECT_EQ(formula_xa.cached[0][0], '\0');
+}
+
+// Without a display the message adapters print the text and a line break.
+TEST(AxisFormula, CheckFormulaWarnsOnlyWhenBothVariablesAreUsed) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_formula("y=x+y"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Inversion may not work with X and Y dependencies!\n");
+    for (const char *f : {"y=x*2", "x=y*2", "y=3"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(check_formula(f), 0) << f;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << f;
+    }
+    testing::internal::CaptureStdout();
+    XXX_message("Not enought memory");
+    Plot_message("Fill min and max  editors");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enought memory\nFill min and max  editors\n");
 }
 
 TEST(AxisFormula, TwoFormulaCacheAlternatesSlots) {
