@@ -176,6 +176,10 @@ int screen_to_image(Window window, int *x, int *y);
 int image_to_screen(Window window, int *x, int *y);
 void drawmarkers(int shape, int cycle, Window window, GC gc, int x1, int y1, int x2, int y2);
 void ze_grab_init_cursor(Window window, GC *gc);
+namespace gryvane {
+// The XOR context of box selections on the generic image: all planes, never cycled.
+GC image_box_gc();
+}  // namespace gryvane
 int ze_grab_cursor(Window *window, int *x, int *y, GC *gc);
 void ze_get_line(Window *window, int *x1, int *y1, int *x2, int *y2);
 void ze_get_box(Window *window, int *x1, int *y1, int *x2, int *y2);

@@ -76,8 +76,9 @@ of 14 colour tables. The colour bar under the image gives the range of the
 displayed values.
 
 WINDOW->ZOOM
-Drag a box over the image with the left button and choose Zoom: the box fills
-the window. Zooms can be stacked.
+Choose Zoom first, then drag a box over the image with a mouse button held down:
+when the button is released the box fills the window. A box smaller than 3 x 3
+pixels is not taken; drag again. Zooms can be stacked.
 
 WINDOW->FULL IMAGE
 Full image comes back to the whole picture.
@@ -257,8 +258,9 @@ a travers l'une des 14 tables de couleurs. La barre de couleurs sous l'image
 donne l'intervalle des valeurs affichees.
 
 WINDOW->ZOOM
-Tracez un cadre sur l'image avec le bouton gauche et choisissez Zoom : le cadre
-remplit la fenetre. Les zooms peuvent s'enchainer.
+Choisissez d'abord Zoom, puis tracez un cadre sur l'image en tenant un bouton de
+la souris enfonce : au relachement le cadre remplit la fenetre. Un cadre de moins
+de 3 x 3 pixels n'est pas pris ; tracez-en un autre. Les zooms peuvent s'enchainer.
 
 WINDOW->FULL IMAGE
 Full image revient a l'image entiere.

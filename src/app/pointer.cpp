@@ -51,10 +51,12 @@ void pointer_in(Window window, int *x, int *y, unsigned *mask) {
 }
 
 // Drags the rubber band from (x1, y1) until a button release; the end point comes back.
-void drag(int shape, Window window, GC gc, int x1, int y1, int *x2, int *y2, bool coordinateHook) {
+// With `cycle` each drawing takes the next plane mask; without it the context's own is kept.
+void drag(int shape, Window window, GC gc, int x1, int y1, int *x2, int *y2, bool coordinateHook,
+          int cycle = 1) {
     *x2 = x1;
     *y2 = y1;
-    drawmarkers(shape, 1, window, gc, x1, y1, *x2, *y2);
+    drawmarkers(shape, cycle, window, gc, x1, y1, *x2, *y2);
     for (;;) {
         XEvent ev;
         XtAppNextEvent(UxAppContext, &ev);
@@ -73,13 +75,29 @@ void drag(int shape, Window window, GC gc, int x1, int y1, int *x2, int *y2, boo
                 drawmarkers(shape, 0, window, gc, x1, y1, *x2, *y2);
                 *x2 = x;
                 *y2 = y;
-                drawmarkers(shape, 1, window, gc, x1, y1, *x2, *y2);
+                drawmarkers(shape, cycle, window, gc, x1, y1, *x2, *y2);
             }
             continue;
         }
         XPutBackEvent(display, &ev);
         just_a_look_one();
     }
+}
+
+// The rubber-band context: white, two pixels wide, XOR on all planes.
+GC xor_gc() {
+    XGCValues v;
+    v.foreground = graphic_colors[1].pixel;
+    v.line_width = 2;
+    v.line_style = LineSolid;
+    v.cap_style = CapButt;
+    v.join_style = JoinMiter;
+    v.function = GXxor;
+    v.plane_mask = AllPlanes;
+    return XCreateGC(display, RootWindow(display, screen),
+                     GCForeground | GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle | GCFunction |
+                         GCPlaneMask,
+                     &v);
 }
 
 void order(int *a, int *b) {
@@ -91,7 +109,11 @@ void get_shape(int shape, Window *window, int *x1, int *y1, int *x2, int *y2) {
     GC gc;
     ze_grab_cursor(window, x1, y1, &gc);  // a failed grab still ends at the next release
     display_message_quit();
-    drag(shape, *window, gc, *x1, *y1, x2, y2, true);
+    // A box on the generic image is drawn on all planes so that it shows on any picture;
+    // a single cycled plane hardly changes a dark picture.
+    const bool allPlanes = shape == 1 && is_the_cursor_in_a_drawing(*window) == 0;
+    if (allPlanes) gc = gryvane::image_box_gc();
+    drag(shape, *window, gc, *x1, *y1, x2, y2, true, allPlanes ? 0 : 1);
     screen_to_image(*window, x1, y1);
     screen_to_image(*window, x2, y2);
     if (shape == 1) {
@@ -250,22 +272,21 @@ void ze_grab_init_cursor(Window, GC *gc) {
             XRecolorCursor(display, myzoomCursor, &fg, &bg);
         }
     }
-    if (!echoGC8) {
-        XGCValues v;
-        v.foreground = graphic_colors[1].pixel;
-        v.line_width = 2;
-        v.line_style = LineSolid;
-        v.cap_style = CapButt;
-        v.join_style = JoinMiter;
-        v.function = GXxor;
-        v.plane_mask = AllPlanes;
-        echoGC8 = XCreateGC(display, RootWindow(display, screen),
-                            GCForeground | GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle | GCFunction |
-                                GCPlaneMask,
-                            &v);
-    }
+    if (!echoGC8) echoGC8 = xor_gc();
     *gc = echoGC8;
 }
+
+namespace gryvane {
+
+GC image_box_gc() {
+    static GC gc = nullptr;
+    if (!gc) {
+        gc = xor_gc();
+    }
+    return gc;
+}
+
+}  // namespace gryvane
 
 int ze_grab_cursor(Window *window, int *x, int *y, GC *gc) {
     define_all_cursors_watch();

@@ -64,6 +64,7 @@ char *env_copy(const char *name, size_t size) {
 }  // namespace
 
 void main_init() {
+    for (UserRgbView &v : RGBPREV) v.window = v.full_pixmap = v.zoom_pixmap = 0;
     init_user_rgb_structures();
     if (!dirHome[0]) gryvane::set_home_directory();
     LOGINNAME = GETLOGIN();
@@ -99,6 +100,7 @@ void init_plot_routines() {
     font_id_anno = get_font("-*-times-medium-i-*-*-12-*-*-*-*-*-*-*");
     vexa_init_plot_stack();
     xplotsets();
+    gryvane::reset_plot_param();
     Plot_load_fonts();
     load_plot_parameters();
 }

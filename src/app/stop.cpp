@@ -141,9 +141,13 @@ void ExitSignal(const char *message, int status) {
     HDF_exitquit();
 }
 
-void CheckSignal(int sig) {
+namespace gryvane {
+namespace {
+
+// The stop of a signal: a fault stops at once with what is safe inside the handler; any
+// other signal wakes the main loop, which runs the orderly stop.
+void route_signal(int sig, bool fault) {
     int savedErrno = errno;
-    bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
     if (!fault && !NODISPLAY && gryvane::wakePipe[1] >= 0) {
         // The main loop runs the orderly stop.
         unsigned char byte = (unsigned char)sig;
@@ -159,6 +163,21 @@ void CheckSignal(int sig) {
     _exit(255);
 }
 
+bool fault_signal(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE; }
+
+// abort() inside the program (an uncaught exception too) raises SIGABRT on itself: after the
+// handler returns, abort ends the process anyway, so it is a fault, not a request to stop.
+void route_signal_info(int sig, siginfo_t *info, void *) {
+    const bool self_abort = sig == SIGABRT && info && info->si_pid == getpid() &&
+                            (info->si_code == SI_TKILL || info->si_code == SI_USER);
+    route_signal(sig, fault_signal(sig) || self_abort);
+}
+
+}  // namespace
+}  // namespace gryvane
+
+void CheckSignal(int sig) { gryvane::route_signal(sig, gryvane::fault_signal(sig)); }
+
 void CollectSignals() {
     if (gryvane::wakePipe[0] < 0 && pipe(gryvane::wakePipe) == 0) {
         for (int fd : gryvane::wakePipe) {
@@ -168,9 +187,9 @@ void CollectSignals() {
     }
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
-    sa.sa_handler = CheckSignal;
+    sa.sa_sigaction = gryvane::route_signal_info;
     sigemptyset(&sa.sa_mask);
     for (int sig : gryvane::kRoutedSignals) sigaddset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
     for (int sig : gryvane::kRoutedSignals) sigaction(sig, &sa, nullptr);
 }

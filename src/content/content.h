@@ -115,6 +115,10 @@ struct PlotParameters {
     int32_t dataFlag[6];
 };
 extern PlotParameters PLOT_PARAM;
+namespace gryvane {
+// The selection and histogram fields back to their start values (start-up).
+void reset_plot_param();
+}  // namespace gryvane
 
 // ---------------------------------------------------------------------------------
 // Scaling equations, calibration toggles and display preferences.

@@ -6,7 +6,13 @@
 #include "hdf/hdf.h"
 
 RgbEnhancement RGBSHIFT = {0, 0};
-PlotParameters PLOT_PARAM = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
+namespace {
+const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
+}  // namespace
+
+PlotParameters PLOT_PARAM = kPlotParamStart;
+
+void gryvane::reset_plot_param() { PLOT_PARAM = kPlotParamStart; }
 
 void HDF_readfileselectplot() {
     IS_ANY_PLOT_WINDOW = 1;

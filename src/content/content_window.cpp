@@ -204,7 +204,10 @@ void HDF_readfileselectshow() {
     runlecture = 0;
     IMAGE.displayWidth = 0;
     clear_zoom(0);
+    // Everything the stretch dialog and the next show compare with.
     HDFFILE.lastShown = HDFFILE.current;
+    HDFFILE.lastShownVariant = HDFFILE.viewVariant;
+    HDFFILE.lastShownMaskDetection = CONVERT.mask_detection;
     show_dump_values();
     if (hdf_nt::is_drawn_type(IMAGE.numberType)) {
         HDF_mask_create(IMAGE.data, IMAGE.numberType, IMAGE.width, IMAGE.height);

@@ -8,6 +8,9 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 
+#include "app/numeric.h"
+
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -86,7 +89,7 @@ void Brightness(double value) {
 void set_menu10() {
     gryvane::FileContentView *v = gryvane::content_view();
     if (!v) return;
-    const int percent = int(MISC_OPTIONS.brightness);
+    const int percent = gryvane::float_to_int<int>(MISC_OPTIONS.brightness);
     int entry = FC_menu4_p3_b13;
     for (int i = 0; i < 11; ++i)
         if (kBrightnessValues[i] == percent) entry = kBrightnessEntries[i];
@@ -103,7 +106,10 @@ void load_brightness() {
     FILE *f = std::fopen(settings_file("Brightness").c_str(), "r");
     if (!f) return;
     float value = 0.0f;
-    if (std::fscanf(f, "%g", &value) == 1) MISC_OPTIONS.brightness = value;
+    // A percentage: a damaged or hand-edited file ("1e30", "nan") leaves the value in memory.
+    if (std::fscanf(f, "%g", &value) == 1 && std::isfinite(value) && value >= -100.0f &&
+        value <= 100.0f)
+        MISC_OPTIONS.brightness = value;
     std::fclose(f);
 }
 

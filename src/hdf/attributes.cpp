@@ -138,10 +138,43 @@ void format_attr_values(char **buffer, size_t *size, const char *name, int32_t n
 
 void GlobalTextBuilder::rule() { append_text(buffer_, size_, kRuleLine); }
 
+namespace {
+
+// "StructMetadata.1" continues "StructMetadata.0": one attribute split in numbered pieces.
+bool continues(const std::string &previous, const char *name) {
+    auto base_of = [](const std::string &n) {
+        const size_t dot = n.rfind('.');
+        if (dot == std::string::npos || dot + 1 >= n.size()) return std::string();
+        for (size_t i = dot + 1; i < n.size(); ++i)
+            if (n[i] < '0' || n[i] > '9') return std::string();
+        return n.substr(0, dot + 1);
+    };
+    const std::string base = base_of(previous);
+    return !base.empty() && base == base_of(name);
+}
+
+}  // namespace
+
+// A line left open for the next piece of the same attribute ends when another attribute
+// comes: pieces are glued, attributes never.
+void GlobalTextBuilder::end_open_line() {
+    if (named_) return;
+    if (!openEndsInNewline_) append_text(buffer_, size_, "\n");
+    named_ = true;
+    if (rulePending_) {
+        rule();
+        rulePending_ = false;
+        justRuled_ = true;
+    }
+}
+
 void GlobalTextBuilder::add_text(int32_t index, const char *name, const char *value) {
+    const bool piece = !named_ && continues(lastName_, name);
+    if (!piece) end_open_line();
+    lastName_ = name;
     if (strchr(value, '\n')) rulePending_ = true;
     if (index == 0) justRuled_ = true;
-    if (rulePending_ && !justRuled_) rule();
+    if (rulePending_ && !justRuled_ && !piece) rule();
     size_t start = text_length(*buffer_);
     if (named_) {
         if (check_endofstring(*buffer_ ? *buffer_ : "")) {
@@ -159,6 +192,9 @@ void GlobalTextBuilder::add_text(int32_t index, const char *name, const char *va
         append_text(buffer_, size_, value);
         named_ = check_endofstring(*buffer_ ? *buffer_ : "") != 0;
     }
+    const size_t n = strlen(value);
+    if (n > 0) openEndsInNewline_ = value[n - 1] == '\n';
+    else if (!piece) openEndsInNewline_ = false;
     if (*buffer_ && text_length(*buffer_) > start)
         check_ANCILPARA(int32_t(start), *buffer_ + start);
 }
@@ -267,6 +303,7 @@ int READ_GLOBALS(const char *fileName) {
         int32 numberType = 0, count = 0;
         if (SDattrinfo(sd, i, name, &numberType, &count) == FAIL) continue;
         if (numberType != DFNT_CHAR8) {
+            builder.before_number();
             print_attr(sd, i, name, numberType, count, 1, &buffer, &size);
             builder.after_number();
             continue;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The two texts; each an exact-size heap block or null.
 struct AttributeTexts {
@@ -56,16 +57,20 @@ public:
     GlobalTextBuilder(char **buffer, size_t *size) : buffer_(buffer), size_(size) {}
     // A text (8-bit character) attribute at index i.
     void add_text(int32_t index, const char *name, const char *value);
-    // Any other attribute has been appended by print_attr.
+    // Before any other attribute is appended by print_attr, and after it.
+    void before_number() { end_open_line(); }
     void after_number() { justRuled_ = false; }
 
 private:
     void rule();
+    void end_open_line();
     char **buffer_;
     size_t *size_;
     bool named_ = true;
     bool rulePending_ = false;
     bool justRuled_ = false;
+    std::string lastName_;  // of the text attribute written last
+    bool openEndsInNewline_ = false;
 };
 
 }  // namespace gryvane

@@ -101,11 +101,14 @@ void HDF_ancil_create() {
 }
 
 void HDF_ancilsettext() {
-    if (!shown() || ancil_text_length() <= 9) return;
-    SET_titleAncil();
+    if (ancil_text_length() <= 9) return;
     std::string joined = std::string(ANCIL.sds_text ? ANCIL.sds_text : "") +
                          (ANCIL.global_text ? ANCIL.global_text : "");
+    // The fill value, compact switch and dictionary belong to the selected data set whether
+    // or not its attributes are on screen: the picture must not depend on another window.
     decode_compacformat(joined.c_str());
+    if (!shown()) return;
+    SET_titleAncil();
     XmTextSetString(g_live->UxscrolledText1, const_cast<char *>(joined.c_str()));
 }
 

@@ -4,12 +4,14 @@
 
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "app/app.h"
+#include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/number_types.h"
 #include "hdf/slices.h"
@@ -27,8 +29,10 @@ bool starts_with_nocase(const char *text, const char *head) {
     return strncasecmp(text, head, strlen(head)) == 0;
 }
 
-long whole(const void *buffer, long index, int32_t numberType) {
-    return long(getapixelmodis(buffer, index, numberType));
+// A count read from the file: NaN and negative counts are 0, huge ones saturate.
+long count_at(const void *buffer, long index, int32_t numberType) {
+    const long n = gryvane::float_to_int<long>(getapixelmodis(buffer, index, numberType));
+    return n < 0 ? 0 : n;
 }
 
 }  // namespace
@@ -82,27 +86,30 @@ void unpack_compact(const CompactPlanes &in, const CompactPicture &out, int tile
     bool more = observation_count > 1 || observation > 1 || (observation == 0 && observation_count == 0);
     if (!more) return;
     long rowStart = 0;  // first packed entry of row r
+    // The running offsets stay within the packed list whatever counts the file holds.
+    auto inside = [&](long at) { return at >= 0 && at < in.packedLength; };
     for (int r = 0; r < in.rows; ++r) {
         if (r % s == 0) {
             long entry = rowStart;
             for (int j = 0; j < in.columns; ++j) {
-                long n = whole(in.counts, long(r) * in.columns + j, in.countsType);
+                long n = count_at(in.counts, long(r) * in.columns + j, in.countsType);
                 long extra = n >= 2 ? n - 1 : 0;
                 if (j % s == 0 && extra >= 1) {
                     if (observation == 0) {
                         for (long k = 1; k <= extra && k < tiles; ++k) {
                             long at = entry + k - 1;
-                            if (at < in.packedLength) put(int(k), r, j, packed + size_t(at) * vs);
+                            if (inside(at)) put(int(k), r, j, packed + size_t(at) * vs);
                         }
                     } else if (extra >= observation - 1) {
                         long at = entry + observation - 2;
-                        if (at < in.packedLength) put(0, r, j, packed + size_t(at) * vs);
+                        if (inside(at)) put(0, r, j, packed + size_t(at) * vs);
                     }
                 }
-                entry += extra;
+                entry = std::min(entry + extra, in.packedLength);
             }
         }
-        if (r < in.rowCountsLength) rowStart += whole(in.rowCounts, r, in.rowCountsType);
+        if (r < in.rowCountsLength)
+            rowStart = std::min(rowStart + count_at(in.rowCounts, r, in.rowCountsType), in.packedLength);
     }
 }
 
@@ -234,18 +241,19 @@ int getimagecompacformat(int32_t sds_index, const char *fileName) {
     if (read_whole(sd, countsIndex, 2, fileName, 0, &counts) != 1) return -1;
     long largest = 0;
     for (long i = 0; i < counts.count; ++i) {
-        long n = whole(counts.data, i, counts.numberType);
+        long n = count_at(counts.data, i, counts.numberType);
         if (n > largest) largest = n;
     }
-    int tiles = gryvane::settle_compact_observations(int(largest), &SPEC_FORM.observation,
-                                                     &SPEC_FORM.observation_count);
-    if (tiles < 1) tiles = 1;
-
     if (read_whole(sd, firstIndex, 2, fileName, 0, &first) != 1) return -1;
     int32_t valueSize = 0;
     getimagedeep(&valueSize, first.numberType);
     if (read_whole(sd, rowCountsIndex, 1, fileName, 0, &rowCounts) != 1) return -1;
     if (read_whole(sd, sds_index, 1, fileName, valueSize, &packed) != 1) return -1;
+    // No cell holds more observations than the first one plus the whole packed list.
+    largest = std::min(largest, std::min(packed.count + 1, long(INT32_MAX)));
+    int tiles = gryvane::settle_compact_observations(int(largest), &SPEC_FORM.observation,
+                                                     &SPEC_FORM.observation_count);
+    if (tiles < 1) tiles = 1;
     const int H = first.dims[0], W = first.dims[1];
     if (counts.dims[0] != H || counts.dims[1] != W || H < 1 || W < 1) {
         closesdf(sd, -1, "HDF file sequence error!!");

@@ -223,18 +223,18 @@ void HDFgetSDSdirectimageClear() {
 
 int HDFgetimagesimpleplot(const char *fileName, int32_t *numberTypeOut, void **bufferInOut,
                           int32_t entry, const int32_t *indexes, int32_t dimension,
-                          int32_t *countOut, char *nameOut) {
+                          int32_t *countOut, char *nameOut, size_t nameSize) {
     CONVERT.rank = -1;
     if (!fileName || !is_entry(entry) || dimension < 0 || dimension >= 16) return 0;
     if (HDFFILE.kind[entry] == KIND_VDATA)
         return HDFgetimagesimpleplotVdata(fileName, numberTypeOut, bufferInOut, entry,
                                           indexes ? indexes[dimension == 0 ? 1 : 0] : 1,
-                                          dimension, countOut, nameOut);
+                                          dimension, countOut, nameOut, nameSize);
     if (HDFFILE.kind[entry] != KIND_SDS) return 0;
     Open o;
     if (!open_dataset(fileName, entry, &o)) return 0;
     CONVERT.rank = o.d.rank;
-    if (nameOut) std::strcpy(nameOut, o.d.name);
+    if (nameOut && nameSize > 0) std::snprintf(nameOut, nameSize, "%s", o.d.name);
     *numberTypeOut = o.d.type;
     const int32_t count = INDEX.dimSize[dimension];
     *countOut = count;

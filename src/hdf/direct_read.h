@@ -3,6 +3,7 @@
 // test that sends Vdata and compact entries to their own readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The data set last read with the cache on: its file, its name and, once a whole
@@ -19,10 +20,10 @@ extern char labelhdf[1024];
 
 // Values along `dimension` of content entry `entry`, every other dimension at its 1-based
 // index in `indexes` (six entries); *count values in a new *buffer. nameOut receives the
-// data set's name (room for 257 characters). 1 read, 0 not.
+// data set's name, cut to nameSize - 1 characters. 1 read, 0 not.
 int HDFgetimagesimpleplot(const char *fileName, int32_t *numberTypeOut, void **bufferInOut,
                           int32_t entry, const int32_t *indexes, int32_t dimension,
-                          int32_t *countOut, char *nameOut);
+                          int32_t *countOut, char *nameOut, size_t nameSize);
 // Full-resolution slice of entry `entry`, every other dimension at its 0-based start in
 // `starts` (six entries), in the file's order of the two picture dimensions; the caller
 // frees *bufferOut. 1 read, 0 not.

@@ -171,9 +171,10 @@ int HDFgetVdata(const char *file, int32_t entry);
 int HDFgetimagesimple2Vdata(const char *file, int32_t *number_type, int32_t *value_size,
                             void **buffer, int32_t entry, int32_t start, int32_t width_dim,
                             int32_t height_dim);
+// `name` receives the field name, cut to name_size - 1 characters.
 int HDFgetimagesimpleplotVdata(const char *file, int32_t *number_type, void **buffer,
                                int32_t entry, int32_t position, int32_t dim, int32_t *count,
-                               char *name);
+                               char *name, size_t name_size);
 int HDFreadsimple2Vdata(const char *file, int32_t *number_type, int32_t *value_size,
                         int32_t *order, int32_t *records, void **buffer, int32_t reference,
                         int32_t field, const char *name, char **name_out);

@@ -541,6 +541,7 @@ int32_t get_latitude_longitude(int32_t sd, int32_t *width, int32_t *height, floa
                                float **longitudes) {
     const int32_t count = hdf_sd::dataset_count(sd);
     int found = 0;
+    int32_t lonWidth = -1, lonHeight = -1;
     for (int32_t k = 0; k < count && found < 2; k++) {
         hdf_sd::Description d;
         int32 sds = hdf_sd::describe(sd, k, &d);
@@ -580,14 +581,24 @@ int32_t get_latitude_longitude(int32_t sd, int32_t *width, int32_t *height, floa
                     (*target)[i] = target == latitudes ? (float)(90.0 - (*target)[i])
                                                        : (float)into_half_turn((*target)[i]);
                 if (target == latitudes) *width = 1, *height = d.dims[0];
+                else lonWidth = 1, lonHeight = d.dims[0];
             } else {
                 check_extra_zeros(*target, d.dims[1], d.dims[0]);
                 if (target == latitudes) *width = d.dims[1], *height = d.dims[0];
+                else lonWidth = d.dims[1], lonHeight = d.dims[0];
             }
         }
         calls.endaccess(sds);
     }
-    return found == 2 ? 1 : 0;
+    if (found < 2) return 0;
+    // Callers index both arrays with the latitude size: two latitude arrays, or a longitude
+    // array of another size, are no geolocation.
+    if (!*latitudes || !*longitudes || lonWidth != *width || lonHeight != *height) {
+        free_floats(latitudes);
+        free_floats(longitudes);
+        return 0;
+    }
+    return 1;
 }
 
 int32_t get_latitude_longitude_dir(int32_t sd, int32_t latSds, int32_t lonSds, int32_t *width,

@@ -305,7 +305,7 @@ int HDFgetimagesimple2Vdata(const char *file, int32_t *number_type, int32_t *val
 
 int HDFgetimagesimpleplotVdata(const char *file, int32_t *number_type, void **buffer,
                                int32_t entry, int32_t position, int32_t dim, int32_t *count,
-                               char *name) {
+                               char *name, size_t name_size) {
     FieldValues field;
     void *values = nullptr;
     int status = read_entry(file, entry, &field, &values);
@@ -356,7 +356,7 @@ int HDFgetimagesimpleplotVdata(const char *file, int32_t *number_type, void **bu
     if (out != in) std::free(in);
     *buffer = out;
     *count = (int32_t)n;
-    if (name) std::strcpy(name, field.name.c_str());
+    if (name && name_size > 0) std::snprintf(name, name_size, "%s", field.name.c_str());
     return 1;
 }
 

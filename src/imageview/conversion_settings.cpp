@@ -76,7 +76,7 @@ void hist_range(int code, long count, Read read, double *low, double *high) {
     const bool real = code == CONV_FLOAT32 || code == CONV_FLOAT64;
     for (long i = 0; i < count; ++i) {
         const double v = read(i);
-        if (std::isnan(v) || !is_not_mask(v)) continue;
+        if (!std::isfinite(v) || !is_not_mask(v)) continue;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
         if (real && v != static_cast<double>(gryvane::float_to_int<int32_t>(v))) integral = false;
@@ -94,13 +94,19 @@ void hist_range(int code, long count, Read read, double *low, double *high) {
     if (lo == hi) return;
 
     const long n = (integral && lo >= 0 && hi < 256) ? 256 : 32768;
-    const double s = static_cast<double>(n - 1) / (hi - lo);
+    // A span beyond the largest double (-1e308 to 1e308) is binned at half scale.
+    const double k = std::isfinite(hi - lo) ? 1.0 : 0.5;
+    const double s = static_cast<double>(n - 1) / (hi * k - lo * k);
+    auto bin_value = [&](long b) {
+        const double step = b / s;
+        return k == 1.0 ? lo + step : (lo + step) + step;
+    };
     std::vector<long> bins(n + 1, 0);  // the last cell takes everything beyond the top
     std::vector<char> apart(n + 1, 0);
     for (long i = 0; i < count; ++i) {
         const double v = read(i);
-        if (std::isnan(v)) continue;
-        long b = gryvane::float_to_int<long>((v - lo) * s);
+        if (!std::isfinite(v)) continue;
+        long b = gryvane::float_to_int<long>((v * k - lo * k) * s);
         if (b < 0) b = 0;
         if (b >= n) b = n;
         ++bins[b];
@@ -128,21 +134,21 @@ void hist_range(int code, long count, Read read, double *low, double *high) {
             if (apart[b]) continue;
             sum += static_cast<float>(bins[b]) / static_cast<float>(remaining);
             if (!low_found && sum >= 0.012) {
-                cut_low = lo + b / s;
+                cut_low = bin_value(b);
                 lower = b;
                 low_found = true;
             }
             if (sum >= 0.987) {
-                cut_high = lo + b / s;
+                cut_high = bin_value(b);
                 upper = b;
                 break;
             }
         }
     }
     for (long b = lower; b >= 0; --b)
-        if (apart[b]) cut_low = lo + b / s;
+        if (apart[b]) cut_low = bin_value(b);
     for (long b = upper; b < n; ++b)
-        if (apart[b]) cut_high = lo + b / s;
+        if (apart[b]) cut_high = bin_value(b);
     *low = cut_low;
     *high = cut_high;
 }

@@ -24,7 +24,8 @@ void range_coefficients(double min, double max, bool log_scale, double *gain, do
         return;
     }
     if (!log_scale) {
-        *gain = 255.0 / (max - min);
+        // A range beyond the largest double keeps its gain at half scale.
+        *gain = std::isfinite(max - min) ? 255.0 / (max - min) : 127.5 / (max * 0.5 - min * 0.5);
         *offset = min;
         return;
     }
@@ -144,6 +145,32 @@ bool carried_by(const int32_t *index, int n, int t, int *first, int *last) {
     return *first >= 0;
 }
 
+// Whether a block holds a value that is data: finite and no mask value. A fill-only or empty
+// tile of a mosaic has none, and its fallback range is no range of the values shown.
+template <typename T>
+bool any_data(const void *block, long n) {
+    const T *v = static_cast<const T *>(block);
+    for (long i = 0; i < n; ++i) {
+        const double x = static_cast<double>(v[i]);
+        if (std::isfinite(x) && is_not_mask(x)) return true;
+    }
+    return false;
+}
+
+bool block_has_data(const void *block, long n, int code) {
+    switch (code) {
+    case CONV_INT8: return any_data<int8_t>(block, n);
+    case CONV_UINT8: return any_data<uint8_t>(block, n);
+    case CONV_UINT16: return any_data<uint16_t>(block, n);
+    case CONV_INT16: return any_data<int16_t>(block, n);
+    case CONV_INT32: return any_data<int32_t>(block, n);
+    case CONV_FLOAT32: return any_data<float>(block, n);
+    case CONV_UINT32: return any_data<uint32_t>(block, n);
+    case CONV_FLOAT64: return any_data<double>(block, n);
+    default: return false;
+    }
+}
+
 void set_block_range(bool automatic) {
     CONVERT.min = automatic ? 0.0 : CONVERT.user_min;
     CONVERT.max = automatic ? 0.0 : CONVERT.user_max;
@@ -186,7 +213,9 @@ void conv_gener(void **buffer, int code, int width, int height) {
     uint8_t *out = static_cast<uint8_t *>(std::calloc(cells, 1));
     if (!out) return;
     const uint8_t *in = static_cast<const uint8_t *>(*buffer);
+    // The mosaic's range is the union of the ranges of the tiles that hold data.
     double low = 0.0, high = 0.0;
+    bool have_low = false, have_high = false;
     for (int ty = row_first; ty <= row_last; ++ty) {
         int r0, r1;
         if (!carried_by(SUBSET.rows, height, ty, &r0, &r1)) continue;
@@ -199,15 +228,19 @@ void conv_gener(void **buffer, int code, int width, int height) {
             for (int r = 0; r < bh; ++r)
                 std::memcpy(static_cast<uint8_t *>(block) + static_cast<size_t>(r) * bw * size,
                             in + (static_cast<size_t>(r0 + r) * width + c0) * size, bw * size);
+            const bool data = automatic && block_has_data(block, static_cast<long>(bw) * bh, code);
             set_block_range(automatic);
             convert(&block, static_cast<long>(bw) * bh);
-            if (automatic) {
-                if (low == high) {
-                    if (is_not_mask(CONVERT.min)) low = CONVERT.min;
-                    if (is_not_mask(CONVERT.max)) high = CONVERT.max;
+            if (data) {
+                const double lo = CONVERT.min, hi = CONVERT.max;
+                if (std::isfinite(lo) && is_not_mask(lo) && (!have_low || lo < low)) {
+                    low = lo;
+                    have_low = true;
                 }
-                if (CONVERT.min < low && is_not_mask(CONVERT.min)) low = CONVERT.min;
-                if (CONVERT.max > high && is_not_mask(CONVERT.max)) high = CONVERT.max;
+                if (std::isfinite(hi) && is_not_mask(hi) && (!have_high || hi > high)) {
+                    high = hi;
+                    have_high = true;
+                }
             }
             for (int r = 0; r < bh; ++r)
                 std::memcpy(out + static_cast<size_t>(r0 + r) * width + c0,

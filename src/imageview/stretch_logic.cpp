@@ -30,14 +30,25 @@ bool shown_calibrated() {
            DO_CALIBRATION();
 }
 
-// The part of the image on screen.
+int clamped(int v, int size) { return v < 0 ? 0 : v > size ? size : v; }
+
+// The part of the image on screen, in image pixels and within the image. At full resolution
+// the display buffer holds image pixels one for one; fitted, a drawing wider than the image's
+// aspect would reach past its edge.
 void screen_part(int *x0, int *y0, int *x1, int *y1) {
-    *x0 = IMAGE.zoomX0;
-    *y0 = IMAGE.zoomY0;
-    *x1 = static_cast<int>(static_cast<float>(IMAGE.zoomX0) +
-                           static_cast<float>(IMAGE.displayWidth) * IMAGE.scaleX);
-    *y1 = static_cast<int>(static_cast<float>(IMAGE.zoomY0) +
-                           static_cast<float>(IMAGE.displayHeight) * IMAGE.scaleY);
+    *x0 = clamped(IMAGE.zoomX0, IMAGE.width);
+    *y0 = clamped(IMAGE.zoomY0, IMAGE.height);
+    if (IMAGE.magnified) {
+        *x1 = IMAGE.zoomX0 + IMAGE.displayWidth;
+        *y1 = IMAGE.zoomY0 + IMAGE.displayHeight;
+    } else {
+        *x1 = gryvane::float_to_int<int>(static_cast<float>(IMAGE.zoomX0) +
+                                         static_cast<float>(IMAGE.displayWidth) * IMAGE.scaleX);
+        *y1 = gryvane::float_to_int<int>(static_cast<float>(IMAGE.zoomY0) +
+                                         static_cast<float>(IMAGE.displayHeight) * IMAGE.scaleY);
+    }
+    *x1 = clamped(*x1, IMAGE.width);
+    *y1 = clamped(*y1, IMAGE.height);
 }
 
 void histogram_range() {
@@ -61,7 +72,12 @@ void histogram_range() {
     }
     HISTO.low = low;
     HISTO.high = high;
-    HISTO.class_width = HISTO.height > 0 ? (high - low) / HISTO.height : 0.0;
+    if (HISTO.height <= 0)
+        HISTO.class_width = 0.0;
+    else if (std::isfinite(high - low))
+        HISTO.class_width = (high - low) / HISTO.height;
+    else  // a range beyond the largest double
+        HISTO.class_width = high / HISTO.height - low / HISTO.height;
 }
 
 bool area_usable() {
@@ -74,8 +90,11 @@ bool area_usable() {
 
 void count_value(std::vector<long> &bins, int row, int col) {
     const double v = static_cast<float>(get_image_value(IMAGE.numberType, row, col));
-    if (v < HISTO.low || v > HISTO.high || HISTO.class_width == 0.0) return;
-    const int bin = static_cast<int>((v - HISTO.low) / HISTO.class_width + 0.5);
+    if (!std::isfinite(v) || v < HISTO.low || v > HISTO.high || HISTO.class_width == 0.0) return;
+    const double d = v - HISTO.low;
+    const double at = std::isfinite(d) ? d / HISTO.class_width
+                                       : v / HISTO.class_width - HISTO.low / HISTO.class_width;
+    const int bin = gryvane::float_to_int<int>(at + 0.5);
     if (bin > 0 && bin < static_cast<int>(bins.size())) ++bins[static_cast<size_t>(bin)];
 }
 
@@ -188,6 +207,10 @@ std::string stretch_area_text() {
     } else {
         screen_part(&x0, &y0, &x1, &y1);
     }
+    x0 = clamped(x0, IMAGE.width);
+    x1 = clamped(x1, IMAGE.width);
+    y0 = clamped(y0, IMAGE.height);
+    y1 = clamped(y1, IMAGE.height);
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "From (%5d,%5d) to (%5d,%5d)", x0, y0, x1, y1);
     return buffer;
@@ -241,7 +264,9 @@ std::vector<uint16_t> stretch_histogram_picture(int width, int height) {
 std::vector<ScaleLabel> stretch_scale_labels() {
     std::vector<ScaleLabel> labels;
     if (HISTO.low == HISTO.high) return labels;
-    const float step = static_cast<float>((HISTO.high - HISTO.low) / 10.0);
+    const double span = HISTO.high - HISTO.low;
+    const double exact_step = std::isfinite(span) ? span / 10.0 : HISTO.high / 10.0 - HISTO.low / 10.0;
+    const float step = static_cast<float>(exact_step);
     const float row_step = static_cast<float>(HISTO.height) / 10.0f;
     const bool calibrated = shown_calibrated();
     const double c = std::fabs(apply_calibration2(HISTO.high));
@@ -250,12 +275,15 @@ std::vector<ScaleLabel> stretch_scale_labels() {
     const char *whole_format = high > 100000 ? "%8d" : high > 10000 ? "%5d" : "%4d";
     for (int i = 0; i <= 10; ++i) {
         char buffer[64];
-        const float value = static_cast<float>(HISTO.low + i * static_cast<double>(step));
+        // Single precision as shown, unless the values lie beyond what a float holds.
+        const double wide = std::isfinite(step) ? HISTO.low + i * static_cast<double>(step)
+                                                : HISTO.low + i * exact_step;
+        const double value = std::isfinite(static_cast<float>(wide)) ? static_cast<float>(wide) : wide;
         if (calibrated)
             std::snprintf(buffer, sizeof buffer, real_format, apply_calibration2(value));
         else
             std::snprintf(buffer, sizeof buffer, whole_format,
-                          static_cast<int>(float_to_int<int32_t>(HISTO.low + i * static_cast<double>(step))));
+                          static_cast<int>(float_to_int<int32_t>(wide)));
         const int y = static_cast<int>(static_cast<float>(HISTO.height) - static_cast<float>(i) * row_step - 1.0f);
         labels.push_back(ScaleLabel{y, buffer});
     }

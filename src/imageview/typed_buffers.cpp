@@ -32,7 +32,7 @@ void computeMINMAX(const void *buffer, long n, int type, double *min, double *ma
     const double background = PIXELFILTER.background_value;
     for (long i = 0; i < n; ++i) {
         const double v = get_DATA_value(buffer, i, type);
-        if (std::isnan(v) || v == background || v == fill || !compar_range(v)) continue;
+        if (!std::isfinite(v) || v == background || v == fill || !compar_range(v)) continue;
         if (v < *min) *min = v;
         if (v > *max) *max = v;
     }

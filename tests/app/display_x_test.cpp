@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/display_logic.h"
 #include "app/forms.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
@@ -529,6 +530,11 @@ void selection_child(int fd, const std::string &name, bool box) {
     else
         ze_get_line(&got, &x1, &y1, &x2, &y2);
     std::printf("%s %d %d %d %d\n", got == w ? "same" : "other", x1, y1, x2, y2);
+    // The plane masks the rubber band went through, and the box context's own.
+    XGCValues v;
+    XGetGCValues(display, gryvane::image_box_gc(), GCPlaneMask | GCFunction, &v);
+    std::printf("masks %d box %s\n", MASK_NO,
+                v.plane_mask == AllPlanes && v.function == GXxor ? "all-planes-xor" : "other");
     std::fflush(stdout);
     _exit(0);
 }
@@ -601,7 +607,10 @@ TEST(RubberBand, DragFromBottomRightToTopLeft) {
     ASSERT_TRUE(server.ok());
     // Drawing (50,40) is image (35,30), drawing (10,5) image (15,12): scale 0.5, origin 10.
     DragResult box = drag_selection(server.name(), true);
-    EXPECT_EQ(box.out, "same 15 12 35 30\n") << "child status " << box.status;
+    // The box on the generic image is drawn on all planes: no plane mask is cycled.
+    EXPECT_EQ(box.out, "same 15 12 35 30\nmasks 0 box all-planes-xor\n") << "child status " << box.status;
     DragResult line = drag_selection(server.name(), false);
-    EXPECT_EQ(line.out, "same 35 30 15 12\n") << "child status " << line.status;
+    // The line keeps the cycled masks, one more per drawing.
+    EXPECT_EQ(line.out.rfind("same 35 30 15 12\nmasks ", 0), 0u) << line.out << "child status " << line.status;
+    EXPECT_EQ(line.out.find("masks 0 "), std::string::npos) << line.out;
 }

@@ -78,6 +78,25 @@ TEST_F(AppTest, EveryTopicKeyIsInItsManualAndVersionIsStamped) {
     EXPECT_STREQ(gryvane::help_topic_key(53, 0), "BACKGROUND CAPABILI");
 }
 
+// Zoom asks for its box after it is chosen: the manual gives the steps in that order.
+TEST_F(AppTest, ZoomTopicTellsToChooseZoomBeforeTheBox) {
+    const struct {
+        int french;
+        const char *first, *then;
+    } cases[] = {{0, "Choose Zoom first", "drag a box"}, {1, "Choisissez d'abord Zoom", "tracez un cadre"}};
+    for (const auto &c : cases) {
+        frenchmanual = c.french;
+        const std::string manual = gryvane::help_manual_text();
+        const size_t topic = manual.find(gryvane::help_topic_key(3, c.french));
+        ASSERT_NE(topic, std::string::npos);
+        const std::string text = manual.substr(topic, manual.find("WINDOW->FULL", topic) - topic);
+        const size_t first = text.find(c.first), then = text.find(c.then);
+        ASSERT_NE(first, std::string::npos) << text;
+        ASSERT_NE(then, std::string::npos) << text;
+        EXPECT_LT(first, then) << text;
+    }
+}
+
 TEST_F(AppTest, HelpTopicsFollowTheManualLanguage) {
     if (!app_test::start_toolkit()) return;
     make_dirs(home_dir() + "/.Gryvane");

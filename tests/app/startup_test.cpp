@@ -5,7 +5,10 @@
 #include "support/test_env.h"
 #include "support/xwindows.h"
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,13 +73,31 @@ TEST(StartupHelp, FrenchManualFromDefaultsAndUnknownOption) {
     EXPECT_NE(r.out.find("AUTEUR"), std::string::npos);
 }
 
+// DISPLAY names a listening socket of the test: a run that opened the display would
+// connect to it (and wait there for a server's answer).
 TEST(StartupBatch, CommandFileRunsWithoutDisplayAndExits0) {
     write_file(work_dir() + "/run.cmd", "# a run\nVERBOSE\n");
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int displayNumber = -1;
+    for (int d = 40 + getpid() % 50; d < 200 && displayNumber < 0; ++d) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(6000 + d));
+        if (bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) displayNumber = d;
+    }
+    ASSERT_GE(displayNumber, 0);
+    ASSERT_EQ(listen(listener, 4), 0);
     ChildOptions opts;
     opts.args = {"run.cmd"};
-    opts.unsetEnv = {"DISPLAY"};
+    opts.setEnv = {{"DISPLAY", "127.0.0.1:" + std::to_string(displayNumber)}};
+    opts.timeoutSeconds = 20;
     ChildResult r = run_gryvane(opts);
+    EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "the run connected to the display";
+    close(listener);
 }
 
 TEST(StartupZoom, ScaleFromOptionAndResource) {

@@ -4,7 +4,11 @@
 #include "app/app.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <regex>
 
 TEST(Wrappers, ButtonMasks) {
@@ -34,11 +38,27 @@ TEST(Wrappers, TextsAddressesAndDates) {
     // Not parsed as it stands: the dots become blanks and four numbers are read.
     EXPECT_EQ(INET_ADDR("10.01.2.3x"), inet_addr("10.1.2.3"));
 
+    // Month first: the local time of the call, read before and after it.
+    auto stamp = [](time_t t) {
+        struct tm tm;
+        localtime_r(&t, &tm);
+        char text[64];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        return std::string(text);
+    };
     char date[20];
+    const time_t before = time(nullptr);
     GET_DATE(date);
+    const time_t after = time(nullptr);
+    EXPECT_TRUE(date == stamp(before) || date == stamp(after)) << date << " vs " << stamp(before);
     EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << date;
     EXPECT_EQ(FSTAT(-1), -1);
-    float r = RAND();
-    EXPECT_GE(r, 0.0f);
-    EXPECT_LE(r, 1.0f);
+    // The C library's next pseudo-random integer over 2147483647.
+    for (unsigned seed : {1u, 7u, 12345u}) {
+        srand(seed);
+        const int next = rand();
+        srand(seed);
+        EXPECT_EQ(RAND(), float(double(next) / 2147483647.0)) << seed;
+    }
 }

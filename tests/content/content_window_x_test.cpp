@@ -180,7 +180,6 @@ TEST_F(ContentWindowX, OpenListSelectAndShowAsImage) {
 
     // The 2-D uint16 with its fill block.
     select(1);
-    HDFUNDEF = 65535.0f;
     press(FC_pushButton3);
     ASSERT_TRUE(Drawing_window[SLOT_IMAGE].shown);
     ASSERT_NE(SCREEN.pixmap, 0u);
@@ -239,6 +238,48 @@ TEST_F(ContentWindowX, OpenListSelectAndShowAsImage) {
     Pixel background = 0;
     XtVaGetValues(file_content_widget(FC_pushButton3), XmNbackground, &background, nullptr);
     EXPECT_NE(background, graphic_colors[2].pixel);
+}
+
+// The fill value comes with the selection, attribute window or not, and the picture's range
+// leaves it out even with mask detection off.
+TEST_F(ContentWindowX, FillValueIsReadWhenTheDataSetIsSelected) {
+    open_file(make_slices(work_dir()));
+    ASSERT_FALSE(Drawing_window[SLOT_ATTRIBUTES].created);
+    select(3);  // float_1d: no fill value
+    EXPECT_EQ(HDFUNDEF, HDF_NO_FILL);
+    select(1);
+    EXPECT_EQ(HDFUNDEF, 65535.0f);
+    EXPECT_FALSE(Drawing_window[SLOT_ATTRIBUTES].created);
+    XmToggleButtonSetState(file_content_widget(FC_toggleButton1), False, True);
+    press(FC_pushButton3);
+    ASSERT_TRUE(Drawing_window[SLOT_IMAGE].shown);
+    EXPECT_LT(CONVERT.max, 1000.0);
+    select(3);
+    EXPECT_EQ(HDFUNDEF, HDF_NO_FILL);
+}
+
+// Show, then "Contrast stretch..." from the image window, then Apply: the new cut-offs
+// are taken and no message says the image does not match.
+TEST_F(ContentWindowX, ContrastStretchAppliesAfterShow) {
+    open_file(make_slices(work_dir()));
+    select(1);
+    press(FC_pushButton3);
+    ASSERT_TRUE(Drawing_window[SLOT_IMAGE].shown);
+    EXPECT_EQ(HDFFILE.lastShownVariant, HDFFILE.viewVariant);
+    EXPECT_EQ(HDFFILE.lastShownMaskDetection, CONVERT.mask_detection);
+    XtCallCallbacks(XtNameToWidget(Drawing_window[SLOT_IMAGE].widget, "*menu1_p3_b1"),
+                    XmNactivateCallback, nullptr);
+    pump();
+    ASSERT_TRUE(Drawing_window[SLOT_STRETCH].shown);
+    Widget stretch = Drawing_window[SLOT_STRETCH].widget;
+    XmTextSetString(XtNameToWidget(stretch, "*text5"), const_cast<char *>("150"));
+    XmTextSetString(XtNameToWidget(stretch, "*text3"), const_cast<char *>("300"));
+    XtCallCallbacks(XtNameToWidget(stretch, "*pushButton9"), XmNactivateCallback, nullptr);
+    pump();
+    EXPECT_FALSE(Drawing_window[SLOT_MESSAGE].shown);
+    EXPECT_TRUE(Drawing_window[SLOT_STRETCH].shown);
+    EXPECT_EQ(CONVERT.user_min, 150.0);
+    EXPECT_EQ(CONVERT.user_max, 300.0);
 }
 
 TEST_F(ContentWindowX, FileWithOnlyRastersClosesTheWindow) {

@@ -160,6 +160,21 @@ TEST_F(ScalingTest, BrightnessIsSavedReadBackAndPositionsTheMenu) {
     EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, 10.9f);
 }
 
+TEST_F(ScalingTest, BrightnessFileOutsideAPercentageIsNotLoaded) {
+    gryvane_test::make_dirs(gryvane_test::home_dir() + "/.Gryvane");
+    for (const char *text : {"1e30\n", "-1e30\n", "nan\n", "inf\n", "250\n", "x\n"}) {
+        gryvane_test::write_file(settings_file("Brightness"), text);
+        MISC_OPTIONS.brightness = 40.0f;
+        load_brightness();
+        EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, 40.0f) << text;
+        set_menu10();
+        EXPECT_EQ(view.history[FC_menu10], FC_menu4_p3_b16) << text;
+    }
+    gryvane_test::write_file(settings_file("Brightness"), "-100.00\n");
+    load_brightness();
+    EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, -100.0f);
+}
+
 TEST_F(ScalingTest, BrightnessRebuildsAShownModisWindowByItsType) {
     gryvane::clear_noted_calls();
     Brightness(-10.0);  // no settings directory: nothing written, value kept

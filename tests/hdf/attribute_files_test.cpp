@@ -101,20 +101,21 @@ TEST_F(AttributeFiles, EntriesThatAreNoDataSetGiveNoText) {
     EXPECT_EQ(READ_ANCILIARY(file.c_str(), -1, 0), 0);
 }
 
-TEST_F(AttributeFiles, GlobalTextGluesTextsAndRulesAfterNumbers) {
+TEST_F(AttributeFiles, GlobalTextGluesPiecesAndRulesAfterNumbers) {
     std::string file = path("globals.hdf");
     // Ten metadata blocks of 60,000 bytes: together more than the 500,000-byte start.
     std::vector<HdfAttribute> globals = {text_attribute("HDFEOSVersion", "HDFEOS_V2.9"),
                                          text_attribute("StructMetadata.0", kStruct),
                                          number_attribute<uint32_t>("Counts", 25, {4294967295u, 7u}),
                                          number_attribute<float>("GridName", 5, {1.5f})};
-    std::string expected = "\n\nGlobal attributes: 14 \nHDFEOSVersion: HDFEOS_V2.9" + kStruct +
-                           "\tCounts:\tffffffff,  7\n\tGridName:\t1.5 \n";
+    std::string expected = "\n\nGlobal attributes: 14 \nHDFEOSVersion: HDFEOS_V2.9\nStructMetadata.0: " +
+                           kStruct + kRule + "\tCounts:\tffffffff,  7\n\tGridName:\t1.5 \n";
     for (int k = 0; k < 10; ++k) {
         std::string block = "GROUP=INVENTORYMETADATA\n  OBJECT=RANGEBEGINNINGDATE\n";
         block += std::string(60000 - block.size() - 4, char('a' + k)) + "END\n";
         globals.push_back(text_attribute("CoreMetadata." + std::to_string(k), block));
-        expected += kRule + block;  // every multi-line block after a number is ruled
+        // The ten pieces of one attribute: ruled after the numbers, named once, glued.
+        expected += k == 0 ? std::string(kRule) + "CoreMetadata.0: " + block : block;
     }
     write_sds_file(file, {data_set("d", 22, {2, 2})}, globals);
     ASSERT_EQ(READ_GLOBALS(file.c_str()), 1);

@@ -142,14 +142,30 @@ TEST(MetadataKeys, EndOfString) {
 const char kRule[] =
     "-----------------------------------------------------------------------------------\n";
 
-TEST(GlobalText, OneLineThenMultiLineAreGluedWithoutRule) {
+// Two attributes are never run together: each keeps its name on its own line.
+TEST(GlobalText, OneLineThenMultiLineKeepBothNamesWithoutRule) {
     TextBuffer b;
     gryvane::append_text(&b.text, &b.size, "\n\nGlobal attributes: 2 \n");
     gryvane::GlobalTextBuilder builder(&b.text, &b.size);
     builder.add_text(0, "HDFEOSVersion", "HDFEOS_V2.9");
     builder.add_text(1, "StructMetadata.0", "GROUP=SwathStructure\nEND_GROUP=SwathStructure\nEND\n");
-    EXPECT_EQ(b.str(), "\n\nGlobal attributes: 2 \nHDFEOSVersion: HDFEOS_V2.9"
-                       "GROUP=SwathStructure\nEND_GROUP=SwathStructure\nEND\n");
+    EXPECT_EQ(b.str(), "\n\nGlobal attributes: 2 \nHDFEOSVersion: HDFEOS_V2.9\n"
+                       "StructMetadata.0: GROUP=SwathStructure\nEND_GROUP=SwathStructure\nEND\n");
+}
+
+// The numbered pieces of one attribute are glued without name or rule between them; the
+// next attribute starts on a line of its own after the closing rule.
+TEST(GlobalText, PiecesOfOneAttributeAreGluedAndOnlyThey) {
+    TextBuffer b;
+    gryvane::append_text(&b.text, &b.size, "H\n");
+    gryvane::GlobalTextBuilder builder(&b.text, &b.size);
+    builder.after_number();
+    builder.add_text(1, "CoreMetadata.0", "GROUP=A\n  OBJ");
+    builder.add_text(2, "CoreMetadata.1", "ECT=B\nEND\n");
+    builder.add_text(3, "ArchiveMetadata.0", "GROUP=C\nEND\n");
+    builder.add_text(4, "Title", "t");
+    EXPECT_EQ(b.str(), std::string("H\n") + kRule + "CoreMetadata.0: GROUP=A\n  OBJECT=B\nEND\n" +
+                           kRule + "ArchiveMetadata.0: GROUP=C\nEND\n" + kRule + "Title: t");
 }
 
 TEST(GlobalText, MultiLineAfterNumberIsRuledAndEveryTextAfterItToo) {
@@ -158,11 +174,11 @@ TEST(GlobalText, MultiLineAfterNumberIsRuledAndEveryTextAfterItToo) {
     gryvane::GlobalTextBuilder builder(&b.text, &b.size);
     builder.after_number();
     builder.add_text(1, "Core", "GROUP=A\nX=");  // ruled, named, no newline
-    builder.add_text(2, "Notes", "plain=");       // bare, after a rule
-    builder.add_text(3, "More", "one more");      // named again, but the rule ends in a newline
+    builder.add_text(2, "Notes", "plain=");       // another attribute: the line ends, closing rule
+    builder.add_text(3, "More", "one more");
     builder.add_text(4, "Last", "z");
-    EXPECT_EQ(b.str(), std::string("H\n") + kRule + "Core: GROUP=A\nX=" + kRule + "plain=" +
-                           kRule + "More: one more" + kRule + "z");
+    EXPECT_EQ(b.str(), std::string("H\n") + kRule + "Core: GROUP=A\nX=\n" + kRule +
+                           "Notes: plain=\nMore: one more\nLast: z");
 }
 
 TEST(GlobalText, NamedMultiLineAfterEqualsClosesWithRule) {
@@ -170,10 +186,10 @@ TEST(GlobalText, NamedMultiLineAfterEqualsClosesWithRule) {
     gryvane::append_text(&b.text, &b.size, "H\n");
     gryvane::GlobalTextBuilder builder(&b.text, &b.size);
     builder.add_text(0, "A", "x=");            // first: named, no newline; just ruled
-    builder.add_text(1, "B", "y=");            // bare; the text ends in "="
-    builder.add_text(2, "C", "multi\nline");  // named with newline, then the closing rule
-    builder.add_text(3, "D", "d");             // nothing pending: named, no rule
-    EXPECT_EQ(b.str(), std::string("H\nA: x=y=C: multi\nline\n") + kRule + "D: d");
+    builder.add_text(1, "B", "y=");            // named on its own line
+    builder.add_text(2, "C", "multi\nline");  // no rule after the first attribute
+    builder.add_text(3, "D", "d");             // the multi-line run closes with a rule
+    EXPECT_EQ(b.str(), std::string("H\nA: x=\nB: y=\nC: multi\nline\n") + kRule + "D: d");
 }
 
 TEST(GlobalText, KeysAreFoundInTheAppendedPieceAtTheirOffset) {

@@ -35,6 +35,8 @@ protected:
     static void read(const std::string &text, int layers, int mode = 0, int apply = 1) {
         std::vector<char> copy(text.begin(), text.end());
         copy.push_back('\0');
+        // As the reader of a selected data set does: the record of the one before goes first.
+        gryvane::clear_calibration_record();
         gryvane::read_calibration_text(copy.data(), layers, -1);
         CALIBR.apply = apply;
         CALIBR.mode = mode;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "hdf/hdf.h"
@@ -103,6 +104,39 @@ TEST(CompactUnpack, PackedListShorterThanTheCountsIsNotReadPast) {
     std::vector<int16_t> expected = {1, 2, 3, -1, 20, -1, -1, -1, -1,
                                      4, 5, 6, -1, -1, -1, -1, -1, -1};
     EXPECT_EQ(unpack(g, 3, 3, 0, 0), expected);
+}
+
+// Counts that no honest file holds: the offsets into the packed list stay inside it.
+TEST(CompactUnpack, NegativeHugeAndNonNumericCountsStayInsideThePackedList) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *what;
+        std::vector<float> rowCounts;
+        std::vector<float> counts;
+    } cases[] = {
+        {"negative row count", {-1000000, 0}, {0, 3, 2, 1, 1, 1}},
+        {"huge row count", {3e12f, 0}, {0, 3, 2, 1, 1, 1}},
+        {"NaN row count", {nan, 0}, {0, 3, 2, 1, 1, 1}},
+        {"negative cell count", {3, 0}, {0, -7, 2, 1, 1, 1}},
+        {"huge cell count", {3, 0}, {0, 3e12f, 2, 1, 1, 1}},
+        {"NaN cell count", {3, 0}, {0, nan, 2, 1, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        std::vector<int16_t> first{1, 2, 3, 4, 5, 6};
+        std::vector<int16_t> packed{20, 21, 30};
+        gryvane::CompactPlanes planes{first.data(), c.counts.data(), 5, c.rowCounts.data(), 5,
+                                      2, packed.data(), long(packed.size()), 2, 3, 2};
+        std::vector<int16_t> picture(18, -1);
+        gryvane::CompactPicture out{reinterpret_cast<unsigned char *>(picture.data()), 9, 2, 3,
+                                    2, 3, 1};
+        gryvane::unpack_compact(planes, out, 3, 0, 0);
+        for (int16_t v : picture)
+            EXPECT_TRUE(v == -1 || (v >= 1 && v <= 6) || v == 20 || v == 21 || v == 30)
+                << c.what << ": " << v;
+        // The first observations are always there.
+        EXPECT_EQ(picture[0], 1) << c.what;
+        EXPECT_EQ(picture[9], 4) << c.what;
+    }
 }
 
 TEST(CompactUnpack, SampledRowsStayInsideTheirTile) {

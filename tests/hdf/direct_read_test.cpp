@@ -187,11 +187,18 @@ TEST_F(DirectRead, PlotAlongOneDimension) {
     int32_t type = 0, count = 0;
     void *buffer = std::malloc(8);
     char name[257] = "";
-    ASSERT_EQ(HDFgetimagesimpleplot(f.c_str(), &type, &buffer, entry, indexes, 2, &count, name), 1);
+    ASSERT_EQ(HDFgetimagesimpleplot(f.c_str(), &type, &buffer, entry, indexes, 2, &count, name,
+                                    sizeof name), 1);
     EXPECT_EQ(count, 9);
     EXPECT_EQ(type, DFNT_INT16);
     EXPECT_STREQ(name, "Cube");
     EXPECT_STREQ(labelhdf, "Cube");
+    // A shorter name buffer gets the name cut to its size, nothing past it.
+    char shortName[4] = {'x', 'x', 'x', 'x'};
+    ASSERT_EQ(HDFgetimagesimpleplot(f.c_str(), &type, &buffer, entry, indexes, 2, &count,
+                                    shortName, 3), 1);
+    EXPECT_STREQ(shortName, "Cu");
+    EXPECT_EQ(shortName[3], 'x');
     EXPECT_EQ(CONVERT.rank, 3);
     for (int k = 0; k < 9; k++) {
         int16_t v;
@@ -232,7 +239,7 @@ TEST_F(DirectRead, FailuresReportedAsTheReadersDo) {
         int result = -1;
         std::string out = captured([&] {
             result = c.plot ? HDFgetimagesimpleplot(f.c_str(), &type, &buffer, c.entry, indexes, 1,
-                                                    &count, name)
+                                                    &count, name, sizeof name)
                             : HDFgetimagesimple2(f.c_str(), &type, &bytes, &buffer, c.entry,
                                                  starts, 1, 0, -1, 0);
         });

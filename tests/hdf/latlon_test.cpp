@@ -178,6 +178,30 @@ TEST_F(Geolocation, MorePairsThanRecordsEndInTheLastRecord) {
     expect_box(GRID_SWATH[127], 49, 50, 129, 130);
 }
 
+// Both arrays are indexed with the latitude size: arrays of different sizes, or two
+// latitude arrays, are refused and released.
+TEST_F(Geolocation, WholeArraysOfDifferentSizesAreRefused) {
+    auto lat = [](int r, int) { return 40.0f + r; };
+    auto lon = [](int, int c) { return 10.0f + c; };
+    const struct {
+        const char *what;
+        std::vector<HdfDataSet> sets;
+    } cases[] = {
+        {"longitudes smaller", {float_set("Latitude", 12, 6, lat), float_set("Longitude", 3, 2, lon)}},
+        {"longitudes wider", {float_set("Latitude", 4, 6, lat), float_set("Longitude", 4, 9, lon)}},
+        {"two latitude arrays", {float_set("Latitude", 4, 6, lat), float_set("PixelLatitude", 4, 6, lat)}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string f = write("sizes" + std::to_string(n++) + ".hdf", c.sets);
+        int32_t w = 0, h = 0;
+        float *lats = nullptr, *lons = nullptr;
+        EXPECT_EQ(get_latitude_longitude(SDSTART(f.c_str(), 1), &w, &h, &lats, &lons), 0) << c.what;
+        EXPECT_EQ(lats, nullptr) << c.what;
+        EXPECT_EQ(lons, nullptr) << c.what;
+    }
+}
+
 TEST_F(Geolocation, CeresColatitudesAndLongitudes) {
     HdfDataSet colat = data_set("Colatitude of CERES FOV at surface", DFNT_FLOAT32, {4});
     colat.values = bytes_of(std::vector<float>{10, 170, 45, 90});

@@ -111,7 +111,7 @@ TEST_F(Vdata, LongCurvesAreSampled) {
     void *buffer = nullptr;
     char name[256] = "";
     testing::internal::CaptureStdout();
-    ASSERT_EQ(HDFgetimagesimpleplotVdata(big.c_str(), &type, &buffer, 0, 0, 0, &count, name), 1);
+    ASSERT_EQ(HDFgetimagesimpleplotVdata(big.c_str(), &type, &buffer, 0, 0, 0, &count, name, sizeof name), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "(Too much data!) Sampling plot (step 3)\n");
     EXPECT_EQ(count, 400000);
     EXPECT_STREQ(name, "v");

@@ -78,13 +78,25 @@ TEST(ColourTable, ControlColoursEndEachBlockOfSixteen) {
 }
 
 TEST(ColourTable, UnknownNumberLeavesCallerArraysAlone) {
-    for (int number : {0, 15, -3}) {
-        std::array<uint16_t, 256> r, g, b;
-        r.fill(7); g.fill(8); b.fill(9);
+    std::array<uint16_t, 256> r0, g0, b0;
+    for (int i = 0; i < 256; ++i) {
+        r0[size_t(i)] = uint16_t(7 + i);
+        g0[size_t(i)] = uint16_t(3000 + i);
+        b0[size_t(i)] = uint16_t(65535 - i);
+    }
+    for (int number : {0, 15, -3, 1000}) {
+        std::array<uint16_t, 256> r = r0, g = g0, b = b0;
         load_color_lut(number, r.data(), g.data(), b.data());
-        EXPECT_EQ(r[100], 7);
-        EXPECT_EQ(g[0], 8);
-        EXPECT_EQ(b[255], 9);
+        EXPECT_EQ(r, r0) << number;  // every entry of every array as it was
+        EXPECT_EQ(g, g0) << number;
+        EXPECT_EQ(b, b0) << number;
+    }
+    // Every known number does write.
+    for (int number = 1; number <= 14; ++number) {
+        std::array<uint16_t, 256> r = r0;
+        std::array<uint16_t, 256> g = g0, b = b0;
+        load_color_lut(number, r.data(), g.data(), b.data());
+        EXPECT_TRUE(r != r0 || g != g0 || b != b0) << number;
     }
 }
 

@@ -149,6 +149,41 @@ TEST_F(ConversionMapping, TiledSubImageConvertsEachTileAlone) {
     SUBSET = TileSubset{nullptr, nullptr};
 }
 
+// A mosaic with an empty (NaN) tile and a fill-only tile: the range is that of the values
+// shown, not the fallback of a tile without data.
+TEST_F(ConversionMapping, MosaicRangeLeavesOutTilesWithoutData) {
+    int32_t columns[4] = {0, 0, 1, 1}, rows[4] = {0, 0, 1, 1};
+    SUBSET = TileSubset{columns, rows};
+    HDFUNDEF = -9999.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> floats = {
+        1, 2, 5, 6,                  //
+        1, 2, 5, 6,                  //
+        -9999, -9999, nan, nan,      //
+        -9999, -9999, nan, nan};
+    void *buffer = heap_buffer(floats);
+    use_range(-1, -1);
+    conv_gener(&buffer, CONV_FLOAT32, 4, 4);
+    take_bytes(buffer, 16);
+    EXPECT_EQ(CONVERT.min, 1.0);
+    EXPECT_EQ(CONVERT.max, 6.0);
+
+    HDFUNDEF = 65535.0f;
+    const std::vector<uint16_t> words = {
+        10, 20, 100, 200,            //
+        10, 20, 100, 200,            //
+        65535, 65535, 1, 2,          //
+        65535, 65535, 1, 2};
+    buffer = heap_buffer(words);
+    use_range(-1, -1);
+    conv_gener(&buffer, CONV_UINT16, 4, 4);
+    take_bytes(buffer, 16);
+    EXPECT_EQ(CONVERT.min, 1.0);
+    EXPECT_NEAR(CONVERT.max, 200.0, 1.0);  // the upper cut of the tile 100..200
+    HDFUNDEF = 3.4028235e38f;
+    SUBSET = TileSubset{nullptr, nullptr};
+}
+
 TEST_F(ConversionMapping, UnsampledCellsOfATiledImageStayZero) {
     int32_t columns[3] = {0, -1, 1}, rows[2] = {0, 1};
     SUBSET = TileSubset{columns, rows};

@@ -80,6 +80,49 @@ TEST_F(ConversionRange, NanIsNeitherDataNorCounted) {
     EXPECT_EQ(range(CONV_FLOAT32, std::vector<float>(10, NAN)), std::make_pair(-DBL_MAX, -DBL_MAX));
 }
 
+// Infinite values are no data, as NaN; a finite range wider than the largest double
+// still gives finite cut-offs inside the data.
+TEST_F(ConversionRange, InfiniteAndExtremeValuesGiveAFiniteRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    auto ramp = [](std::vector<double> extra) {
+        std::vector<double> v;
+        for (int x = 0; x < 1000; ++x) v.push_back(x + 0.5);
+        v.insert(v.end(), extra.begin(), extra.end());
+        return v;
+    };
+    const struct {
+        const char *what;
+        std::vector<double> values;
+        double lowAtLeast, highAtMost;
+    } cases[] = {
+        {"one +inf", ramp({inf}), 0.5, 999.5},
+        {"one -inf", ramp({-inf}), 0.5, 999.5},
+        {"both infinities", ramp({inf, -inf, inf}), 0.5, 999.5},
+        {"-1e308 and 1e308", ramp({-1e308, 1e308}), -1e308, 1e308},
+        {"only 1e308 and -1e308", {-1e308, 1e308, -1e308, 1e308}, -1e308, 1e308},
+    };
+    for (const auto &c : cases) {
+        const auto r64 = range(CONV_FLOAT64, c.values);
+        EXPECT_TRUE(std::isfinite(r64.first) && std::isfinite(r64.second))
+            << c.what << ": " << r64.first << " " << r64.second;
+        EXPECT_GE(r64.first, c.lowAtLeast) << c.what;
+        EXPECT_LE(r64.second, c.highAtMost) << c.what;
+        EXPECT_LT(r64.first, r64.second) << c.what;
+    }
+    // The extreme pair spans the data: the cuts sit at its two ends.
+    const auto extreme = range(CONV_FLOAT64, std::vector<double>{-1e308, 1e308, -1e308, 1e308});
+    EXPECT_EQ(extreme.first, -1e308);
+    EXPECT_GT(extreme.second, 0.999e308);
+    // Single precision: +inf among floats, and nothing but infinities.
+    std::vector<float> f(200);
+    for (int x = 0; x < 200; ++x) f[size_t(x)] = float(x) + 0.25f;
+    f[17] = std::numeric_limits<float>::infinity();
+    const auto r32 = range(CONV_FLOAT32, f);
+    EXPECT_TRUE(std::isfinite(r32.first) && std::isfinite(r32.second));
+    EXPECT_LE(r32.second, 199.25);
+    EXPECT_EQ(range(CONV_FLOAT32, std::vector<float>(10, INFINITY)), std::make_pair(-DBL_MAX, -DBL_MAX));
+}
+
 TEST_F(ConversionRange, MaskTestFollowsFillValueAndSwitch) {
     set_masks({7});
     HDFUNDEF = -999.0f;

@@ -156,10 +156,12 @@ TEST_F(MaskDetect, SharesCompareInTheDataType) {
 
 TEST_F(MaskDetect, The257thRunValueIsLost) {
     std::vector<int32_t> img;
-    for (int v = 0; v < 257; ++v) {
+    for (int v = 0; v < 256; ++v) {
         img.insert(img.end(), 12, v * 2);
         img.push_back(v * 2 + 1);
     }
+    // The 257th run value has by far the longest runs, yet the table of 256 is full.
+    img.insert(img.end(), 2000, 99999);
     Compute_mask32b(img.data(), static_cast<long>(img.size()));
     // Equal credits keep their order; the first 14 values found are kept.
     std::vector<double> want;

@@ -106,6 +106,34 @@ TEST_F(StretchDialog, ApplyStoresCutOffsAndMasks) {
     }
 }
 
+// The area label speaks of image pixels: never past the image, whether the picture is
+// fitted into a wider window or shown at full resolution in a larger one.
+TEST_F(StretchDialog, AreaLabelIsInImageCoordinatesWithinTheImage) {
+    const struct {
+        const char *what;
+        int magnified, zoomX0, zoomY0, displayWidth, displayHeight;
+        float scale;
+        const char *text;
+    } cases[] = {
+        // 300 x 200 fitted into 412 x 200 at 1.0: the drawing is wider than the image.
+        {"fitted, wider window", 0, 0, 0, 412, 200, 1.0f, "From (    0,    0) to (  300,  200)"},
+        // 2.0 source pixels per display pixel past the edge.
+        {"fitted, zoomed out", 0, 0, 0, 200, 120, 2.0f, "From (    0,    0) to (  300,  200)"},
+        // Full resolution: the buffer holds the zoom box one for one, the scale is below 1.
+        {"full resolution", 1, 0, 0, 300, 200, 0.485f, "From (    0,    0) to (  300,  200)"},
+        {"full resolution, box", 1, 20, 30, 100, 50, 0.25f, "From (   20,   30) to (  120,   80)"},
+    };
+    for (const auto &c : cases) {
+        IMAGE.magnified = c.magnified;
+        IMAGE.zoomX0 = c.zoomX0;
+        IMAGE.zoomY0 = c.zoomY0;
+        IMAGE.displayWidth = c.displayWidth;
+        IMAGE.displayHeight = c.displayHeight;
+        IMAGE.scaleX = IMAGE.scaleY = c.scale;
+        EXPECT_EQ(gryvane::stretch_area_text(), c.text) << c.what;
+    }
+}
+
 TEST_F(StretchDialog, ShownValuesAreaAndMaskLines) {
     EXPECT_EQ(gryvane::stretch_area_text(), "From (    0,    0) to (  300,  200)");
     IMAGE.zoomX0 = 10;

@@ -56,6 +56,24 @@ TEST_F(TypedRange, FillBackgroundAndCeresRangeAreLeftOut) {
     CALIBR.fill_values = nullptr;
 }
 
+TEST_F(TypedRange, InfiniteValuesAreNoData) {
+    const float inf = INFINITY;
+    const struct {
+        std::vector<float> values;
+        double lo, hi;
+    } cases[] = {
+        {{2.5f, inf, 7.0f}, 2.5, 7.0},
+        {{-inf, 2.5f, 7.0f}, 2.5, 7.0},
+        {{NAN, -inf, inf}, 1e30, -1e30},
+    };
+    for (const auto &c : cases) {
+        double lo, hi;
+        computeMINMAX(c.values.data(), long(c.values.size()), 5, &lo, &hi);
+        EXPECT_EQ(lo, c.lo);
+        EXPECT_EQ(hi, c.hi);
+    }
+}
+
 TEST_F(TypedRange, HistogramOfTheWholeBuffer) {
     std::vector<float> v;
     for (int i = 0; i <= 250; ++i) v.push_back(static_cast<float>(i));
