@@ -114,8 +114,11 @@ void HDF_ancilsettext() {
 
 void SET_titleAncil() {
     if (!shown() || !HDF_attributes_shell) return;
-    std::string title = std::strlen(IMAGE_TITLE) >= 2 ? "HDF_attributes(" + std::string(IMAGE_TITLE) + ")"
-                                                      : std::string("HDF_attributes");
+    // The entry is named only while its text is shown: after another file is opened the
+    // window holds that file's global text alone, and the entry title is the old file's.
+    std::string title = std::strlen(IMAGE_TITLE) >= 2 && ANCIL.sds_text
+                            ? "HDF_attributes(" + std::string(IMAGE_TITLE) + ")"
+                            : std::string("HDF_attributes");
     XtVaSetValues(HDF_attributes_shell, XmNtitle, title.c_str(), nullptr);
 }
 

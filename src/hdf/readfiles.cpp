@@ -88,6 +88,14 @@ bool join_file_name(Widget fileField) {
 }
 
 // A file that failed the HDF test leaves nothing of the previous one behind.
+// The image window and its stretch dialog show data of the file open before: they close
+// when another file is opened, so that no picture outlives its file.
+void close_windows_of(const char *previous, const char *next) {
+    if (std::strcmp(previous, next) == 0) return;
+    HDF_stretchexit();
+    close_drawing(nullptr);
+}
+
 void forget_failed_file() {
     Hdf_reset_listeOther();
     clear_HDFinfo();
@@ -371,6 +379,7 @@ void Zel_getfiledirectHDF(void *, void *, void *) {
     HDF_read_filesContextRec *x = read_files_form();
     if (!x || !join_file_name(x->Uxtext112)) return;
     SDEND_ALL();
+    close_windows_of(HDFFileName, fileName);
     std::memcpy(HDFFileName, fileName, sizeof HDFFileName);
     if (!Zel_readfilecheckHDF(fileName)) {
         forget_failed_file();
@@ -443,6 +452,7 @@ void Zel_getfilelistHDF2C(Widget list, XtPointer, XtPointer callData, Widget dir
         return;
     }
     SDEND_ALL();
+    close_windows_of(HDFFileName, fileName);
     std::memcpy(HDFFileName, fileName, sizeof HDFFileName);
     HDFFILE.listedFileSize = 0;
     Zel_loadfilelistHDF(HDFFileName, 1);

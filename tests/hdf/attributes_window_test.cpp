@@ -85,6 +85,9 @@ TEST_F(AttributeWindow, ShowsTheEntryTextBeforeTheGlobalTextUnderItsTitle) {
         const char *imageTitle, *sds, *global, *shown, *windowTitle;
     } cases[] = {
         {"T", nullptr, "global only text", "global only text", "HDF_attributes"},
+        // An entry title without its text (another file's globals alone) is not shown.
+        {"Temperature", nullptr, "global text of the next file", "global text of the next file",
+         "HDF_attributes"},
         {"", "entry only text", nullptr, "entry only text", "HDF_attributes"},
         {"Band", "123", "456789", "entry only text", "HDF_attributes"},  // 9 characters: left as it was
     };

@@ -273,8 +273,12 @@ TEST_F(ReadFilesWindow, ShowSelectedRasterReadsOncePerEntryAndFile) {
     EXPECT_STREQ(IMAGE_TITLE, "Selected Image ( 1 )");
     EXPECT_EQ(count("clear_zoom(0)"), 2);
 
+    // Picking the open file again keeps its picture; another file closes it.
+    pick(form()->UxscrolledList10, "a.hdf");
+    EXPECT_TRUE(Drawing_window[SLOT_IMAGE].shown);
     // The same entry of another file is read again.
     pick(form()->UxscrolledList10, "b.hdf");
+    EXPECT_FALSE(Drawing_window[SLOT_IMAGE].shown);
     pick(form()->UxscrolledList11, 2);
     gryvane::clear_noted_calls();
     press(form()->UxpushButton137);
