@@ -12,6 +12,9 @@ struct AirsRecord {
     float scale_x, scale_y;    // image pixels per drawing pixel
 };
 extern AirsRecord AIRS;
+// 1, and the file marked as AIRS, when `name` has a directory part and its base name
+// begins with "AIRS" (any case).
+int is_AIRS_file(const char *name);
 
 typedef union _XEvent XEvent;
 

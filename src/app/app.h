@@ -32,6 +32,8 @@ extern char text[4096];  // shared scratch buffer
 struct TempFileNames {
     char *tmpDir;
     std::string geometryFile;  // explicit geolocation file of command files; empty: none
+    int latlonRenew;      // 1: the densified geolocation files are to be rebuilt
+    char *atmFiles[10];   // atmospheric-correction plane files while they live on disk
 };
 extern TempFileNames MISCFILES;
 

@@ -243,3 +243,6 @@ namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).
 void reset_command_tables();
 }  // namespace gryvane
+
+// Re-resolves every pixel-filter mask for the newly opened file.
+void INIT_MASK_INDEX();

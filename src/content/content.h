@@ -187,6 +187,9 @@ void HDF_USER_SLICE_createCom();
 void modis_rgb_mode(int mode, int variant);
 void set_menu17();
 void set_file_content_satellite_titles();
+// Enables (by product type) or disables the MODIS widgets of the window.
+void set_modis_widget();
+void unset_modis_widget();
 void Draw_SDS_indexes();
 void Draw_set_plot_param(int kind);
 void show_dump_values();

@@ -50,3 +50,7 @@ void HDF_MODIS_oneplane_createCom() { open_modis("HDF_MODIS_oneplane_createCom",
 void HDF_MODIS_THERMAL_createCom() { open_modis("HDF_MODIS_THERMAL_createCom", 6); }
 void HDF_USER_SLICE_createCom() { open_modis("HDF_USER_SLICE_createCom", 7); }
 void HDF_MODIS_ICEWATER_createCom() { open_modis("HDF_MODIS_ICEWATER_createCom", 8); }
+
+// Stand-ins: the MODIS widgets of the window are not built.
+void set_modis_widget() {}
+void unset_modis_widget() {}

@@ -430,6 +430,9 @@ void set_geometry_to_sds_grid(int32_t *start, int32_t record, int32_t count,
 
 namespace gryvane {
 
+bool is_latitude_name(const char *name) { return is_any(name, kLatitudeNames); }
+bool is_longitude_name(const char *name) { return is_any(name, kLongitudeNames); }
+
 std::vector<GridGroup> grid_groups(const char *text, bool *anomaly) {
     std::vector<GridGroup> groups;
     *anomaly = false;
@@ -502,8 +505,9 @@ void analyze_latitude_longitude_grid(const char *path) {
     int32_t start = 0, width = 0, height = 0;
     for (const gryvane::GridGroup &group : groups) {
         const std::string block(text + group.begin, group.end - group.begin);
+        // Key positions within the block, which the grid reader searches.
         clear_ANCILPARA();
-        check_ANCILPARA((int32_t)group.begin, block.c_str());
+        check_ANCILPARA(0, block.c_str());
         double parameters[26] = {};
         char projection[128] = "", grid[128] = "";
         get_projection_globalsds_parameters_check(parameters, projection, grid, block.c_str());

@@ -38,6 +38,11 @@ void Small_icons_buildexposecheck();
 
 namespace gryvane {
 
+// A data-set name that begins (any case) with one of the latitude or longitude names of
+// a swath pair.
+bool is_latitude_name(const char *name);
+bool is_longitude_name(const char *name);
+
 // One grid group of HDF-EOS structure metadata: offsets of its "GROUP=" line and of the
 // end of its end marker.
 struct GridGroup {

@@ -33,109 +33,35 @@ void clear_geometry_structure() {
         std::free(g.projName);
         std::free(g.gridName);
         std::free(g.cacheFileName);
-        const int16_t lat = g.latSds, lon = g.lonSds;
-        g = GeoDataSet{};
-        g.latSds = lat;
-        g.lonSds = lon;
-        g.gridParams = default_projection_params();
-        g.gridParams.datum = 0;
-        g.gridParams.scaleFactor = 0.0;
-        g.gridParams.minorAxis = 6370997.0;
-        g.gridParams.centreLat = g.gridParams.centreLon = 0.0;
+        g = default_geo_entry();
     }
 }
 
-namespace {
-
-bool valid_lat(float v) { return v >= -90.0f && v <= 90.0f; }
-bool valid_lon(float v) { return v >= -180.0f && v <= 180.0f; }
-
-}  // namespace
-
-// Plain extent of the valid values; across the date line the western longitudes count
-// from 180 on.
+// Clamped extremes; a colatitude array (maximum above 90) is brought back by 90.
 void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
                              const float *longitudes, const float *latitudes, int32_t width,
                              int32_t height) {
     const long n = (width > 0 && height > 0) ? (long)width * height : 0;
-    double a = 9999, b = -9999, c = 9999, d = -9999;
-    bool east = false, west = false;
+    if (n == 0 || !longitudes || !latitudes) return;
+    const bool wide = GEOMETRY.lonShifted != 0;
+    const double latLimit = wide ? 180.0 : 90.0, lonLimit = wide ? 360.0 : 180.0;
+    // The first values start the extremes, clamped like every other (a fill value there
+    // would otherwise become the box).
+    double a = std::clamp((double)longitudes[0], -lonLimit, lonLimit), b = a;
+    double c = std::clamp((double)latitudes[0], -latLimit, latLimit), d = c;
     for (long i = 0; i < n; i++) {
-        const float lon = longitudes[i];
-        if (valid_lon(lon)) {
-            if (lon > 90.0f) east = true;
-            if (lon < -90.0f) west = true;
-        }
+        const double lat = std::clamp((double)latitudes[i], -latLimit, latLimit);
+        const double lon = std::clamp((double)longitudes[i], -lonLimit, lonLimit);
+        c = std::min(c, lat);
+        d = std::max(d, lat);
+        a = std::min(a, lon);
+        b = std::max(b, lon);
     }
-    const bool across = GEOMETRY.lonShifted && east && west;
-    for (long i = 0; i < n; i++) {
-        if (valid_lat(latitudes[i])) {
-            c = std::min(c, (double)latitudes[i]);
-            d = std::max(d, (double)latitudes[i]);
-        }
-        if (valid_lon(longitudes[i])) {
-            double lon = longitudes[i];
-            if (across && lon < 0) lon += 360.0;
-            a = std::min(a, lon);
-            b = std::max(b, lon);
-        }
+    if (d > 90.0) {
+        c -= 90.0;
+        d -= 90.0;
     }
-    if (a > b) a = b = 0;
-    if (c > d) c = d = 0;
     *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
-}
-
-namespace {
-
-// Numbers after `key=(` up to the end of its line, into values[place...], at most `room`.
-void read_numbers(const char *text, const char *key, double *values, int room) {
-    const char *k = strcasestr(text, key);
-    if (!k) return;
-    const char *p = k + std::strlen(key);
-    const char *end = std::strchr(p, '\n');
-    if (!end) end = p + std::strlen(p);
-    std::string line(p, end);
-    for (char &ch : line)
-        if (ch == ',' || ch == '(' || ch == ')' || ch == '=') ch = ' ';
-    const char *q = line.c_str();
-    for (int i = 0; i < room; i++) {
-        char *next = nullptr;
-        double v = std::strtod(q, &next);
-        if (next == q) break;
-        values[i] = v;
-        q = next;
-    }
-}
-
-// Value of `key=` up to a blank, quote or end of line.
-void read_word(const char *text, const char *key, char out[128]) {
-    const char *k = strcasestr(text, key);
-    if (!k) return;
-    const char *p = k + std::strlen(key);
-    while (*p == ' ' || *p == '=' || *p == '"') p++;
-    int n = 0;
-    while (p[n] && p[n] != '"' && p[n] != '\n' && p[n] != ' ' && n < 127) n++;
-    std::memcpy(out, p, n);
-    out[n] = '\0';
-}
-
-}  // namespace
-
-// Reads the group text directly: corners, parameters (radius 0 read as 6370997), names.
-void get_projection_globalsds_parameters_check(double parameters[26], char projectionName[128],
-                                               char gridName[128], const char *groupText) {
-    if (!groupText) return;
-    read_numbers(groupText, "UpperLeftPointMtrs", parameters, 2);
-    read_numbers(groupText, "LowerRightMtrs", parameters + 2, 2);
-    read_numbers(groupText, "ProjParams", parameters + 4, 22);
-    if (strcasestr(groupText, "ProjParams") && parameters[4] == 0) parameters[4] = 6370997;
-    read_word(groupText, "Projection", projectionName);
-    if (std::strncmp(projectionName, "CTP_GEO", 7) == 0) {
-        std::memmove(projectionName + 1, projectionName, 126);
-        projectionName[0] = 'G';
-        projectionName[127] = '\0';
-    }
-    read_word(groupText, "GridName", gridName);
 }
 
 // Takes the corners as the extents and the box, without transforms.
@@ -154,3 +80,6 @@ int set_GEOMETRY_PROJ(ProjectionParams *, double X[2], double Y[2], double *valu
     *lonMin = X[0], *lonMax = X[1], *latMin = Y[0], *latMax = Y[1];
     return 1;
 }
+
+// Stand-in: no file is taken for a binned grid.
+int check_BINNED_DATA(const char *) { return 0; }

@@ -24,3 +24,7 @@ void HDF_MODIS_thermal_createdoit() { gryvane::note_call("HDF_MODIS_thermal_crea
 void HDF_MODIS_THERMAL_createdoit() { gryvane::note_call("HDF_MODIS_THERMAL_createdoit"); }
 void HDF_MODIS_ICEWATER_createdoit() { gryvane::note_call("HDF_MODIS_ICEWATER_createdoit"); }
 void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit"); }
+
+// Stand-ins: the window keeps no full-image picture and the content window no preview.
+void DESTROY_FULLIMAGE() {}
+void build_rgb_image_preview_select() {}

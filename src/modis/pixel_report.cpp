@@ -8,3 +8,7 @@ void Zel_pixelvaluecheckMODIS(XEvent *) {}
 void Zel_pixelvaluecheckCITIES(XEvent *) {}
 
 int32_t PIXEL_LABEL_WIDTH = 0;
+
+// Stand-ins: no print status or city list is kept yet.
+void clear_PRINTSTATUS() {}
+void clear_all_cities() {}

@@ -105,6 +105,31 @@ extern char *ASSOCDIR[kAssocDirCount];
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
 
+// What the user asked of the output: box (equal ends: none), size (below 1: none), pixel
+// size in metres (0: the projection's) and the swath box of the unprojected view.
+struct UserGeometry {
+    double latMin;
+    double latMax;
+    double lonMin;
+    double lonMax;
+    int32_t width;
+    int32_t height;
+    double pixelX;
+    double pixelY;
+    int32_t zoomRow0;
+    int32_t zoomRow1;
+    int32_t zoomCol0;
+    int32_t zoomCol1;
+    int32_t zoomWidth;
+    int32_t zoomHeight;
+};
+extern UserGeometry USERGEOMETRY;
+// Requested box and size forgotten when the settings window shows the granule's own box.
+void clean_USERDEFAULTS();
+// Fills the reprojection window's fields from the settings; nothing without the window.
+void set_geometry_labels(ProjectionParams settings, int mode);
+void set_reprojection_satellite_titles();
+
 // Size of the read-files window's location-icon drawing, written once when that window
 // is first created.
 struct LocationIcon {

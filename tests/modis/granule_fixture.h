@@ -1,0 +1,30 @@
+// Shared set-up of the granule-model tests: the granule records, the projection settings,
+// the open-file table and the attribute texts reset around every test, and the opening
+// of a file as the program does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/hdf_fixtures.h"
+#include "support/modis_fixtures.h"
+#include "support/test_env.h"
+
+namespace modis_test {
+
+void reset_granule_records();
+
+class GranuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Path of a file in the test's working directory.
+    static std::string path(const std::string &name);
+    // Opens the file as the read-files window does: content list, globals, set-up.
+    static void open_granule(const std::string &file);
+    // Global attribute text installed as READ_GLOBALS would leave it.
+    static void set_global_text(const std::string &text);
+};
+
+}  // namespace modis_test

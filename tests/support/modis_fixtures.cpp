@@ -1,0 +1,84 @@
+#include "support/modis_fixtures.h"
+
+#include <hdf/mfhdf.h>
+
+#include <algorithm>
+
+namespace gryvane_test {
+
+HdfDataSet float_grid(const std::string &name, int rows, int columns,
+                      const std::function<float(int, int)> &f) {
+    HdfDataSet s = data_set(name, DFNT_FLOAT32, {rows, columns});
+    std::vector<float> v((size_t)rows * columns);
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) v[(size_t)r * columns + c] = f(r, c);
+    s.values = bytes_of(v);
+    return s;
+}
+
+std::vector<HdfDataSet> latlon_pair(int rows, int columns, float lat0, float dlat, float lon0,
+                                    float dlon) {
+    return {float_grid("Latitude", rows, columns,
+                       [=](int r, int) { return lat0 + dlat * r / (rows - 1); }),
+            float_grid("Longitude", rows, columns,
+                       [=](int, int c) { return lon0 + dlon * c / (columns - 1); })};
+}
+
+namespace {
+
+std::string ecs_object(const std::string &name, const std::string &value) {
+    return "    OBJECT                 = " + name +
+           "\n      NUM_VAL              = 1\n      VALUE                = \"" + value +
+           "\"\n    END_OBJECT             = " + name + "\n";
+}
+
+HdfDataSet band_set(const std::string &name, int bands, const std::string &list) {
+    HdfDataSet s = data_set(name, DFNT_UINT16, {bands, 20, 15});
+    s.attributes.push_back(text_attribute("band_names", list));
+    return s;
+}
+
+int band_count(const std::string &list) {
+    return list.empty() ? 1 : 1 + (int)std::count(list.begin(), list.end(), ',');
+}
+
+}  // namespace
+
+std::string ecs_metadata(const std::string &date, const std::string &time,
+                         const std::string &dayNight) {
+    std::string t = "\nGROUP                  = INVENTORYMETADATA\n  GROUPTYPE            = MASTERGROUP\n";
+    if (!date.empty()) t += ecs_object("RANGEBEGINNINGDATE", date);
+    if (!time.empty()) t += ecs_object("RANGEBEGINNINGTIME", time);
+    if (!dayNight.empty()) t += ecs_object("DAYNIGHTFLAG", dayNight);
+    t += "END_GROUP              = INVENTORYMETADATA\n\nEND\n";
+    return t;
+}
+
+void write_level1b_1km(const std::string &path, const Level1BOptions &o) {
+    std::vector<HdfDataSet> sets = {
+        band_set("EV_1KM_RefSB", 15, "8,9,10,11,12,13lo,13hi,14lo,14hi,15,16,17,18,19,26"),
+        band_set("EV_250_Aggr1km_RefSB", band_count(o.refsb250), o.refsb250),
+        band_set("EV_500_Aggr1km_RefSB", band_count(o.refsb500), o.refsb500),
+        band_set("EV_1KM_Emissive", band_count(o.emissive), o.emissive),
+    };
+    if (o.withGeolocation)
+        for (HdfDataSet &s : latlon_pair(4, 3, 40.0f, 1.0f, 10.0f, 1.5f)) sets.push_back(s);
+    std::vector<HdfAttribute> globals;
+    if (!o.metadata.empty()) globals.push_back(text_attribute("CoreMetadata.0", o.metadata));
+    write_sds_file(path, sets, globals);
+}
+
+void write_level1b_250m(const std::string &path) {
+    write_sds_file(path, {band_set("EV_250_RefSB", 2, "1,2")});
+}
+
+void write_geolocation_companion(const std::string &path) {
+    write_sds_file(path, latlon_pair(20, 15, 40.0f, 1.0f, 10.0f, 1.5f));
+}
+
+void write_named_set(const std::string &path, const std::string &setName,
+                     const std::vector<int32_t> &dims) {
+    write_sds_file(path, {data_set(setName, DFNT_INT16, dims)});
+}
+
+}  // namespace gryvane_test

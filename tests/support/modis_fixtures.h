@@ -1,0 +1,44 @@
+// Small MODIS-like granules written with the HDF4 library: a level-1B 1 km file with its
+// channel band lists, ECS metadata and coarse geolocation, geolocation companions, and
+// swaths with chosen latitude/longitude fields.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/hdf_fixtures.h"
+
+namespace gryvane_test {
+
+// A float32 data set of rows x columns whose value at (r, c) is f(r, c).
+HdfDataSet float_grid(const std::string &name, int rows, int columns,
+                      const std::function<float(int, int)> &f);
+
+// Latitude/Longitude pair filling lat0..lat0+dlat, lon0..lon0+dlon over rows x columns.
+std::vector<HdfDataSet> latlon_pair(int rows, int columns, float lat0, float dlat, float lon0,
+                                    float dlon);
+
+// ECS core metadata with the given values; an empty value leaves its object out.
+std::string ecs_metadata(const std::string &date, const std::string &time,
+                         const std::string &dayNight);
+
+struct Level1BOptions {
+    std::string refsb250 = "1,2";          // band_names of EV_250_Aggr1km_RefSB
+    std::string refsb500 = "3,4,5,6,7";    // of EV_500_Aggr1km_RefSB
+    std::string emissive = "20,21,22,23,24,25,27,28,29,30,31,32,33,34,35,36";
+    bool withGeolocation = true;           // 5 km Latitude/Longitude
+    std::string metadata = ecs_metadata("2004-05-02", "12:34:00.000000", "Day");
+};
+
+// A 1 km level-1B file of 20 rows x 15 columns.
+void write_level1b_1km(const std::string &path, const Level1BOptions &options = {});
+// A 250 m level-1B file: EV_250_RefSB with bands "1,2".
+void write_level1b_250m(const std::string &path);
+// A geolocation companion with a 1 km Latitude/Longitude pair of 20 x 15.
+void write_geolocation_companion(const std::string &path);
+// A file with one small data set of the given name.
+void write_named_set(const std::string &path, const std::string &setName,
+                     const std::vector<int32_t> &dims = {4, 4});
+
+}  // namespace gryvane_test
