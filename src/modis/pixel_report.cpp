@@ -1,6 +1,8 @@
 // Pixel reports of the MODIS window.
 #include "modis/modis.h"
 
+#include "app/journal.h"
+
 // Returns at once: the MODIS pixel-value window does not exist yet.
 void Zel_pixelvaluecheckMODIS(XEvent *) {}
 
@@ -9,6 +11,7 @@ void Zel_pixelvaluecheckCITIES(XEvent *) {}
 
 int32_t PIXEL_LABEL_WIDTH = 0;
 
-// Stand-ins: no print status or city list is kept yet.
-void clear_PRINTSTATUS() {}
+// Stand-ins: no print status or city list is kept yet; the reset of the print status
+// is recorded (it marks a granule set-up).
+void clear_PRINTSTATUS() { gryvane::note_call("clear_PRINTSTATUS"); }
 void clear_all_cities() {}

@@ -57,10 +57,7 @@ std::string make_slices(const std::string &dir) {
     return path;
 }
 
-void pump() {
-    XSync(display, False);
-    while (XtAppPending(UxAppContext)) XtAppProcessEvent(UxAppContext, XtIMAll);
-}
+void pump() { pump_toolkit(); }
 
 std::string title_of(Widget shell) {
     char *title = nullptr;
@@ -68,16 +65,7 @@ std::string title_of(Widget shell) {
     return title ? title : "";
 }
 
-std::string label_of(Widget w) {
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &t);
-    std::string out = t ? t : "";
-    XtFree(t);
-    XmStringFree(s);
-    return out;
-}
+std::string label_of(Widget w) { return label_string(w); }
 
 std::string editor(int entry) {
     char *s = XmTextGetString(file_content_widget(entry));

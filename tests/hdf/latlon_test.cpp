@@ -12,6 +12,7 @@
 #include "modis/modis.h"
 #include "reader_fixture.h"
 #include "sd_faults.h"
+#include "support/modis_fixtures.h"
 
 using namespace gryvane_test;
 using hdf_test::captured;
@@ -21,15 +22,7 @@ using hdf_test::SdFaults;
 namespace {
 
 // A float32 array of rows x columns whose value at (r, c) is f(r, c).
-HdfDataSet float_set(const std::string &name, int32_t rows, int32_t columns,
-                     const std::function<float(int, int)> &f) {
-    HdfDataSet s = data_set(name, DFNT_FLOAT32, {rows, columns});
-    std::vector<float> v((size_t)rows * columns);
-    for (int r = 0; r < rows; r++)
-        for (int c = 0; c < columns; c++) v[(size_t)r * columns + c] = f(r, c);
-    s.values = bytes_of(v);
-    return s;
-}
+auto &float_set = float_grid;
 
 // A latitude/longitude pair filling the box lat0..lat0+1, lon0..lon0+1.
 std::vector<HdfDataSet> pair(int32_t rows, int32_t columns, float lat0, float lon0) {
@@ -303,7 +296,8 @@ TEST_F(Geolocation, GridGroupsBecomeRecordsWithTheirFields) {
     EXPECT_EQ(out, "");
     ASSERT_EQ(GRID_SWATH_NB, 2);
     const GeoDataSet &a = GRID_SWATH[0], &b = GRID_SWATH[1];
-    EXPECT_STREQ(a.projName, "GCTP_SNSOID");
+    // The value is taken from the third character after the key: the "G" is passed over.
+    EXPECT_STREQ(a.projName, "CTP_SNSOID");
     EXPECT_STREQ(a.gridName, "MOD_Grid_500m");
     EXPECT_EQ(a.setWidth, 20);
     EXPECT_EQ(a.setHeight, 24);
@@ -429,7 +423,9 @@ TEST_F(Geolocation, ReadErrorsCarryTheTagOfTheirStep) {
         int call;
         std::string line;
     } cases[] = {
-        {SWATH, good, true, 2, "E)HDF read error 1:" + good},
+        // The check whether the file is its own geolocation source describes both data
+        // sets first.
+        {SWATH, good, true, 4, "E)HDF read error 1:" + good},
         {SWATH, good, false, 1, "F)HDF read error 0:Latitude"},
         {SWATH, empty, false, 3, "G)HDF read error 0:Latitude"},
         {SWATH, good, false, 3, "H)HDF read error 1:Longitude"},

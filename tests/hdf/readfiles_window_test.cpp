@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "content/content.h"
+#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <Xm/List.h>
@@ -167,8 +168,9 @@ TEST_F(ReadFilesWindow, ListPickOpensInOrder) {
     EXPECT_EQ(journal(), (std::vector<std::string>{
                              "Exit_drawingCloseA", "clear_zoom(1)", "Hdf_reset_listeOther", "Hdf_load_init",
                              "SET_content_title(" + a + ")",
-                             "SET_content_title(" + a + ")", "MODIS_file_set(" + a + " globals)",
+                             "SET_content_title(" + a + ")", "clear_PRINTSTATUS",
                              "clear_reprojectiondrawingImage"}));
+    EXPECT_EQ(LASTHDFFileName, a);
     std::vector<std::string> rasters = items(form()->UxscrolledList11);
     ASSERT_EQ(rasters.size(), 3u);
     EXPECT_EQ(rasters[0], "(001) first 8-bit Width= 6 Height= 4 :: No palette      ");
@@ -185,7 +187,7 @@ TEST_F(ReadFilesWindow, ListPickOpensInOrder) {
     pick(form()->UxscrolledList10, "a.hdf");
     auto j = journal();
     auto at = [&](const std::string &s) { return std::find(j.begin(), j.end(), s) - j.begin(); };
-    EXPECT_LT(at("HDF_popupcontent"), at("MODIS_file_set(" + a + " globals)"));
+    EXPECT_LT(at("HDF_popupcontent"), at("clear_PRINTSTATUS"));
     EXPECT_LT(at("SET_content_title(" + a + ")"), at("HDF_popupcontent"));
     Drawing_window[SLOT_CONTENT].created = 0;
 }
@@ -201,7 +203,8 @@ TEST_F(ReadFilesWindow, TypedNameOpensAndASingleRasterIsSelected) {
     EXPECT_EQ(lastdir(), dir() + "\n?\nr.hdf\n");
     auto j = journal();
     ASSERT_FALSE(j.empty());
-    EXPECT_EQ(j.back(), "MODIS_file_set(" + r + " globals)");
+    EXPECT_EQ(j.back(), "clear_PRINTSTATUS");
+    EXPECT_EQ(LASTHDFFileName, r);
     EXPECT_EQ(HDFFILE.current, 0);
     EXPECT_EQ(field(form()->Uxtext117), "(001)  8-bit Width= 8 Height= 6 :: No palette      ");
     // No data set: the attribute window shows the file's attributes.
@@ -231,7 +234,7 @@ TEST_F(ReadFilesWindow, FailedTestClearsTheListAndClosesTheDependentWindows) {
         EXPECT_FALSE(Drawing_window[SLOT_ATTRIBUTES].shown) << c.how;
         for (const char *call : {"Hdf_reset_listeOther", "HDF_filecontentExit", "Zel_projectionexit"})
             EXPECT_EQ(count(call), 1) << c.how << " " << call;
-        EXPECT_EQ(count("MODIS_file_set(" + dir() + c.name + " globals)"), 0) << c.how;
+        EXPECT_EQ(count("clear_PRINTSTATUS"), 0) << c.how;
         // The typed path names the failed file at once; a failed pick keeps the open one.
         EXPECT_EQ(std::string(HDFFileName), c.typed ? dir() + c.name : r) << c.how;
         EXPECT_EQ(lastdir(), dir() + "\n?\nr.hdf\n") << c.how;
@@ -291,7 +294,7 @@ TEST_F(ReadFilesWindow, RestartOpensTheRememberedFile) {
     open();
     EXPECT_EQ(field(form()->Uxtext112), "a.hdf");
     EXPECT_EQ(std::string(HDFFileName), a);
-    EXPECT_EQ(count("MODIS_file_set(" + a + " globals)"), 1);
+    EXPECT_EQ(count("clear_PRINTSTATUS"), 1);
     EXPECT_EQ(items(form()->UxscrolledList11).size(), 3u);
 }
 
@@ -309,10 +312,12 @@ TEST_F(ReadFilesWindow, ShowingAgainOpensOnlyANamedFile) {
     make_dirs(path("sub"));
     open();
     pick(form()->UxscrolledList10, "a.hdf");
-    // Shown again while the field names the file: opened anew.
+    // Shown again while the field names the file: opened anew (the set-up of the same
+    // name again only refreshes its box).
     gryvane::clear_noted_calls();
+    LASTHDFFileName.clear();
     HDF_read_files_create();
-    EXPECT_EQ(count("MODIS_file_set(" + a + " globals)"), 1);
+    EXPECT_EQ(count("clear_PRINTSTATUS"), 1);
 
     // After entering a directory the field is empty: nothing is opened, the file stays.
     pick(form()->UxscrolledList10, "sub/");
@@ -332,9 +337,10 @@ TEST_F(ReadFilesWindow, RebuiltFormOpensTheFileByItsBaseName) {
     EXPECT_FALSE(Drawing_window[SLOT_READ_FILES].created);
     EXPECT_EQ(form(), nullptr);
     gryvane::clear_noted_calls();
+    LASTHDFFileName.clear();
     open();
     EXPECT_EQ(field(form()->Uxtext112), "a.hdf");
-    EXPECT_EQ(count("MODIS_file_set(" + a + " globals)"), 1);
+    EXPECT_EQ(count("clear_PRINTSTATUS"), 1);
 }
 
 TEST_F(ReadFilesWindow, CloseOnlyWithAnImageWindowAndTheHiddenButton) {

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/forms.h"
+#include "modis/modis.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
 
@@ -20,6 +21,7 @@ void WindowTest::SetUp() {
     std::snprintf(dirUser, sizeof dirUser, "%s", dirName);
     std::snprintf(dirHome, sizeof dirHome, "%s/", gryvane_test::home_dir().c_str());
     fileName[0] = fileFilter[0] = HDFFileName[0] = '\0';
+    LASTHDFFileName.clear();
     gryvane::clear_noted_calls();
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <Xm/Xm.h>
 
 #include <cerrno>
 #include <chrono>
@@ -176,6 +177,22 @@ ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeconds) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
+}
+
+void pump_toolkit() {
+    XSync(display, False);
+    while (XtAppPending(UxAppContext)) XtAppProcessEvent(UxAppContext, XtIMAll);
+}
+
+std::string label_string(Widget widget) {
+    XmString s = nullptr;
+    XtVaGetValues(widget, XmNlabelString, &s, nullptr);
+    char *t = nullptr;
+    XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &t);
+    std::string out = t ? t : "";
+    XtFree(t);
+    XmStringFree(s);
+    return out;
 }
 
 }  // namespace gryvane_test

@@ -42,6 +42,10 @@ class CellHog {
 // Opens the toolkit on the display (the DISPLAY variable when empty) and fills
 // display, screen, UxAppContext and UxTopLevel. False when no display can be opened.
 bool open_toolkit(const std::string &displayName = "");
+// Flushes the display and handles every pending toolkit event.
+void pump_toolkit();
+// The text of a Motif label's or button's label string.
+std::string label_string(Widget widget);
 // A realised top-level shell registered as the read-files window (slot 0).
 Widget make_read_files_shell(int width = 300, int height = 200);
 
