@@ -79,6 +79,18 @@ TEST_F(Metadata, StationNamesCarryTheDate) {
     EXPECT_EQ(CERES.large_footprint, 0);
 }
 
+TEST_F(Metadata, AsterPointingTime) {
+    read("\n\nproductmetadata.0: ASTERGENERICMETADATA\n  GROUP = SETTINGTIMEOFPOINTING\n"
+         "    OBJECT = SETTINGTIMEOFPOINTING.1\n      NUM_VAL = 1\n"
+         "      VALUE = \"2001-03-04T05:06:07.000Z\"\n");
+    EXPECT_EQ(GEOMETRY.year, 2001);
+    EXPECT_EQ(GEOMETRY.month, 3);
+    EXPECT_EQ(GEOMETRY.day, 4);
+    EXPECT_EQ(GEOMETRY.dayOfYear, 63);
+    EXPECT_EQ(GEOMETRY.hour, 5);
+    EXPECT_EQ(GEOMETRY.minute, 6);
+}
+
 TEST_F(Metadata, NoGlobalTextLeavesTheFields) {
     GEOMETRY.year = -1;
     EXPECT_EQ(get_extra_global_parameters("/d/MOD021KM.hdf"), 0);
