@@ -39,7 +39,7 @@ void record_listed_file(const char *path) {
     HDFFILE.listedFileSize = size;
 }
 
-void store_entry(int32_t position, char *line, int16_t kind, int16_t index, int16_t rank) {
+void store_entry(int32_t position, char *line, int16_t kind, int32_t index, int16_t rank) {
     HDFFILE.line[position] = line;
     HDFFILE.kind[position] = kind;
     HDFFILE.index[position] = index;
@@ -65,7 +65,7 @@ void list_rasters8(const char *path, int32_t count, int32_t *next, int32_t *tota
         char *line = hdf_text::format("(%3.3d) %s 8-bit Width= %d Height= %d :: %s",
                                       (int)(*next + 1), label, (int)width, (int)height,
                                       hasPalette ? "With palette    " : "No palette      ");
-        store_entry(*next, line, KIND_RASTER8, (int16_t)j, 2);
+        store_entry(*next, line, KIND_RASTER8, j, 2);
         (*next)++;
     }
     if (count > 0) DFR8restart();
@@ -86,7 +86,7 @@ void list_rasters24(const char *path, int32_t count, int32_t *next, int32_t *tot
         label[sizeof label - 1] = '\0';
         char *line = hdf_text::format("(%3.3d) %s 24-bit  Width= %d Height= %d ::              *",
                                       (int)(*next + 1), label, (int)width, (int)height);
-        store_entry(*next, line, KIND_RASTER24, (int16_t)j, 2);
+        store_entry(*next, line, KIND_RASTER24, j, 2);
         (*next)++;
     }
     if (count > 0) DF24restart();
@@ -133,7 +133,7 @@ void list_datasets(const char *path, int32_t count, int32_t *next, int32_t *tota
             if (JUSTALIST) {
                 print_listed_sds(j, name, rank, dims);
             } else if (*next <= CONTENT_LINES - 1) {
-                store_entry(*next, sds_line(j, name, rank, dims), KIND_SDS, (int16_t)j,
+                store_entry(*next, sds_line(j, name, rank, dims), KIND_SDS, j,
                             (int16_t)rank);
                 HDFitems[stored++] = strdup(name);
                 (*next)++;

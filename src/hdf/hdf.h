@@ -71,7 +71,7 @@ struct ContentList {
     int32_t listedFileSize;
     int16_t geoRecord[CONTENT_SLOTS];
     int16_t kind[CONTENT_SLOTS];
-    int16_t index[CONTENT_SLOTS];
+    int32_t index[CONTENT_SLOTS];  // Vdata reference numbers reach 65535
     int16_t rank[CONTENT_SLOTS];
     VdataFieldRef vdataField[CONTENT_SLOTS];
     char *line[CONTENT_SLOTS];

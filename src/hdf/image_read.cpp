@@ -26,31 +26,87 @@ bool seek_raster(int32_t k, GetDims getdims) {
     return true;
 }
 
+// What one raster image group of the file holds. The library copies an uncompressed
+// image and a palette by the lengths their elements have in the file, so a damaged file
+// could make it write past our buffers: these lengths are checked before any read.
+struct RasterElements {
+    int32_t image = -1;  // bytes of the image element; -1 not found
+    bool compressed = false;
+    int32_t palette = -1;  // bytes of the palette element; -1 none
+};
+
+RasterElements raster_elements(const char *fileName, uint16 groupRef) {
+    RasterElements r;
+    std::vector<char> name(fileName, fileName + std::strlen(fileName) + 1);
+    int32_t file = Hopen(name.data(), DFACC_READ, 0);
+    if (file == FAIL) return r;
+    int32_t group = DFdiread(file, DFTAG_RIG, groupRef);
+    if (group != FAIL) {
+        for (intn i = 0, n = DFdinobj(group); i < n; i++) {
+            uint16 tag = 0, ref = 0;
+            if (DFdiget(group, &tag, &ref) == FAIL) break;
+            if (tag == DFTAG_RI || tag == DFTAG_CI) {
+                r.image = Hlength(file, tag, ref);
+                r.compressed = tag == DFTAG_CI;
+            } else if (tag == DFTAG_LUT) {
+                r.palette = Hlength(file, tag, ref);
+            }
+        }
+    } else {
+        // Files of the oldest layout have no group: image and palette share its number.
+        int32_t plain = Hlength(file, DFTAG_RI8, groupRef);
+        int32_t packed = Hlength(file, DFTAG_CI8, groupRef);
+        r.image = plain != FAIL ? plain : packed;
+        r.compressed = plain == FAIL && packed != FAIL;
+        r.palette = Hlength(file, DFTAG_IP8, groupRef);
+    }
+    Hclose(file);
+    return r;
+}
+
+// Refuses an image whose data the file cannot hold (or holds more of than the image
+// declares); compressed data is bounded by the memory allocation instead.
+bool raster_fits(const RasterElements &r, size_t bytes) {
+    if (r.image < 0) return false;
+    if (r.compressed) return true;
+    if ((size_t)r.image == bytes) return true;
+    hdf_message("Image size does not match the data in the file");
+    return false;
+}
+
 int read_raster8(const char *fileName, int32_t k) {
     std::vector<char> name(fileName, fileName + std::strlen(fileName) + 1);
     IMAGE.numberType = DFNT_UINT8;
     IMAGE.bytesPerValue = 1;
     int32_t width = 0, height = 0;
     intn hasPalette = 0;
+    // Every way out restarts the interface so that the next read counts from image 0.
+    struct Restart {
+        ~Restart() { DFR8restart(); }
+    } restart;
     if (!seek_raster(k, [&] { return DFR8getdims(name.data(), &width, &height, &hasPalette); }))
         return 0;
     IMAGE.width = IMAGE.tileWidth = width;
     IMAGE.height = IMAGE.tileHeight = height;
     IMAGE.paletteFlag = hasPalette ? 1 : 0;
-    size_t n = hdf_memory::checked_size((size_t)(width > 0 ? width : 0),
-                                        (size_t)(height > 0 ? height : 0));
-    if (width < 1 || height < 1) {
-        DFR8restart();
+    if (width < 1 || height < 1) return 0;
+    size_t n = hdf_memory::checked_size((size_t)width, (size_t)height);
+    RasterElements elements = raster_elements(fileName, DFR8lastref());
+    if (!raster_fits(elements, n)) return 0;
+    uint8 palette[768] = {};
+    if (hasPalette && elements.palette != (int32_t)sizeof palette) {
+        hdf_message("The palette of the raster image is damaged");
         return 0;
     }
     std::free(IMAGE.data);
-    IMAGE.data = n ? std::malloc(n) : nullptr;
+    IMAGE.data = hdf_memory::allocate_picture(n);
     if (!IMAGE.data) {
         hdf_message("Check memory parameters: No way to get space");
         return 0;
     }
-    uint8 palette[768] = {};
-    if (DFR8getimage(name.data(), (uint8 *)IMAGE.data, width, height, palette) == FAIL) return 0;
+    if (DFR8getimage(name.data(), (uint8 *)IMAGE.data, width, height,
+                     hasPalette ? palette : nullptr) == FAIL)
+        return 0;
     if (hasPalette) {
         for (int i = 0; i < 256; i++) {
             IMAGE.paletteRed[i] = palette[3 * i];
@@ -58,7 +114,6 @@ int read_raster8(const char *fileName, int32_t k) {
             IMAGE.paletteBlue[i] = palette[3 * i + 2];
         }
     }
-    DFR8restart();
     FROMIMAGE = 1;
     return 1;
 }
@@ -67,18 +122,19 @@ int read_raster24(const char *fileName, int32_t k) {
     std::vector<char> name(fileName, fileName + std::strlen(fileName) + 1);
     int32_t width = 0, height = 0;
     intn interlace = 0;
+    struct Restart {
+        ~Restart() { DF24restart(); }
+    } restart;
     if (!seek_raster(k, [&] { return DF24getdims(name.data(), &width, &height, &interlace); }))
         return 0;
     IMAGE.width = IMAGE.tileWidth = width;
     IMAGE.height = IMAGE.tileHeight = height;
     IMAGE.paletteFlag = -1;
-    if (width < 1 || height < 1) {
-        DF24restart();
-        return 0;
-    }
+    if (width < 1 || height < 1) return 0;
     size_t n = hdf_memory::checked_size((size_t)width, (size_t)height);
     size_t n3 = hdf_memory::checked_size(n, 3);
-    auto *rgb = n3 ? static_cast<unsigned char *>(std::malloc(n3)) : nullptr;
+    if (!raster_fits(raster_elements(fileName, DF24lastref()), n3)) return 0;
+    auto *rgb = static_cast<unsigned char *>(hdf_memory::allocate_picture(n3));
     if (!rgb) {
         hdf_message("Check memory parameters: No way to get space");
         return 0;
@@ -115,8 +171,30 @@ int read_raster24(const char *fileName, int32_t k) {
     IMAGE.numberType = DFNT_UINT8;
     IMAGE.bytesPerValue = 1;
     FROMIMAGE = 1;
-    DF24restart();
     return 1;
+}
+
+// False when the file cannot hold the values the data set declares: uncompressed values
+// live in one element of exactly their size, so a shorter element means damaged sizes.
+// Compressed, chunked and never-written data sets (read as fill values) can declare more
+// than the file holds; the memory allocation bounds those.
+bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t bytesPerValue) {
+    intn empty = 0;
+    if (SDcheckempty(sds, &empty) == FAIL || empty) return true;
+    comp_coder_t coder = COMP_CODE_NONE;
+    comp_info info;
+    if (SDgetcompinfo(sds, &coder, &info) == FAIL || coder != COMP_CODE_NONE) return true;
+    HDF_CHUNK_DEF chunks;
+    int32_t flags = HDF_NONE;
+    if (SDgetchunkinfo(sds, &chunks, &flags) == FAIL || flags != HDF_NONE) return true;
+    int32_t stored = 0, original = 0;
+    if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
+    size_t declared = (size_t)bytesPerValue;
+    for (int32_t d = 0; d < rank; d++) {
+        declared = hdf_memory::checked_size(declared, (size_t)(dims[d] > 0 ? dims[d] : 0));
+        if (declared == 0) return dims[d] <= 0;  // an empty dimension holds nothing
+    }
+    return declared <= (size_t)(original > 0 ? original : 0);
 }
 
 // A one- or two-dimensional data set, read straight into the picture with HDF strides.
@@ -186,6 +264,10 @@ int read_dataset(const char *fileName, int32_t k) {
     if (IMAGE.bytesPerValue < 1) {
         std::printf("BAD deep %d %d\n", (int)IMAGE.bytesPerValue, (int)IMAGE.numberType);
         closesdf(sd, sds, nullptr);
+        return 0;
+    }
+    if (!sds_holds_values(sds, rank, dims, IMAGE.bytesPerValue)) {
+        closesdf(sd, sds, "Image size does not match the data in the file");
         return 0;
     }
     int ok = rank < 3 ? read_plane(sd, sds, rank, dims) : read_slices(sd, sds, rank, dims);

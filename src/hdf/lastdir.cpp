@@ -53,15 +53,24 @@ void HDF_read_maindir() {
     gryvane::settings_path("LastDir", file, sizeof file);
     FILE *f = fopen(file, "r");
     if (!f) return;
-    char word[512];
-    if (fscanf(f, "%511s", word) == 1) {
-        // Words that do not fit the browser fields are ignored rather than cut.
-        if (strlen(word) < sizeof dirName && is_directory(word)) strcpy(dirName, word);
-        if (fscanf(f, "%511s", word) == 1) {
-            if (strcmp(word, "?") != 0 && strlen(word) < sizeof fileFilter) strcpy(fileFilter, word);
-            if (fscanf(f, "%511s", word) == 1 && strcmp(word, "?") != 0 && strlen(word) < sizeof fileName)
-                strcpy(fileName, word);
-        }
+    // One field per line, as written: paths and names may hold blanks.
+    std::string fields[3];
+    int read = 0;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t n;
+    while (read < 3 && (n = getline(&line, &capacity, f)) >= 0) {
+        if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+        fields[read++].assign(line, (size_t)n);
     }
+    free(line);
     fclose(f);
+    // Fields that do not fit the browser fields are ignored rather than cut.
+    auto fits = [](const std::string &s, size_t size) { return !s.empty() && s.size() < size; };
+    if (read > 0 && fits(fields[0], sizeof dirName) && is_directory(fields[0].c_str()))
+        strcpy(dirName, fields[0].c_str());
+    if (read > 1 && fields[1] != "?" && fits(fields[1], sizeof fileFilter))
+        strcpy(fileFilter, fields[1].c_str());
+    if (read > 2 && fields[2] != "?" && fits(fields[2], sizeof fileName))
+        strcpy(fileName, fields[2].c_str());
 }

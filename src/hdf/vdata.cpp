@@ -84,9 +84,11 @@ std::string table_name(int32_t vs) {
     return name;
 }
 
+// A damaged table header can give a name without its terminator: never read past the
+// longest name the library writes.
 std::string field_name(int32_t vs, int32_t f) {
     const char *n = VFfieldname(vs, f);
-    return n ? std::string(n) : std::string();
+    return n ? std::string(n, strnlen(n, FIELDNAMELENMAX)) : std::string();
 }
 
 // Calls `visit(vs, ref)` for every data table of the file in VSgetid order.
@@ -201,7 +203,7 @@ void get_vdata_files(const char *file, int32_t first_entry, int32_t *count) {
                                                (int)records, tname.c_str(), fname.c_str());
                     HDFFILE.line[next] = line;
                     HDFFILE.kind[next] = KIND_VDATA;
-                    HDFFILE.index[next] = (int16_t)ref;
+                    HDFFILE.index[next] = ref;
                     HDFFILE.rank[next] = 0;
                     HDFFILE.vdataField[next] = {(int16_t)f, strdup(fname.c_str())};
                     next++;

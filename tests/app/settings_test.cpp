@@ -113,15 +113,23 @@ TEST_F(AppTest, LastDirCannotCreateItsDirectory) {
               "Can't create or open: " + test_root() + "/plainfile//.Gryvane\n");
 }
 
-TEST_F(AppTest, LastDirIsReadBackWordByWord) {
+TEST_F(AppTest, LastDirIsReadBackLineByLine) {
     make_dirs(home_dir() + "/.Gryvane");
     make_dirs(test_root() + "/data");
+    const std::string spaced = test_root() + "/my data/";
+    make_dirs(spaced);
+    std::string longDir = test_root() + "/" + std::string(140, 'd') + "/";
+    longDir += std::string(300 - longDir.size() - 1, 'e') + "/";
+    make_dirs(longDir);
     struct Case {
         std::string content;
         std::string dir, filter, file;
     } cases[] = {
         {test_root() + "/data/\nMOD\na.hdf\n", test_root() + "/data/", "MOD", "a.hdf"},
         {test_root() + "/data/\n?\n?\n", test_root() + "/data/", "", ""},
+        // Blanks belong to the field: the file is written one field per line.
+        {spaced + "\n*MOD 02*\nday one.hdf\n", spaced, "*MOD 02*", "day one.hdf"},
+        {longDir + "\n?\n" + std::string(300, 'f') + "\n", longDir, "", std::string(300, 'f')},
         {test_root() + "/data/\n", test_root() + "/data/", "", ""},
         // A directory that no longer exists is ignored; the rest is still taken.
         {test_root() + "/gone/\n*x*\nb.hdf\n", "/start/", "*x*", "b.hdf"},

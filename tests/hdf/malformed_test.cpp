@@ -1,0 +1,216 @@
+// Damaged files: every length the library takes from the file is checked before it
+// sizes or fills one of our buffers, and each refusal leaves the readers usable.
+#include <hdf/mfhdf.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "app/app.h"
+#include "hdf_test_support.h"
+#include "imageview/imageview.h"
+#include "support/child.h"
+
+using namespace gryvane_test;
+using hdf_test::HdfTest;
+
+namespace {
+
+class Malformed : public HdfTest {};
+
+std::string malformed(const std::string &name) {
+    return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/malformed/" + name;
+}
+
+// Replaces element (tag, ref) of the file by `bytes`.
+void replace_element(const std::string &file, uint16 tag, uint16 ref,
+                     const std::vector<unsigned char> &bytes) {
+    int32_t f = Hopen(file.c_str(), DFACC_RDWR, 0);
+    ASSERT_NE(f, -1);
+    ASSERT_NE(Hdeldd(f, tag, ref), -1);
+    ASSERT_NE(Hputelement(f, tag, ref, const_cast<unsigned char *>(bytes.data()),
+                          (int32_t)bytes.size()),
+              -1);
+    ASSERT_NE(Hclose(f), -1);
+}
+
+// (tag, ref) of the image and palette elements of the k-th raster group.
+std::pair<uint16, uint16> group_element(const std::string &file, int k, uint16 wanted) {
+    int32_t f = Hopen(file.c_str(), DFACC_READ, 0);
+    std::pair<uint16, uint16> found{0, 0};
+    int32_t access = Hstartread(f, DFTAG_RIG, DFREF_WILDCARD);
+    for (int i = 0; access != -1; i++) {
+        uint16 tag = 0, ref = 0;
+        Hinquire(access, nullptr, &tag, &ref, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (i == k) {
+            int32_t group = DFdiread(f, DFTAG_RIG, ref);
+            for (intn j = 0, n = DFdinobj(group); j < n; j++) {
+                uint16 t = 0, r = 0;
+                DFdiget(group, &t, &r);
+                if (t == wanted) found = {t, r};
+            }
+            break;
+        }
+        if (Hnextread(access, DFTAG_RIG, DFREF_WILDCARD, DF_CURRENT) == -1) break;
+    }
+    Hendaccess(access);
+    Hclose(f);
+    return found;
+}
+
+int raster_entry(int k) { return k; }
+
+TEST_F(Malformed, RasterPaletteOfAnotherSizeIsRefused) {
+    std::string f = malformed("raster8_palette_900_bytes.hdf");
+    ASSERT_EQ(HDFinfo(f.c_str()), 1);
+    ASSERT_EQ(HDFFILE.rasters8Count, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HDFgetimage(f.c_str(), 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The palette of the raster image is damaged\n");
+}
+
+TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
+    struct Case {
+        const char *file;
+        int kind;
+    } cases[] = {
+        {"raster24_declared_20000x20000.hdf", KIND_RASTER24},
+        {"sds_declared_30000x30000.hdf", KIND_SDS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string f = malformed(c.file);
+        ASSERT_EQ(HDFinfo(f.c_str()), 1);
+        int e = 0;
+        while (HDFFILE.line[e] && HDFFILE.kind[e] != c.kind) e++;
+        ASSERT_NE(HDFFILE.line[e], nullptr);
+        INDEX = SliceSelection{};
+        INDEX.rank = 2;
+        INDEX.widthDim = 1;
+        INDEX.heightDim = 0;
+        INDEX.dimSize[0] = INDEX.dimSize[1] = c.kind == KIND_SDS ? 30000 : 20000;
+        // A picture limit well below the declared size but above what the file holds:
+        // nothing of the declared size is asked for.
+        HDF_MEMORY_LIMITS.picture = 1u << 20;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HDFgetimage(f.c_str(), e), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Image size does not match the data in the file\n");
+    }
+}
+
+TEST_F(Malformed, UnterminatedVdataFieldNameIsCutAtTheLongestName) {
+    std::string f = malformed("vdata_field_name_unterminated.hdf");
+    ASSERT_EQ(HDFinfo(f.c_str()), 1);
+    ASSERT_GT(HDFFILE.vdataCount, 0);
+    for (int e = 0; HDFFILE.line[e]; e++) {
+        if (HDFFILE.kind[e] != KIND_VDATA) continue;
+        EXPECT_LE(std::strlen(HDFFILE.vdataField[e].name), (size_t)FIELDNAMELENMAX);
+        AttributeTexts texts = {};
+        EXPECT_EQ(READ_ANCILIARYVFILES(f.c_str(), e, &texts), 1);
+        std::free(texts.sds_text);
+    }
+
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test display";
+    ChildOptions opts;
+    opts.args = {"-LIST", f};
+    ChildResult r = run_gryvane(opts);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 255) << r.err;
+    std::istringstream out(r.out);
+    int listed = 0;
+    for (std::string line; std::getline(out, line);) {
+        if (line.find("[VD") == std::string::npos) continue;
+        listed++;
+        size_t name = line.rfind("  :  ");
+        ASSERT_NE(name, std::string::npos) << line;
+        EXPECT_LE(line.size() - name - 5, (size_t)FIELDNAMELENMAX) << line;
+    }
+    EXPECT_GT(listed, 0) << r.out;
+}
+
+// A refused or failed raster read restarts the raster interface, so that the next read
+// of image k is image k again.
+TEST_F(Malformed, DamagedSecondRasterLeavesTheOthersReadable) {
+    std::string f8 = path("rasters8.hdf");
+    std::vector<unsigned char> palette(768, 7);
+    for (int k = 0; k < 3; k++)
+        append_raster8(f8, {4 + k, 3, std::vector<unsigned char>((size_t)(4 + k) * 3, (unsigned char)(10 + k)),
+                            palette, ""});
+    auto lut = group_element(f8, 1, DFTAG_LUT);
+    ASSERT_NE(lut.first, 0);
+    // The second raster's palette is its own element of 900 bytes.
+    replace_element(f8, DFTAG_LUT, lut.second, std::vector<unsigned char>(900, 1));
+    ASSERT_EQ(group_element(f8, 0, DFTAG_LUT).second, lut.second) << "shared palette element";
+
+    std::string f8b = path("rasters8_image.hdf");
+    for (int k = 0; k < 3; k++)
+        append_raster8(f8b, {4 + k, 3, std::vector<unsigned char>((size_t)(4 + k) * 3, (unsigned char)(10 + k)),
+                             {}, ""});
+    auto ri = group_element(f8b, 1, DFTAG_RI);
+    ASSERT_NE(ri.first, 0);
+    replace_element(f8b, DFTAG_RI, ri.second, std::vector<unsigned char>(40, 1));
+
+    std::string f24 = path("rasters24.hdf");
+    for (int k = 0; k < 3; k++)
+        append_raster24(f24, {2 + k, 2, std::vector<unsigned char>((size_t)(2 + k) * 2 * 3, (unsigned char)(20 + k)), ""});
+    auto ri24 = group_element(f24, 1, DFTAG_RI);
+    ASSERT_NE(ri24.first, 0);
+    replace_element(f24, DFTAG_RI, ri24.second, std::vector<unsigned char>(3, 1));
+
+    struct Case {
+        std::string file;
+        int firstValue;
+        const char *message;
+    } cases[] = {
+        {f8, 10, "The palette of the raster image is damaged\n"},
+        {f8b, 10, "Image size does not match the data in the file\n"},
+        {f24, -1, "Image size does not match the data in the file\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        SDEND_ALL();
+        ASSERT_EQ(HDFinfo(c.file.c_str()), 1);
+        for (int pass = 0; pass < 2; pass++) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(HDFgetimage(c.file.c_str(), raster_entry(1)), 0);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+            for (int k : {0, 2}) {
+                ASSERT_EQ(HDFgetimage(c.file.c_str(), raster_entry(k)), 1) << k;
+                EXPECT_EQ(IMAGE.width, (c.firstValue < 0 ? 2 : 4) + k);
+                if (c.firstValue >= 0)
+                    EXPECT_EQ(static_cast<unsigned char *>(IMAGE.data)[0], c.firstValue + k);
+                else
+                    EXPECT_EQ(IMAGE.rgbCopy[0], 20 + k);
+            }
+        }
+    }
+}
+
+// Table reference numbers run up to 65535; those above 32767 must still be readable.
+TEST_F(Malformed, VdataWithAHighReferenceNumberIsRead) {
+    std::string f = path("highref.hdf");
+    write_sds_file(f, {data_set("plane", DFNT_INT16, {3, 4})});
+    int32_t h = Hopen(f.c_str(), DFACC_RDWR, 0);
+    ASSERT_NE(h, -1);
+    unsigned char one = 1;
+    ASSERT_NE(Hputelement(h, 1000, 40000, &one, 1), -1);
+    ASSERT_NE(Hclose(h), -1);
+    HdfVdata table = vdata_table("Table", "Data", {{"f1", DFNT_INT32, 1}}, 5);
+    table.values = bytes_of(std::vector<int32_t>{5, 6, 7, 8, 9});
+    int32_t ref = append_vdata(f, table);
+    ASSERT_GT(ref, 32767);
+    ASSERT_EQ(HDFinfo(f.c_str()), 1);
+    int e = 0;
+    while (HDFFILE.line[e] && HDFFILE.kind[e] != KIND_VDATA) e++;
+    ASSERT_NE(HDFFILE.line[e], nullptr);
+    EXPECT_EQ(HDFFILE.index[e], ref);
+    INDEX.widthDim = 1;
+    ASSERT_EQ(HDFgetimage(f.c_str(), e), 1);
+    EXPECT_EQ(IMAGE.height, 5);
+    EXPECT_EQ(static_cast<int32_t *>(IMAGE.data)[4], 9);
+}
+
+}  // namespace
