@@ -291,26 +291,37 @@ bool is_hdf4_module(const std::string &m) {
     return false;
 }
 
-// Module of a stack-frame line "#N 0x... in f (module+0x...)" or "... (module+0x...)".
-std::string frame_module(const std::string &line) {
+// Owner of one stack-frame line: "#N 0x... in f (module+0x...)" names a module, a
+// symbolised frame "#N 0x... in f file:line" a source file. 0 the runtime (sanitizers,
+// C and C++ libraries), 1 ours, 2 the HDF4 library and the codecs it calls.
+int frame_owner(const std::string &line) {
     size_t open = line.rfind('(');
     size_t plus = line.rfind('+');
-    if (open == std::string::npos || plus == std::string::npos || plus < open) return "";
-    return line.substr(open + 1, plus - open - 1);
+    if (open != std::string::npos && plus != std::string::npos && plus > open &&
+        line.back() == ')') {
+        std::string m = line.substr(open + 1, plus - open - 1);
+        if (is_runtime_module(m)) return 0;
+        return is_hdf4_module(m) ? 2 : 1;
+    }
+    std::string where = line.substr(line.find_last_of(' ') + 1);
+    for (const char *r : {"libsanitizer", "sysdeps", "csu/", "/usr/include", "libgcc", "libstdc++"})
+        if (where.find(r) != std::string::npos) return 0;
+    return 1;
 }
 
-// First frame after line `from` outside the runtime: 1 ours, 2 the library, 0 none.
+// First frame at or after line `from` outside the runtime: 1 ours, 2 the library, 0 none.
 int first_owner(const std::vector<std::string> &lines, size_t from) {
+    bool inStack = false;
     for (size_t i = from; i < lines.size(); i++) {
         const std::string &l = lines[i];
         size_t hash = l.find_first_not_of(' ');
         if (hash == std::string::npos || l[hash] != '#') {
-            if (i > from) break;
+            if (inStack) break;
             continue;
         }
-        std::string m = frame_module(l);
-        if (m.empty() || is_runtime_module(m)) continue;
-        return is_hdf4_module(m) ? 2 : 1;
+        inStack = true;
+        int owner = frame_owner(l);
+        if (owner) return owner;
     }
     return 0;
 }
@@ -322,10 +333,8 @@ Outcome classify_crash(const std::string &err) {
     int owner = 0;
     for (size_t i = 0; i < lines.size(); i++) {
         const std::string &l = lines[i];
-        if (l.find("FAULT signal") != std::string::npos) {
-            std::string m = frame_module(l);
-            return is_hdf4_module(m) || m == "?" ? CRASH_HDF4 : CRASH_OURS;
-        }
+        if (l.find("FAULT signal") != std::string::npos)
+            return frame_owner(l) == 1 ? CRASH_OURS : CRASH_HDF4;
         // A library writing past a buffer of ours is our fault: look where it was made.
         if (l.find("allocated by thread") != std::string::npos ||
             l.find("is located in stack of thread") != std::string::npos) {

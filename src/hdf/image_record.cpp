@@ -116,8 +116,7 @@ void set_bandeau(int withDimensions, int32_t step, int32_t layerDimension) {
     add("%s", " )");
     if (CONVERT.mask_detection) add("%s", "[mask_detection_on]");
     // The banner is 127 characters at most.
-    std::strncpy(BANDEAU, banner, sizeof BANDEAU - 1);
-    BANDEAU[sizeof BANDEAU - 1] = '\0';
+    std::snprintf(BANDEAU, sizeof BANDEAU, "%s", banner);
 }
 
 void clear_annot() {

@@ -47,12 +47,42 @@ private:
     int32_t id_ = FAIL;
 };
 
+// The library copies the names of a table header by the lengths written in it, into
+// blocks of its own that it may leave unterminated and into fixed name buffers: a header
+// whose names run beyond the longest allowed name or beyond the header is not attached.
+bool header_is_sound(int32_t file, int32_t ref) {
+    int32_t length = Hlength(file, DFTAG_VH, (uint16)ref);
+    if (length < 10) return false;
+    std::vector<uint8> h((size_t)length);
+    if (Hgetelement(file, DFTAG_VH, (uint16)ref, h.data()) != length) return false;
+    size_t at = 8;  // interlace (2), records (4), record size (2)
+    auto next16 = [&](size_t *value) {
+        if (at + 2 > h.size()) return false;
+        *value = (size_t)h[at] << 8 | h[at + 1];
+        at += 2;
+        return true;
+    };
+    size_t fields = 0;
+    if (!next16(&fields) || fields > VSFIELDMAX) return false;
+    at += 8 * fields;  // types, sizes, offsets and orders
+    auto name = [&](size_t longest) {
+        size_t n = 0;
+        if (!next16(&n) || n > longest || at + n > h.size()) return false;
+        at += n;
+        return true;
+    };
+    for (size_t f = 0; f < fields; f++)
+        if (!name(FIELDNAMELENMAX)) return false;
+    return name(VSNAMELENMAX) && name(VSNAMELENMAX);  // table name and class
+}
+
 // A table attached for reading; detached when it goes out of scope.
 class Table {
 public:
     Table(int32_t file, int32_t ref) {
         char mode[] = "r";
-        if (file != FAIL && ref > 0) id_ = VSattach(file, ref, mode);
+        if (file != FAIL && ref > 0 && header_is_sound(file, ref))
+            id_ = VSattach(file, ref, mode);
     }
     ~Table() {
         if (id_ != FAIL) VSdetach(id_);
@@ -84,8 +114,7 @@ std::string table_name(int32_t vs) {
     return name;
 }
 
-// A damaged table header can give a name without its terminator: never read past the
-// longest name the library writes.
+// Never read past the longest name the library writes.
 std::string field_name(int32_t vs, int32_t f) {
     const char *n = VFfieldname(vs, f);
     return n ? std::string(n, strnlen(n, FIELDNAMELENMAX)) : std::string();

@@ -2,7 +2,6 @@
 // sizes or fills one of our buffers, and each refusal leaves the readers usable.
 #include <hdf/mfhdf.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -101,34 +100,59 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
     }
 }
 
-TEST_F(Malformed, UnterminatedVdataFieldNameIsCutAtTheLongestName) {
-    std::string f = malformed("vdata_field_name_unterminated.hdf");
-    ASSERT_EQ(HDFinfo(f.c_str()), 1);
-    ASSERT_GT(HDFFILE.vdataCount, 0);
-    for (int e = 0; HDFFILE.line[e]; e++) {
-        if (HDFFILE.kind[e] != KIND_VDATA) continue;
-        EXPECT_LE(std::strlen(HDFFILE.vdataField[e].name), (size_t)FIELDNAMELENMAX);
-        AttributeTexts texts = {};
-        EXPECT_EQ(READ_ANCILIARYVFILES(f.c_str(), e, &texts), 1);
-        std::free(texts.sds_text);
-    }
+// A field-name length of 0xffff makes the library keep a one-byte name without its
+// terminator: such a table is left out, the sound ones are still listed and read.
+TEST_F(Malformed, VdataHeaderWithAnOverlongNameIsLeftOut) {
+    std::string f = path("tables.hdf");
+    write_sds_file(f, {data_set("plane", DFNT_INT16, {3, 4})});
+    HdfVdata good = vdata_table("Good", "Data", {{"g1", DFNT_INT32, 1}}, 3);
+    good.values = bytes_of(std::vector<int32_t>{1, 2, 3});
+    int32_t goodRef = append_vdata(f, good);
+    int32_t badRef = append_vdata(f, vdata_table("Bad", "Data", {{"b1", DFNT_INT32, 1}}, 3));
+    int32_t h = Hopen(f.c_str(), DFACC_READ, 0);
+    std::vector<unsigned char> header((size_t)Hlength(h, DFTAG_VH, (uint16)badRef));
+    ASSERT_EQ(Hgetelement(h, DFTAG_VH, (uint16)badRef, header.data()), (int32_t)header.size());
+    Hclose(h);
+    // interlace, records, record size, field count, then 4 x 2 bytes for the one field
+    header[18] = header[19] = 0xff;
+    replace_element(f, DFTAG_VH, (uint16)badRef, header);
 
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test display";
-    ChildOptions opts;
-    opts.args = {"-LIST", f};
-    ChildResult r = run_gryvane(opts);
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitStatus, 255) << r.err;
-    std::istringstream out(r.out);
-    int listed = 0;
-    for (std::string line; std::getline(out, line);) {
-        if (line.find("[VD") == std::string::npos) continue;
-        listed++;
-        size_t name = line.rfind("  :  ");
-        ASSERT_NE(name, std::string::npos) << line;
-        EXPECT_LE(line.size() - name - 5, (size_t)FIELDNAMELENMAX) << line;
+    struct Case {
+        std::string file;
+        int32_t goodRef;
+    } cases[] = {{f, goodRef}, {malformed("vdata_field_name_unterminated.hdf"), -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        SDEND_ALL();
+        ASSERT_EQ(HDFinfo(c.file.c_str()), 1);
+        int listed = 0;
+        for (int e = 0; HDFFILE.line[e]; e++) {
+            if (HDFFILE.kind[e] != KIND_VDATA) continue;
+            listed++;
+            EXPECT_EQ(HDFFILE.index[e], c.goodRef) << HDFFILE.line[e];
+            AttributeTexts texts = {};
+            EXPECT_EQ(READ_ANCILIARYVFILES(c.file.c_str(), e, &texts), 1);
+            std::free(texts.sds_text);
+            INDEX.widthDim = 1;
+            ASSERT_EQ(HDFgetimage(c.file.c_str(), e), 1);
+            EXPECT_EQ(static_cast<int32_t *>(IMAGE.data)[2], 3);
+        }
+        EXPECT_EQ(listed, c.goodRef < 0 ? 0 : 1);
+
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test display";
+        ChildOptions opts;
+        opts.args = {"-LIST", c.file};
+        ChildResult r = run_gryvane(opts);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitStatus, 255) << r.err;
+        size_t vd = r.out.find("[VD");
+        if (c.goodRef < 0) {
+            EXPECT_EQ(vd, std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("[VD  0] 3      Good  :  g1\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Bad"), std::string::npos) << r.out;
+        }
     }
-    EXPECT_GT(listed, 0) << r.out;
 }
 
 // A refused or failed raster read restarts the raster interface, so that the next read
