@@ -485,7 +485,7 @@ int main(int argc, char **argv) {
     size_t mutants = 200;
     uint64_t seed = 1;
     int jobs = 2;
-    double timeout = 20;
+    double timeout = 10;
     std::string keep;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];

@@ -67,9 +67,7 @@ RasterElements raster_elements(const char *fileName, uint16 groupRef) {
 // Refuses an image whose data the file cannot hold (or holds more of than the image
 // declares); compressed data is bounded by the memory allocation instead.
 bool raster_fits(const RasterElements &r, size_t bytes) {
-    if (r.image < 0) return false;
-    if (r.compressed) return true;
-    if ((size_t)r.image == bytes) return true;
+    if (r.image >= 0 && (r.compressed || (size_t)r.image == bytes)) return true;
     hdf_message("Image size does not match the data in the file");
     return false;
 }
@@ -175,12 +173,19 @@ int read_raster24(const char *fileName, int32_t k) {
 }
 
 // False when the file cannot hold the values the data set declares: uncompressed values
-// live in one element of exactly their size, so a shorter element means damaged sizes.
-// Compressed, chunked and never-written data sets (read as fill values) can declare more
-// than the file holds; the memory allocation bounds those.
+// live in one element of exactly their size, so a shorter element (or none: a data set
+// never written) means the sizes are not what the file holds. Compressed and chunked
+// data sets can declare more than the file holds; the memory allocation bounds those.
 bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t bytesPerValue) {
+    size_t declared = (size_t)bytesPerValue;
+    for (int32_t d = 0; d < rank; d++) {
+        if (dims[d] <= 0) return true;  // nothing to hold: the reader reports the size
+        declared = hdf_memory::checked_size(declared, (size_t)dims[d]);
+        if (declared == 0) return false;
+    }
     intn empty = 0;
-    if (SDcheckempty(sds, &empty) == FAIL || empty) return true;
+    if (SDcheckempty(sds, &empty) == FAIL) return true;
+    if (empty) return false;
     comp_coder_t coder = COMP_CODE_NONE;
     comp_info info;
     if (SDgetcompinfo(sds, &coder, &info) == FAIL || coder != COMP_CODE_NONE) return true;
@@ -189,11 +194,6 @@ bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t by
     if (SDgetchunkinfo(sds, &chunks, &flags) == FAIL || flags != HDF_NONE) return true;
     int32_t stored = 0, original = 0;
     if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
-    size_t declared = (size_t)bytesPerValue;
-    for (int32_t d = 0; d < rank; d++) {
-        declared = hdf_memory::checked_size(declared, (size_t)(dims[d] > 0 ? dims[d] : 0));
-        if (declared == 0) return dims[d] <= 0;  // an empty dimension holds nothing
-    }
     return declared <= (size_t)(original > 0 ? original : 0);
 }
 

@@ -78,8 +78,38 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
         {"raster24_declared_20000x20000.hdf", KIND_RASTER24},
         {"sds_declared_30000x30000.hdf", KIND_SDS},
     };
+    // The same faults built here: a data set whose values were cut short and one never
+    // written.
+    std::string cut = path("cut.hdf");
+    write_sds_file(cut, {data_set("cut", DFNT_INT16, {30, 40})});
+    int32_t h = Hopen(cut.c_str(), DFACC_READ, 0);
+    int32_t access = Hstartread(h, DFTAG_SD, DFREF_WILDCARD);
+    uint16 ref = 0;
+    Hinquire(access, nullptr, nullptr, &ref, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Hendaccess(access);
+    Hclose(h);
+    replace_element(cut, DFTAG_SD, ref, std::vector<unsigned char>(50, 1));
+    std::string unwritten = path("unwritten.hdf");
+    HdfDataSet none = data_set("none", DFNT_INT16, {30, 40});
+    none.writeValues = false;
+    write_sds_file(unwritten, {none});
+
+    for (const std::string &f : {cut, unwritten}) {
+        SDEND_ALL();
+        int e = hdf_test::entry_of(f, f == cut ? "cut" : "none");
+        ASSERT_GE(e, 0);
+        INDEX = SliceSelection{};
+        INDEX.rank = 2, INDEX.widthDim = 1, INDEX.heightDim = 0;
+        INDEX.dimSize[0] = 30, INDEX.dimSize[1] = 40;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(HDFgetimage(f.c_str(), e), 0) << f;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Image size does not match the data in the file\n");
+    }
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        SDEND_ALL();
         std::string f = malformed(c.file);
         ASSERT_EQ(HDFinfo(f.c_str()), 1);
         int e = 0;
