@@ -50,36 +50,44 @@ inline constexpr NumberTypeInfo NUMBER_TYPES[] = {
     {UINT64, 8, false, false, "64-bit unsigned integer"},
 };
 
+// Line of a code in the table, -1 for an unknown code. An index, not a pointer: GCC
+// cannot compare the address of a table line in a constant expression once the
+// sanitizers instrument the table.
+constexpr int number_type_line(int32_t type) {
+    for (int i = 0; i < (int)(sizeof NUMBER_TYPES / sizeof NUMBER_TYPES[0]); i++)
+        if (NUMBER_TYPES[i].code == type) return i;
+    return -1;
+}
+
 // The table line of a code, or null for an unknown code.
 constexpr const NumberTypeInfo *number_type_info(int32_t type) {
-    for (const NumberTypeInfo &t : NUMBER_TYPES)
-        if (t.code == type) return &t;
-    return nullptr;
+    const int i = number_type_line(type);
+    return i < 0 ? nullptr : &NUMBER_TYPES[i];
 }
 
 // True for the types that the picture readers take as numbers: the two floats and
 // the 8- to 32-bit integers.
 constexpr bool is_drawn_type(int32_t type) {
-    const NumberTypeInfo *t = number_type_info(type);
-    return t && t->drawn;
+    const int i = number_type_line(type);
+    return i >= 0 && NUMBER_TYPES[i].drawn;
 }
 
 // True for the 8- to 32-bit integers (signed or not).
 constexpr bool is_integer_type(int32_t type) {
-    const NumberTypeInfo *t = number_type_info(type);
-    return t && t->integer;
+    const int i = number_type_line(type);
+    return i >= 0 && NUMBER_TYPES[i].integer;
 }
 
 // Bytes of one stored value; 0 for an unknown code.
 constexpr int32_t value_bytes(int32_t type) {
-    const NumberTypeInfo *t = number_type_info(type);
-    return t ? t->bytes : 0;
+    const int i = number_type_line(type);
+    return i < 0 ? 0 : NUMBER_TYPES[i].bytes;
 }
 
 // The type's name in the attribute texts ("16-bit integer"); "" for an unknown code.
 constexpr const char *type_name(int32_t type) {
-    const NumberTypeInfo *t = number_type_info(type);
-    return t ? t->name : "";
+    const int i = number_type_line(type);
+    return i < 0 ? "" : NUMBER_TYPES[i].name;
 }
 
 // Element `index` of an array of `type` as a double; 0 for a type that is not drawn.
