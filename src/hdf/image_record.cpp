@@ -1,6 +1,7 @@
 // The current picture record, its tile labels and banner, and the services every
 // picture reader shares: value sizes, the picture buffer with its sampled fallback,
 // transposition and fill values.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,9 @@ void set_bandeau(int withDimensions, int32_t step, int32_t layerDimension) {
     add("%s", " )");
     if (CONVERT.mask_detection) add("%s", "[mask_detection_on]");
     // The banner is 127 characters at most.
-    std::snprintf(BANDEAU, sizeof BANDEAU, "%s", banner);
+    const size_t length = std::min(std::strlen(banner), sizeof BANDEAU - 1);
+    std::memcpy(BANDEAU, banner, length);
+    BANDEAU[length] = '\0';
 }
 
 void clear_annot() {
