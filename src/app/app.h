@@ -1,6 +1,14 @@
 // Application shell: shared globals filled at start-up, options and per-user defaults,
 // the orderly stop, the message service and the small system wrappers. Nothing here
-// needs X; the form runtime and dialogs that do are declared in app/forms.h.
+// needs X. The other public headers of app/:
+//   app/forms.h          the form runtime, window slots and dialogs (X)
+//   app/form_menus.h     the builders and callback binders of the generated forms (X)
+//   app/display.h        visuals, colour maps and images on the screen (X; display code only)
+//   app/display_logic.h  the display decisions and colour-table services that need no X
+//   app/numeric.h        float-to-integer conversion with defined results
+//   app/journal.h        the call journal of stand-ins, recorded while a test turns it on
+//   app/sha256.h         SHA-256 of the update check
+//   app/updater.h        the update launcher
 #pragma once
 
 #include <cstddef>
@@ -9,22 +17,22 @@
 #include <string>
 
 // Widget scale of the generated forms.
-extern float WIDGET_ZOOM_X;
-extern float WIDGET_ZOOM_Y;
-extern int WIDGET_ZOOM;
-extern int WIDGET_MARGIN;
+extern float WIDGET_ZOOM_X;  // factor of every x and width
+extern float WIDGET_ZOOM_Y;  // factor of every y and height
+extern int WIDGET_ZOOM;      // the scale in percent ("-zoom" or the "zoom" resource)
+extern int WIDGET_MARGIN;    // margins of the text fields; 0 at 89 % or less
 
 // Run mode.
 extern int NODISPLAY;         // 1 while a command file runs without a display
 extern int NODISPLAYFROMNET;  // "-NODISPLAY": run driven by the workspace program
 extern int JUSTALIST;         // "-LIST": print the file's content and exit
 
-extern char *argv0;
-extern char dirHome[340];
-extern char DRAVOSTHome[340];
-extern char *LOGINNAME;
-extern char *MAPDIRECT;
-extern char SATELLITE[64];
+extern char *argv0;             // the program path as started, for the update launcher
+extern char dirHome[340];       // the user's home directory, ending with "/"
+extern char DRAVOSTHome[340];   // home directory of the workspace program ("-dirhome")
+extern char *LOGINNAME;         // the user's login name
+extern char *MAPDIRECT;         // maps directory (MAPPATH, GRYVANEMAPS); null: none
+extern char SATELLITE[64];      // satellite family of the open file ("MODIS", "AIRS" …)
 extern char text[4096];  // shared scratch buffer
 
 // Temporary working files; the first field is the temporary directory, the rest belong
@@ -39,8 +47,8 @@ extern TempFileNames MISCFILES;
 
 // Version stamp written into the built-in manuals.
 extern const char GRYVANE_VERSION[8];
-extern const char GRYVANE_DATE_EN[11];
-extern const char GRYVANE_DATE_FR[11];
+extern const char GRYVANE_DATE_EN[11];  // release date, English form
+extern const char GRYVANE_DATE_FR[11];  // release date, French form
 
 // Rounds half away from zero (NaN gives 0, out of range saturates).
 int IROUND(double x);
@@ -129,11 +137,41 @@ void load_mandirect();
 void save_mandirect();
 
 namespace gryvane {
+// The settings directory: dirHome + "/.Gryvane".
+std::string settings_directory();
 // Path of a file in the settings directory: dirHome + "/.Gryvane/" + name.
 void settings_path(const char *name, char *out, size_t outSize);
 // Writes a per-user file through a temporary name in the same directory and a rename.
 // Returns false (and leaves the old file) when it cannot be written.
 bool write_settings_file(const char *path, const char *content, size_t length);
+
+// How a per-user file that holds one value writes it.
+enum class SettingKind {
+    Word,         // char * (malloc'd): the file's first word, written as it is
+    Integer,      // int: "%d", no newline
+    IntegerLine,  // int: "%d\n"
+    Percent,      // float: "%.2f\n", read with "%g"
+};
+// One row of the table of one-value files: the file, its kind, the value the field starts
+// with, the field, and the numbers a file may set (null: any number of the kind).
+struct OneValueSetting {
+    const char *file;
+    SettingKind kind;
+    double startValue;
+    void *field;
+    bool (*accept)(double value);
+};
+// The row of a file, or null.
+const OneValueSetting *one_value_setting(const char *file);
+// Reads the file into its field. False, with the field unchanged, when the file is missing
+// or holds no value of its kind that the row accepts.
+bool load_setting(const char *file);
+// Writes the field (a Word field only when set) through write_settings_file.
+bool save_setting(const char *file);
+// Gives the field its start value back.
+void reset_setting(const char *file);
+// The colour-table number last chosen, as "LastColorLut" holds it.
+extern int lastColorLut;
 }  // namespace gryvane
 
 // ---- message, quit and help dialogs (dialogs.cpp, help.cpp)

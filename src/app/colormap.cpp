@@ -282,6 +282,8 @@ void load_lut_on_window(uint16_t *red, uint16_t *green, uint16_t *blue) { load_l
 
 void load_lut_on_window2(uint16_t *red, uint16_t *green, uint16_t *blue) { load_lut(red, green, blue, false); }
 
+gryvane::LutLevels gryvane::current_lut() { return {COLORMAP.lutRed, COLORMAP.lutGreen, COLORMAP.lutBlue}; }
+
 void load_lut_on_windowCM(Colormap colormap, uint16_t *red, uint16_t *green, uint16_t *blue) {
     if (!display || !IsDefaultPseudo()) return;
     XColor colors[256];
@@ -289,26 +291,13 @@ void load_lut_on_windowCM(Colormap colormap, uint16_t *red, uint16_t *green, uin
     store_colors(colormap, colors, 256);
 }
 
-namespace {
-
-std::string lut_file() { return std::string(dirHome) + "/.Gryvane/LastColorLut"; }
-
-}  // namespace
-
 void save_color_lut_nb(int number) {
-    FILE *f = std::fopen(lut_file().c_str(), "w");
-    if (!f) return;
-    std::fprintf(f, "%d", number);
-    std::fclose(f);
+    gryvane::lastColorLut = number;
+    gryvane::save_setting("LastColorLut");
 }
 
 int load_color_lut_nb() {
-    FILE *f = std::fopen(lut_file().c_str(), "r");
-    if (!f) return 0;
-    int number = -1;
-    int got = std::fscanf(f, "%d", &number);
-    std::fclose(f);
-    if (got != 1 || number == -1) return 0;
-    set_color_lut(number);
+    if (!gryvane::load_setting("LastColorLut")) return 0;
+    set_color_lut(gryvane::lastColorLut);
     return 1;
 }

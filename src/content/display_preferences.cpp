@@ -10,17 +10,7 @@
 
 #include "app/numeric.h"
 
-#include <cmath>
-#include <cstdio>
-#include <string>
-
 namespace {
-
-std::string settings_file(const char *name) {
-    char path[512];
-    gryvane::settings_path(name, path, sizeof path);
-    return path;
-}
 
 // The menu10 entries and the percentages they stand for.
 const int kBrightnessEntries[11] = {FC_menu4_p3_b9,  FC_menu4_p3_b18, FC_menu4_p3_b10,
@@ -96,33 +86,10 @@ void set_menu10() {
     v->set_menu_history(FC_menu10, entry);
 }
 
-void save_brightness() {
-    char line[64];
-    int n = std::snprintf(line, sizeof line, "%.2f\n", double(MISC_OPTIONS.brightness));
-    gryvane::write_settings_file(settings_file("Brightness").c_str(), line, size_t(n));
-}
+void save_brightness() { gryvane::save_setting("Brightness"); }
 
-void load_brightness() {
-    FILE *f = std::fopen(settings_file("Brightness").c_str(), "r");
-    if (!f) return;
-    float value = 0.0f;
-    // A percentage: a damaged or hand-edited file ("1e30", "nan") leaves the value in memory.
-    if (std::fscanf(f, "%g", &value) == 1 && std::isfinite(value) && value >= -100.0f &&
-        value <= 100.0f)
-        MISC_OPTIONS.brightness = value;
-    std::fclose(f);
-}
+void load_brightness() { gryvane::load_setting("Brightness"); }
 
-void save_pixelinterpolation() {
-    char line[32];
-    int n = std::snprintf(line, sizeof line, "%d\n", BILINPIXEL.bilinear);
-    gryvane::write_settings_file(settings_file("PixelInterpolation").c_str(), line, size_t(n));
-}
+void save_pixelinterpolation() { gryvane::save_setting("PixelInterpolation"); }
 
-void load_pixelinterpolation() {
-    FILE *f = std::fopen(settings_file("PixelInterpolation").c_str(), "r");
-    if (!f) return;
-    int value = 0;
-    if (std::fscanf(f, "%d", &value) == 1) BILINPIXEL.bilinear = value;
-    std::fclose(f);
-}
+void load_pixelinterpolation() { gryvane::load_setting("PixelInterpolation"); }

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string settings_dir() { return std::string(dirHome) + "/.Gryvane"; }
-
 bool is_directory(const char *path) {
     DIR *d = opendir(path);
     if (!d) return false;
@@ -23,7 +21,7 @@ bool is_directory(const char *path) {
 }  // namespace
 
 bool HDF_make_settings_dir() {
-    std::string dir = settings_dir();
+    std::string dir = gryvane::settings_directory();
     if (is_directory(dir.c_str())) return true;
     if (mkdir(dir.c_str(), 0755) != 0) {
         printf("Can't create or open: %s\n", dir.c_str());

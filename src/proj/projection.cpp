@@ -8,13 +8,7 @@
 #include "app/numeric.h"
 #include "modis/modis.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 ProjectionParams default_projection_params() {
     ProjectionParams p = {};
@@ -140,8 +134,6 @@ void init_gctp(int code, const gryvane::GctpParams &p) {
     install(forward, inverse);
 }
 
-std::string last_projection_path() { return std::string(dirHome) + "/.Gryvane/LastProjection"; }
-
 }  // namespace
 
 const char *projection_name(int code) {
@@ -247,36 +239,11 @@ int COMPUTE_UTM_ZONE() {
     return zone;
 }
 
-void save_projectionpreference() {
-    const std::string path = last_projection_path();
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(&tmp[0]);
-    if (fd < 0) return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d", paramsTOBE.code);
-    const bool written = write(fd, digits, n) == n;
-    if (close(fd) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0)
-        unlink(tmp.c_str());
-}
+void save_projectionpreference() { gryvane::save_setting("LastProjection"); }
 
+// Only a number naming a projection we can install is taken (the table's row checks it).
 void get_projectionpreference() {
-    FILE *f = std::fopen(last_projection_path().c_str(), "r");
-    if (!f) return;
-    char buf[64];
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    char *end = nullptr;
-    errno = 0;
-    const long code = std::strtol(buf, &end, 10);
-    // Only a number naming a projection we can install is taken.
-    if (end == buf || errno != 0 || code < INT_MIN || code > INT_MAX) return;
-    if (!projection_code_known(int(code))) return;
-    paramsTO.code = int(code);
-    paramsTOBE.code = paramsTO.code;
+    if (gryvane::load_setting("LastProjection")) paramsTO.code = paramsTOBE.code;
 }
 
 // Stand-in: the reprojection settings window is not built; the request is recorded.

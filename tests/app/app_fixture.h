@@ -18,10 +18,8 @@ inline void reset_app_globals() {
     WIDGET_MARGIN = 2;
     NODISPLAY = NODISPLAYFROMNET = JUSTALIST = 0;
     dirHome[0] = DRAVOSTHome[0] = '\0';
-    free(MAPDIRECT);
-    MAPDIRECT = nullptr;
-    free(MISCFILES.tmpDir);
-    MISCFILES.tmpDir = nullptr;
+    gryvane::reset_setting("MAPPATH");
+    gryvane::reset_setting("MANPATH");
     dirName[0] = fileName[0] = fileFilter[0] = dirUser[0] = '\0';
     frenchmanual = 0;
     strcpy(SIGNATURE, "(V.X.N. Computer Team)");

@@ -3,6 +3,9 @@
 
 #include "support/test_env.h"
 
+#include "modis/modis.h"
+#include "proj/proj.h"
+
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -149,4 +152,60 @@ TEST_F(AppTest, LastDirIsReadBackLineByLine) {
     unlink(settings("LastDir").c_str());
     HDF_read_maindir();
     EXPECT_STREQ(dirName, "/start/");
+}
+
+TEST_F(AppTest, OneValueFilesKeepTheirFormatsAndAreReplacedWhole) {
+    make_dirs(home_dir() + "/.Gryvane");
+    const float savedBrightness = MISC_OPTIONS.brightness;
+    const int savedBilinear = BILINPIXEL.bilinear;
+    // The exact bytes each file holds, as older versions wrote them.
+    MAPDIRECT = strdup("/maps");
+    MISCFILES.tmpDir = strdup("/scratch");
+    gryvane::lastColorLut = 7;
+    paramsTOBE.code = 16;
+    MISC_OPTIONS.brightness = -12.5f;
+    BILINPIXEL.bilinear = 1;
+    const struct {
+        const char *file, *content;
+    } rows[] = {{"MAPPATH", "/maps"},     {"MANPATH", "/scratch"},     {"LastColorLut", "7"},
+                {"LastProjection", "16"}, {"Brightness", "-12.50\n"}, {"PixelInterpolation", "1\n"}};
+    for (const auto &r : rows) {
+        write_file(settings(r.file), "an older and much longer content\n");
+        EXPECT_TRUE(gryvane::save_setting(r.file)) << r.file;
+        EXPECT_EQ(read_file(settings(r.file)), r.content) << r.file;
+    }
+    EXPECT_EQ(entries_in(home_dir() + "/.Gryvane"), 6);  // no temporary left behind
+
+    // Each comes back after a reset; garbage and a missing file leave the field alone.
+    for (const auto &r : rows) gryvane::reset_setting(r.file);
+    EXPECT_EQ(MAPDIRECT, nullptr);
+    EXPECT_EQ(gryvane::lastColorLut, -1);
+    EXPECT_EQ(paramsTOBE.code, 28);
+    EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, 0.0f);
+    for (const auto &r : rows) EXPECT_TRUE(gryvane::load_setting(r.file)) << r.file;
+    EXPECT_STREQ(MAPDIRECT, "/maps");
+    EXPECT_STREQ(MISCFILES.tmpDir, "/scratch");
+    EXPECT_EQ(gryvane::lastColorLut, 7);
+    EXPECT_EQ(paramsTOBE.code, 16);
+    EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, -12.5f);
+    EXPECT_EQ(BILINPIXEL.bilinear, 1);
+    for (const auto &r : rows) {
+        write_file(settings(r.file), r.file[0] == 'M' ? "" : "none\n");
+        EXPECT_FALSE(gryvane::load_setting(r.file)) << r.file;
+        unlink(settings(r.file).c_str());
+        EXPECT_FALSE(gryvane::load_setting(r.file)) << r.file;
+    }
+    EXPECT_STREQ(MAPDIRECT, "/maps");
+    EXPECT_EQ(gryvane::lastColorLut, 7);
+    EXPECT_EQ(BILINPIXEL.bilinear, 1);
+    // -1 in LastColorLut stands for no table; a number beyond int is no number.
+    write_file(settings("LastColorLut"), "-1");
+    EXPECT_FALSE(gryvane::load_setting("LastColorLut"));
+    write_file(settings("PixelInterpolation"), "99999999999\n");
+    EXPECT_FALSE(gryvane::load_setting("PixelInterpolation"));
+    EXPECT_EQ(BILINPIXEL.bilinear, 1);
+    EXPECT_EQ(gryvane::one_value_setting("LastDir"), nullptr);
+    MISC_OPTIONS.brightness = savedBrightness;
+    BILINPIXEL.bilinear = savedBilinear;
+    paramsTOBE = default_projection_params();
 }

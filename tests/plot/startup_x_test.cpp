@@ -65,9 +65,12 @@ TEST(EngineStartUp, DepthOneScreenKeepsDottedStyle) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+const char kMiscFonts[] = "/usr/share/fonts/X11/misc";
+
 void fonts_with_misc_only(void *name) {
     open_display(static_cast<const char *>(name));
-    char misc[] = "/usr/share/fonts/X11/misc";
+    char misc[sizeof kMiscFonts];
+    std::memcpy(misc, kMiscFonts, sizeof kMiscFonts);
     char *path[] = {misc};
     XSetFontPath(display, path, 1);
     XSync(display, False);
@@ -77,6 +80,8 @@ void fonts_with_misc_only(void *name) {
 }
 
 TEST(EngineStartUp, SymbolFontFallsBackWithMiscFontsOnly) {
+    const std::string missing = gryvane_test::missing_font_directory(kMiscFonts);
+    ASSERT_TRUE(missing.empty()) << missing;
     XvfbServer server(24);
     ASSERT_TRUE(server.ok());
     std::string name = server.name();

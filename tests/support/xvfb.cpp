@@ -85,6 +85,12 @@ XvfbServer::~XvfbServer() {
     }
 }
 
+std::string missing_font_directory(const std::string &dir) {
+    if (access((dir + "/fonts.dir").c_str(), R_OK) == 0) return "";
+    return "X font directory " + dir +
+           " is missing: install the X core fonts (xfonts-base, xfonts-75dpi) with scripts/install-deps";
+}
+
 CellHog::CellHog(const std::string &displayName) {
     dpy_ = XOpenDisplay(displayName.c_str());
     if (!dpy_) return;

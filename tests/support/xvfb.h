@@ -27,6 +27,11 @@ class XvfbServer {
     std::string name_;
 };
 
+// "" when the X font directory is installed (it holds a fonts.dir); else a message naming
+// the directory and the package, for a test to fail with before the server refuses the
+// font path with a protocol error.
+std::string missing_font_directory(const std::string &dir);
+
 // A second client that allocates every free cell of the default colormap and keeps them.
 class CellHog {
   public:
