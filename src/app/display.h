@@ -131,14 +131,9 @@ void Load_extra_color(int code, Colormap colormap);
 void Window_color_freeze();
 void get_colors_from_WIDGET();
 void Zel_Load_extra_color();
-// Makes three arrays of 256 levels (0-255) the current colour table and redraws the
-// generic image window; the caller keeps the arrays.
-void load_lut_on_window(uint16_t *red, uint16_t *green, uint16_t *blue);
-void load_lut_on_window2(uint16_t *red, uint16_t *green, uint16_t *blue);
+// load_lut_on_window and the rest of the colour-table services that need no X types are
+// declared in app/display_logic.h.
 void load_lut_on_windowCM(Colormap colormap, uint16_t *red, uint16_t *green, uint16_t *blue);
-// LastColorLut: the remembered colour-table number.
-void save_color_lut_nb(int number);
-int load_color_lut_nb();
 
 // ---- Index pictures into X images ----
 

@@ -31,6 +31,22 @@ void ColorCheckUsersFreeze(int count, const int *cells, int *pixelMap, const uin
 void GetAMin(int pairCount, uint32_t *distances, uint16_t *pairs, uint16_t *pairOut,
              uint32_t *distanceOut);
 
+// Makes three arrays of 256 levels (0-255) the current colour table and redraws the
+// generic image window; the caller keeps the arrays.
+void load_lut_on_window(uint16_t *red, uint16_t *green, uint16_t *blue);
+void load_lut_on_window2(uint16_t *red, uint16_t *green, uint16_t *blue);
+// LastColorLut: the remembered colour-table number.
+void save_color_lut_nb(int number);
+int load_color_lut_nb();
+
+namespace gryvane {
+// The current colour table: COLORMAP's 256 levels of each component, for code without X.
+struct LutLevels {
+    const uint16_t *red, *green, *blue;
+};
+LutLevels current_lut();
+}  // namespace gryvane
+
 // Plane masks used in turn by rubber-band drawings, and the index last used.
 extern const unsigned long DRAW_MASK[8];
 extern int MASK_NO;

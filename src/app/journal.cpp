@@ -3,6 +3,8 @@
 
 namespace gryvane {
 namespace {
+bool recording = false;
+
 std::vector<std::string> &journal() {
     static std::vector<std::string> calls;
     return calls;
@@ -10,6 +12,7 @@ std::vector<std::string> &journal() {
 }  // namespace
 
 void note_call(const char *name, const std::string &argument) {
+    if (!recording) return;
     std::string entry(name);
     if (!argument.empty()) entry += "(" + argument + ")";
     journal().push_back(entry);
@@ -18,5 +21,7 @@ void note_call(const char *name, const std::string &argument) {
 const std::vector<std::string> &noted_calls() { return journal(); }
 
 void clear_noted_calls() { journal().clear(); }
+
+void record_calls(bool on) { recording = on; }
 
 }  // namespace gryvane

@@ -1,5 +1,6 @@
 // A journal of calls into services whose windows are not built yet, so that the order in
-// which the file-opening sequences call them can be followed (and checked by tests).
+// which the file-opening sequences call them can be followed by tests. It records only
+// while a test has turned it on; the program itself never does, so nothing grows in a run.
 #pragma once
 
 #include <string>
@@ -7,9 +8,11 @@
 
 namespace gryvane {
 
-// Appends "name" or "name(argument)" to the journal.
+// Appends "name" or "name(argument)" to the journal while recording is on.
 void note_call(const char *name, const std::string &argument = std::string());
 const std::vector<std::string> &noted_calls();
 void clear_noted_calls();
+// Turns recording on or off (off at start).
+void record_calls(bool on);
 
 }  // namespace gryvane

@@ -4,7 +4,6 @@
 #include "content/content_form.h"
 
 #include "app/app.h"
-#include "hdf/compact.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "airs/airs.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "content/content.h"
 #include "hdf/number_types.h"
 #include "modis/modis.h"
 
@@ -38,13 +37,8 @@ const char kRuleLine[] =
     "-----------------------------------------------------------------------------------\n";
 static_assert(sizeof(kRuleLine) == 85, "83 hyphens and a newline");
 
-size_t text_length(const char *buffer) { return buffer ? strlen(buffer) : 0; }
-
-// Makes room for `extra` more characters and the NUL; false when memory ran out.
-bool reserve(char **buffer, size_t *size, size_t extra) {
-    size_t length = text_length(*buffer);
-    if (*buffer && length + extra + 1 <= *size) return true;
-    size_t wanted = length + extra + 1 + kGrowStep;
+// Enlarges a heap text buffer to `wanted` bytes; false when memory ran out.
+bool grow(char **buffer, size_t *size, size_t wanted) {
     char *grown = static_cast<char *>(realloc(*buffer, wanted));
     if (!grown) return false;
     if (!*buffer) grown[0] = '\0';
@@ -53,41 +47,92 @@ bool reserve(char **buffer, size_t *size, size_t extra) {
     return true;
 }
 
+void append_attr_values(TextAppender &out, const char *name, int32_t numberType, int32_t count,
+                        const void *values, int tabs);
+void print_attr_to(TextAppender &out, int32_t id, int32_t attrIndex, const char *name,
+                   int32_t numberType, int32_t count, int tabs);
+
 }  // namespace
 
+TextAppender::TextAppender(char **buffer, size_t *size)
+    : buffer_(buffer), size_(size), length_(*buffer ? strlen(*buffer) : 0) {}
+
+// Makes room for `extra` more characters and the NUL. A buffer grows by at least half its
+// size, so that a long run of small appends copies the text only a few times.
+bool TextAppender::reserve(size_t extra) {
+    if (*buffer_ && length_ + extra + 1 <= *size_) return true;
+    size_t wanted = length_ + extra + 1 + kGrowStep;
+    if (*buffer_ && wanted < *size_ + *size_ / 2) wanted = *size_ + *size_ / 2;
+    return grow(buffer_, size_, wanted);
+}
+
+void TextAppender::text(const char *text, size_t length) {
+    if (!reserve(length)) return;
+    memcpy(*buffer_ + length_, text, length);
+    length_ += length;
+    (*buffer_)[length_] = '\0';
+}
+
+void TextAppender::text(const char *text) { this->text(text, strlen(text)); }
+
+void TextAppender::vformat(const char *format, va_list args) {
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (needed <= 0) return;
+    if (size_t(needed) < sizeof small) {
+        text(small, size_t(needed));
+    } else if (reserve(size_t(needed))) {
+        vsnprintf(*buffer_ + length_, size_t(needed) + 1, format, args);
+        length_ += size_t(needed);
+    }
+}
+
+void TextAppender::format(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vformat(format, args);
+    va_end(args);
+}
+
+void TextAppender::keep_margin() {
+    if (*size_ < kGrowMargin + length_ || !*buffer_) grow(buffer_, size_, *size_ + kGrowStep);
+}
+
 void append_text(char **buffer, size_t *size, const char *text) {
-    size_t add = strlen(text);
-    if (!reserve(buffer, size, add)) return;
-    memcpy(*buffer + strlen(*buffer), text, add + 1);
+    TextAppender(buffer, size).text(text);
 }
 
 void append_format(char **buffer, size_t *size, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int needed = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed > 0 && reserve(buffer, size, size_t(needed))) {
-        char *end = *buffer + strlen(*buffer);
-        vsnprintf(end, size_t(needed) + 1, format, args);
-    }
+    TextAppender(buffer, size).vformat(format, args);
     va_end(args);
 }
 
 void format_attr_values(char **buffer, size_t *size, const char *name, int32_t numberType,
                         int32_t count, const void *values, int tabs) {
+    TextAppender out(buffer, size);
+    append_attr_values(out, name, numberType, count, values, tabs);
+}
+
+namespace {
+
+void append_attr_values(TextAppender &out, const char *name, int32_t numberType, int32_t count,
+                        const void *values, int tabs) {
     if (count < 1) return;
     const bool text = numberType == hdf_nt::UCHAR8 || numberType == hdf_nt::CHAR8;
     if (!text && !hdf_nt::is_drawn_type(numberType)) return;  // no format: not even the tabs
-    for (int t = 0; t < tabs; ++t) append_text(buffer, size, "\t");
+    for (int t = 0; t < tabs; ++t) out.text("\t");
     switch (numberType) {
         case hdf_nt::UCHAR8:
         case hdf_nt::CHAR8: {
             std::string value(static_cast<const char *>(values), size_t(count));
             value.resize(strlen(value.c_str()));
-            check_bufferlen(buffer, size);
-            append_format(buffer, size, "%s:\t%s\n", name, value.c_str());
+            out.keep_margin();
+            out.format("%s:\t%s\n", name, value.c_str());
             return;
         }
         case hdf_nt::FLOAT32:
@@ -96,10 +141,10 @@ void format_attr_values(char **buffer, size_t *size, const char *name, int32_t n
                 double v = numberType == hdf_nt::FLOAT32 ? double(static_cast<const float *>(values)[i])
                                            : static_cast<const double *>(values)[i];
                 if (i == 0) {
-                    append_format(buffer, size, "%s:\t%g ", name, v);
+                    out.format("%s:\t%g ", name, v);
                 } else {
-                    check_bufferlen(buffer, size);
-                    append_format(buffer, size, ",  %g", v);
+                    out.keep_margin();
+                    out.format(",  %g", v);
                 }
             }
             break;
@@ -120,23 +165,73 @@ void format_attr_values(char **buffer, size_t *size, const char *name, int32_t n
                         break;
                     }
                 }
-                if (i > 0) check_bufferlen(buffer, size);
+                if (i > 0) out.keep_margin();
                 if (hex && i == 0) {
-                    append_format(buffer, size, "%s:\t%8.8lx", name, static_cast<unsigned long>(v));
+                    out.format("%s:\t%8.8lx", name, static_cast<unsigned long>(v));
                 } else if (hex) {
-                    append_format(buffer, size, ",  %8.8lx", static_cast<unsigned long>(v));
+                    out.format(",  %8.8lx", static_cast<unsigned long>(v));
                 } else if (i == 0) {
-                    append_format(buffer, size, "%s:\t%ld", name, v);
+                    out.format("%s:\t%ld", name, v);
                 } else {
-                    append_format(buffer, size, ",  %ld", v);
+                    out.format(",  %ld", v);
                 }
             }
             break;
     }
-    append_text(buffer, size, "\n");
+    out.text("\n");
 }
 
-void GlobalTextBuilder::rule() { append_text(buffer_, size_, kRuleLine); }
+void print_attr_to(TextAppender &out, int32_t id, int32_t attrIndex, const char *name,
+                   int32_t numberType, int32_t count, int tabs) {
+    if (count < 1) return;
+    int32_t typeSize = DFKNTsize(numberType);
+    if (typeSize < 1) typeSize = 1;
+    // At least three bytes: a character value that cannot be read shows as "No".
+    std::vector<unsigned char> values(size_t(count) * size_t(typeSize) + 3, 0);
+    memcpy(values.data(), "No", 3);
+    bool read = SDreadattr(id, attrIndex, values.data()) != FAIL;
+    if (!read && numberType != hdf_nt::UCHAR8 && numberType != hdf_nt::CHAR8) return;  // no numbers to show
+    if (!read) count = 3;
+    append_attr_values(out, name, numberType, count, values.data(), tabs);
+}
+
+}  // namespace
+
+void append_attributes(int32_t id, int32_t count, int tabs, TextAppender &out,
+                       GlobalTextBuilder *globals) {
+    for (int32 i = 0; i < count; ++i) {
+        out.keep_margin();
+        char name[4096] = "";
+        int32 numberType = 0, valueCount = 0;
+        if (SDattrinfo(id, i, name, &numberType, &valueCount) == FAIL) continue;
+        if (!globals || numberType != DFNT_CHAR8) {
+            if (globals) globals->before_number();
+            print_attr_to(out, id, i, name, numberType, valueCount, tabs);
+            if (globals) globals->after_number();
+            continue;
+        }
+        if (valueCount < 0) continue;
+        char *value = static_cast<char *>(calloc(size_t(valueCount) + 10, 1));
+        if (!value) continue;
+        if (SDreadattr(id, i, value) == FAIL) value[0] = '\0';
+        value[valueCount] = '\0';
+        globals->add_text(i, name, value);
+        free(value);
+    }
+}
+
+void append_attributes(int32_t id, int32_t count, int tabs, char **buffer, size_t *size) {
+    TextAppender out(buffer, size);
+    append_attributes(id, count, tabs, out);
+}
+
+void GlobalTextBuilder::rule() { out_.text(kRuleLine); }
+
+// check_endofstring of the whole text, from its known length.
+bool GlobalTextBuilder::ends_a_piece() const {
+    const size_t length = out_.length();
+    return length <= 1 || out_.data()[length - 1] == '=';
+}
 
 namespace {
 
@@ -159,7 +254,7 @@ bool continues(const std::string &previous, const char *name) {
 // comes: pieces are glued, attributes never.
 void GlobalTextBuilder::end_open_line() {
     if (named_) return;
-    if (!openEndsInNewline_) append_text(buffer_, size_, "\n");
+    if (!openEndsInNewline_) out_.text("\n");
     named_ = true;
     if (rulePending_) {
         rule();
@@ -175,43 +270,32 @@ void GlobalTextBuilder::add_text(int32_t index, const char *name, const char *va
     if (strchr(value, '\n')) rulePending_ = true;
     if (index == 0) justRuled_ = true;
     if (rulePending_ && !justRuled_ && !piece) rule();
-    size_t start = text_length(*buffer_);
+    size_t start = out_.length();
     if (named_) {
-        if (check_endofstring(*buffer_ ? *buffer_ : "")) {
-            append_format(buffer_, size_, "%s: %s\n", name, value);
+        if (ends_a_piece()) {
+            out_.format("%s: %s\n", name, value);
             if (rulePending_) {
                 rule();
                 rulePending_ = false;
                 justRuled_ = true;
             }
         } else {
-            append_format(buffer_, size_, "%s: %s", name, value);
+            out_.format("%s: %s", name, value);
             named_ = false;
         }
     } else {
-        append_text(buffer_, size_, value);
-        named_ = check_endofstring(*buffer_ ? *buffer_ : "") != 0;
+        out_.text(value);
+        named_ = ends_a_piece();
     }
     const size_t n = strlen(value);
     if (n > 0) openEndsInNewline_ = value[n - 1] == '\n';
     else if (!piece) openEndsInNewline_ = false;
-    if (*buffer_ && text_length(*buffer_) > start)
-        check_ANCILPARA(int32_t(start), *buffer_ + start);
+    if (out_.data() && out_.length() > start) check_ANCILPARA(int32_t(start), out_.data() + start);
 }
 
 }  // namespace gryvane
 
-void check_bufferlen(char **buffer, size_t *size) {
-    size_t length = gryvane::text_length(*buffer);
-    if (*size < gryvane::kGrowMargin + length || !*buffer) {
-        size_t wanted = *size + gryvane::kGrowStep;
-        char *grown = static_cast<char *>(realloc(*buffer, wanted));
-        if (!grown) return;
-        if (!*buffer) grown[0] = '\0';
-        *buffer = grown;
-        *size = wanted;
-    }
-}
+void check_bufferlen(char **buffer, size_t *size) { gryvane::TextAppender(buffer, size).keep_margin(); }
 
 void add_data_type_to_buf(char *destination, int32_t numberType) {
     const char *name = hdf_nt::type_name(numberType);
@@ -246,16 +330,8 @@ int check_endofstring(const char *text) {
 
 void print_attr(int32_t id, int32_t attrIndex, const char *name, int32_t numberType,
                 int32_t count, int tabs, char **buffer, size_t *size) {
-    if (count < 1) return;
-    int32_t typeSize = DFKNTsize(numberType);
-    if (typeSize < 1) typeSize = 1;
-    // At least three bytes: a character value that cannot be read shows as "No".
-    std::vector<unsigned char> values(size_t(count) * size_t(typeSize) + 3, 0);
-    memcpy(values.data(), "No", 3);
-    bool read = SDreadattr(id, attrIndex, values.data()) != FAIL;
-    if (!read && numberType != hdf_nt::UCHAR8 && numberType != hdf_nt::CHAR8) return;  // no numbers to show
-    if (!read) count = 3;
-    gryvane::format_attr_values(buffer, size, name, numberType, count, values.data(), tabs);
+    gryvane::TextAppender out(buffer, size);
+    gryvane::print_attr_to(out, id, attrIndex, name, numberType, count, tabs);
 }
 
 namespace {
@@ -297,25 +373,7 @@ int READ_GLOBALS(const char *fileName) {
     }
     gryvane::append_format(&buffer, &size, "\n\nGlobal attributes: %d \n", int(globals));
     gryvane::GlobalTextBuilder builder(&buffer, &size);
-    for (int32 i = 0; i < globals; ++i) {
-        check_bufferlen(&buffer, &size);
-        char name[4096] = "";
-        int32 numberType = 0, count = 0;
-        if (SDattrinfo(sd, i, name, &numberType, &count) == FAIL) continue;
-        if (numberType != DFNT_CHAR8) {
-            builder.before_number();
-            print_attr(sd, i, name, numberType, count, 1, &buffer, &size);
-            builder.after_number();
-            continue;
-        }
-        if (count < 0) continue;
-        char *value = static_cast<char *>(calloc(size_t(count) + 10, 1));
-        if (!value) continue;
-        if (SDreadattr(sd, i, value) == FAIL) value[0] = '\0';
-        value[count] = '\0';
-        builder.add_text(i, name, value);
-        free(value);
-    }
+    gryvane::append_attributes(sd, globals, 1, builder.out(), &builder);
     if (sd != -1) SDEND(sd);
     ANCIL.global_text = exact_copy(buffer);
     free(buffer);
@@ -361,13 +419,7 @@ int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t calibrationFlag)
                            hdf_nt::type_name(numberType));
     gryvane::append_text(&buffer, &size, "\nSDS attributes\n");
     gryvane::append_format(&buffer, &size, "\tNumber of attributes: %d\n", int(attributes));
-    for (int32 i = 0; i < attributes; ++i) {
-        check_bufferlen(&buffer, &size);
-        char attrName[4096] = "";
-        int32 attrType = 0, attrCount = 0;
-        if (SDattrinfo(sds, i, attrName, &attrType, &attrCount) == FAIL) continue;
-        print_attr(sds, i, attrName, attrType, attrCount, 2, &buffer, &size);
-    }
+    gryvane::append_attributes(sds, attributes, 2, &buffer, &size);
     SDendaccess(sds);
     SDEND(sd);
     ANCIL.sds_text = exact_copy(buffer);

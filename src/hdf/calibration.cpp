@@ -461,13 +461,7 @@ int READ_FAST_ANCILIARY(int32_t sds, char **text) {
         char typeName[64] = "";
         add_data_type_to_buf(typeName, numberType == hdf_nt::CHAR8 ? hdf_nt::UINT8 : numberType);
         gryvane::append_format(&buffer, &size, "\tData type: %s\n", typeName);
-        for (int32 i = 0; i < attributes; ++i) {
-            char attrName[H4_MAX_NC_NAME + 1] = "";
-            int32 attrType = 0, attrCount = 0;
-            check_bufferlen(&buffer, &size);
-            if (SDattrinfo(sds, i, attrName, &attrType, &attrCount) == FAIL) continue;
-            print_attr(sds, i, attrName, attrType, attrCount, 2, &buffer, &size);
-        }
+        gryvane::append_attributes(sds, attributes, 2, &buffer, &size);
     }
     int result = 1;
     if (strlen(buffer) > 10) {

@@ -78,7 +78,7 @@ struct ContentList {
     char listedPath[1024];
 };
 extern ContentList HDFFILE;
-extern char *HDFitems[CONTENT_SLOTS];
+extern char *HDFitems[CONTENT_SLOTS];  // names of the listed data sets, in list order; null ends
 
 // Start-up state of the content list.
 void init_HDFFILE();
@@ -136,8 +136,8 @@ struct TileLabel {
 };
 extern TileLabel ANNOT[256];
 
-extern char BANDEAU[128];
-extern int FROMIMAGE;
+extern char BANDEAU[128];  // banner of the image shown: name, size, tiles (127 characters at most)
+extern int FROMIMAGE;      // 1 when the image was read from a raster image, 0 from a data set
 extern float HDFUNDEF;  // fill value of the selected data set; FLT_MAX: none
 constexpr float HDF_NO_FILL = 3.4028235e38f;
 
@@ -253,13 +253,13 @@ struct PreviousDirEntry {
 };
 constexpr int PREVIOUS_DIRS = 48;
 extern PreviousDirEntry previous[PREVIOUS_DIRS];
-extern int loop_previous_nb;
+extern int loop_previous_nb;       // entry taken last when every entry was in use
 extern int previous_cbs_position;  // pending list position; 0 or less: none
 
 // Special items of a listing.
 extern const char DIR_NOT_FOUND_ITEM[];  // "Directory Not Found"
-extern const char NO_FILES_ITEM[];
-extern const char TOO_MANY_FILES_ITEM[];
+extern const char NO_FILES_ITEM[];        // "*****     No files     ******"
+extern const char TOO_MANY_FILES_ITEM[];  // "*****  Too many files   *****"
 
 // Lists the directory `path` (a writable buffer of pathSize bytes, normalised in place to
 // end with "/") into `items`: hidden names left out, directories marked with "/", sorted,

@@ -127,13 +127,7 @@ void load_anciliary_for_pixel(int32_t sds, int32_t attribute_count, int32_t,
     char *text = static_cast<char *>(malloc(size));
     if (!text) return;
     text[0] = '\0';
-    for (int32 i = 0; i < attribute_count; ++i) {
-        char attrName[H4_MAX_NC_NAME + 1] = "";
-        int32 attrType = 0, attrCount = 0;
-        check_bufferlen(&text, &size);
-        if (SDattrinfo(sds, i, attrName, &attrType, &attrCount) == FAIL) continue;
-        print_attr(sds, i, attrName, attrType, attrCount, 2, &text, &size);
-    }
+    gryvane::append_attributes(sds, attribute_count, 2, &text, &size);
     int n = record->layer_count < 1 ? 1 : record->layer_count;
     get_char_from_ancil(text, "long_name", &record->label);
     gryvane::CoefficientTargets targets{&record->units,

@@ -339,8 +339,3 @@ std::string quality_distribution_text(int x, int y, int width, int height) {
 }
 
 }  // namespace gryvane
-
-void values_quality_print(int x, int y, int width, int height) {
-    if (!IMAGE_QUALITY_CONTROL) return;
-    gryvane::show_quality_text(gryvane::quality_distribution_text(x, y, width, height));
-}

@@ -5,7 +5,7 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "imageview/image_window.h"
+#include "imageview/imageview.h"
 
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
@@ -100,6 +100,11 @@ void first_show(Widget) {
 
 void gryvane::show_quality_text(const std::string &text) {
     if (g_live) XmTextSetString(g_live->UxscrolledText6, const_cast<char *>(text.c_str()));
+}
+
+void values_quality_print(int x, int y, int width, int height) {
+    if (!IMAGE_QUALITY_CONTROL) return;
+    gryvane::show_quality_text(gryvane::quality_distribution_text(x, y, width, height));
 }
 
 void Quality_bits_stas() { gryvane::show_slot(SLOT_QA_STATS, create_HDF_quality_bits, first_show); }

@@ -3,7 +3,7 @@
 
 #include "imageview/colour_table_data.h"
 
-#include "app/display.h"
+#include "app/display_logic.h"
 #include "app/numeric.h"
 
 #include <vector>

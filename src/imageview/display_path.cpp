@@ -3,7 +3,7 @@
 // labels and the colour bar.
 #include "imageview/imageview.h"
 
-#include "app/display.h"
+#include "app/display_logic.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
@@ -243,6 +243,7 @@ void surface_annal_color(int x, int y, int length, const uint16_t *picture, int 
     long differ = 0, samples = 0, red = 0, green = 0, blue = 0;
     bool have_first = false;
     uint16_t reference = 0;
+    const gryvane::LutLevels lut = gryvane::current_lut();
     for (int r = y - 10; r < y; ++r) {
         if (r < 0 || r >= H) continue;
         for (int c = x; c < x + 5 * length; ++c) {
@@ -255,9 +256,9 @@ void surface_annal_color(int x, int y, int length, const uint16_t *picture, int 
             if (s != reference) ++differ;
             ++samples;
             if (s < 256) {
-                red += COLORMAP.lutRed[s];
-                green += COLORMAP.lutGreen[s];
-                blue += COLORMAP.lutBlue[s];
+                red += lut.red[s];
+                green += lut.green[s];
+                blue += lut.blue[s];
             }
         }
     }

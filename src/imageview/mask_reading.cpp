@@ -7,25 +7,11 @@
 #include <exception>
 
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "imageview/pixel_masks.h"
 #include "plot/plot.h"
 
 namespace gryvane {
-
-namespace {
-int describe_with_library(int32_t sds, char *name, int32_t *rank, int32_t *dims, int32_t *type,
-                          int32_t *attributes) {
-    return SDgetinfo(sds, name, rank, dims, type, attributes);
-}
-int read_with_library(int32_t sds, int32_t *start, int32_t *stride, int32_t *edge,
-                      void *buffer) {
-    return SDreaddata(sds, start, stride, edge, buffer);
-}
-const MaskSdCalls LIBRARY_CALLS = {describe_with_library, read_with_library};
-}  // namespace
-
-MaskSdCalls mask_sd_calls = LIBRARY_CALLS;
-const MaskSdCalls &library_mask_sd_calls() { return LIBRARY_CALLS; }
 
 namespace masks {
 
@@ -57,7 +43,7 @@ bool SliceRows::choose_default_slice() {
 
 bool SliceRows::read_row(int32_t row, void *buffer) {
     if (height_dim >= 0) start[height_dim] = row;
-    return mask_sd_calls.readdata(sds, start, nullptr, edge, buffer) != FAIL;
+    return hdf_sd::calls.readdata(sds, start, nullptr, edge, buffer) != FAIL;
 }
 
 int SliceRows::value_size() const {
@@ -79,7 +65,7 @@ bool SliceRows::size_row_buffer(std::vector<unsigned char> &row) const {
 }
 
 void SliceRows::end_access() {
-    if (sds != -1) SDendaccess(sds);
+    if (sds != -1) hdf_sd::calls.endaccess(sds);
     sds = -1;
 }
 
@@ -88,14 +74,14 @@ bool same_name(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 bool describe(int32_t sd, int32_t number, SliceRows &out, std::string &name) {
     out = SliceRows{};
     out.number = number;
-    out.sds = SDselect(sd, number);
+    out.sds = hdf_sd::calls.select(sd, number);
     if (out.sds == FAIL) {
         out.sds = -1;
         return false;
     }
     std::vector<char> buffer(2048, '\0');
     int32_t attributes = 0;
-    if (mask_sd_calls.getinfo(out.sds, buffer.data(), &out.rank, out.dims, &out.type,
+    if (hdf_sd::calls.getinfo(out.sds, buffer.data(), &out.rank, out.dims, &out.type,
                               &attributes) == FAIL ||
         out.rank < 1 || out.rank > H4_MAX_VAR_DIMS) {
         out.end_access();
@@ -107,7 +93,7 @@ bool describe(int32_t sd, int32_t number, SliceRows &out, std::string &name) {
 
 int32_t data_set_count(int32_t sd) {
     int32_t count = 0, globals = 0;
-    if (SDfileinfo(sd, &count, &globals) == FAIL) return -1;
+    if (hdf_sd::calls.fileinfo(sd, &count, &globals) == FAIL) return -1;
     return count;
 }
 

@@ -18,15 +18,4 @@ namespace gryvane {
 // condition's value cut to that width, e its expected value (0: none), test_code 100e+10n+l.
 bool filter_test_passes(uint32_t v, uint32_t c, uint32_t e, int32_t test_code);
 
-// The calls of the mask builders that can fail on a good file (the SDgetinfo and SDreaddata
-// signatures); tests put failing ones here to reach the error paths.
-struct MaskSdCalls {
-    int (*getinfo)(int32_t sds, char *name, int32_t *rank, int32_t *dims, int32_t *type,
-                   int32_t *attributes);
-    int (*readdata)(int32_t sds, int32_t *start, int32_t *stride, int32_t *edge, void *buffer);
-};
-extern MaskSdCalls mask_sd_calls;
-// The library's own calls.
-const MaskSdCalls &library_mask_sd_calls();
-
 }  // namespace gryvane

@@ -7,7 +7,6 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 
 #include <Xm/BulletinB.h>

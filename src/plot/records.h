@@ -343,33 +343,34 @@ struct DashStyle {
     int32_t length;
 };
 
-extern PlotWindowRecord GRAPH[PLOT_WINDOWS];
-extern PlotWindowRecord *GRWIN;
-extern int windownum;
-extern PlotLayout *gra_win_info;
+extern PlotWindowRecord GRAPH[PLOT_WINDOWS];  // the state of each plot window, by number
+extern PlotWindowRecord *GRWIN;                // GRAPH entry of the current window
+extern int windownum;                          // number of the current window (changed with GRWIN)
+extern PlotLayout *gra_win_info;               // layout record of the current window
 extern float Bound_box[4];   // X min, Y min, X max, Y max of all stored points
-extern PageAnnotation page_patch[PAGE_ANNOTATIONS];
+extern PageAnnotation page_patch[PAGE_ANNOTATIONS];  // annotations of the printed page
 
-extern unsigned long xplot_windows[PLOT_WINDOWS];
-extern PlotWindowSlot mainplotwindow[PLOT_WINDOWS];
-extern struct _XImage *localimage[PLOT_WINDOWS];
-extern struct _XImage *localimageMap[PLOT_WINDOWS];
-extern FunctDomainSave funct_domain_save[PLOT_WINDOWS];
-extern SameSurfaceCache SAMESURF[PLOT_WINDOWS];
-extern ComputedSurface RealComputedSurface[PLOT_WINDOWS];
-extern View3DRecord VIEW3D[PLOT_WINDOWS];
-extern Widget mainplotwindow3D[PLOT_WINDOWS][5];
+extern unsigned long xplot_windows[PLOT_WINDOWS];      // X window of each drawing area
+extern PlotWindowSlot mainplotwindow[PLOT_WINDOWS];    // window slots of the plot forms
+extern struct _XImage *localimage[PLOT_WINDOWS];       // snapshot of the drawn backing pixmap
+extern struct _XImage *localimageMap[PLOT_WINDOWS];    // picture of the window's image map
+extern FunctDomainSave funct_domain_save[PLOT_WINDOWS];  // saved formula domain
+extern SameSurfaceCache SAMESURF[PLOT_WINDOWS];        // same-surface cache of the image map
+extern ComputedSurface RealComputedSurface[PLOT_WINDOWS];  // surface last computed for it
+extern View3DRecord VIEW3D[PLOT_WINDOWS];              // 3-D view of each window
+extern Widget mainplotwindow3D[PLOT_WINDOWS][5];       // widgets of each 3-D panel
 
-extern char Prog_Name[64];
-extern PaperRecord PAPER;
-extern LogoPlacement Main_Logo;
-extern char *Main_Logo_FILE;
-extern DashStyle lineStyle[8];
+extern char Prog_Name[64];       // name given to every plot window and its icon
+extern PaperRecord PAPER;        // paper in use, shared with image printing
+extern LogoPlacement Main_Logo;  // logo placement on printed pages
+extern char *Main_Logo_FILE;     // logo file name; null: none
+extern DashStyle lineStyle[8];   // the eight dash styles, converted from defStyle
 extern const char *const defStyle[8];
 extern int depth;  // monochrome flag after start-up
-extern unsigned long black_pixel, white_pixel;
-extern unsigned long bdrPixel, normPixel, zeroPixel, bgPixel;
-extern int zeroWidth, axisWidth;
+extern unsigned long black_pixel, white_pixel;  // pixels of the default screen
+extern unsigned long bdrPixel, normPixel, zeroPixel, bgPixel;  // border, normal, zero-line, background
+extern int zeroWidth, axisWidth;  // line widths of zero lines and axes
+// State flags of the plot dialogs; ROTATE is the landscape choice of a print (0 portrait).
 extern int PLOT_SETTING, ROTATE, PLOT_SETTING_CLOSE, DRAW_PAGE_ANNOT;
 
 // Surface display slots of the surface and contour maps.

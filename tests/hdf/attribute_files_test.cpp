@@ -2,12 +2,17 @@
 // its gluing rules, key positions and buffer growth.
 #include "hdf_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "modis/modis.h"
+
+#include <hdf/mfhdf.h>
 
 namespace {
 
@@ -145,6 +150,63 @@ TEST_F(AttributeFiles, GlobalTextWithoutAttributesAndWhenSwitchedOff) {
     ASSERT_EQ(READ_GLOBALS(named.c_str()), 1);
     EXPECT_EQ(ANCIL.global_text, nullptr);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(ANCILPARA[k].position, -1);
+}
+
+// CPU seconds of the fastest of `runs` calls of `body`.
+double fastest_cpu_seconds(int runs, const std::function<void()> &body) {
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+        body();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+        best = std::min(best, double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec));
+    }
+    return best;
+}
+
+TEST_F(AttributeFiles, LongAttributeListsBuildTheirTextsInLinearTime) {
+    // 32 float attributes of 16,000 values, on the file and on a data set: about 2 MB.
+    std::vector<float> values(16000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 0.25f * float(i) - 1000.0f;
+    std::vector<HdfAttribute> attributes;
+    for (int a = 0; a < 32; ++a)
+        attributes.push_back(number_attribute<float>("table" + std::to_string(a), 5, values));
+    HdfDataSet set = data_set("d", 22, {2, 2});
+    set.attributes = attributes;
+    const std::string file = path("long_lists.hdf");
+    write_sds_file(file, {set}, attributes);
+
+    // Reading the values, as the texts must, sets the scale.
+    const double reading = fastest_cpu_seconds(5, [&] {
+        int32 sd = SDstart(file.c_str(), DFACC_READ);
+        int32 sds = SDselect(sd, 0);
+        std::vector<float> buffer(values.size());
+        for (int32 id : {sd, sds}) {
+            for (int32 a = 0; a < 32; ++a) {
+                char name[H4_MAX_NC_NAME + 1];
+                int32 type = 0, count = 0;
+                SDattrinfo(id, a, name, &type, &count);
+                SDreadattr(id, a, buffer.data());
+            }
+        }
+        SDendaccess(sds);
+        SDend(sd);
+    });
+    const int entry = hdf_test::entry_of(file, "d");
+    ASSERT_GE(entry, 0);
+    const double texts = fastest_cpu_seconds(2, [&] {
+        READ_GLOBALS(file.c_str());
+        READ_ANCILIARY(file.c_str(), entry, 0);
+    });
+    ASSERT_NE(ANCIL.global_text, nullptr);
+    ASSERT_NE(ANCIL.sds_text, nullptr);
+    EXPECT_NE(std::string(ANCIL.global_text).find("\ttable31:\t-1000 ,  -999.75,  -999.5"),
+              std::string::npos);
+    EXPECT_GT(strlen(ANCIL.sds_text), 32u * 16000u * 5u);
+    // Formatting the values costs about a hundred times reading them; re-measuring the
+    // text for every value costs some ten thousand times more.
+    EXPECT_LT(texts, 1000.0 * reading) << "texts " << texts << " s, reading " << reading << " s";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "plot/plot.h"
@@ -43,7 +44,7 @@ inline ReadFault FAULT;
 inline int failing_describe(int32_t sds, char *name, int32_t *rank, int32_t *dims,
                             int32_t *type, int32_t *attributes) {
     if (++FAULT.describes == FAULT.nth_describe) return FAIL;
-    return gryvane::library_mask_sd_calls().getinfo(sds, name, rank, dims, type, attributes);
+    return hdf_sd::library_calls().getinfo(sds, name, rank, dims, type, attributes);
 }
 
 inline int failing_reader(int32_t sds, int32_t *start, int32_t *stride, int32_t *edge,
@@ -57,7 +58,7 @@ inline int failing_reader(int32_t sds, int32_t *start, int32_t *stride, int32_t 
         SDgetinfo(sds, name, &rank, dims, &type, &attributes);
         if (f.name == name && (f.band < 0 || (rank == 3 && start[0] == f.band))) return FAIL;
     }
-    return gryvane::library_mask_sd_calls().readdata(sds, start, stride, edge, buffer);
+    return hdf_sd::library_calls().readdata(sds, start, stride, edge, buffer);
 }
 
 class MaskTest : public ::testing::Test {
@@ -71,12 +72,13 @@ protected:
         HDFFileName[0] = '\0';
         clear_filter();
         FAULT = ReadFault{};
-        gryvane::mask_sd_calls = {failing_describe, failing_reader};
+        hdf_sd::calls.getinfo = failing_describe;
+        hdf_sd::calls.readdata = failing_reader;
     }
     void TearDown() override {
         clear_filter();
         SDEND_ALL();
-        gryvane::mask_sd_calls = gryvane::library_mask_sd_calls();
+        hdf_sd::calls = hdf_sd::library_calls();
     }
 
     static void clear_filter() {

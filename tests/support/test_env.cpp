@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include "app/journal.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -44,8 +46,13 @@ class TempTreeListener : public ::testing::EmptyTestEventListener {
         setenv("GRYVANETMP", g_tmp.c_str(), 1);
         unsetenv("GRYVANEMAPS");
         if (chdir(g_work.c_str()) != 0) throw std::runtime_error("chdir failed");
+        // Every test may look at the calls its stand-ins received.
+        gryvane::clear_noted_calls();
+        gryvane::record_calls(true);
     }
     void OnTestEnd(const ::testing::TestInfo &) override {
+        gryvane::record_calls(false);
+        gryvane::clear_noted_calls();
         if (!g_startDir.empty() && chdir(g_startDir.c_str()) != 0) {
         }
         if (!g_root.empty() && !getenv("GRYVANE_KEEP_TEST_DIRS"))
