@@ -5,6 +5,7 @@
 #include "app/forms.h"
 #include "airs/airs.h"
 #include "imageview/imageview.h"
+#include "support/motif_readback.h"
 #include "modis/modis.h"
 #include "photometer/photometer.h"
 #include "support/test_env.h"
@@ -34,16 +35,7 @@ Widget create_probe() {
 int firstTimeCount = 0;
 void probe_first_time(Widget) { ++firstTimeCount; }
 
-std::string label_of(Widget w) {
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &t);
-    std::string r(t ? t : "");
-    XtFree(t);
-    XmStringFree(s);
-    return r;
-}
+using gryvane_test::label_of;
 
 std::vector<std::string> calls;
 template <int N>

@@ -15,6 +15,7 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "support/hdf_fixtures.h"
+#include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
@@ -58,14 +59,6 @@ std::string make_slices(const std::string &dir) {
 }
 
 void pump() { pump_toolkit(); }
-
-std::string title_of(Widget shell) {
-    char *title = nullptr;
-    XtVaGetValues(shell, XmNtitle, &title, nullptr);
-    return title ? title : "";
-}
-
-std::string label_of(Widget w) { return label_string(w); }
 
 std::string editor(int entry) {
     char *s = XmTextGetString(file_content_widget(entry));

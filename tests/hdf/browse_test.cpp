@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "hdf/hdf.h"
+#include "support/child.h"
 #include "support/test_env.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -144,19 +144,16 @@ TEST(ListDir, UnreadableDirectoryIsAPlainName) {
     // The test's own tree (not the shared directories above it) opened to the other user.
     for (std::string p = root; p.size() >= test_root().size(); p = p.substr(0, p.rfind('/')))
         chmod(p.c_str(), 0755);
-    pid_t pid = fork();
-    if (pid == 0) {
+    const gryvane_test::ForkResult r = gryvane_test::run_forked([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         std::vector<std::string> items = list_dir(root);
         bool ok = items == std::vector<std::string>{"closed", "f"} && !IsDirectory(root.c_str(), "closed") &&
                   list_dir(root + "/closed") == std::vector<std::string>{"Directory Not Found"};
         _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     chmod((root + "/closed").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GE(r.status, 0);  // exited
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(DirectoryStack, ReturnSelectsTheItemLeftThrough) {

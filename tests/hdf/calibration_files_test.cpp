@@ -50,11 +50,7 @@ protected:
         snprintf(HDFFileName, sizeof HDFFileName, "%s", file.c_str());
     }
     void TearDown() override {
-        gryvane::clear_calibration_record();
-        free(CALIBR.slopes);
-        free(CALIBR.intercepts);
-        CALIBR.slopes = CALIBR.intercepts = nullptr;
-        CALIBR.apply = CALIBR.mode = 0;
+        hdf_test::reset_calibration();
         free(ANCIL.sds_text);
         ANCIL.sds_text = nullptr;
         HDFFileName[0] = '\0';

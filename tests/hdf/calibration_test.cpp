@@ -11,6 +11,7 @@
 #include "airs/airs.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf_test_support.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        gryvane::clear_calibration_record();
-        free(CALIBR.slopes);
-        free(CALIBR.intercepts);
-        CALIBR.slopes = CALIBR.intercepts = nullptr;
-        CALIBR.apply = CALIBR.mode = 0;
-        CALIBR.use_attribute_type = 0;
+        hdf_test::reset_calibration();
         HDFFILE.current = 0;
         INDEX = SliceSelection{};
         INDEX.layerDim = -1;

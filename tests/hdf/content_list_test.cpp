@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "hdf_test_support.h"
+#include "support/child.h"
 #include "modis/modis.h"
 
 using namespace gryvane_test;
@@ -187,13 +188,12 @@ TEST_F(ContentList, ListModePrintsDataSetsAndVdataAndEnds) {
     std::string f = path("listed.hdf");
     write_sds_file(f, {data_set("Latitude", DFNT_FLOAT32, {406, 271}), data_set("Cube", DFNT_INT16, {2, 3, 4})});
     append_vdata(f, vdata_table("Table", "Data", {{"f1", DFNT_INT32, 1}}, 10));
-    int status = 0;
-    std::string out = hdf_test::run_forked(
-        [&] {
-            JUSTALIST = 1;
-            HDFinfo(f.c_str());
-        },
-        &status);
+    const gryvane_test::ForkResult forked = gryvane_test::run_forked([&] {
+        JUSTALIST = 1;
+        HDFinfo(f.c_str());
+    });
+    const int status = forked.status;
+    const std::string &out = forked.out;
     EXPECT_EQ(status, 255);
     EXPECT_EQ(out,
               "   1: Latitude :: [406 x 271]\n"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
@@ -37,20 +38,13 @@ std::vector<std::string> HdfTest::lines() {
     return out;
 }
 
-std::string run_forked(const std::function<void()> &body, int *status) {
-    std::string out = gryvane_test::tmp_dir() + "/forked-stdout";
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(out.c_str(), "w", stdout)) _exit(99);
-        body();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return gryvane_test::read_file(out);
+void reset_calibration() {
+    gryvane::clear_calibration_record();
+    free(CALIBR.slopes);
+    free(CALIBR.intercepts);
+    CALIBR.slopes = CALIBR.intercepts = nullptr;
+    CALIBR.apply = CALIBR.mode = 0;
+    CALIBR.use_attribute_type = 0;
 }
 
 int entry_of(const std::string &file, const std::string &name) {

@@ -24,9 +24,9 @@ protected:
     static std::vector<std::string> lines();
 };
 
-// Runs `body` in a forked child with its standard output captured; the exit status comes
-// back in `status` (-1 when the child did not exit normally).
-std::string run_forked(const std::function<void()> &body, int *status);
+// Empties the calibration record: its texts and arrays, and the apply, mode and
+// attribute-type switches.
+void reset_calibration();
 
 // Builds the content list of `file` and returns the list position of the data set named
 // `name`, -1 when it is not listed.

@@ -15,13 +15,6 @@ namespace {
 using namespace gryvane_test;
 using hdf_test::HdfTest;
 
-template <typename T>
-std::vector<T> ramp(size_t n, T start = 0) {
-    std::vector<T> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = T(start + T(i));
-    return v;
-}
-
 class PixelFiles : public HdfTest {
 protected:
     void SetUp() override {

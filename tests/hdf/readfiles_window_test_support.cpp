@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "modis/modis.h"
+#include "support/motif_readback.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
 
@@ -35,26 +36,9 @@ void WindowTest::TearDown() {
 
 std::string WindowTest::dir() { return gryvane_test::work_dir() + "/"; }
 
-std::vector<std::string> WindowTest::items(Widget list) {
-    XmStringTable table = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &table, XmNitemCount, &count, nullptr);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; i++) {
-        char *t = (char *)XmStringUnparse(table[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
-                                          XmOUTPUT_ALL);
-        out.emplace_back(t ? t : "");
-        XtFree(t);
-    }
-    return out;
-}
+std::vector<std::string> WindowTest::items(Widget list) { return gryvane_test::list_items(list); }
 
-std::string WindowTest::field(Widget text) {
-    char *t = XmTextGetString(text);
-    std::string s(t ? t : "");
-    XtFree(t);
-    return s;
-}
+std::string WindowTest::field(Widget text) { return gryvane_test::text_of(text); }
 
 void WindowTest::type(Widget text, const std::string &value) {
     XmTextSetString(text, const_cast<char *>(value.c_str()));
@@ -71,12 +55,7 @@ void WindowTest::pick(Widget list, const std::string &item) {
     ADD_FAILURE() << "no item " << item;
 }
 
-bool WindowTest::mapped(Widget w) {
-    XSync(display, False);
-    XWindowAttributes a;
-    if (!XtIsRealized(w) || !XGetWindowAttributes(display, XtWindow(w), &a)) return false;
-    return a.map_state != IsUnmapped;
-}
+bool WindowTest::mapped(Widget w) { return gryvane_test::is_mapped(w); }
 
 std::vector<std::string> WindowTest::journal() {
     std::vector<std::string> out;

@@ -19,13 +19,6 @@ using hdf_test::values_of;
 namespace {
 
 template <typename T>
-std::vector<T> ramp(size_t n, T first = 0) {
-    std::vector<T> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = (T)(first + (T)i);
-    return v;
-}
-
-template <typename T>
 HdfDataSet filled(const std::string &name, int32_t type, const std::vector<int32_t> &dims,
                   const std::vector<T> &values) {
     HdfDataSet s = data_set(name, type, dims);

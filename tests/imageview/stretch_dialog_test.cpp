@@ -7,6 +7,7 @@
 #include "app/journal.h"
 #include "imageview/stretch_logic.h"
 #include "overlay/overlay.h"
+#include "support/motif_readback.h"
 #include "support/xvfb.h"
 
 #include <Xm/Text.h>
@@ -291,22 +292,6 @@ protected:
         CONVERT.mask_share[0] = 12.5f;
         gryvane::clear_noted_calls();
     }
-    static std::string label_text(Widget w) {
-        XmString s = nullptr;
-        XtVaGetValues(w, XmNlabelString, &s, nullptr);
-        char *t = nullptr;
-        XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &t);
-        std::string r(t ? t : "");
-        XtFree(t);
-        XmStringFree(s);
-        return r;
-    }
-    static std::string text_of(Widget w) {
-        char *t = XmTextGetString(w);
-        std::string s(t ? t : "");
-        XtFree(t);
-        return s;
-    }
 };
 
 TEST_F(StretchForm, OpensFilledAndApplyRedraws) {
@@ -320,12 +305,12 @@ TEST_F(StretchForm, OpensFilledAndApplyRedraws) {
     char *title = nullptr;
     XtVaGetValues(w.shell, XmNtitle, &title, nullptr);
     EXPECT_STREQ(title, "HDF_set_stretch");
-    EXPECT_EQ(label_text(w.area_label), "From (    0,    0) to (  300,  200)");
-    EXPECT_EQ(label_text(w.min_label), "0");
-    EXPECT_EQ(label_text(w.max_label), "65535");
-    EXPECT_EQ(text_of(w.low), "-1");
-    EXPECT_EQ(text_of(w.high), "-1");
-    EXPECT_EQ(text_of(w.mask_list), "65535 Magenta 12.50%\n");
+    EXPECT_EQ(gryvane_test::label_of(w.area_label), "From (    0,    0) to (  300,  200)");
+    EXPECT_EQ(gryvane_test::label_of(w.min_label), "0");
+    EXPECT_EQ(gryvane_test::label_of(w.max_label), "65535");
+    EXPECT_EQ(gryvane_test::text_of(w.low), "-1");
+    EXPECT_EQ(gryvane_test::text_of(w.high), "-1");
+    EXPECT_EQ(gryvane_test::text_of(w.mask_list), "65535 Magenta 12.50%\n");
     EXPECT_NE(HISTO.pixmap, 0u);
     EXPECT_EQ(HISTO.height, 362);
 
@@ -346,7 +331,7 @@ TEST_F(StretchForm, OpensFilledAndApplyRedraws) {
     EXPECT_EQ(APPLYLECTURE, 0);
     const std::vector<std::string> &calls = gryvane::noted_calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "draw_image"), calls.end());
-    EXPECT_EQ(text_of(w.mask_list), "7 Blue 0.00%\n9 Magenta 0.00%\n");
+    EXPECT_EQ(gryvane_test::text_of(w.mask_list), "7 Blue 0.00%\n9 Magenta 0.00%\n");
 
     // Another entry selected: the message, the dialog closes and CONVERT stays.
     HDFFILE.current = 4;

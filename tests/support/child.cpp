@@ -117,26 +117,64 @@ ChildResult run_child(const std::string &program, const ChildOptions &options) {
     return r;
 }
 
-ChildResult run_function(const std::function<int()> &body, double timeoutSeconds) {
-    ChildResult r;
+ForkResult run_forked(const std::function<void()> &body, double timeoutSeconds) {
+    ForkResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0) return result;
+    if (pipe(errPipe) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return result;
+    }
     std::fflush(nullptr);
     pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) _exit(body());
+    if (pid == 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        dup2(outPipe[1], 1);
+        close(outPipe[1]);
+        body();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);  // standard error is not taken: this end closes at once
+    if (pid < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return result;
+    }
+    ChildResult r;
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(long(timeoutSeconds * 1000));
+    bool exited = false;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            r.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) r.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.termSignal = WTERMSIG(status);
+    pump(outPipe[0], errPipe[0], -1, std::string(), r, deadline, pid, exited, status);
+    if (r.timedOut && !exited) kill(pid, SIGKILL);
+    if (!exited) waitpid(pid, &status, 0);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.out = r.out;
+    result.timedOut = r.timedOut;
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+    return result;
+}
+
+ChildResult run_function(const std::function<int()> &body, double timeoutSeconds) {
+    const ForkResult f = run_forked(
+        [&] {
+            const int status = body();
+            std::fflush(stdout);
+            _exit(status);
+        },
+        timeoutSeconds);
+    ChildResult r;
+    r.out = f.out;
+    r.exitStatus = f.status;
+    r.termSignal = f.termSignal;
+    r.timedOut = f.timedOut;
     return r;
 }
 

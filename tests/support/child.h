@@ -35,6 +35,20 @@ std::string gryvane_exe();
 ChildResult run_child(const std::string &program, const ChildOptions &options);
 inline ChildResult run_gryvane(const ChildOptions &options) { return run_child("", options); }
 
+// Runs `body` in a forked child and gives back what it wrote to standard output and its
+// exit status (255 for exit(-1)); the child ends with status 0 when body returns. After
+// `timeoutSeconds` the child is killed (timedOut).
+struct ForkResult {
+    std::string out;
+    int status = -1;     // 0-255 when the child exited, -1 otherwise
+    int termSignal = 0;  // signal that ended the child, 0 when it exited
+    bool timedOut = false;
+};
+ForkResult run_forked(const std::function<void()> &body, double timeoutSeconds = 60);
+inline ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeconds = 60) {
+    return run_forked([=] { body(arg); }, timeoutSeconds);
+}
+
 // Runs `body` in a forked child of the test and waits at most `timeoutSeconds` for it:
 // the child exits with what `body` returns; a crash gives termSignal, a hang timedOut
 // (the child is then killed). Nothing is captured.

@@ -19,6 +19,14 @@ std::vector<unsigned char> bytes_of(const std::vector<T> &values) {
     return b;
 }
 
+// n values counting up by one from `first`, as fixture data.
+template <typename T>
+std::vector<T> ramp(size_t n, T first = 0) {
+    std::vector<T> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = (T)(first + (T)i);
+    return v;
+}
+
 // Bytes of one value of an HDF number type (3 and 4 characters: 1).
 int32_t hdf_type_size(int32_t numberType);
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/forms.h"
+#include "support/motif_readback.h"
 #include "support/test_env.h"
 
 namespace gryvane_test {
@@ -161,44 +162,11 @@ std::string StdoutCapture::finish() {
     return out;
 }
 
-ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeconds) {
-    ForkResult result;
-    int fds[2];
-    if (pipe(fds) != 0) return result;
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        close(fds[1]);
-        body(arg);
-        std::fflush(stdout);
-        _exit(0);
-    }
-    close(fds[1]);
-    bool finished = read_all(fds[0], result.out, timeoutSeconds, false);
-    close(fds[0]);
-    if (!finished) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
-}
-
 void pump_toolkit() {
     XSync(display, False);
     while (XtAppPending(UxAppContext)) XtAppProcessEvent(UxAppContext, XtIMAll);
 }
 
-std::string label_string(Widget widget) {
-    XmString s = nullptr;
-    XtVaGetValues(widget, XmNlabelString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &t);
-    std::string out = t ? t : "";
-    XtFree(t);
-    XmStringFree(s);
-    return out;
-}
+std::string label_string(Widget widget) { return label_of(widget); }
 
 }  // namespace gryvane_test

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/child.h"
+
 namespace gryvane_test {
 
 // An Xvfb of its own (1280x1024 at `depth`; `visualClass` >= 0 sets the default class).
@@ -66,12 +68,6 @@ class StdoutCapture {
     std::string path_;
 };
 
-// Runs `body` in a forked child and gives back what it wrote to standard output and its
-// exit status (255 for exit(-1)); the child ends with status 0 when body returns.
-struct ForkResult {
-    std::string out;
-    int status = -1;
-};
-ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeconds = 60);
+// run_forked, the child runner of display tests, is declared in support/child.h.
 
 }  // namespace gryvane_test
