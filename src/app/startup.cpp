@@ -100,6 +100,7 @@ void init_plot_routines() {
     font_id_anno = get_font("-*-times-medium-i-*-*-12-*-*-*-*-*-*-*");
     vexa_init_plot_stack();
     xplotsets();
+    STR_hard_devices();
     gryvane::reset_plot_param();
     Plot_load_fonts();
     load_plot_parameters();

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "plot/formula.h"
@@ -239,3 +242,124 @@ int is_any_plot_window();
 void set_color(int code);
 void Plot_typecurve(int n);
 void Plot_symbcurve(int n);
+
+// ---- Hardcopy devices: PostScript, HPGL and their table ----
+// Device initialisation: stream, width and height in micrometres, title family and size,
+// axis family and size (points), the record to fill, error text, join flag; non-zero on success.
+typedef int (*HardcopyInit)(FILE *stream, int width, int height, const char *titleFamily,
+                            double titleSize, const char *axisFamily, double axisSize,
+                            OutputDevice *device, char *errorText, int joinFlag);
+
+struct HardcopyDevice {
+    char *name;
+    HardcopyInit init;
+    char *spooler;          // command format with one %s for the printer
+    char defaultFile[25];
+    char defaultPrinter[25];
+    float maxDimension;     // cm
+    char titleFont[25];
+    float titleSize;
+    char axisFont[25];
+    float axisSize;
+};
+extern HardcopyDevice hard_devices[2];
+extern int hard_count;
+void STR_hard_devices();
+
+// PostScript device state, one for the whole engine, rewritten by every psInit.
+struct PsUserInfo {
+    FILE *stream;
+    float widthPoints, heightPoints;
+    int colorCode, colorSlot;
+    float red, green, blue;
+    int textMode;
+    int dash;
+    int lineWidth;
+    int segKind;
+    int baseWidth;
+    int deviceHeight;
+    char titleFamily[64];
+    int titleHeight, titleSize;
+    char axisFamily[64];
+    int axisHeight, axisSize;
+    int markerUnit;
+    int greyState;
+    char lastBox[256];
+    float grey;
+};
+extern PsUserInfo currentUserInfo;
+extern float KrvGrayScale[16];
+struct PsBoundingBox {
+    int x0, x1, y0, y1;
+    int minWidth;
+};
+extern PsBoundingBox bb_lim;
+extern int current_sz;
+extern int current_style;
+extern float current_size;
+extern const char roman[], bold[], signat[], symbole[];
+
+int psInit(FILE *stream, int width, int height, const char *titleFamily, double titleSize,
+           const char *axisFamily, double axisSize, OutputDevice *device, char *errorText,
+           int joinFlag);
+void psText(void *state, int x, int y, const char *text, int justification, int style,
+            double angle, double magnifyX, double magnifyY, int color);
+void psText_all(const char *escaped, int x, int y, int justification, double angle, int size,
+                int width, int mode, const char *family);
+void psSeg(void *state, int count, const DeviceSegment *segments, int width, int kind, int dash,
+           int color, int join);
+void psDot(void *state, int x, int y, int style, int marker, int color, int size);
+void psImag(void *state, int x, int y, int width, int height, int displayWidth,
+            int displayHeight, const void *picture, const uint16_t *red, const uint16_t *green,
+            const uint16_t *blue, unsigned long drawable, void *gc, double unused, int mode);
+void psEnd(void *state, int copies);
+void ps_scale();
+void ps_gsave();
+void ps_grestore();
+void ps_init_limit();
+void psLimit_init(int x0, int y0, int x1, int y1);
+void psLimit(int left, int top, int right, int bottom, int minWidth, int orgX, int orgY,
+             int width, int height);
+void Draw_text(float x, float y, int style, float size, float angle, const char *text,
+               int justification);
+void PageDrawAnnotations(int joinFlag);
+void psDefs();
+void psFonts();
+void psMarks();
+void PS_ACCENTS();
+void ps_defimage();
+void psScale(int n);
+// Maps the graphic colours (values 256 + c) of a picture into free or merged palette
+// entries of the 8-bit tables; indexes receives one palette index per pixel.
+void color_scale_analyze(int count, const uint16_t *picture, unsigned char *red,
+                         unsigned char *green, unsigned char *blue, unsigned char *indexes);
+void print_VXN_logo();
+
+int hpglInit(FILE *stream, int width, int height, const char *titleFamily, double titleSize,
+             const char *axisFamily, double axisSize, OutputDevice *device, char *errorText,
+             int joinFlag);
+void hpglText(void *state, int x, int y, const char *text, int justification, int style,
+              double angle, double magnifyX, double magnifyY, int color);
+void hpglSeg(void *state, int count, const DeviceSegment *segments, int width, int kind,
+             int dash, int color, int join);
+void hpglDot(void *state, int x, int y, int style, int marker, int color, int size);
+void hpglEnd(void *state, int option);
+void hpglImag(void *state, int x, int y, int width, int height, int displayWidth,
+              int displayHeight, const void *picture, const uint16_t *red,
+              const uint16_t *green, const uint16_t *blue, unsigned long drawable, void *gc,
+              double unused, int mode);
+void hpglClip(void *state, int x0, int y0, int x1, int y1);
+extern const int penselect[8];
+extern const int lineselect[8];
+extern const char *const markselect[8];
+extern const OutputDevice hpglInfo;
+
+namespace gryvane {
+// Where the PostScript header takes its clock, login and host name; tests replace them.
+struct PsHeaderSource {
+    time_t (*now)();
+    const char *(*login)();  // null when unknown
+    const char *(*host)();   // null when unknown
+};
+extern PsHeaderSource ps_header_source;
+}  // namespace gryvane

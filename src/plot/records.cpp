@@ -36,6 +36,13 @@ unsigned long black_pixel = 0, white_pixel = 1;
 unsigned long bdrPixel = 0, normPixel = 0, zeroPixel = 0, bgPixel = 1;
 int zeroWidth = 1, axisWidth = 0;
 int PLOT_SETTING = 0, ROTATE = 0, PLOT_SETTING_CLOSE = 0, DRAW_PAGE_ANNOT = 0;
+int EPS = 0;
+int SQUARE = 0;
+int PLOT_SETTING_OPEN = 1;
+float Paper_pos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+const int pixcolordef[PLOT_COLOR_CODES] = {2, 6, 7, 0, 3, 8, 9, 10, 11, 12, 13, 14, 15, 9, 10, 11, 1, 5};
+int pixcolor[PLOT_COLOR_CODES] = {2, 6, 7, 0, 3, 8, 9, 10, 11, 12, 13, 14, 15, 9, 10, 11, 1, 5};
+int TYPE_PS = 2;
 
 static bool valid_window(int n) { return n >= 0 && n < PLOT_WINDOWS; }
 

@@ -326,6 +326,43 @@ struct View3DRecord {
     int32_t meshWidth;
 };
 
+// One segment handed to a device: from (x1, y1) to (x2, y2) in device units.
+struct DeviceSegment {
+    int32_t x1, y1, x2, y2;
+};
+
+// The record every drawing routine draws through; devices fill it (X window, PostScript,
+// HPGL). Units are device units; the operations take `userState` as first argument.
+struct OutputDevice {
+    int32_t flags;  // bit 0: colour device
+    int32_t areaWidth;
+    int32_t areaHeight;
+    int32_t borderPad;
+    int32_t axisPad;
+    int32_t tickLengthX;
+    int32_t tickLengthY;
+    int32_t legendPad;
+    int32_t axisCharWidth;
+    int32_t axisCharHeight;
+    int32_t titleCharWidth;
+    int32_t titleCharHeight;
+    int32_t maxSegments;
+    // x, y of the top-left corner, picture width and height, display width and height,
+    // picture (8-bit indices for modes 0 and 1, 16-bit for mode 2; stays the caller's),
+    // red, green, blue tables of 256 entries, drawable, graphics context, unused, mode.
+    void (*imageOp)(void *state, int x, int y, int width, int height, int displayWidth,
+                    int displayHeight, const void *picture, const uint16_t *red,
+                    const uint16_t *green, const uint16_t *blue, unsigned long drawable,
+                    void *gc, double unused, int mode);
+    void (*textOp)(void *state, int x, int y, const char *text, int justification, int style,
+                   double angle, double magnifyX, double magnifyY, int color);
+    void (*segOp)(void *state, int count, const DeviceSegment *segments, int width, int kind,
+                  int dash, int color, int join);
+    void (*dotOp)(void *state, int x, int y, int style, int marker, int color, int size);
+    void (*endOp)(void *state, int option);  // may be null
+    void *userState;
+};
+
 struct PaperRecord {
     float width;
     float height;
@@ -372,6 +409,15 @@ extern unsigned long bdrPixel, normPixel, zeroPixel, bgPixel;  // border, normal
 extern int zeroWidth, axisWidth;  // line widths of zero lines and axes
 // State flags of the plot dialogs; ROTATE is the landscape choice of a print (0 portrait).
 extern int PLOT_SETTING, ROTATE, PLOT_SETTING_CLOSE, DRAW_PAGE_ANNOT;
+extern int EPS;                // print settings: 1 Encapsulated PostScript
+extern int SQUARE;             // print settings: square plot frame
+extern int PLOT_SETTING_OPEN;  // 1: the next PostScript initialisation writes the prologue
+extern float Paper_pos[4];     // plot place on a page-layout page: x, y, width, height (cm)
+// Colour codes 0-17 to entries of the graphic-colour table (16 white, 17 transparent).
+constexpr int PLOT_COLOR_CODES = 18;
+extern int pixcolor[PLOT_COLOR_CODES];
+extern const int pixcolordef[PLOT_COLOR_CODES];
+extern int TYPE_PS;  // colour option of the last hardcopy run; 1 prints grey levels
 
 // Surface display slots of the surface and contour maps.
 extern SurfaceDisplay Gfx[5];
