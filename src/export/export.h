@@ -5,6 +5,8 @@
 void STR_HDF_print_Code();
 // Default export output names.
 void STR_HDF_export_Code();
+// Refreshes the export panel's output size line when the panel is open.
+void set_output_files();
 // Clears the GeoTIFF description record.
 void STR_geotiffWrite();
 

@@ -29,3 +29,6 @@ void HDF_readfiledumpvaluesPRO() { gryvane::note_call("HDF_readfiledumpvaluesPRO
 void HDF_readfiledumpvaluesPROHDF() { gryvane::note_call("HDF_readfiledumpvaluesPROHDF"); }
 void HDF_readfiledumpvaluesGEOTIFF() { gryvane::note_call("HDF_readfiledumpvaluesGEOTIFF"); }
 void HDF_dumpvaluesPROMOSAIC() { gryvane::note_call("HDF_dumpvaluesPROMOSAIC"); }
+
+// Stand-in: the export panel has no output size line yet.
+void set_output_files() {}

@@ -287,7 +287,7 @@ int MODIS_file_set(const char *name) {
         GEOMETRY.lonMin = g.lonMin, GEOMETRY.lonMax = g.lonMax;
     }
     if (!NODISPLAY) {
-        set_geometry_labels(paramsTO, 0);
+        set_geometry_labels(&paramsTO, 0);
         clear_modis_widget();
         Small_icons_buildexpose();
         build_rgb_image_preview_select();
@@ -376,7 +376,7 @@ void MOREREADS(int n, const char *name) {
     if (u.lonMin == g.lonMin && u.lonMax == g.lonMax) {
         u.lonMin = TOWOMOD.workBox[0], u.lonMax = TOWOMOD.workBox[1];
         u.latMin = TOWOMOD.workBox[2], u.latMax = TOWOMOD.workBox[3];
-        if (!NODISPLAY) set_geometry_labels(paramsTO, 0);
+        if (!NODISPLAY) set_geometry_labels(&paramsTO, 0);
     }
     set_box_from_towomod();
     g.lonMin = TOWOMOD.workBox[0], g.lonMax = TOWOMOD.workBox[1];

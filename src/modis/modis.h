@@ -155,6 +155,19 @@ void set_geometry_arrays(int32_t *width, int32_t *height, float **lat, float **l
 void get_unzoom_image_location();
 // Ideal output size and centre for the settings.
 void compute_ideal_size_and_shift(ProjectionParams settings);
+// Ideal output width and height of a box in the record's projection; the record's
+// projection is the one installed on return.
+void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
+                         int32_t *width, int32_t *height, ProjectionParams settings);
+// Extent of a box (degrees) in the coordinates of `forward` for projection `code`: x from
+// the longitudes, y from the latitudes. Returns the last transform status.
+int get_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
+                  double *xMax, double *yMin, double *yMax, ProjectionTransform forward,
+                  int code);
+// Brings the swath window of USERGEOMETRY up to date with its box (unprojected views).
+void check_USERBOUNDARIES();
+// Drops the MODIS window's full-image view built with another projection code.
+void CLEAR_FULLIMAGEFROM();
 
 // Companion of granule `path`, opened through SDSTART: kind 0 the file holding its latitudes
 // and longitudes, 1 its viewing geometry; the third argument is not consulted. -1 when none.

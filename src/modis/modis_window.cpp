@@ -28,3 +28,7 @@ void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit
 // Stand-ins: the window keeps no full-image picture and the content window no preview.
 void DESTROY_FULLIMAGE() {}
 void build_rgb_image_preview_select() {}
+
+// Stand-ins: no unprojected view keeps a swath window and no full-image view is cached.
+void check_USERBOUNDARIES() {}
+void CLEAR_FULLIMAGEFROM() {}

@@ -23,3 +23,12 @@ void get_unzoom_image_location() {
 
 // Stand-in: keeps the sizes and centre as they are.
 void compute_ideal_size_and_shift(ProjectionParams) {}
+
+// Stand-in: the granule's ideal size; the record's projection is installed as the real
+// computation leaves it.
+void compute_ideal_sizes(double, double, double, double, int32_t *width, int32_t *height,
+                         ProjectionParams settings) {
+    *width = GEOMETRY.idealWidth;
+    *height = GEOMETRY.idealHeight;
+    init_projection(settings);
+}

@@ -105,8 +105,9 @@ extern char *ASSOCDIR[kAssocDirCount];
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
 
-// What the user asked of the output: box (equal ends: none), size (below 1: none), pixel
-// size in metres (0: the projection's) and the swath box of the unprojected view.
+// What the user asked of the output: box in degrees (POLDER: grid rows and columns; equal
+// ends stand for the data box), size (below 1: computed), the swath window of the
+// unprojected views and the pixel size asked by command files (degrees). All 0 at start.
 struct UserGeometry {
     double latMin;
     double latMax;
@@ -114,21 +115,60 @@ struct UserGeometry {
     double lonMax;
     int32_t width;
     int32_t height;
-    double pixelX;
-    double pixelY;
-    int32_t zoomRow0;
+    int32_t zoomRow0;   // first and last swath index along the two swath axes
     int32_t zoomRow1;
     int32_t zoomCol0;
     int32_t zoomCol1;
-    int32_t zoomWidth;
+    int32_t zoomWidth;  // the two dimensions of the swath the window refers to
     int32_t zoomHeight;
+    double pixelX;
+    double pixelY;
 };
 extern UserGeometry USERGEOMETRY;
+// Pending code the settings were last read with: -1 at start, 0 after the box fell back
+// to the data box, 27 once the box holds POLDER grid indices.
+extern int LASTPROJ;
+// Output size the settings window showed last, for the command-file writer.
+struct BuildComSizes {
+    int32_t width;
+    int32_t height;
+};
+extern BuildComSizes BUILDCOM;
+
+// Reads the settings window (when shown) into USERGEOMETRY and paramsTOBE; always leaves
+// a non-empty box in USERGEOMETRY (the data box when nothing was typed).
+void get_user_reprojection_geometry();
+// Orders both pairs and derives a missing range from the geolocation points.
+void check_input_user_geometry(double *lon_min, double *lon_max, double *lat_min,
+                               double *lat_max);
 // Requested box and size forgotten when the settings window shows the granule's own box.
 void clean_USERDEFAULTS();
-// Fills the reprojection window's fields from the settings; nothing without the window.
-void set_geometry_labels(ProjectionParams settings, int mode);
+// Empties the box and size editors of the shown settings window.
+void clean_USERDEFAULT_EDITORS();
+// 1 when the box is POLDER grid indices or ISIN projected units rather than degrees.
+int is_spec_projection(double lon_min, double lon_max, double lat_min, double lat_max);
+// Fills the settings window's value labels and box editors; may complete the record.
+void set_geometry_labels(ProjectionParams *record, int mode);
 void set_reprojection_satellite_titles();
+// Settings window: the projection menu's action (makes the code pending, lays out the
+// parameter rows) and the datum menu's; the entries the two option menus show.
+void Zel_projection_equationT(int code);
+void Zel_projection_DatumT(int datum);
+void init_menu100(int code);
+void init_menu162(int datum);
+// Installs paramsTO's transforms again; with a flag, also its ideal size and shift.
+void restore_projection(int flag);
+// 1 when the point (radians) lies in the data box of the current reprojection.
+int check_from_area(double lon, double lat);
+// Area preview of the settings window and its command-file writer.
+int Zel_projectionShowT();
+void Zel_createbuildfile();
+// Destroy routine of the settings window's form; the preview's expose routine.
+void HDF_destroyprojection();
+void Expose_drawing65();
+// Writes a text into a box editor: mode 2 always, mode 0 only over a number other than
+// 8421, any other mode empties the editor.
+void refresh_text(int editor, const char *value, int mode);
 
 // Size of the read-files window's location-icon drawing, written once when that window
 // is first created.

@@ -21,3 +21,8 @@ void HDF_SendTozelmar2MRGB(int w) { gryvane::note_call("HDF_SendTozelmar2MRGB", 
 void HDF_SendTozelmarproject() { gryvane::note_call("HDF_SendTozelmarproject"); }
 void HDF_SendTozelmarprojectM() { gryvane::note_call("HDF_SendTozelmarprojectM"); }
 void HDF_SendTozelmarprojectMRGB() { gryvane::note_call("HDF_SendTozelmarprojectMRGB"); }
+
+// Stand-ins: the send and export panels show no projection yet.
+void redraw_all_send_tp_zelmar() {}
+void set_label93(const char *) {}
+void set_label94(const char *) {}

@@ -25,5 +25,10 @@ void HDF_SendTozelmarproject();
 void HDF_SendTozelmarprojectM();
 void HDF_SendTozelmarprojectMRGB();
 
+// Keep the open send and export panels in step with the pending projection.
+void redraw_all_send_tp_zelmar();
+void set_label93(const char *projectionName);
+void set_label94(const char *projectionName);
+
 // Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
 int send_ack_dravost_block(int status);
