@@ -18,3 +18,9 @@ int is_rainbow_box(int n) {
     if (bar.x1 != bar.x2) return 1;
     return box.on && box.count > 0 && box.x1 != box.x2 ? 1 : 0;
 }
+
+// Stand-ins: no colour scale is drawn yet.
+void DrawRainbow(PlotLayout *, unsigned long) {}
+void DrawRainbowBox(PlotLayout *, unsigned long) {}
+void DrawRainbowLabels(PlotLayout *) {}
+void DrawRainbowBoxLabels(PlotLayout *) {}

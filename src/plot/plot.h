@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
 
 #include "plot/formula.h"
 #include "plot/records.h"
@@ -14,6 +15,8 @@
 int bitread(long n, const unsigned char *bytes);
 // Sets bit n; a negative n is ignored.
 void bitset(long n, unsigned char *bytes);
+// Clears bit n; a negative n is ignored.
+void bitclear(long n, unsigned char *bytes);
 
 // ---- Start-up and window records ----
 void xplotsets();       // engine start-up; the display half is skipped without a display
@@ -354,6 +357,129 @@ extern const int lineselect[8];
 extern const char *const markselect[8];
 extern const OutputDevice hpglInfo;
 
+// ---- Layout of a 2-D plot ----
+// The layout record of a drawn window: ranges in user units, the frame in device units,
+// the ranges in axis units, the scale and the output device drawn through.
+struct PlotLayout {
+    float xLow, yLow, xHigh, yHigh;          // user units
+    int32_t left, top, right, bottom;        // frame, device units (y downwards)
+    float axXLow, axYLow, axXHigh, axYHigh;  // axis units
+    float xStep, yStep;                      // axis units per device unit
+    OutputDevice dev;
+};
+extern float X_pos[5];  // reference size, left, right, top, bottom margins
+extern int ax_r, ax_t, ax_l, ax_b;  // an axis object occupies that side
+extern int HARDCOPY;    // hardcopy flag of the last layout
+extern float magnify;   // size factor of the text being measured or drawn
+extern int IDLDIST;
+extern float idl_dist;
+int TransformCompute(PlotLayout *layout, int hardcopy);
+int check_axis(int side);
+int switch_axis();
+void PositTitle(const PlotLayout *layout, int *left, int *bottom, int *right, int *top, int *halfWidth);
+void PositAxis(const PlotLayout *layout, int *left, int *bottom, int *right, int *top);
+void PositAnnotations(const PlotLayout *layout, int *left, int *bottom, int *right, int *top);
+void PositExtraAxis(const PlotLayout *layout, AxisPatch patch, const char *text, int *left,
+                    int *bottom, int *right, int *top);
+void PositLegend(const PlotLayout *layout, int *left, int *bottom, int *right, int *top);
+// Pinned mapping of an axis-unit value to the frame: outside values sit on the frame edge.
+int layout_pin_x(const PlotLayout *layout, float x);
+int layout_pin_y(const PlotLayout *layout, float y);
+// A size factor of 0 or less counts as 1.
+float size_factor(float factor);
+
+// ---- Axis-unit conversions, formula ranges and inversion ----
+struct SamplingGrid {
+    int32_t count;
+    int16_t *columns, *rows;
+    float *left, *right, *bottom, *top;
+};
+extern SamplingGrid sampling;
+void xplot_convert_1(int axis, int type, double x, double y, float *out, char *formula);
+void xplot_convert_3(int axis, int type, double p, float *out, char *formula);
+void xplot_approx(int axis, double target, double low, double high, float *out, const char *formula);
+void xplot_approx_X(int axis, double target, double low, double high, float *out, const char *formula);
+void xplot_approx_XY(int xType, double column, float *x, const char *xFormula, int yType,
+                     double row, float *y, const char *yFormula);
+void xplot_check_sampling(int n, double xLow, double xHigh, double yLow, double yHigh,
+                          double axXLow, double axXHigh, double axYLow, double axYHigh);
+int plot_axis_limit(const char *formula, double low, double high, float *min, float *max);
+int plot_axis_limitXY(const char *formula, double x0, double x1, double y0, double y1,
+                      float *min, float *max);
+
+// ---- Grid, axes, curves, legend, title and objects ----
+extern int axisLineFactor, axisColor;
+void DrawGridAndAxis(PlotLayout *layout);
+// Run of marker-declutter bits over the pixels of a dense curve.
+struct CurveOccupancy {
+    int32_t active;
+    int32_t firstColumn, lastColumn, firstRow, lastRow;
+    unsigned char *bits;
+    int32_t width, height;
+    int32_t drawn, leftOut, outside;
+};
+extern CurveOccupancy ANALHISTO;
+void AnalDataHisto(int slot, const PlotLayout *layout);
+bool AnalTestMem(int x, int y, int markerStyle);
+void xplot_loadvec(double x1, double y1, double x2, double y2, float *vector, int length);
+void xplot_gettrack(int n, float *vector, int length, Widget readout, int lineMode);
+void DrawData(PlotLayout *layout);
+void handle_last_mark(float headFactor, PlotLayout *layout, int slot, int count,
+                      DeviceSegment *segments, int last, int kind);
+float bar_test_value(float value, float lowLimit);
+int is3dtype(int kind);
+void DrawLegend(PlotLayout *layout);
+void drawlegendannotation(PlotLayout *layout, int slot, int x, int y);
+void DrawTitle(PlotLayout *layout);
+void DrawAnnotations(PlotLayout *layout);
+void DrawAnnotations_Comm(PlotLayout *layout, int index);
+void DrawAnnotations_CommOnPixmap(PlotLayout *layout, int index, int type);
+void gra_compute_relative_annotation(int n, const PlotLayout *layout, int index, float *fx1,
+                                     float *fy1, float *fx2, float *fy2, int *x1, int *y1,
+                                     int *x2, int *y2);
+void drawlastannotation();
+void drawlastannotation2(int n);
+void DrawContoursLabels(PlotLayout *layout, int n);
+void DrawAnnotations_contour(PlotLayout *layout, int n, int index, int *placed, float distance,
+                             const ContourLabel *label);
+void DrawAnnotations_contourOnPixmap(PlotLayout *layout, int n, int index, int *placed,
+                                     float distance, const ContourLabel *label);
+int xyconvert(const PlotLayout *layout, int n, int slot, int point, float *u, float *v, int *x, int *y);
+int Check_labposition(int *placed, int x, int y, int width, int height, float sx, float sy);
+void set_DRAWcontour_label(int n, int flag);
+void set_BACKcontour_label(int code, int n);
+extern int (*contour_label)[4];  // placed labels of one drawing: x, y, width, height
+constexpr int CONTOUR_LABEL_PLACES = 1000;
+
+// ---- Window drawing and later layers ----
+void Krv_init_window(PlotLayout *layout, float xMin, float yMin, float xMax, float yMax, int n);
+int DrawWindowPost(PlotLayout *layout);
+int DrawWindowPost2D(PlotLayout *layout);
+void compute_xysurface(int n, const PlotLayout *layout, int hardcopy);
+void DrawImage(PlotLayout *layout, int n);
+void DrawRainbow(PlotLayout *layout, unsigned long drawable);
+void DrawRainbowBox(PlotLayout *layout, unsigned long drawable);
+void DrawRainbowLabels(PlotLayout *layout);
+void DrawRainbowBoxLabels(PlotLayout *layout);
+void DrawGridCircular(PlotLayout *layout, int hardcopy);
+void DrawExtraAxis(PlotLayout *layout, AxisPatch *patch, GraphicObject *object, int x1, int y1,
+                   int x2, int y2);
+
+// ---- Error box and hardcopy run ----
+void do_error(const char *message);
+extern FILE *out_stream;
+void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init,
+                 const char *spooler, const char *name, double size, const char *titleFamily,
+                 double titleSize, const char *axisFamily, double axisSize, int option,
+                 int colorOption);
+void gra_postcript(int n, int option, double size, const char *file, int colorOption, int lookup);
+const char *tildeExpand(std::string &destination, const char *source);
+int strIcmp(const char *a, const char *b);
+void Paper_set(int rotate, int scaleToMargins, int swap, int flipY);
+void psLimit_pageannot(const PageAnnotation *annotation);
+void psLimit_pageset(const float *placement, int flagA, int flagB, int flagC);
+extern int INCH;
+
 namespace gryvane {
 // Where the PostScript header takes its clock, login and host name; tests replace them.
 struct PsHeaderSource {
@@ -362,4 +488,6 @@ struct PsHeaderSource {
     const char *(*host)();   // null when unknown
 };
 extern PsHeaderSource ps_header_source;
+// Receives the plot error box's messages when set (tests record them).
+extern void (*plot_error_sink)(const char *message);
 }  // namespace gryvane

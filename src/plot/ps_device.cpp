@@ -1299,3 +1299,59 @@ void psEnd(void *state, int copies) {
     PLOT_SETTING_OPEN = 1;
     std::fflush(out());
 }
+
+// ---- Page placement of page layouts ----
+
+int INCH = 0;
+
+void Paper_set(int rotate, int scaleToMargins, int swap, int flipY) {
+    switch_axis();
+    const float R = X_pos[0];
+    float mh = R - X_pos[1] - X_pos[2], mv = R - X_pos[3] - X_pos[4];
+    if (scaleToMargins && mh > 0.0f && mv > 0.0f) {
+        Paper_pos[2] = Paper_pos[2] * R / mh;
+        Paper_pos[3] = Paper_pos[3] * R / mv;
+    }
+    if (swap) {
+        std::swap(Paper_pos[0], Paper_pos[1]);
+        ROTATE = rotate ? 2 : 1;
+    } else {
+        Paper_pos[0] -= Paper_pos[2] * X_pos[1] / R;
+        Paper_pos[1] -= Paper_pos[3] * X_pos[3] / R;
+        if (flipY) Paper_pos[1] = PAPER.height - Paper_pos[1] - Paper_pos[3];
+    }
+    if (Paper_pos[0] < 0.0f) Paper_pos[0] = 0.0f;
+    if (Paper_pos[1] < 0.0f) Paper_pos[1] = 0.0f;
+}
+
+namespace {
+// Points per unit of a page position: centimetres, or inches when INCH is set.
+double page_unit() { return INCH ? 72.0 : 72.0 / 2.54; }
+}  // namespace
+
+void psLimit_pageannot(const PageAnnotation *a) {
+    if (!a || a->kind == PLOT_FREE) return;
+    double u = page_unit();
+    bool point = a->kind == 0;
+    double x1 = a->x1 * u, y1 = a->y1 * u;
+    double x2 = point ? x1 : a->x2 * u, y2 = point ? y1 : a->y2 * u;
+    psLimit_init(trunc_int(std::min(x1, x2)), trunc_int(std::min(y1, y2)),
+                 trunc_int(std::max(x1, x2)), trunc_int(std::max(y1, y2)));
+}
+
+void psLimit_pageset(const float *placement, int title, int axes, int legend) {
+    if (!placement) return;
+    double u = page_unit();
+    double x = placement[0] * u, y = placement[1] * u, w = placement[2] * u, h = placement[3] * u;
+    // Room for what the flags say the plot carries beyond its frame.
+    double fx = 0.15 + (axes ? 0.15 : 0.0) + (legend ? 0.10 : 0.0);
+    double fy = 0.15 + (axes ? 0.15 : 0.0) + (title ? 0.10 : 0.0);
+    if (w > 0.0 && h > 0.0) {
+        if (w > h) fy += 0.05 * std::min(w / h - 1.0, 1.0);
+        else fx += 0.05 * std::min(h / w - 1.0, 1.0);
+    }
+    fx = std::min(fx, 0.40);
+    fy = std::min(fy, 0.40);
+    psLimit_init(trunc_int(x - fx * w), trunc_int(y - fy * h), trunc_int(x + w + fx * w),
+                 trunc_int(y + h + fy * h));
+}

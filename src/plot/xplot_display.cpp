@@ -25,11 +25,13 @@ char my_normal_font[128], my_bold_font[128], my_symb_font[128], my_symb_bold_fon
 
 static const unsigned char dot_bits[8] = {0x00, 0x3C, 0x7E, 0x7E, 0x7E, 0x7E, 0x3C, 0x00};
 
+// Reports the protocol error and lets the program go on: a window closed by the window
+// manager must not end it. A lost connection goes through the I/O error path instead.
 int XErrHandler(Display *d, XErrorEvent *event) {
     char text[256] = "";
     XGetErrorText(d, event->error_code, text, sizeof text);
     std::fprintf(stderr, "Fatal X Error: %s\n", text);
-    std::abort();
+    return 0;
 }
 
 // Screen values of the engine; the defaults of the screen stand in for a record that
