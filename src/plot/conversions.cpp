@@ -65,7 +65,7 @@ void xplot_convert_1(int axis, int type, double x, double y, float *out, char *f
     }
 }
 
-void xplot_convert_3(int axis, int type, double p, float *out, char *formula) {
+void xplot_convert_3(int axis, int type, double p, float *out, const char *formula) {
     const PlotLayout *L = gra_win_info;
     if (!L || (axis != 0 && axis != 1)) return;
     float linear = axis == 0 ? float(L->axXLow + (p - L->left) * L->xStep)

@@ -396,7 +396,7 @@ struct SamplingGrid {
 };
 extern SamplingGrid sampling;
 void xplot_convert_1(int axis, int type, double x, double y, float *out, char *formula);
-void xplot_convert_3(int axis, int type, double p, float *out, char *formula);
+void xplot_convert_3(int axis, int type, double p, float *out, const char *formula);
 void xplot_approx(int axis, double target, double low, double high, float *out, const char *formula);
 void xplot_approx_X(int axis, double target, double low, double high, float *out, const char *formula);
 void xplot_approx_XY(int xType, double column, float *x, const char *xFormula, int yType,
