@@ -2,7 +2,6 @@
 // transforms of a record, the UTM zone of the granule and the per-user last projection.
 #include "proj/proj.h"
 
-#include "app/journal.h"
 
 #include "app/app.h"
 #include "app/numeric.h"
@@ -245,6 +244,3 @@ void save_projectionpreference() { gryvane::save_setting("LastProjection"); }
 void get_projectionpreference() {
     if (gryvane::load_setting("LastProjection")) paramsTO.code = paramsTOBE.code;
 }
-
-// Stand-in: the reprojection settings window is not built; the request is recorded.
-void Ze_setreprojection() { gryvane::note_call("Ze_setreprojection"); }

@@ -4,7 +4,6 @@
 #include "proj/reprojection_view.h"
 
 #include "app/forms.h"
-#include "app/journal.h"
 #include "modis/modis.h"
 
 #include <cstdio>
@@ -144,12 +143,6 @@ void refresh_text(int editor, const char *value, int mode) {
     v->set_text(editor, "");
 }
 
-void Zel_projectionexit() { gryvane::note_call("Zel_projectionexit"); }
-
-void clear_reprojectiondrawingImage() { gryvane::note_call("clear_reprojectiondrawingImage"); }
-
-// Stand-in: the settings window has no title yet.
-void set_reprojection_satellite_titles() {}
 
 void init_menu100(int code) {
     gryvane::ReprojectionView *v = gryvane::reprojection_view();

@@ -335,7 +335,11 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
     for (const auto &c : calls) {
         gryvane::clear_noted_calls();
         XtCallCallbacks(record->entry[c.entry], XmNactivateCallback, nullptr);
-        ASSERT_EQ(gryvane::noted_calls().size(), 1u) << c.call;
+        // The settings window, opened for real, notes its preview clearing after.
+        ASSERT_GE(gryvane::noted_calls().size(), 1u) << c.call;
+        if (std::string(c.call) != "Ze_setreprojection") {
+            ASSERT_EQ(gryvane::noted_calls().size(), 1u) << c.call;
+        }
         EXPECT_EQ(gryvane::noted_calls()[0], c.call);
         EXPECT_EQ(UxHDF_file_contentContext, record);
     }
