@@ -329,3 +329,29 @@ TEST_F(Hardcopy, P1RendersAsPostScriptAndEps) {
     EXPECT_LE(d, y1);
     (void)L;
 }
+
+TEST_F(Hardcopy, PageLayoutDocumentAppendsAndLookUpNeedsALayout) {
+    PlotLayout &L = p1();
+    std::string path = tmp_dir() + "/page.ps";
+    PLOT_SETTING = 1;
+    Paper_pos[2] = 8;
+    Paper_pos[3] = 6;
+    gra_postcript(1, 0, 19.0, path.c_str(), 2, 0);  // opens the page: header and first plot
+    EXPECT_EQ(PLOT_SETTING_OPEN, 0);
+    size_t first = read_file(path).size();
+    gra_postcript(1, 0, 19.0, path.c_str(), 2, 0);  // a second plot on the same page
+    std::string both = read_file(path);
+    EXPECT_GT(both.size(), first + 1000);
+    EXPECT_EQ(both.find("%!PS-Adobe", 1), std::string::npos);
+    PLOT_SETTING = 0;
+    PLOT_SETTING_OPEN = 1;
+    // With the look-up flag a window without a layout on its X window prints nothing.
+    std::string none = tmp_dir() + "/none.ps";
+    xplot_windows[1] = 0;
+    gra_postcript(1, 0, 19.0, none.c_str(), 2, 1);
+    EXPECT_FALSE(file_exists(none));
+    gra_postcript(12, 0, 19.0, none.c_str(), 2, 0);
+    EXPECT_FALSE(file_exists(none));
+    EXPECT_TRUE(errors().empty());
+    (void)L;
+}

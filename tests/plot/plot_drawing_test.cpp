@@ -600,3 +600,34 @@ TEST_F(PlotDrawing, HardcopyMarginsOfTitleAxesAndLegend) {
     PositLegend(&L, &l, &b, &r, &t);
     EXPECT_NEAR(t, 20, 1);
 }
+
+TEST_F(PlotDrawing, TimeAndDegreeLabels) {
+    limits(1, 1.0f, 3.0f, 45.0f, 46.0f);  // 1 to 3 hours, 45 to 46 degrees
+    GRAPH[1].axis[0].type = 3;
+    GRAPH[1].axis[1].type = 4;
+    PlotLayout &L = layout(1, 600, 300);
+    DrawGridAndAxis(&L);
+    std::vector<std::string> texts = rec_.texts();
+    auto has = [&](const std::string &t) {
+        for (const std::string &s : texts)
+            if (s == t) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(" 2:00")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(" 1:30")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(filtered("45^o30'"))) << ::testing::PrintToString(texts);
+}
+
+TEST_F(PlotDrawing, SamplingGridOfTwoVariableMaps) {
+    GRAPH[1].map.pictureWidth = 100;
+    GRAPH[1].map.pictureHeight = 100;
+    xplot_check_sampling(1, 0, 10, 0, 10, 0, 5, 0, 10);
+    ASSERT_EQ(sampling.count, 400);
+    // Blocks left of x = 5 lie in the axis range; those right of it are skipped.
+    EXPECT_FLOAT_EQ(sampling.left[0], 0.0f);
+    EXPECT_FLOAT_EQ(sampling.top[0], 10.0f);
+    EXPECT_EQ(sampling.columns[0], 1);
+    EXPECT_EQ(sampling.rows[0], 1);
+    EXPECT_EQ(sampling.columns[15], 0);
+    EXPECT_EQ(sampling.rows[15], 0);
+}

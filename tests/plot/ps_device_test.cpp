@@ -458,3 +458,59 @@ TEST(HpglDevice, CommandsAndDefaults) {
 }
 
 }  // namespace
+
+TEST_F(PsDevice, PagePlacementHelpers) {
+    // Paper_set: the frame's place grows by the layout margins and moves back by them.
+    float saved[4];
+    std::memcpy(saved, Paper_pos, sizeof saved);
+    struct Case {
+        int rotate, scale, swap, flip;
+        float x, y, w, h;
+        int rotated;
+    } cases[] = {
+        {0, 1, 0, 0, 2 - 10 * 512.0f / 432 * 70 / 512, 3 - 8 * 512.0f / 382 * 60 / 512,
+         10 * 512.0f / 432, 8 * 512.0f / 382, 0},
+        {0, 0, 0, 1, 2 - 10 * 70.0f / 512, 29.7f - (3 - 8 * 60.0f / 512) - 8, 10, 8, 0},
+        {0, 0, 1, 0, 3, 2, 10, 8, 1},
+        {1, 0, 1, 0, 3, 2, 10, 8, 2},
+    };
+    for (const Case &c : cases) {
+        Paper_pos[0] = 2;
+        Paper_pos[1] = 3;
+        Paper_pos[2] = 10;
+        Paper_pos[3] = 8;
+        ROTATE = 0;
+        Paper_set(c.rotate, c.scale, c.swap, c.flip);
+        EXPECT_NEAR(Paper_pos[0], c.x, 1e-4) << c.scale << c.swap << c.flip;
+        EXPECT_NEAR(Paper_pos[1], c.y, 1e-4) << c.scale << c.swap << c.flip;
+        EXPECT_NEAR(Paper_pos[2], c.w, 1e-4);
+        EXPECT_NEAR(Paper_pos[3], c.h, 1e-4);
+        EXPECT_EQ(ROTATE, c.rotated);
+    }
+    Paper_pos[0] = Paper_pos[1] = 0.1f;
+    Paper_set(0, 0, 0, 0);
+    EXPECT_EQ(Paper_pos[0], 0.0f);  // negative places become 0
+    EXPECT_EQ(Paper_pos[1], 0.0f);
+    std::memcpy(Paper_pos, saved, sizeof saved);
+    ROTATE = 0;
+    // Page annotations and placements extend the bounding box in points.
+    ps_init_limit();
+    PageAnnotation box = {1, 0, 0, 0.1f, 0, nullptr, 2, 3, 1, 5, 0};
+    psLimit_pageannot(&box);
+    EXPECT_EQ(bb_lim.x0, 28);
+    EXPECT_EQ(bb_lim.y0, 85);
+    EXPECT_EQ(bb_lim.x1, 56);
+    EXPECT_EQ(bb_lim.y1, 141);
+    INCH = 1;
+    ps_init_limit();
+    psLimit_pageannot(&box);
+    EXPECT_EQ(bb_lim.x1, 144);
+    INCH = 0;
+    ps_init_limit();
+    const float place[4] = {1, 1, 10, 10};
+    psLimit_pageset(place, 0, 0, 0);
+    EXPECT_EQ(bb_lim.x0, -14);  // 15 % of the width on each side
+    EXPECT_EQ(bb_lim.x1, 354);
+    psLimit_pageset(place, 1, 1, 1);  // title, axes and legend: 40 % at most
+    EXPECT_EQ(bb_lim.x0, int(28.346457 - 0.4 * 283.46457));
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -131,4 +134,85 @@ TEST(TextExtents, MeasuredWithTheEngineFonts) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
     ForkResult r = run_forked(measure_texts, nullptr);
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+namespace {
+
+// A protocol error is reported and the program goes on.
+void survive_bad_window(void *) {
+    open_display(nullptr);
+    xplotsets();
+    XMapWindow(display, 0x3fffff1);  // no such window
+    XSync(display, False);
+    std::printf("alive\n");
+}
+
+}  // namespace
+
+TEST(EngineStartUp, ProtocolErrorDoesNotEndTheProgram) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
+    gryvane_test::ForkResult r = gryvane_test::run_forked(survive_bad_window, nullptr);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.termSignal, 0);
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// The track tool on a window whose layout a test attaches: a freehand stroke with the
+// right-hand button is stored in data units, a press of another button ends the tool.
+void track_stroke(void *) {
+    open_display(nullptr);
+    xplotsets();
+    Window w = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 200, 200, 0,
+                                   BlackPixel(display, screen), WhitePixel(display, screen));
+    XSelectInput(display, w, StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                                 PointerMotionMask | ButtonMotionMask);
+    XMapRaised(display, w);
+    XEvent ev;
+    do XNextEvent(display, &ev);
+    while (ev.type != MapNotify);
+    static PlotLayout L{};
+    L.left = L.top = 0;
+    L.right = L.bottom = 200;
+    L.axXLow = 0;
+    L.axXHigh = 200;
+    L.axYLow = -100;
+    L.axYHigh = 100;
+    L.xStep = L.yStep = 1;
+    XSaveContext(display, w, win_context, reinterpret_cast<XPointer>(&L));
+    xplot_windows[1] = w;
+    int x0, y0;
+    Window child;
+    XTranslateCoordinates(display, w, RootWindow(display, screen), 0, 0, &x0, &y0, &child);
+    XSync(display, False);
+    pid_t driver = fork();
+    if (driver == 0) {
+        Display *d = XOpenDisplay(nullptr);
+        if (!d) _exit(2);
+        usleep(300000);
+        XTestFakeMotionEvent(d, -1, x0 + 10, y0 + 10, 0);
+        XTestFakeButtonEvent(d, 3, True, 0);
+        XTestFakeMotionEvent(d, -1, x0 + 50, y0 + 50, 30);
+        XTestFakeButtonEvent(d, 3, False, 30);
+        XTestFakeButtonEvent(d, 1, True, 30);
+        XTestFakeButtonEvent(d, 1, False, 30);
+        XSync(d, False);
+        XCloseDisplay(d);
+        _exit(0);
+    }
+    float v[100];
+    for (float &f : v) f = -1000;
+    xplot_gettrack(1, v, 100, nullptr, 0);
+    waitpid(driver, nullptr, 0);
+    std::printf("%g %g %g %g\n", v[9], v[10], v[30], v[50]);
+}
+
+}  // namespace
+
+TEST(TrackTool, FreehandStrokeIsStoredInDataUnits) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test X server";
+    gryvane_test::ForkResult r = gryvane_test::run_forked(track_stroke, nullptr, 30);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("-1000 90 70 50"), std::string::npos) << r.out;
 }
