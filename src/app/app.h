@@ -40,8 +40,20 @@ extern char text[4096];  // shared scratch buffer
 struct TempFileNames {
     char *tmpDir;
     std::string geometryFile;  // explicit geolocation file of command files; empty: none
-    int latlonRenew;      // 1: the densified geolocation files are to be rebuilt
+    int renewTmpFiles;    // 1: another input file was opened; stale densified pairs go
     char *atmFiles[10];   // atmospheric-correction plane files while they live on disk
+    // Densified geolocation (owned 512-byte names, null when none): the pair in use
+    // aliases the 500 m or the 250 m pair; each pair remembers its input file.
+    char *curLatFile;
+    char *curLonFile;
+    char *halfLatFile;
+    char *halfLonFile;
+    char *halfForFile;
+    char *quarterLatFile;
+    char *quarterLonFile;
+    char *quarterForFile;
+    char *refiFile;       // index-map files of the reprojection engine
+    char *refjFile;
 };
 extern TempFileNames MISCFILES;
 

@@ -246,3 +246,8 @@ void reset_command_tables();
 
 // Re-resolves every pixel-filter mask for the newly opened file.
 void INIT_MASK_INDEX();
+
+// ---- geometry of batch images (geometry.cpp)
+// Centre of the granule and, with lonMin and lonMax given, a usable longitude range.
+void compute_best_latlon_shift(int mode, double *centreLat, double *centreLon, double *lonMin,
+                               double *lonMax);

@@ -215,7 +215,7 @@ int MODIS_file_set(const char *name) {
     clear_binned();
     std::free(ATMCOR.l1bFileName);
     ATMCOR.l1bFileName = nullptr;
-    MISCFILES.latlonRenew = 1;
+    MISCFILES.renewTmpFiles = 1;
     release_geolocation_stages();
 
     std::free(PIXELFILTER.filter_mask);
@@ -268,7 +268,7 @@ int MODIS_file_set(const char *name) {
             clear_modis_widget();
             set_daynightlabel();
         }
-        compute_ideal_size_and_shift(paramsTO);
+        compute_ideal_size_and_shift(&paramsTO);
         return 0;
     }
 
@@ -333,7 +333,8 @@ void MOREREADS(int n, const char *name) {
         TOWOMOD.workBox[2] = g.latMin, TOWOMOD.workBox[3] = g.latMax;
         set_DEFAULT_SATEL();
         if (!NODISPLAY) {
-            compute_ideal_size_and_shift(GEOMETRY.gridParams);
+            ProjectionParams gridSettings = GEOMETRY.gridParams;
+            compute_ideal_size_and_shift(&gridSettings);
             clear_modis_widget();
             Small_icons_buildexpose();
             set_daynightlabel();

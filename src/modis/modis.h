@@ -1,6 +1,7 @@
 // Services of the MODIS granule model, reprojection engine, MODIS window, composites and derived products subsystem that other subsystems call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,8 @@ struct MiscellaneousOptions {
     float stretch_max;
     int32_t modisGeometrySetting;  // "MODISGeometry="
     int32_t modisGeometry;         // in force: the setting, or 1 when the metadata names MODIS
+    int32_t halfPixel;             // "PixelGeolocationUpperLeft=": points on pixel corners
+    int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -37,6 +40,45 @@ extern WindowRangeTrack WINDOWKEEPTRACK;
 
 // Content type of the MODIS image window: 0 RGB composite, 1 one plane ... -1 none.
 extern int MAINWINDOWTYPE;
+// First word 1 when the user-RGB window is the main image.
+extern int32_t MAINUSERWINDOW[2];
+// 1 when the MODIS window shows the whole image, 0 a zoomed part.
+int CHECK_FULL();
+// True when a batch pixel dump set is defined.
+int is_DUMPSET();
+// Title of the MODIS window from the product, projection and box.
+void SET_image_title();
+
+// Polar extra-band record: polar mode ("QuorpPOLAR250="), process number of the band
+// files, low-sun switch, bilinear scheme ("BILINEARNEW="), then one size per slot.
+struct ExtraBands {
+    int32_t polarMode;
+    int32_t pid;
+    int32_t lowSun;
+    int32_t bilinear;
+    int32_t widths[16];
+    int32_t heights[16];
+};
+extern ExtraBands EXTRABANDS;
+
+// Band shown in one colour, by resolution row (0 1 km, 1 500 m, 2 250 m).
+struct ChannelBand {
+    int32_t band;       // 1-based layer of the data set
+    float scale;
+    float offset;
+    const char *name;   // "*": no such data set at that resolution
+};
+extern ChannelBand RedData[3];
+extern ChannelBand GreenData[3];
+extern ChannelBand BlueData[3];
+// Viewing geometry and correction planes of a level-1B granule; 0 when not built.
+int build_MODIS1B_geometry(const char *fileName);
+// Geolocation of a binned file; 0 when not built.
+int build_binned_latlon_geometry(const char *fileName);
+// Source pixel of a binned file at a latitude/longitude.
+int get_MODIS_indexNSBINNED(int x, int y, double lat, double lon, int *row, int *col);
+// Surface-reflectance swath: product type from the current data set's size.
+void set_1km500mMOD09(int32_t sd, int *flag);
 
 // Valid range of the CERES data set shown; 8421 means none.
 struct CeresState {
@@ -151,23 +193,90 @@ void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, dou
 // Current geolocation: working, source or file set, the first that holds arrays; the
 // binned image size for a binned file. lat/lon are written only when lat is not null.
 void set_geometry_arrays(int32_t *width, int32_t *height, float **lat, float **lon);
+// Size and pixel size of the geolocation grid (the grid's own for a gridded file).
+void set_onekm_geometry(int32_t *width, int32_t *height, double *pixelX, double *pixelY);
+// Latitude range along the middle column and longitude range along the middle row of
+// the current geolocation; the GEOMETRY box without arrays.
+void get_onelignerange(float *lonMin, float *lonMax, float *latMin, float *latMax);
+// Geolocation of the selected data set, ready for reprojection: mode 0 takes sdsIndex
+// (-1: the content list's current entry), mode 1 chooses by window content. 0 when the
+// level-1B or binned geometry could not be built.
+int build_1km_latlon_resolution(const char *fileName, int mode, int sdsIndex);
+void build_1km_latlon_geometry(const char *fileName);
+void set_index_readselection(const char *fileName);
+// Size the geolocation is resampled to when no data set is selected.
+void get_close_data_set_size(int32_t *width, int32_t *height);
+// Geometry cache of a set in the run's working directory.
+int load_geometry_files(int set);
+void save_geometry_files(int set);
 // Working box of TOWOMOD from the current geolocation.
 void get_unzoom_image_location();
-// Ideal output size and centre for the settings.
-void compute_ideal_size_and_shift(ProjectionParams settings);
-// Ideal output width and height of a box in the record's projection; the record's
-// projection is the one installed on return.
+// Pixel sizes of paramsTO for the open product.
+void set_pixel_size();
+// Output size covering the box at the pixel size, in the projection of `params`; for map
+// projections the record's projection is the one installed on return.
 void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
-                         int32_t *width, int32_t *height, ProjectionParams settings);
-// Extent of a box (degrees) in the coordinates of `forward` for projection `code`: x from
-// the longitudes, y from the latitudes. Returns the last transform status.
-int get_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
-                  double *xMax, double *yMin, double *yMax, ProjectionTransform forward,
-                  int code);
+                         int32_t *width, int32_t *height, ProjectionParams params);
 // Brings the swath window of USERGEOMETRY up to date with its box (unprojected views).
 void check_USERBOUNDARIES();
 // Drops the MODIS window's full-image view built with another projection code.
 void CLEAR_FULLIMAGEFROM();
+// Ideal output size and centre of the file box for the settings; an automatic centre
+// longitude of the settings takes the computed one.
+void compute_ideal_size_and_shift(ProjectionParams *settings);
+// Sizes of TOWOMOD for an output of width x height (0: free); 0 without a data set.
+int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,
+                                        int height, int32_t *askedWidth,
+                                        int32_t *askedHeight);
+
+// Source-pixel lookup: source row and column at a latitude/longitude (1 found).
+int get_MODIS_indexNS(double lat, double lon, int *row, int *col);
+// Point (x, y) strictly inside the quadrilateral of corners (cx1, cy1) .. (cx4, cy4).
+int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
+              double cx2, double cx3, double cx4);
+int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
+                       int *col, int *fromCache);
+void get_MODIS_rawindex(int row, int col, double *lat, double *lon);
+void get_MODIS_rawindex2(int col1, int col2, int row1, int row2, double *lonMin,
+                         double *lonMax, double *latMin, double *latMax, int spare,
+                         int imageHeight);
+// Copies of the index maps of the MODIS window's full and zoomed views.
+struct IndexMapCacheSlot {
+    int32_t sourceWidth;
+    int32_t sourceHeight;
+    int32_t mapWidth;
+    int32_t mapHeight;
+    uint16_t *rowMap;
+    uint16_t *colMap;
+};
+struct IndexMapCache {
+    int32_t active;
+    IndexMapCacheSlot full;
+    IndexMapCacheSlot zoom;
+};
+extern IndexMapCache IMAINDEX;
+void SET_IMAINDEX();
+int FILL_IMAINDEX(int mapWidth, int mapHeight, int sourceWidth, int sourceHeight,
+                  const uint16_t *rowMap, const uint16_t *colMap);
+
+// Temporary files named after the current time: "%s%d", prefix and seconds.
+void get_filename(const char *prefix, char *out, size_t outSize);
+namespace gryvane {
+// Clock of get_filename; tests may put their own in.
+extern long (*FILENAME_CLOCK)();
+}  // namespace gryvane
+// Names the densified pair of the product's resolution: 1 fill them, 0 ready, -1 failed.
+int create_tmp_files(int productType);
+// Densifies by `a` (2 or 4) into the two files; 1 written, 0 failed.
+int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
+                                   int32_t width, int32_t height, const float *latitudes,
+                                   const float *longitudes);
+void compute_geometry_interpolation_latitude(const float *latitudes, float **array, int a,
+                                             int32_t width, int32_t height,
+                                             int32_t *arrayWidth, int32_t *arrayHeight);
+void compute_geometry_interpolation_longitude(const float *longitudes, float **array, int a,
+                                              int32_t width, int32_t height,
+                                              int32_t *arrayWidth, int32_t *arrayHeight);
 
 // Companion of granule `path`, opened through SDSTART: kind 0 the file holding its latitudes
 // and longitudes, 1 its viewing geometry; the third argument is not consulted. -1 when none.
@@ -232,10 +341,130 @@ struct ReprojectionState {
     int32_t fullDataHeight;
     int32_t gridWidth;
     int32_t gridHeight;
-    int32_t requestedWidth;     // output size asked for
+    int32_t requestedWidth;     // output size asked for; below 1: from the pixel size
     int32_t requestedHeight;
+    int32_t placement[4];       // first column, last column, first row, last row
+    // Image y min, max, x min, max, then data y min, max, x min, max (map projections).
+    double extents[8];
+    // Reading plan, one entry per source row: first column (65535: row unused), column
+    // count and offset of the row's span in a packed buffer; plan_total values in all.
+    int32_t plan_total;
+    uint16_t *plan_first;
+    int16_t *plan_count;
+    int32_t *plan_offset;
+    uint16_t *REFI;             // in-memory index maps (grid row 0 first); null on file
+    uint16_t *REFJ;
+    void *outputBuffer;         // resampled band, requested width x height values
+    int32_t fdREFI = -1;        // index-map files; -1: the maps are in memory
+    int32_t fdREFJ = -1;
+    uint16_t *curREFI;          // current map rows, as get_IMAGEREFI yields them
+    uint16_t *curREFJ;
 };
 extern ReprojectionState TOWOMOD;
+
+// The grid being filled: box, cell sizes, size, cut columns and maps. Cell (r, k) starts
+// at lonMin + k x lonCell, latMin + r x latCell (row 0 south).
+struct IndexMapGrid {
+    double lonMin, lonMax, latMin, latMax;
+    double lonCell, latCell;
+    int32_t width, height;
+    int32_t columnsCut;   // 1: the memory probe narrowed the grid
+    int32_t cutColumns;   // columns it removed
+    uint16_t *REFI;
+    uint16_t *REFJ;
+};
+extern IndexMapGrid INDEXCOMP;
+
+// Per-swath quadrilateral limits of the direct fills.
+struct FootprintModel {
+    int32_t fixedFactor;   // "PixelSize=" set
+    float binFactor;
+    float *limits;         // 10 floats, owned; null while not built
+    int32_t maxRowSpan;
+    int32_t maxColumnSpan;
+    float lonStepLimit;
+    float latStepLimit;
+};
+extern FootprintModel FOV;
+
+// Entry of the LINEAR reprojection (code 28): the direct fill for a swath, the inverse
+// fill for a grid; 1 when the maps were built.
+int coarselinearprojection(int unused, int productType);
+int coarselinearprojectiondirect(int unused, int productType);
+int coarselinearprojectioninvers(int unused, int productType);
+// Sets the square-pixel switch of TOWOMOD; returns its argument.
+int compute_propor_at_pole(int value);
+// 1 when the granule's box reaches beyond 70 degrees north or south.
+int is_on_pole();
+// Memory probes: the LINEAR one may lower *width, the map-projection one halves either.
+void check_amount_of_memory(int32_t *width, int32_t height);
+void check_amount_of_memory2(int32_t *width, int32_t *height);
+namespace gryvane {
+// Bytes the memory probes may take; below 0 the probes really allocate.
+extern int64_t PROBE_BUDGET;
+// The LINEAR output grid of the direct and inverse fills: box, scales, size, placement,
+// cut columns, then INDEXCOMP and both maps filled with 65535. 0 (no maps) when the grid
+// is empty or the maps cannot be had ("No memory space!!").
+int linear_output_grid();
+// The reading plan of TOWOMOD from the stored maps.
+void build_reading_plan();
+}  // namespace gryvane
+
+// Index-map storage: the pair stays in memory or goes to files (a widened grid always),
+// then rows are yielded one at a time after a rewind (flag 0). create_and_save_REFIJ is
+// 1 when rows can be read, 0 when the files failed (reported; no maps left).
+int create_and_save_REFIJ(int widened);
+int get_IMAGEREFI(int next, int row);
+void clear_IMAREFI();
+void destroy_REFIJ();
+
+// Projected extents of a box through a transform: forward from degrees to map units,
+// inverse from map units to degrees; the ISIN (code 29) shortcuts return 1 when settled.
+void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
+                   double *xMax, double *yMin, double *yMax, ProjectionTransform forward,
+                   int code);
+void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, double *lonMin,
+                       double *lonMax, double *latMin, double *latMax,
+                       ProjectionTransform inverse, int code);
+int fast_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
+                   double *xMax, double *yMin, double *yMax, ProjectionTransform forward,
+                   int code);
+int fast_prominmaxinv(double xMin, double xMax, double yMin, double yMax, double *lonMin,
+                      double *lonMax, double *latMin, double *latMax,
+                      ProjectionTransform inverse, int code);
+
+// Geolocation preparation, in place on latitude/longitude arrays of width x height.
+void compute_bitjump2(uint8_t *flags, const float *latitudes, int32_t width, int32_t height);
+void shift_all_halfpixel(float *latitudes, float *longitudes, int32_t width, int32_t height);
+void unshift_all_halfpixel(float *latitudes, float *longitudes, int32_t width, int32_t height);
+// kind 0 latitudes, 1 longitudes.
+void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t width, int32_t height);
+// Clamps to the valid ranges (wider while GEOMETRY.lonShifted is set); null arrays skipped.
+void filtervalues180(float *latitudes, float *longitudes, int32_t width, int32_t height);
+void filtervalues999bad_lines(float *latitudes, float *longitudes, int32_t width,
+                              int32_t height);
+// The continuation rule of the last latitude_longitude_shiftsimple on one point.
+void adjust_LONGITADJUST(double *longitude, double *latitude);
+// Polar mode: longitude range of the data inside the user box; returns 0.
+int latitude_longitude_cutsize(double *low, double *high, const float *latitudes,
+                               const float *longitudes, int32_t width, int32_t height);
+
+// Coarse geolocation to the data grid plus one line and column; the outputs are new
+// arrays (or, when memory fails, the inputs themselves). Returns 1.
+int coarseresizelonlat(float *latitudes, float *longitudes, float **outLat, float **outLon,
+                       int32_t width, int32_t height, int32_t *newWidth, int32_t *newHeight);
+int add_one_column_line(float *latitudes, float *longitudes, float **outLat, float **outLon,
+                        int32_t width, int32_t height, int32_t *newWidth, int32_t *newHeight);
+// Natural cubic spline through n knots: second derivatives, then one value.
+void new_spline_run(const double *x, const double *y, int n, double *y2, double *scratch);
+void new_spline_eval(double at, double *result, const double *x, const double *y, int n,
+                     const double *y2);
+// 1 when two neighbouring knot values differ by more than 150.
+int check_disc_lon(const double *x, const double *y, int n);
+// Least-squares polynomial of `degree` through n points, evaluated at ne abscissas;
+// returns ne, or 0 (results untouched) when the system is singular.
+int nuag_regrescomphdf(const double *x, const double *y, int n, int degree,
+                       const double *atX, double *results, int ne);
 
 // Fills the -999 values of both arrays from valid neighbours, down the columns, then
 // along the rows.

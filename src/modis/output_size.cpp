@@ -22,7 +22,7 @@ void get_unzoom_image_location() {
 }
 
 // Stand-in: keeps the sizes and centre as they are.
-void compute_ideal_size_and_shift(ProjectionParams) {}
+void compute_ideal_size_and_shift(ProjectionParams *) {}
 
 // Stand-in: the granule's ideal size; the record's projection is installed as the real
 // computation leaves it.

@@ -15,3 +15,6 @@ int32_t PIXEL_LABEL_WIDTH = 0;
 // is recorded (it marks a granule set-up).
 void clear_PRINTSTATUS() { gryvane::note_call("clear_PRINTSTATUS"); }
 void clear_all_cities() {}
+
+// Stand-in: no pixel dump set is defined yet.
+int is_DUMPSET() { return 0; }

@@ -1,5 +1,251 @@
-// Source-pixel lookup and the display index cache.
+// Source-pixel lookup by latitude and longitude (swath cells, CERES footprints, binned
+// and projected grids), latitude and longitude under an unprojected pixel, and the cache
+// of the MODIS window's index maps.
 #include "modis/modis.h"
 
-// Stand-in: no index cache is kept yet.
-void CLEAR_IMAINDEX() {}
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/numeric.h"
+#include "imageview/pixel_value_report.h"
+
+IndexMapCache IMAINDEX = {};
+
+namespace {
+
+using gryvane::float_to_int;
+
+int nearest_footprint(double lat, double lon, int *row, int *col) {
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    const long n = la && lo && w > 0 && h > 0 ? (long)w * h : 0;
+    double best = 999999999.0;
+    long index = 0;
+    for (long i = 0; i < n; i++) {
+        const double d = (la[i] - lat) * (la[i] - lat) + (lo[i] - lon) * (lo[i] - lon);
+        if (d < best) best = d, index = i;
+    }
+    *row = (int)std::min<long>(index, INT32_MAX);
+    *col = 0;
+    return 1;
+}
+
+int swath_lookup(double lat, double lon, int *row, int *col) {
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    if (!la || !lo || w < 1 || h < 1) return 0;
+    auto LA = [&](long r, long c) { return (double)la[r * w + c]; };
+    auto LO = [&](long r, long c) { return (double)lo[r * w + c]; };
+    for (long r = 0; r + 1 < h; r++) {
+        for (long c = 0; c + 1 < w; c++) {
+            const long rr[4] = {r, r, r + 1, r + 1}, cc[4] = {c, c + 1, c + 1, c};
+            for (int k = 0; k < 4; k++)
+                if (LA(rr[k], cc[k]) == lat && LO(rr[k], cc[k]) == lon) {
+                    *row = (int)rr[k], *col = (int)cc[k];
+                    return 1;
+                }
+            const double y1 = LA(r, c), y2 = LA(r, c + 1), y3 = LA(r + 1, c + 1), y4 = LA(r + 1, c);
+            const double x1 = LO(r, c), x2 = LO(r, c + 1), x3 = LO(r + 1, c + 1), x4 = LO(r + 1, c);
+            if (!(std::fabs(y1 - y2) < 45 && std::fabs(y3 - y4) < 45 && std::fabs(x4 - x1) < 45 &&
+                  std::fabs(x3 - x2) < 45))
+                continue;
+            if (is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4)) {
+                *row = (int)r, *col = (int)c;
+                return 1;
+            }
+        }
+    }
+    const long corners[4][2] = {{0, 0}, {h - 1, 0}, {0, w - 1}, {h - 1, w - 1}};
+    double best = 0;
+    for (int k = 0; k < 4; k++) {
+        const double dy = LA(corners[k][0], corners[k][1]) - lat;
+        const double dx = LO(corners[k][0], corners[k][1]) - lon;
+        const double d = dy * dy + dx * dx;
+        if (k == 0 || d < best) {
+            best = d;
+            *row = (int)corners[k][0], *col = (int)corners[k][1];
+        }
+    }
+    return 0;
+}
+
+int grid_lookup(double lat, double lon, int *row, int *col) {
+    const GranuleGeometry &g = GEOMETRY;
+    double x = 0, y = 0;
+    if (!g.gridForward || g.gridForward(lon * PI180, lat * PI180, &x, &y, g.gridName) != 0)
+        return 0;
+    const double px = g.gridXPixel, py = g.gridYPixel;
+    const int c = float_to_int<int>((x - g.gridXMin) / px + 0.5);
+    const int r = float_to_int<int>((g.gridYMax - y) / py + 0.5);
+    // Outside the grid is no pixel; just beyond the top or left edge still rounds to 0.
+    if (c < 0 || r < 0 || c >= g.gridWidth || r >= g.gridHeight) return 0;
+    *row = r, *col = c;
+    return 1;
+}
+
+IndexMapCacheSlot &current_slot() { return CHECK_FULL() ? IMAINDEX.full : IMAINDEX.zoom; }
+
+void free_slot(IndexMapCacheSlot &s) {
+    std::free(s.rowMap);
+    std::free(s.colMap);
+    s = IndexMapCacheSlot{};
+}
+
+// Unprojected image scale: image rows per geolocation row.
+float raw_factor(int imageHeight, int32_t h) { return (float)((double)imageHeight / h); }
+
+int raw_index(double bound, float f) { return float_to_int<int>((float)(bound / f + 0.5f)); }
+
+bool grid_inverse(int col, int row, double *lat, double *lon) {
+    const GranuleGeometry &g = GEOMETRY;
+    if (!g.gridInverse) return false;
+    const double x = g.gridXMin + g.gridXPixel * col;
+    const double y = g.gridYMax - g.gridYPixel * row;
+    double lo = 0, la = 0;
+    if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0) return false;
+    *lat = la / PI180, *lon = lo / PI180;
+    return true;
+}
+
+}  // namespace
+
+int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
+              double cx2, double cx3, double cx4) {
+    const double cx[4] = {cx1, cx2, cx3, cx4}, cy[4] = {cy1, cy2, cy3, cy4};
+    if (x < *std::min_element(cx, cx + 4) || x > *std::max_element(cx, cx + 4) ||
+        y < *std::min_element(cy, cy + 4) || y > *std::max_element(cy, cy + 4))
+        return 0;
+    const double ox = (cx1 + cx2 + cx3 + cx4) * 0.25, oy = (cy1 + cy2 + cy3 + cy4) * 0.25;
+    const double dx = x - ox, dy = y - oy;
+    // The centre itself has no ray to follow; it lies inside every convex figure.
+    if (dx == 0 && dy == 0) return 1;
+    for (int k = 0; k < 4; k++) {
+        const double ax = cx[k], ay = cy[k], bx = cx[(k + 1) % 4], by = cy[(k + 1) % 4];
+        const double s = -((ay - by) * (ox - ax) + (bx - ax) * (oy - ay)) /
+                         ((ay - by) * dx + (bx - ax) * dy + 1e-20);
+        const double t = -((ax - ox) * (oy - y) + (ay - oy) * dx) /
+                         ((oy - y) * (bx - ax) - (ay - by) * dx + 1e-20);
+        if (s > 1 && t >= 0 && t <= 1) return 1;
+        if (s >= 0 && s <= 1) return 0;
+    }
+    return 0;
+}
+
+int get_MODIS_indexNS(double lat, double lon, int *row, int *col) {
+    if (is_CERESFORMAT()) return nearest_footprint(lat, lon, row, col);
+    *row = *col = 0;
+    const int code = GEOMETRY.gridParams.code;
+    if (code == -1) return swath_lookup(lat, lon, row, col);
+    if (code == 77) return get_MODIS_indexNSBINNED(CURX, CURY, lat, lon, row, col);
+    return grid_lookup(lat, lon, row, col);
+}
+
+int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
+                       int *col, int *fromCache) {
+    *fromCache = 0;
+    const IndexMapCacheSlot &s = current_slot();
+    if (!s.rowMap || is_CERESFORMAT()) return get_MODIS_indexNS(lat, lon, row, col);
+    *row = *col = 0;
+    *fromCache = 1;
+    if (screenRow < 0 || screenRow >= s.mapHeight || screenCol < 0 || screenCol >= s.mapWidth)
+        return 0;
+    const long k = (long)(s.mapHeight - 1 - screenRow) * s.mapWidth + screenCol;
+    if (s.rowMap[k] >= 65534 || s.colMap[k] >= 65534) return 0;
+    *row = s.rowMap[k], *col = s.colMap[k];
+    return 1;
+}
+
+void get_MODIS_rawindex(int row, int col, double *lat, double *lon) {
+    *lat = *lon = 0;
+    if (GEOMETRY.gridParams.code != -1) {
+        grid_inverse(col, row, lat, lon);
+        return;
+    }
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    if (!la || !lo || w < 1 || h < 1) return;
+    const float f = raw_factor(TOWOMOD.imageHeight, h);
+    const int m = raw_index(row, f), n = raw_index(col, f);
+    if (m < 0 || n < 0 || m >= h || n >= w) return;
+    *lat = la[(long)m * w + n];
+    *lon = lo[(long)m * w + n];
+}
+
+void get_MODIS_rawindex2(int col1, int col2, int row1, int row2, double *lonMin,
+                         double *lonMax, double *latMin, double *latMax, int,
+                         int imageHeight) {
+    *lonMin = *latMin = 9999;
+    *lonMax = *latMax = -9999;
+    if (GEOMETRY.gridParams.code != -1) {
+        const int corners[4][2] = {{col1, row1}, {col2, row2}, {col1, row2}, {col2, row1}};
+        for (const auto &c : corners) {
+            double la = 0, lo = 0;
+            if (!grid_inverse(c[0], c[1], &la, &lo)) continue;
+            *lonMin = std::min(*lonMin, lo), *lonMax = std::max(*lonMax, lo);
+            *latMin = std::min(*latMin, la), *latMax = std::max(*latMax, la);
+        }
+        if (*lonMin == 9999) *lonMin = -180;
+        if (*latMin == 9999) *latMin = -90;
+        if (*lonMax == -9999) *lonMax = 180;
+        if (*latMax == -9999) *latMax = 90;
+        *lonMin = std::clamp(*lonMin, -180.0, 180.0), *lonMax = std::clamp(*lonMax, -180.0, 180.0);
+        *latMin = std::clamp(*latMin, -90.0, 90.0), *latMax = std::clamp(*latMax, -90.0, 90.0);
+        return;
+    }
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    if (!la || !lo || w < 1 || h < 1) return;
+    const float f = raw_factor(imageHeight, h);
+    const int r0 = std::max(raw_index(row1, f), 0), r1 = std::min(raw_index(row2, f), h);
+    const int c0 = std::max(raw_index(col1, f), 0), c1 = std::min(raw_index(col2, f), w);
+    for (long r = r0; r < r1; r++)
+        for (long c = c0; c < c1; c++) {
+            const double a = la[r * w + c], b = lo[r * w + c];
+            *lonMin = std::min(*lonMin, b), *lonMax = std::max(*lonMax, b);
+            *latMin = std::min(*latMin, a), *latMax = std::max(*latMax, a);
+        }
+}
+
+void SET_IMAINDEX() {
+    IMAINDEX.active = 1;
+    free_slot(current_slot());
+}
+
+void CLEAR_IMAINDEX() {
+    IMAINDEX.active = 0;
+    free_slot(IMAINDEX.full);
+    free_slot(IMAINDEX.zoom);
+}
+
+int FILL_IMAINDEX(int mapWidth, int mapHeight, int sourceWidth, int sourceHeight,
+                  const uint16_t *rowMap, const uint16_t *colMap) {
+    if (!IMAINDEX.active) return 1;
+    IndexMapCacheSlot &s = current_slot();
+    if (s.rowMap) return 1;
+    const long n = mapWidth > 0 && mapHeight > 0 ? (long)mapWidth * mapHeight : 0;
+    if (n == 0 || !rowMap || !colMap) return 0;
+    free_slot(s);
+    s.sourceWidth = sourceWidth, s.sourceHeight = sourceHeight;
+    s.mapWidth = mapWidth, s.mapHeight = mapHeight;
+    s.rowMap = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)n);
+    s.colMap = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)n);
+    if (!s.rowMap || !s.colMap) {
+        CLEAR_IMAINDEX();
+        return 0;
+    }
+    std::memcpy(s.rowMap, rowMap, sizeof(uint16_t) * (size_t)n);
+    std::memcpy(s.colMap, colMap, sizeof(uint16_t) * (size_t)n);
+    for (long k = 0; k < n; k++) {
+        uint16_t &r = s.rowMap[k], &c = s.colMap[k];
+        if (r == 65535 || (r <= 32767 && c <= 32767)) continue;
+        if (r != 0) r = (uint16_t)(65536 - r);
+        if (c != 0) c = (uint16_t)(65536 - c);
+    }
+    return 1;
+}

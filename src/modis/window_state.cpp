@@ -13,3 +13,14 @@ void shift_zoom_index(int *x0, int *y0, int *x1, int *y1) {
     if (x1) *x1 = BIGPREV.zoom_x1;
     if (y1) *y1 = BIGPREV.zoom_y1;
 }
+
+int32_t MAINUSERWINDOW[2] = {0, 0};
+ExtraBands EXTRABANDS = {};
+
+// Full image while the zoom pairs are equal.
+int CHECK_FULL() {
+    return BIGPREV.zoom_x0 == BIGPREV.zoom_x1 && BIGPREV.zoom_y0 == BIGPREV.zoom_y1 ? 1 : 0;
+}
+
+// Stand-in: the window has no title to set yet.
+void SET_image_title() {}

@@ -84,7 +84,7 @@ void Zel_projection_equationT(int code) {
     redraw_all_send_tp_zelmar();
     save_projectionpreference();
     init_projection(paramsTOBE);
-    compute_ideal_size_and_shift(paramsTOBE);
+    compute_ideal_size_and_shift(&paramsTOBE);
     // The granule's centre stands in for an automatic one.
     if (paramsTOBE.centreLon == 8421.0) paramsTOBE.centreLon = GEOMETRY.centreLon;
     get_user_reprojection_geometry();

@@ -167,7 +167,7 @@ void init_menu100(int code) {
 
 void restore_projection(int flag) {
     init_projection(paramsTO);
-    if (flag) compute_ideal_size_and_shift(paramsTO);
+    if (flag) compute_ideal_size_and_shift(&paramsTO);
 }
 
 int check_from_area(double lon, double lat) {

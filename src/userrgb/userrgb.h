@@ -1,6 +1,8 @@
 // Services of the user RGB composition subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+
 // Start-up initialisation of the 10 user RGB composite slots.
 void init_user_rgb_structures();
 
@@ -12,3 +14,11 @@ struct UserRgbView {
     unsigned long zoom_pixmap;
 };
 extern UserRgbView RGBPREV[10];
+
+// One user RGB composite slot; the fields read so far.
+struct UserRgbRecord {
+    int32_t linear;
+    int32_t list_line[3];  // content-list line of each channel's data set
+};
+extern UserRgbRecord UserRGB[10];
+extern int32_t URGBWIND;  // current slot

@@ -40,6 +40,13 @@ void reset_granule_records() {
     CERES.valid_min = CERES.valid_max = 8421;
     CERES.large_footprint = 0;
     HDFFileName[0] = '\0';
+    MISC_OPTIONS.halfPixel = 0;
+    MISC_OPTIONS.linearNoCos = 0;
+    MISC_OPTIONS.modisGeometry = MISC_OPTIONS.modisGeometrySetting = 0;
+    EXTRABANDS = ExtraBands{};
+    INDLA = INDLO = -1;
+    CLEAR_IMAINDEX();
+    BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
 }
 
 void GranuleTest::SetUp() {

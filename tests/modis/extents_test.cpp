@@ -1,0 +1,135 @@
+// Projected extents of a box through counting, failing and curved transforms.
+#include <cmath>
+
+#include "granule_fixture.h"
+#include "modis/modis.h"
+
+using modis_test::GranuleTest;
+
+namespace {
+
+class Extents : public GranuleTest {};
+
+int calls = 0;
+
+// Map units = degrees.
+int degrees(double lon, double lat, double *x, double *y) {
+    calls++;
+    *x = lon / PI180;
+    *y = lat / PI180;
+    return 0;
+}
+
+int failing(double, double, double *, double *) {
+    calls++;
+    return -1;
+}
+
+// A curved edge: x peaks inside the box at longitude 0.123.
+int curved(double lon, double lat, double *x, double *y) {
+    const double d = lon / PI180 - 0.123;
+    *x = -d * d;
+    *y = lat / PI180;
+    return 0;
+}
+
+int polder(double lon, double, double *x, double *y) {
+    *x = lon / PI180 < 10.45 ? 10.4 : 10.5;
+    *y = 0;
+    return 0;
+}
+
+// Inverse in radians, continuing 5 degrees west of the box.
+int inverse_west(double x, double y, double *lon, double *lat) {
+    calls++;
+    *lon = (x - 5) * PI180;
+    *lat = y * PI180;
+    return 0;
+}
+
+TEST_F(Extents, IsinShortcutOnTheGridsOwnBox) {
+    GEOMETRY.lonMin = 0, GEOMETRY.lonMax = 20, GEOMETRY.latMin = 40, GEOMETRY.latMax = 50;
+    GEOMETRY.gridXMin = -1000, GEOMETRY.gridXMax = 1000;
+    GEOMETRY.gridYMin = -500, GEOMETRY.gridYMax = 500;
+    double a, b, c, d;
+    calls = 0;
+    get_prominmax(0.00005, 20, 40, 50, &a, &b, &c, &d, degrees, 29);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(a, -1000);
+    EXPECT_EQ(b, 1000);
+    EXPECT_EQ(c, -500);
+    EXPECT_EQ(d, 500);
+    calls = 0;
+    get_prominmax(0.0001, 20, 40, 50, &a, &b, &c, &d, degrees, 29);
+    EXPECT_EQ(calls, 2);
+    EXPECT_NEAR(a, 0.0001, 1e-9);
+    EXPECT_NEAR(d, 50, 1e-9);
+    // A degenerate stored extent falls through to the lattice.
+    GEOMETRY.gridXMax = GEOMETRY.gridXMin;
+    calls = 0;
+    get_prominmax(0, 20, 40, 50, &a, &b, &c, &d, degrees, 29);
+    EXPECT_EQ(calls, 101 * 101);
+}
+
+TEST_F(Extents, LatticeSizesAndRefinement) {
+    double a, b, c, d;
+    calls = 0;
+    get_prominmax(0, 10, 0, 5, &a, &b, &c, &d, degrees, 11);
+    EXPECT_EQ(calls, 10201);  // extremes on the corners: no refinement
+    EXPECT_NEAR(a, 0, 1e-9);
+    EXPECT_NEAR(b, 10, 1e-9);
+    EXPECT_NEAR(d, 5, 1e-9);
+    ATMCOR.productType = 20;  // CERES: 51 x 51
+    calls = 0;
+    get_prominmax(0, 10, 0, 5, &a, &b, &c, &d, degrees, 11);
+    EXPECT_EQ(calls, 2601);
+    ATMCOR.productType = -1;
+
+    get_prominmax(0, 1, 0, 1, &a, &b, &c, &d, curved, 11);
+    EXPECT_GT(b, -1e-7);  // the coarse pass alone gets -9e-6
+    EXPECT_NEAR(a, -(1 - 0.123) * (1 - 0.123), 1e-12);
+}
+
+TEST_F(Extents, FailingTransformKeepsTheStartValues) {
+    double a, b, c, d;
+    calls = 0;
+    get_prominmax(0, 10, 0, 5, &a, &b, &c, &d, failing, 27);
+    EXPECT_EQ(calls, 10201);
+    EXPECT_EQ(a, 3.4028234663852886e38);
+    EXPECT_EQ(c, 3.4028234663852886e38);
+    EXPECT_EQ(b, -3.4028234663852886e38);
+    EXPECT_EQ(d, -3.4028234663852886e38);
+    inv_get_prominmax(0, 10, 0, 5, &a, &b, &c, &d, failing, 11);
+    EXPECT_EQ(a, 3.4028234663852886e38 / PI180);
+    EXPECT_EQ(b, -3.4028234663852886e38 / PI180);
+}
+
+TEST_F(Extents, PolderRoundsHalfUp) {
+    double a, b, c, d;
+    get_prominmax(10, 11, 0, 1, &a, &b, &c, &d, polder, 27);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 11);
+    get_prominmax(10, 11, 0, 1, &a, &b, &c, &d, polder, 11);
+    EXPECT_EQ(a, 10.4);
+}
+
+TEST_F(Extents, InverseIsinShortcutClampsUnlessContinued) {
+    double a, b, c, d;
+    calls = 0;
+    inv_get_prominmax(-180, 0, 10, 20, &a, &b, &c, &d, inverse_west, 29);
+    EXPECT_EQ(calls, 2);
+    EXPECT_NEAR(a, -180, 1e-9);
+    EXPECT_NEAR(b, -5, 1e-9);
+    EXPECT_NEAR(c, 10, 1e-9);
+    EXPECT_NEAR(d, 20, 1e-9);
+    GEOMETRY.lonShifted = 1;
+    inv_get_prominmax(-180, 0, 10, 20, &a, &b, &c, &d, inverse_west, 29);
+    EXPECT_NEAR(a, -185, 1e-9);
+    // Other codes sample the lattice.
+    calls = 0;
+    inv_get_prominmax(-180, 0, 10, 20, &a, &b, &c, &d, inverse_west, 11);
+    EXPECT_EQ(calls, 10201);
+    EXPECT_NEAR(a, -185, 1e-9);
+}
+
+}  // namespace

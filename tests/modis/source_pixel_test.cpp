@@ -1,0 +1,192 @@
+// Source-pixel lookup, latitude/longitude under unprojected pixels and the display index
+// cache.
+#include <cstdlib>
+#include <vector>
+
+#include "granule_fixture.h"
+#include "modis/modis.h"
+
+using modis_test::GranuleTest;
+
+namespace {
+
+class SourcePixel : public GranuleTest {
+protected:
+    // A working geolocation of w x h points: latitude 40 + r, longitude 10 + c.
+    static void install_lattice(int w, int h) {
+        ATMCOR.workLat = (float *)std::malloc(sizeof(float) * w * h);
+        ATMCOR.workLon = (float *)std::malloc(sizeof(float) * w * h);
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) {
+                ATMCOR.workLat[r * w + c] = 40.f + r;
+                ATMCOR.workLon[r * w + c] = 10.f + c;
+            }
+        ATMCOR.workGeoWidth = w;
+        ATMCOR.workGeoHeight = h;
+        GEOMETRY.gridParams.code = -1;
+    }
+};
+
+TEST_F(SourcePixel, PointInQuadrilateralTable) {
+    struct Case {
+        double x, y;
+        int inside;
+    } cases[] = {
+        {0.5, 0.5, 1},   // centre of the unit square (no ray: inside)
+        {0.9, 0.1, 1},
+        {1.5, 0.5, 0},   // outside the box
+        {1.0, 0.5, 0},   // on an edge
+        {0.5, 0.0, 0},
+        {-0.01, 0.5, 0},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(is_quadri(k.x, k.y, 0, 0, 1, 1, 0, 1, 1, 0), k.inside) << k.x << "," << k.y;
+    // A parallelogram: inside its box but outside the figure.
+    EXPECT_EQ(is_quadri(0.1, 0.9, 0, 0, 1, 1, 0, 1, 2, 1), 0);
+    EXPECT_EQ(is_quadri(1.5, 0.9, 0, 0, 1, 1, 0, 1, 2, 1), 1);
+}
+
+TEST_F(SourcePixel, SwathLookupByCellCornerAndNearestCorner) {
+    install_lattice(4, 3);
+    int row = -1, col = -1;
+    EXPECT_EQ(get_MODIS_indexNS(40.5, 11.5, &row, &col), 1);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 1);
+    // An exact corner V3 of a cell that fails the continuity filter.
+    ATMCOR.workLon[0 * 4 + 1] = 70.f;  // (0,1) far away: cell (0,0) filtered
+    EXPECT_EQ(get_MODIS_indexNS(41.0, 11.0, &row, &col), 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 1);
+    ATMCOR.workLon[1] = 11.f;
+    // A shared edge is inside no cell: the nearest swath corner, result 0.
+    EXPECT_EQ(get_MODIS_indexNS(40.5, 11.0, &row, &col), 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+    // Ten degrees west: nearest swath corner.
+    EXPECT_EQ(get_MODIS_indexNS(42.0, 0.0, &row, &col), 0);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 0);
+    EXPECT_EQ(get_MODIS_indexNS(39.0, 20.0, &row, &col), 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 3);
+}
+
+TEST_F(SourcePixel, CeresTakesTheNearestFootprint) {
+    install_lattice(1, 5);
+    ATMCOR.productType = 20;
+    int row = -1, col = -1;
+    EXPECT_EQ(get_MODIS_indexNS(43.2, 50.0, &row, &col), 1);
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(col, 0);
+}
+
+int grid_forward(double lon, double lat, double *x, double *y, const char *) {
+    if (lon < 0) return -1;
+    *x = lon / PI180;
+    *y = lat / PI180;
+    return 0;
+}
+
+int grid_inverse(double x, double y, double *lon, double *lat, int, const char *) {
+    if (x > 1000) return -1;
+    *lon = x * PI180;
+    *lat = y * PI180;
+    return 0;
+}
+
+TEST_F(SourcePixel, GridLookupAndRawIndexes) {
+    GEOMETRY.gridParams.code = 11;
+    GEOMETRY.gridForward = grid_forward;
+    GEOMETRY.gridInverse = grid_inverse;
+    GEOMETRY.gridXMin = 10, GEOMETRY.gridYMax = 50;
+    GEOMETRY.gridXPixel = GEOMETRY.gridYPixel = 0.5;
+    GEOMETRY.gridWidth = 20, GEOMETRY.gridHeight = 20;
+    int row = -1, col = -1;
+    EXPECT_EQ(get_MODIS_indexNS(45.0, 12.0, &row, &col), 1);
+    EXPECT_EQ(row, 10);
+    EXPECT_EQ(col, 4);
+    EXPECT_EQ(get_MODIS_indexNS(50.1, 12.0, &row, &col), 1);  // just north: row 0
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(get_MODIS_indexNS(30.0, 12.0, &row, &col), 0);  // beyond the last row
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+    EXPECT_EQ(get_MODIS_indexNS(45.0, -5.0, &row, &col), 0);  // transform fails
+    double lat = 0, lon = 0;
+    get_MODIS_rawindex(4, 6, &lat, &lon);
+    EXPECT_DOUBLE_EQ(lat, 48);
+    EXPECT_DOUBLE_EQ(lon, 13);
+    double a, b, c, d;
+    get_MODIS_rawindex2(0, 4, 0, 2, &a, &b, &c, &d, 0, 100);
+    EXPECT_DOUBLE_EQ(a, 10);
+    EXPECT_DOUBLE_EQ(b, 12);
+    EXPECT_DOUBLE_EQ(c, 49);
+    EXPECT_DOUBLE_EQ(d, 50);
+    GEOMETRY.gridXMin = 5000;  // every corner fails
+    get_MODIS_rawindex2(0, 4, 0, 2, &a, &b, &c, &d, 0, 100);
+    EXPECT_EQ(a, -180);
+    EXPECT_EQ(b, 180);
+    EXPECT_EQ(c, -90);
+    EXPECT_EQ(d, 90);
+}
+
+TEST_F(SourcePixel, RawIndexOfASwath) {
+    install_lattice(4, 3);
+    TOWOMOD.imageHeight = 30;  // ten image rows per geolocation row
+    double lat = 0, lon = 0;
+    get_MODIS_rawindex(14, 26, &lat, &lon);
+    EXPECT_EQ(lat, 41);
+    EXPECT_EQ(lon, 13);
+    get_MODIS_rawindex(40, 0, &lat, &lon);  // beyond the arrays
+    EXPECT_EQ(lat, 0);
+    double a, b, c, d;
+    get_MODIS_rawindex2(0, 20, 0, 10, &a, &b, &c, &d, 0, 30);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 11);
+    EXPECT_EQ(c, 40);
+    EXPECT_EQ(d, 40);
+    get_MODIS_rawindex2(5, 5, 0, 10, &a, &b, &c, &d, 0, 30);  // empty box
+    EXPECT_EQ(a, 9999);
+    EXPECT_EQ(b, -9999);
+}
+
+TEST_F(SourcePixel, DisplayIndexCache) {
+    install_lattice(4, 3);
+    const uint16_t rows[6] = {65536 - 100, 0, 65535, 7, 8, 9};
+    const uint16_t cols[6] = {65536 - 500, 65536 - 5, 0, 1, 2, 3};
+    EXPECT_EQ(FILL_IMAINDEX(3, 2, 600, 200, rows, cols), 1);  // cache off: nothing kept
+    EXPECT_EQ(IMAINDEX.full.rowMap, nullptr);
+    SET_IMAINDEX();
+    EXPECT_EQ(FILL_IMAINDEX(3, 2, 600, 200, rows, cols), 1);
+    ASSERT_NE(IMAINDEX.full.rowMap, nullptr);
+    EXPECT_EQ(IMAINDEX.full.rowMap[0], 100);
+    EXPECT_EQ(IMAINDEX.full.colMap[0], 500);
+    EXPECT_EQ(IMAINDEX.full.rowMap[1], 0);
+    EXPECT_EQ(IMAINDEX.full.colMap[1], 5);
+    EXPECT_EQ(IMAINDEX.full.rowMap[2], 65535);
+    EXPECT_EQ(IMAINDEX.full.sourceWidth, 600);
+    // The first maps stay until the next SET_IMAINDEX.
+    const uint16_t other[6] = {1, 1, 1, 1, 1, 1};
+    FILL_IMAINDEX(3, 2, 600, 200, other, other);
+    EXPECT_EQ(IMAINDEX.full.rowMap[3], 7);
+
+    int row = -1, col = -1, cached = -1;
+    // Screen row 0 reads the last map row (maps are stored bottom-up).
+    EXPECT_EQ(get_MODIS_indexNS2(0, 0, 0, 0, &row, &col, &cached), 1);
+    EXPECT_EQ(cached, 1);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(get_MODIS_indexNS2(1, 2, 0, 0, &row, &col, &cached), 0);  // empty cell
+    EXPECT_EQ(get_MODIS_indexNS2(2, 0, 0, 0, &row, &col, &cached), 0);  // row = map height
+    EXPECT_EQ(cached, 1);
+    EXPECT_EQ(row, 0);
+    // The zoomed view has no slot yet: the search answers.
+    BIGPREV.zoom_x1 = 5;
+    EXPECT_EQ(get_MODIS_indexNS2(0, 0, 40.5, 11.5, &row, &col, &cached), 1);
+    EXPECT_EQ(cached, 0);
+    EXPECT_EQ(col, 1);
+    CLEAR_IMAINDEX();
+    EXPECT_EQ(IMAINDEX.active, 0);
+    EXPECT_EQ(IMAINDEX.full.rowMap, nullptr);
+}
+
+}  // namespace
