@@ -19,6 +19,7 @@ struct MiscellaneousOptions {
     int32_t modisGeometry;         // in force: the setting, or 1 when the metadata names MODIS
     int32_t halfPixel;             // "PixelGeolocationUpperLeft=": points on pixel corners
     int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
+    int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -473,6 +474,20 @@ void clear_bad_lines(int32_t width, int32_t height, float *latitudes, float *lon
 // line and the poles; records INDLA, INDLO and GEOMETRY.lonShift.
 void latitude_longitude_shiftsimple(float *latitudes, float *longitudes, int32_t width,
                                     int32_t height);
+
+// Output pixel of a longitude and latitude: on the linear grid (code 28) from TOWOMOD's
+// output box, pixel size and height; through the output map projection (both -1 and a
+// non-zero status when the point cannot be projected). No range check.
+void modimage_to_screen(double lon, double lat, int *x, int *y);
+int modimage_to_screen2(double lon, double lat, int *x, int *y);
+
+// Cloud/high-value filter of the RGB pipeline.
+struct SpectralFilter {
+    int32_t cloudsEnhance;  // cloud-enhancement switch, 0 or 1
+};
+extern SpectralFilter SPEC_FILTER;
+// Writes MiscOptions: the cloud-enhancement switch and the show-cities flag.
+void save_misc_options();
 
 // Zoom box of the current picture: first column and row, end column and row; the last
 // two may be absent.
