@@ -46,6 +46,28 @@ int grid_line_count(double min, double max, double step, int cap) {
     return count >= 1 && count <= cap ? count : 0;
 }
 
+GridBounds grid_bounds(double lonLimit, double latLimit) {
+    GridBounds b{ADDINGS.lat_min, ADDINGS.lat_max, ADDINGS.lat_step,
+                 ADDINGS.lon_min, ADDINGS.lon_max, ADDINGS.lon_step};
+    grid_axis(&b.lonMin, &b.lonMax, &b.lonStep, USERGEOMETRY.lonMin, USERGEOMETRY.lonMax,
+              GEOMETRY.lonMin, GEOMETRY.lonMax);
+    grid_axis(&b.latMin, &b.latMax, &b.latStep, USERGEOMETRY.latMin, USERGEOMETRY.latMax,
+              GEOMETRY.latMin, GEOMETRY.latMax);
+    if (b.lonMin < -lonLimit) b.lonMin = -lonLimit;
+    if (b.lonMax > lonLimit) b.lonMax = lonLimit;
+    if (b.latMin < -latLimit) b.latMin = -latLimit;
+    if (b.latMax > latLimit) b.latMax = latLimit;
+    return b;
+}
+
+bool grid_chord_drawn(int xa, int ya, int xb, int yb, int width, int height, bool limited,
+                      int columnLimit, int rowLimit) {
+    if (xa < 0 || xa >= width || ya < 0 || ya >= height) return false;
+    if (xb < 1 || xb >= width || yb < 1 || yb >= height) return false;
+    if (xa == xb && ya == yb) return false;
+    return !limited || (std::abs(xb - xa) < columnLimit && std::abs(yb - ya) < rowLimit);
+}
+
 }  // namespace gryvane::overlay
 
 void Zel_drop_gridsdraw(int mode, int colorCode, unsigned char *plane1, unsigned char *plane2,
@@ -55,51 +77,14 @@ void Zel_drop_gridsdraw(int mode, int colorCode, unsigned char *plane1, unsigned
         make_target(mode, colorCode, plane1, plane2, plane3, width, height, indexValue);
     int columnLimit, rowLimit;
     long_jump_limits(width, height, false, &columnLimit, &rowLimit);
-    double latMin = ADDINGS.lat_min, latMax = ADDINGS.lat_max, latStep = ADDINGS.lat_step;
-    double lonMin = ADDINGS.lon_min, lonMax = ADDINGS.lon_max, lonStep = ADDINGS.lon_step;
-    grid_axis(&lonMin, &lonMax, &lonStep, USERGEOMETRY.lonMin, USERGEOMETRY.lonMax,
-              GEOMETRY.lonMin, GEOMETRY.lonMax);
-    grid_axis(&latMin, &latMax, &latStep, USERGEOMETRY.latMin, USERGEOMETRY.latMax,
-              GEOMETRY.latMin, GEOMETRY.latMax);
-    const double lonLimit = GEOMETRY.lonShifted ? 360 : 180;
-    const double latLimit = GEOMETRY.lonShifted ? 180 : 90;
-    if (lonMin < -lonLimit) lonMin = -lonLimit;
-    if (lonMax > lonLimit) lonMax = lonLimit;
-    if (latMin < -latLimit) latMin = -latLimit;
-    if (latMax > latLimit) latMax = latLimit;
-    // A chord is drawn when both ends are in the image (the far end off row and column 0)
-    // and they differ.
-    auto chord = [&](double lonA, double latA, double lonB, double latB, bool limited) {
+    const bool shifted = GEOMETRY.lonShifted != 0;
+    const GridBounds bounds = grid_bounds(shifted ? 360 : 180, shifted ? 180 : 90);
+    for_each_grid_chord(bounds, 2000, [&](double lonA, double latA, double lonB, double latB,
+                                          bool parallel) {
         int xa, ya, xb, yb;
         project_point(code, lonA, latA, &xa, &ya);
         project_point(code, lonB, latB, &xb, &yb);
-        if (xa < 0 || xa >= width || ya < 0 || ya >= height) return;
-        if (xb < 1 || xb >= width || yb < 1 || yb >= height) return;
-        if (xa == xb && ya == yb) return;
-        if (limited && (std::abs(xb - xa) >= columnLimit || std::abs(yb - ya) >= rowLimit))
-            return;
-        target.line(xa, ya, xb, yb, ADDINGS.grid_line_width);
-    };
-    if (lonMin != lonMax) {
-        const int count = grid_line_count(lonMin, lonMax, lonStep, 1023);
-        const double d = (latMax - latMin) / 1999;
-        for (int k = 0; k < count; k++) {
-            const double lon = lonMin + k * lonStep;
-            for (int j = 0; j < 2000; j++) {
-                const double lat = latMin + j * d;
-                chord(lon, lat, lon, lat + d, false);
-            }
-        }
-    }
-    if (latMin != latMax) {
-        const int count = grid_line_count(latMin, latMax, latStep, 255);
-        const double d = (lonMax - lonMin) / 1999;
-        for (int k = 0; k < count; k++) {
-            const double lat = latMin + k * latStep;
-            for (int j = 0; j < 2000; j++) {
-                const double lon = lonMin + j * d;
-                chord(lon, lat, lon + d, lat, true);
-            }
-        }
-    }
+        if (grid_chord_drawn(xa, ya, xb, yb, width, height, parallel, columnLimit, rowLimit))
+            target.line(xa, ya, xb, yb, ADDINGS.grid_line_width);
+    });
 }

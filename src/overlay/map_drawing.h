@@ -72,4 +72,64 @@ namespace gryvane::overlay {
 void grid_axis(double *min, double *max, double *step, double userMin, double userMax,
                double granuleMin, double granuleMax);
 int grid_line_count(double min, double max, double step, int cap);
+
+// The grid's bounds and steps of ADDINGS, automatic ones filled in, clamped to +-lonLimit
+// and +-latLimit.
+struct GridBounds {
+    double latMin, latMax, latStep, lonMin, lonMax, lonStep;
+};
+GridBounds grid_bounds(double lonLimit, double latLimit);
+
+// Walks every chord of the grid: at most 1023 meridians, then at most 255 parallels, each
+// sampled at `chords` chords (the last reaching one sample beyond the far end); calls
+// chord(lonA, latA, lonB, latB, isParallel).
+template <typename Chord>
+void for_each_grid_chord(const GridBounds &b, int chords, Chord chord) {
+    // One family: lines at `first` + k x step, sampled along [from, to].
+    auto family = [&](double first, double last, double step, int cap, double from, double to,
+                      bool parallel) {
+        if (first == last) return;
+        const int count = grid_line_count(first, last, step, cap);
+        const double d = (to - from) / (chords - 1);
+        for (int k = 0; k < count; k++) {
+            const double line = first + k * step;
+            for (int j = 0; j < chords; j++) {
+                const double along = from + j * d;
+                if (parallel)
+                    chord(along, line, along + d, line, true);
+                else
+                    chord(line, along, line, along + d, false);
+            }
+        }
+    };
+    family(b.lonMin, b.lonMax, b.lonStep, 1023, b.latMin, b.latMax, false);
+    family(b.latMin, b.latMax, b.latStep, 255, b.lonMin, b.lonMax, true);
+}
+
+// Calls lift() for each pen-lift record and point(lon, lat) for every other record of a map.
+template <typename Lift, typename Point>
+void for_each_map_point(const VectorMap &map, Lift lift, Point point) {
+    for (int64_t r = 0; r < map.records; r++) {
+        const int32_t *rec = map.data.data() + r * map.values;
+        if (rec[0] == -8421)
+            lift();
+        else
+            point(double(rec[0]) / double(map.divisors[0]), double(rec[1]) / double(map.divisors[1]));
+    }
+}
+
+// Whether a grid chord between two pixels is drawn: both ends in the image (the far end
+// off row and column 0), not the same pixel, and on parallels a step below the limits.
+bool grid_chord_drawn(int xa, int ya, int xb, int yb, int width, int height, bool limited,
+                      int columnLimit, int rowLimit);
+
+// Draws the enabled map files in table order with `drawMap`, then the grid with `drawGrid`
+// when it is on; index values are the colour code plus `indexOffset`.
+using MapDrawer = int (*)(int, const char *, int, unsigned char *, unsigned char *,
+                          unsigned char *, int, int, int);
+using GridDrawer = void (*)(int, int, unsigned char *, unsigned char *, unsigned char *, int,
+                            int, int);
+void draw_overlays(MapDrawer drawMap, GridDrawer drawGrid, int mode, unsigned char *plane1,
+                   unsigned char *plane2, unsigned char *plane3, int width, int height,
+                   int indexOffset);
 }  // namespace gryvane::overlay

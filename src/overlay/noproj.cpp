@@ -244,15 +244,8 @@ void insert_map_drawings_noproj(int mode, unsigned char *plane1, unsigned char *
                                 unsigned char *plane3, int width, int height) {
     if (!check_set_nomap_drawings() || !checkGRYVANEMAPS()) return;
     if (!prepare_cache()) return;
-    for (int k = 0; k < 8; k++) {
-        int color;
-        if (!map_row(k, &color)) continue;
-        Zel_drop_world_map_noproj(mode, MAP_FILE_NAMES[k], color, plane1, plane2, plane3, width,
-                                  height, drawable_color(color) + 1);
-    }
-    if (ADDINGS.grid_on)
-        Zel_drop_gridsdraw_noproj(mode, ADDINGS.grid_color, plane1, plane2, plane3, width,
-                                  height, drawable_color(ADDINGS.grid_color) + 1);
+    draw_overlays(Zel_drop_world_map_noproj, Zel_drop_gridsdraw_noproj, mode, plane1, plane2,
+                  plane3, width, height, 1);
 }
 
 int Zel_drop_world_map_noproj(int mode, const char *fileName, int colorCode,
@@ -268,23 +261,14 @@ int Zel_drop_world_map_noproj(int mode, const char *fileName, int colorCode,
     pen.columnLimit = std::min(width / 5, 10);
     pen.rowLimit = std::min(height / 5, 10);
     int row = 0, column = 0;
-    const int32_t n = map.values;
-    for (int64_t r = 0; r < map.records; r++) {
-        const int32_t *rec = map.data.data() + r * n;
-        if (rec[0] == -8421) {
-            pen.lift();
-            continue;
-        }
-        const double lon = double(rec[0]) / double(map.divisors[0]);
-        const double lat = double(rec[1]) / double(map.divisors[1]);
+    for_each_map_point(map, [&] { pen.lift(); }, [&](double lon, double lat) {
         // Points off the granule or its grid are skipped with the pen kept down.
-        if (!in_granule_box(lon, lat)) continue;
-        if (!locate(&row, &column, lon, lat)) continue;
+        if (!in_granule_box(lon, lat) || !locate(&row, &column, lon, lat)) return;
         int x, y, x0, y0;
         cells.pixel(row, column, &x, &y);
         if (pen.step(x, y, width, height, &x0, &y0))
             target.line(x0, y0, x, y, ADDINGS.map_line_width);
-    }
+    });
     return 1;
 }
 
@@ -296,43 +280,17 @@ void Zel_drop_gridsdraw_noproj(int mode, int colorCode, unsigned char *plane1,
         make_target(mode, colorCode, plane1, plane2, plane3, width, height, indexValue);
     const CellMapping cells;
     const int columnLimit = width / 5, rowLimit = height / 5;
-    double latMin = ADDINGS.lat_min, latMax = ADDINGS.lat_max, latStep = ADDINGS.lat_step;
-    double lonMin = ADDINGS.lon_min, lonMax = ADDINGS.lon_max, lonStep = ADDINGS.lon_step;
-    grid_axis(&lonMin, &lonMax, &lonStep, USERGEOMETRY.lonMin, USERGEOMETRY.lonMax,
-              GEOMETRY.lonMin, GEOMETRY.lonMax);
-    grid_axis(&latMin, &latMax, &latStep, USERGEOMETRY.latMin, USERGEOMETRY.latMax,
-              GEOMETRY.latMin, GEOMETRY.latMax);
-    lonMin = std::max(lonMin, -180.0), lonMax = std::min(lonMax, 180.0);
-    latMin = std::max(latMin, -90.0), latMax = std::min(latMax, 90.0);
+    const GridBounds bounds = grid_bounds(180, 90);
     int row = 0, column = 0;
-    auto chord = [&](double lonA, double latA, double lonB, double latB, bool limited) {
+    for_each_grid_chord(bounds, 100, [&](double lonA, double latA, double lonB, double latB,
+                                         bool parallel) {
         if (!in_granule_box(lonA, latA)) return;
         if (!locate(&row, &column, lonA, latA)) return;
         int xa, ya, xb, yb;
         cells.pixel(row, column, &xa, &ya);
         if (!locate(&row, &column, lonB, latB)) return;
         cells.pixel(row, column, &xb, &yb);
-        if (xa < 0 || xa >= width || ya < 0 || ya >= height) return;
-        if (xb < 1 || xb >= width || yb < 1 || yb >= height) return;
-        if (xa == xb && ya == yb) return;
-        if (limited && (std::abs(xb - xa) >= columnLimit || std::abs(yb - ya) >= rowLimit))
-            return;
-        target.line(xa, ya, xb, yb, ADDINGS.grid_line_width);
-    };
-    if (lonMin != lonMax) {
-        const int count = grid_line_count(lonMin, lonMax, lonStep, 1023);
-        const double d = (latMax - latMin) / 99;
-        for (int k = 0; k < count; k++) {
-            const double lon = lonMin + k * lonStep;
-            for (int j = 0; j < 100; j++) chord(lon, latMin + j * d, lon, latMin + j * d + d, false);
-        }
-    }
-    if (latMin != latMax) {
-        const int count = grid_line_count(latMin, latMax, latStep, 255);
-        const double d = (lonMax - lonMin) / 99;
-        for (int k = 0; k < count; k++) {
-            const double lat = latMin + k * latStep;
-            for (int j = 0; j < 100; j++) chord(lonMin + j * d, lat, lonMin + j * d + d, lat, true);
-        }
-    }
+        if (grid_chord_drawn(xa, ya, xb, yb, width, height, parallel, columnLimit, rowLimit))
+            target.line(xa, ya, xb, yb, ADDINGS.grid_line_width);
+    });
 }

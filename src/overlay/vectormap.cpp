@@ -66,6 +66,20 @@ void long_jump_limits(int width, int height, bool setBack, int *columnLimit, int
     *rowLimit = row;
 }
 
+void draw_overlays(MapDrawer drawMap, GridDrawer drawGrid, int mode, unsigned char *plane1,
+                   unsigned char *plane2, unsigned char *plane3, int width, int height,
+                   int indexOffset) {
+    for (int k = 0; k < 8; k++) {
+        int color;
+        if (!map_row(k, &color)) continue;
+        drawMap(mode, MAP_FILE_NAMES[k], color, plane1, plane2, plane3, width, height,
+                drawable_color(color) + indexOffset);
+    }
+    if (ADDINGS.grid_on)
+        drawGrid(mode, ADDINGS.grid_color, plane1, plane2, plane3, width, height,
+                 drawable_color(ADDINGS.grid_color) + indexOffset);
+}
+
 void project_point(int code, double lon, double lat, int *x, int *y) {
     if (code == 28)
         modimage_to_screen(lon, lat, x, y);
@@ -85,15 +99,8 @@ void insert_map_drawings(int mode, unsigned char *plane1, unsigned char *plane2,
             insert_map_drawings_noproj(mode, plane1, plane2, plane3, width, height);
         return;
     }
-    for (int k = 0; k < 8; k++) {
-        int color;
-        if (!map_row(k, &color)) continue;
-        Zel_drop_world_map_accur(mode, MAP_FILE_NAMES[k], color, plane1, plane2, plane3, width,
-                                 height, drawable_color(color) + 1);
-    }
-    if (ADDINGS.grid_on)
-        Zel_drop_gridsdraw(mode, ADDINGS.grid_color, plane1, plane2, plane3, width, height,
-                           drawable_color(ADDINGS.grid_color) + 1);
+    draw_overlays(Zel_drop_world_map_accur, Zel_drop_gridsdraw, mode, plane1, plane2, plane3,
+                  width, height, 1);
 }
 
 void build_merge_map_addings(int planeIndex, unsigned char *plane, int width, int height) {
@@ -106,15 +113,8 @@ void build_merge_map_addings(int planeIndex, unsigned char *plane, int width, in
             if (DRAWING) {
                 std::memset(DRAWING, 255, n);
                 drawingWidth = width, drawingHeight = height;
-                for (int k = 0; k < 8; k++) {
-                    int color;
-                    if (!map_row(k, &color)) continue;
-                    Zel_drop_world_map_accur(0, MAP_FILE_NAMES[k], color, DRAWING, nullptr,
-                                             nullptr, width, height, drawable_color(color));
-                }
-                if (ADDINGS.grid_on)
-                    Zel_drop_gridsdraw(0, ADDINGS.grid_color, DRAWING, nullptr, nullptr, width,
-                                       height, drawable_color(ADDINGS.grid_color));
+                draw_overlays(Zel_drop_world_map_accur, Zel_drop_gridsdraw, 0, DRAWING, nullptr,
+                              nullptr, width, height, 0);
             }
         }
     }
@@ -141,21 +141,13 @@ int Zel_drop_world_map_accur(int mode, const char *fileName, int colorCode,
         make_target(mode, colorCode, plane1, plane2, plane3, width, height, indexValue);
     Pen pen;
     long_jump_limits(width, height, true, &pen.columnLimit, &pen.rowLimit);
-    const int32_t n = map.values;
-    for (int64_t r = 0; r < map.records; r++) {
-        const int32_t *rec = map.data.data() + r * n;
-        if (rec[0] == -8421) {
-            pen.lift();
-            continue;
-        }
-        double lon = double(rec[0]) / double(map.divisors[0]);
-        double lat = double(rec[1]) / double(map.divisors[1]);
+    for_each_map_point(map, [&] { pen.lift(); }, [&](double lon, double lat) {
         auto_adjust(&lon, &lat);
         int x, y, x0, y0;
         project_point(code, lon, lat, &x, &y);
         if (pen.step(x, y, width, height, &x0, &y0))
             target.line(x0, y0, x, y, ADDINGS.map_line_width);
-    }
+    });
     return 1;
 }
 

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "overlay_fixture.h"
+
 #include "app/forms.h"
 #include "app/journal.h"
 #include "imageview/pixel_filter.h"
-#include "overlay_fixture.h"
 
 using namespace gryvane_test;
 using namespace overlay_test;
