@@ -125,8 +125,11 @@ void swap_short(void *p);
 void swap_chars(unsigned char *a, unsigned char *b);
 
 extern int SWAPMAP;
-// Merge layer of build_merge_map_addings: colour codes, 255 where nothing is drawn.
+namespace gryvane::overlay {
+// Merge layer of build_merge_map_addings: colour codes, 255 where nothing is drawn. (In a
+// namespace: the reprojection window's preview holds the global name.)
 extern unsigned char *DRAWING;
+}  // namespace gryvane::overlay
 
 // Names of the map files in drawing order (coast, six river slots, boundaries).
 extern const char *const MAP_FILE_NAMES[8];

@@ -12,12 +12,14 @@
 #include "proj/proj.h"
 
 int SWAPMAP = 0;
-unsigned char *DRAWING = nullptr;
+unsigned char *gryvane::overlay::DRAWING = nullptr;
 
 const char *const MAP_FILE_NAMES[8] = {
     "KVWORLD_MAP",        "KVRIVERS_MAP_RANK1",   "KVRIVERS_MAP_RANK2", "KVRIVERS_MAP_RANK3",
     "KVRIVERS_MAP_RANK4", "KVRIVERS_MAP_RANK567", "KVRIVERS_MAP_RANK8", "KVBOUNDARIES_MAP",
 };
+
+using gryvane::overlay::DRAWING;
 
 namespace {
 

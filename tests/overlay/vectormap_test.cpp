@@ -8,6 +8,7 @@
 
 using namespace gryvane_test;
 using namespace overlay_test;
+using gryvane::overlay::DRAWING;
 
 namespace {
 
