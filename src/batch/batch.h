@@ -182,10 +182,42 @@ void reset_mosaic_lists();
 }  // namespace gryvane
 
 // ---- input file command (input_file.cpp)
+// Empty after a plain input name; after a pattern, the directory of the listed files,
+// ending with "/".
+extern std::string HDFFILENAME;
 constexpr int kInputListSize = 3072;
-// Input file names of the last pattern.
+// Input file names of the last pattern, relative to HDFFILENAME; empty slots are unused.
 extern std::vector<std::string> LDIRITEMSBK;
+// SET_INPUT_HDF_FILE; echo 1 lets VERBOSE print an opened file.
 void Ftrdec_set_input_file(char *rest, int echo);
+// Lists the directory (normalised to end with "/") into the first of `capacity` slots:
+// hidden names left out, directories marked with "/", byte order, only the names that
+// match fileFilter; placeholder entries for a missing or empty directory and after a
+// listing cut at capacity - 2.
+void ListDirBK(std::string &directory, std::vector<std::string> &list, int capacity);
+// Keeps the first `count` entries that match fileFilter, moved to the front in order.
+void FilterBK(std::vector<std::string> &list, int count);
+
+// ---- data-set selection (sds_selection.cpp)
+// Makes the data set chosen by SELECT_SDS the current content entry of the input file and
+// builds its attribute text; ends the run when it does not exist.
+void SDS_SELECTION();
+// In list mode with no file named yet, names the last listed file as HDFFileName.
+void get_one_file();
+
+// ---- slice expressions and pixel-filter masks (slice_index.cpp)
+// INIT_INDEX when the expression is present and not empty.
+void INIT_ALL_INDEX(int32_t line, const char *expression);
+// Fills INDEX for the data set on that content-list line from a slice expression.
+void INIT_INDEX(int32_t line, const char *expression);
+// Replaces a mask file name by the candidate that belongs to the input granule (only when
+// `length`, the characters of its last component before the "*", is not 0).
+void INIT_INDEX_FILENAME(int32_t length, char *&name);
+// Resolves one pixel-filter condition: rank (left as it was when the data set is missing),
+// 6 sizes, 6 entries, width, height and layer dimensions.
+void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const char *expression,
+                            int32_t *rank, int32_t *sizes, int32_t *entries, int32_t *width,
+                            int32_t *height, int32_t *layer);
 
 // ---- the other handlers of the dispatcher, each in the file of its command family
 void Ftrdec_sendsetprojectionto(char *rest);            // projection_command.cpp

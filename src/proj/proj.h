@@ -104,6 +104,8 @@ constexpr int kAssocDirCount = 1024;
 extern char *ASSOCDIR[kAssocDirCount];
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
+// Reloads the table from the per-user list: its words of 2 characters or more, in order.
+void UpdateDirectories();
 
 // What the user asked of the output: box in degrees (POLDER: grid rows and columns; equal
 // ends stand for the data box), size (below 1: computed), the swath window of the

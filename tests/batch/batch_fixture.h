@@ -10,9 +10,15 @@
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "proj/proj.h"
+#include "support/child.h"
+#include "support/hdf_fixtures.h"
+#include "support/test_env.h"
+
+#include <hdf/mfhdf.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace gryvane_test {
@@ -67,5 +73,53 @@ private:
     char savedDirName_[sizeof dirName];
     std::string savedMaps_, savedTmp_;
 };
+
+// Runs the real program on a command file without a display, with a per-user defaults
+// file in place.
+class BatchChild : public ::testing::Test {
+protected:
+    static constexpr const char *kDefaults =
+        "FRENCHMANUAL     1\nSIGNATURE    \"(kept as written)\"\n";
+
+    void SetUp() override {
+        make_dirs(home_dir() + "/.Gryvane");
+        write_file(home_dir() + "/.Gryvane/GryvaneDefaults", kDefaults);
+    }
+
+    ChildResult run(const std::vector<std::string> &args,
+                    std::map<std::string, std::string> env = {}) {
+        ChildOptions opts;
+        opts.args = args;
+        opts.unsetEnv = {"DISPLAY"};
+        opts.setEnv = std::move(env);
+        return run_gryvane(opts);
+    }
+    ChildResult run_file(const std::string &content) {
+        write_file(work_dir() + "/run.cmd", content);
+        return run({"run.cmd"});
+    }
+    std::string defaults() { return read_file(home_dir() + "/.Gryvane/GryvaneDefaults"); }
+};
+
+// The echo of VERBOSE as it starts a run.
+inline std::string verbose_banner() {
+    return std::string("\nCommand-file interpreter (Gryvane (") + GRYVANE_VERSION + ") driver)\n";
+}
+
+// Data sets for the selection commands, in file order: "Cube" (7 x 20 x 30, its first
+// dimension a coordinate variable, which follows it in the file), "Band_10" and "Band_1"
+// (20 x 30 int16, the second scaled), and a global text attribute.
+inline void write_selection_fixture(const std::string &path) {
+    HdfDataSet cube = data_set("Cube", DFNT_INT16, {7, 20, 30});
+    cube.dimNames = {"band", "", ""};
+    cube.dimScales = {{1, 2, 3, 4, 5, 6, 7}, {}, {}};
+    HdfDataSet one = data_set("Band_1", DFNT_INT16, {20, 30});
+    one.attributes = {number_attribute<double>("scale_factor", DFNT_FLOAT64, {0.5}),
+                      number_attribute<double>("add_offset", DFNT_FLOAT64, {1.0}),
+                      text_attribute("units", "K")};
+    HdfDataSet ten = data_set("Band_10", DFNT_INT16, {20, 30});
+    ten.attributes = {text_attribute("long_name", "tenth band")};
+    write_sds_file(path, {cube, ten, one}, {text_attribute("Title", "selection fixture")});
+}
 
 }  // namespace gryvane_test

@@ -1,9 +1,5 @@
 // The real program running command files: echoes, exit statuses and per-user files.
-#include <gtest/gtest.h>
-
-#include "app/app.h"
-#include "support/child.h"
-#include "support/test_env.h"
+#include "batch_fixture.h"
 
 #include <dirent.h>
 #include <map>
@@ -12,12 +8,6 @@
 using namespace gryvane_test;
 
 namespace {
-
-const std::string kDefaults = "FRENCHMANUAL     1\nSIGNATURE    \"(kept as written)\"\n";
-
-std::string banner() {
-    return std::string("\nCommand-file interpreter (Gryvane (") + GRYVANE_VERSION + ") driver)\n";
-}
 
 // Every file below a directory with its content.
 std::map<std::string, std::string> tree(const std::string &dir) {
@@ -49,27 +39,7 @@ bool run_directory_left() {
     return left;
 }
 
-class BatchRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        make_dirs(home_dir() + "/.Gryvane");
-        write_file(home_dir() + "/.Gryvane/GryvaneDefaults", kDefaults);
-    }
-
-    // Runs gryvane on the given arguments without a display.
-    ChildResult run(const std::vector<std::string> &args, std::map<std::string, std::string> env = {}) {
-        ChildOptions opts;
-        opts.args = args;
-        opts.unsetEnv = {"DISPLAY"};
-        opts.setEnv = std::move(env);
-        return run_gryvane(opts);
-    }
-    ChildResult run_file(const std::string &content) {
-        write_file(work_dir() + "/run.cmd", content);
-        return run({"run.cmd"});
-    }
-    std::string defaults() { return read_file(home_dir() + "/.Gryvane/GryvaneDefaults"); }
-};
+using BatchRun = BatchChild;
 
 }  // namespace
 
@@ -77,10 +47,10 @@ TEST_F(BatchRun, EchoesInFileOrderAndEndsWithStatus0) {
     const std::string t = test_root();
     make_dirs(t + "/out");
     ChildResult r = run_file("VERBOSE\nSET_OUTPUT_DIRECTORY " + t + "/out\nFOO_BAR Width=3\nSEND_SYSTEM \"echo hi\"\n");
-    EXPECT_EQ(r.out, banner() + "set_output_directory  \"" + t + "/out/\"\n" +
+    EXPECT_EQ(r.out, verbose_banner() + "set_output_directory  \"" + t + "/out/\"\n" +
                          "\n!! UNKNOWN OPTION FOO_BAR\n" + "\nsend_system \" echo hi\"\n" + "hi\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(defaults(), kDefaults);
+    EXPECT_EQ(defaults(), BatchChild::kDefaults);
     EXPECT_FALSE(run_directory_left());
 }
 
@@ -90,20 +60,20 @@ TEST_F(BatchRun, ObservableRuns) {
         std::string out;
         int status;
     } cases[] = {
-        {"VERBOSE\n", banner(), 0},
+        {"VERBOSE\n", verbose_banner(), 0},
         {"SET_OUTPUT_DIRECTORY /nonexistent\nVERBOSE\n",
          "set_output_directory error unknown file!! (/nonexistent)\n", 255},
         // Recognition registers the mosaic before VERBOSE could run.
         {"VERBOSE\nCREATE_MODIS_RGB_MOSAIC CreateJPEG=YES\n",
          "create_MODIS_RGB_Mosaic(15) filename error !!\n", 255},
-        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", banner() + "\n!! UNKNOWN OPTION VERBOSEX\n", 0},
-        {"VERBOSE\n[remark] ADD_TEXT x\n", banner() + "\n!! UNKNOWN OPTION \n", 0},
-        {"VERBOSE\nFOO", banner() + "\n!! UNKNOWN OPTION FOO\n", 0},
+        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", verbose_banner() + "\n!! UNKNOWN OPTION VERBOSEX\n", 0},
+        {"VERBOSE\n[remark] ADD_TEXT x\n", verbose_banner() + "\n!! UNKNOWN OPTION \n", 0},
+        {"VERBOSE\nFOO", verbose_banner() + "\n!! UNKNOWN OPTION FOO\n", 0},
         {"VERBOSE\n" + std::string(70000, 'x') + "\nVERBOSE\n",
-         banner() + "Command line too long (more than 65535 characters)!!\n", 255},
-        {"VERBOSE\nVERBOSE\nFOO\nVERBOSE\n", banner() + "\n!! UNKNOWN OPTION FOO\n" + banner(), 0},
+         verbose_banner() + "Command line too long (more than 65535 characters)!!\n", 255},
+        {"VERBOSE\nVERBOSE\nFOO\nVERBOSE\n", verbose_banner() + "\n!! UNKNOWN OPTION FOO\n" + verbose_banner(), 0},
         {"VERBOSE\r\nSET_OUTPUT_DIRECTORY\t/\r\nFOO" + std::string(1, '\0') + "BAR\r\n# x \\\nBAZ\n",
-         banner() + "set_output_directory  \"/\"\n\n!! UNKNOWN OPTION FOO\n\n!! UNKNOWN OPTION BAZ\n", 0},
+         verbose_banner() + "set_output_directory  \"/\"\n\n!! UNKNOWN OPTION FOO\n\n!! UNKNOWN OPTION BAZ\n", 0},
     };
     for (const Case &c : cases) {
         ChildResult r = run_file(c.file);
@@ -118,7 +88,7 @@ TEST_F(BatchRun, OnlyTheFirstCommandFileRuns) {
     write_file(work_dir() + "/b.cmd", "VERBOSE\nSEND_SYSTEM touch " + t + "/ran\n");
     write_file(work_dir() + "/notes.txt", "just words\n");
     ChildResult r = run({"missing.cmd", "notes.txt", "a.cmd", "b.cmd"});
-    EXPECT_EQ(r.out, banner());
+    EXPECT_EQ(r.out, verbose_banner());
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_FALSE(file_exists(t + "/ran"));
 }
@@ -161,7 +131,7 @@ TEST_F(BatchRun, FullInputDirectoryTableEndsTheRun) {
     for (int i = 0; i < 1025; ++i) file += "SET_INPUT_DIRECTORY " + t + "\n";
     ChildResult r = run_file(file);
     std::string one = "set_input_directory \"" + t + "/\"\n";
-    std::string expected = banner();
+    std::string expected = verbose_banner();
     for (int i = 0; i < 1024; ++i) expected += one;
     expected += "set_input_directory error too many directories!! (" + t + "/)\n";
     EXPECT_EQ(r.out, expected);

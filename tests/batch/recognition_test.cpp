@@ -107,9 +107,15 @@ TEST_F(BatchTest, EveryKeywordReachesAHandler) {
         "SET_GEOMETRY_FILE",
     };
     EXPECT_EQ(sizeof keywords / sizeof *keywords, 64u);
+    // Handlers may end the run on their argument: each runs in a child of its own.
     for (const char *k : keywords) {
-        std::string out = dispatch(std::string(k) + " /");
-        EXPECT_EQ(out.find("UNKNOWN OPTION"), std::string::npos) << k;
+        ForkResult r = run_forked([&] {
+            std::string line = std::string(k) + " /";
+            Ftr_get_scan_line(line);
+            fflush(stdout);
+        });
+        EXPECT_EQ(r.out.find("UNKNOWN OPTION"), std::string::npos) << k;
+        EXPECT_EQ(r.termSignal, 0) << k;
     }
 }
 
@@ -131,7 +137,6 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
         {"VERBOSEX", "\n!! UNKNOWN OPTION VERBOSEX\n"},
         {"send_color_scale_name \"lut\"", "Ftrdec_send_color_scale_name( \"lut\")"},
         {"SEND_SDS_ENHANCE Min=1", "Ftrdec_send_sds_enhance( Min=1)"},
-        {"SET_INPUT_HDF_FILE a.hdf", "Ftrdec_set_input_file(1: a.hdf)"},
         {"ADD_GLOBAL_ATTR INFO", "Ftrdec_add_global_attr(0: INFO)"},
         {"ADD_SDS_ATTR INFO", "Ftrdec_add_global_attr(1: INFO)"},
         {"CLEAR_SDS_ATTR", "Ftrdec_clear_global_attr(1:)"},
