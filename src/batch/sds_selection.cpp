@@ -21,7 +21,7 @@ bool surface_reflectance_swath() {
 
 void pick_reflectance_resolution(int32_t sd) {
     if (!surface_reflectance_swath()) return;
-    int32_t resolution = 0;
+    int resolution = 0;
     set_1km500mMOD09(sd, &resolution);
 }
 

@@ -561,9 +561,6 @@ extern int32_t NONO[2];
 
 // 1 when the open file is a CERES footprint product.
 int is_CERESFORMAT();
-// Resolution (500 m, 1 km or 250 m) of a surface-reflectance swath from the size of its
-// data set in the open file `sd`.
-void set_1km500mMOD09(int32_t sd, int32_t *resolution);
 
 // File set-up on open.
 int MODIS_file_set(const char *name);
