@@ -177,12 +177,38 @@ int check_small_latlonbox(double lon, double lat, long topLeft, long bottomLeft,
                           int firstColumn, int columnEnd, int firstRow, int rowEnd, int *row,
                           int *column);
 
-// ---- option panel and stroke-font stand-ins
+// ---- TrueType text (ttf_text.cpp)
 
-// Draws a line of `value` into a width x height 16-bit picture; with flag set, value2 also
-// one pixel to the right of each point.
+// Path of the font file found by the last lookup; empty at start.
+extern char FONTNAME[512];
+// Rendering mode: 0 monochrome (the only one).
+extern int GLYPH;
+// Looks `file` up under the maps directory: <maps>/Fonts/, <parent of maps>/Fonts/, <maps>/.
+void set_fontname(const char *file);
+// One line of text as a new raster of colour codes (background, foreground, 5 for
+// transparent), cropped, framed with `border`, rotated by `angle` degrees and, with
+// `stipple`, scattered with transparent pixels. 1 on success; the caller frees *raster.
+int string_convert(const char *text, const char *font, int pointSize, double angle, int border,
+                   unsigned char **raster, int *width, int *height, int background,
+                   int foreground, int stipple);
+// Width and height in pixels of the measured text box; 0 and 0 when it cannot be measured.
+void string_bounding_box(const char *text, const char *font, int pointSize, int *width,
+                         int *height);
+// Crops a raster to its foreground with a margin and optionally frames it (replaces it).
+void string_cut_and_border(unsigned char **raster, int border, int *width, int *height,
+                           int foreground);
+
+// ---- option panel stand-ins and the stroke font
+
+// Draws a line of `value` into a width x height 16-bit picture, its ends squashed into the
+// picture; with flag set, value2 also into the next value of each point.
 void bytvec_short(int x0, int y0, int x1, int y1, uint16_t *picture, int width, int height,
                   int value, int value2, int flag);
+// One symbol of the stroke font from pen position (*x, *y), which moves on to the next
+// character's origin.
+void bytsigne_short(int symbol, double cosine, double sine, int sx, int sy, int *x, int *y,
+                    double size, uint16_t *picture, int width, int height, int value,
+                    int value2, int doubleWidth);
 
 // The overlay option panel on its pixel-filter, map-overlay or grid page.
 void plot_setpixfiters();

@@ -1,31 +1,37 @@
 // Straight lines drawn into 16-bit pictures.
+#include <cmath>
+#include <utility>
+
+#include "app/numeric.h"
 #include "overlay/overlay.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-
-// Stand-in for the vector layer: one line by equal steps of the longer axis, ends clamped,
-// the end point itself not drawn.
-void bytvec_short(int x0, int y0, int x1, int y1, uint16_t *picture, int width, int height,
+void bytvec_short(int x1, int y1, int x2, int y2, uint16_t *picture, int width, int height,
                   int value, int value2, int flag) {
     if (!picture || width <= 0 || height <= 0) return;
-    x0 = std::clamp(x0, 0, width - 1);
-    x1 = std::clamp(x1, 0, width - 1);
-    y0 = std::clamp(y0, 0, height - 1);
-    y1 = std::clamp(y1, 0, height - 1);
-    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    auto put = [&](int x, int y) {
-        picture[long(y) * width + x] = uint16_t(value);
-        if (flag && x + 1 < width) picture[long(y) * width + x + 1] = uint16_t(value2);
+    const long last = long(width) * height - 1;
+    auto put = [&](long x, long y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        const long p = y * width + x;
+        picture[p] = uint16_t(value);
+        if (flag && p < last) picture[p + 1] = uint16_t(value2);
     };
-    if (steps == 0) {
-        put(x0, y0);
-        return;
-    }
-    for (int i = 0; i < steps; ++i) {
-        const int x = x0 + int(std::lround(double(x1 - x0) * i / steps));
-        const int y = y0 + int(std::lround(double(y1 - y0) * i / steps));
-        put(x, y);
+    // End points are squashed against the edges, not clipped.
+    auto clampTo = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+    x1 = clampTo(x1, width - 1), x2 = clampTo(x2, width - 1);
+    y1 = clampTo(y1, height - 1), y2 = clampTo(y2, height - 1);
+    if (x2 < x1) std::swap(x1, x2), std::swap(y1, y2);
+    if (x1 == x2 && y1 == y2) {
+        put(x1, y1);
+    } else if (x1 == x2) {
+        for (int y = std::min(y1, y2); y < std::max(y1, y2); y++) put(x1, y);
+    } else if (y1 == y2) {
+        for (int x = x1; x < x2; x++) put(x, y1);
+    } else {
+        // Both passes, along x and along y, so that no slope leaves gaps.
+        const float m = float(y2 - y1) / float(x2 - x1);
+        const float c0 = float(y1) - float(x1) * m;
+        for (int x = x1; x <= x2; x++) put(x, gryvane::float_to_int<long>(float(x) * m + c0));
+        for (int y = std::min(y1, y2); y <= std::max(y1, y2); y++)
+            put(gryvane::float_to_int<long>((float(y) - c0) / m), y);
     }
 }
