@@ -342,3 +342,44 @@ TEST_F(OverlayMaps, ByteOrderHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map projection whose units are thousandths of a radian; it refuses the south.
+int milliradians(double lon, double lat, double *x, double *y) {
+    if (lat < 0) return 3;
+    *x = lon * 1000, *y = lat * 1000;
+    return 0;
+}
+
+TEST_F(OverlayMaps, MapProjectionPlacesPointsThroughTheForwardTransform) {
+    const ProjectionTransform saved = TOPROJECT;
+    TOPROJECT = milliradians;
+    paramsTO.code = 29;
+    TOWOMOD.extents[0] = 0, TOWOMOD.extents[2] = 0;  // image y min, x min
+    TOWOMOD.xScale = TOWOMOD.yScale = 0.5;           // pixels per unit
+    TOWOMOD.imageWidth = TOWOMOD.imageHeight = 100;
+    int x, y;
+    EXPECT_EQ(modimage_to_screen2(5, 5, &x, &y), 0);
+    const int unit = int(5 * PI180 * 1000 * 0.5 + 0.4);
+    EXPECT_EQ(x, unit);
+    EXPECT_EQ(y, int(100 - 5 * PI180 * 1000 * 0.5 + 0.4));
+    EXPECT_EQ(modimage_to_screen2(5, -5, &x, &y), 3);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    // Overlays follow: a coastline from 5 E to 6 E along 5 N, and a southern point that
+    // lifts the pen.
+    ADDINGS.coast_on = 1;
+    write_map("KVWORLD_MAP", {krv_point(5, 5), krv_point(6, 5), krv_point(6, -1), krv_point(7, 5)});
+    auto index = image(100, 100);
+    insert_map_drawings(0, index.data(), nullptr, nullptr, 100, 100);
+    int x6, y6;
+    modimage_to_screen2(6, 5, &x6, &y6);
+    std::set<Pixel> want;
+    for (int k = x; k <= x6; k++) want.insert({k, y6});
+    EXPECT_EQ(keys(written(index, 100)), want);
+    paramsTO.code = 28;
+    TOPROJECT = saved;
+}
+
+}  // namespace
