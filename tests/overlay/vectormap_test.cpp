@@ -364,6 +364,7 @@ TEST_F(OverlayMaps, MapProjectionPlacesPointsThroughTheForwardTransform) {
     const int unit = int(5 * PI180 * 1000 * 0.5 + 0.4);
     EXPECT_EQ(x, unit);
     EXPECT_EQ(y, int(100 - 5 * PI180 * 1000 * 0.5 + 0.4));
+    const int x5 = x;
     EXPECT_EQ(modimage_to_screen2(5, -5, &x, &y), 3);
     EXPECT_EQ(x, -1);
     EXPECT_EQ(y, -1);
@@ -376,7 +377,7 @@ TEST_F(OverlayMaps, MapProjectionPlacesPointsThroughTheForwardTransform) {
     int x6, y6;
     modimage_to_screen2(6, 5, &x6, &y6);
     std::set<Pixel> want;
-    for (int k = x; k <= x6; k++) want.insert({k, y6});
+    for (int k = x5; k <= x6; k++) want.insert({k, y6});
     EXPECT_EQ(keys(written(index, 100)), want);
     paramsTO.code = 28;
     TOPROJECT = saved;
