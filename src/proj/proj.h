@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Forward: longitude, latitude (radians) to map x, y; inverse: the reverse. 0 is
 // success; any other status means the point has no image.
@@ -104,8 +105,20 @@ constexpr int kAssocDirCount = 1024;
 extern char *ASSOCDIR[kAssocDirCount];
 // Clears and loads the associated-directories list (ASSO_DIR_LIST).
 void init_assocdir();
-// Reloads the table from the per-user list: its words of 2 characters or more, in order.
+// Reloads the list from its file and shows it in the window when that is shown.
 void UpdateDirectories();
+// The window's actions: "Apply" saves its text and reloads, "Close", and its destroy.
+void HDF_assocdirapply();
+void HDF_assocdirexit();
+void HDF_destroyassocdir();
+namespace gryvane {
+// Loads ASSO_DIR_LIST into ASSOCDIR (emptied first) and builds the window's listing;
+// false, with the table empty, when the file cannot be read.
+bool load_assocdir_list(std::string *listing);
+// Saves a window text (without its header line) as the list; false, reported, when the
+// file cannot be written.
+bool save_assocdir_text(const std::string &windowText);
+}  // namespace gryvane
 
 // What the user asked of the output: box in degrees (POLDER: grid rows and columns; equal
 // ends stand for the data box), size (below 1: computed), the swath window of the
