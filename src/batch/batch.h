@@ -221,6 +221,10 @@ void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const cha
 
 // ---- the other handlers of the dispatcher, each in the file of its command family
 void Ftrdec_sendsetprojectionto(char *rest);            // projection_command.cpp
+// Command-file projection names by projection code; "*" after the last.
+extern const char *const PROJECTION[34];
+// Bounded lookup: "NONE" for a code without a name.
+const char *command_projection_name(int code);
 void Ftrdec_set_sds_name(char *rest);                   // sds_selection.cpp
 void Ftrdec_anciliary_print(char *rest);
 void Ftrdec_export_MODIS_JPEG(char *rest);              // single_image.cpp

@@ -195,8 +195,17 @@ void Draw_set_plot_param(int kind);
 void show_dump_values();
 
 // RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
+// Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
+// blue maximum.
 struct RgbEnhancement {
-    int mode;
-    int panel_shown;
+    int32_t mode;         // 0 linear, 1 log, 2 simple log, 4 browse
+    int32_t panel_shown;
+    float linear[6];
+    float thermal_anomalies[6];
+    float log[6];
+    float thermal_bands[6];
+    float ice_water[6];
+    float vegetation[6];
+    float browse[6];
 };
 extern RgbEnhancement RGBSHIFT;

@@ -5,7 +5,15 @@
 #include "app/journal.h"
 #include "hdf/hdf.h"
 
-RgbEnhancement RGBSHIFT = {0, 0};
+RgbEnhancement RGBSHIFT = {0,
+                           0,
+                           {0, 2000, 0, 2000, 0, 2000},
+                           {0, 3000, 0, 6000, 0, 5000},
+                           {5.0f, 8.5f, 5.0f, 8.5f, 5.0f, 8.5f},
+                           {260, 300, 240, 300, 285, 315},
+                           {0, 22000, 0, 16000, 0, 14000},
+                           {0, 100, 0, 100, 0, 100},
+                           {0, 1, 0, 1, 0, 1}};
 namespace {
 const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
 }  // namespace
