@@ -68,7 +68,7 @@ std::string launch_head(const char *dirs) {
 
 const char kImage[] =
     "\nset_image_RGB_composite VISIBLE\n"
-    "create_MODIS_JPEG_image         FileName=\"MOD021KM.A2003001.120.jpg\"  RGBMode=\"LogStandard\"  \\\n"
+    "create_MODIS_JPEG_image         FileName=\"MOD021KM.A2003001.1205.jpg\"  RGBMode=\"LogStandard\"  \\\n"
     "                         minR=5.0 maxR=8.5 minG=5.0 maxG=8.5 minB=5.0 maxB=8.5 \\\n"
     "                         Quality=75\n"
     "\n";
