@@ -1,5 +1,5 @@
 // The table of latitude/longitude pairs and grids of the open file, and the services
-// that clear it, bound its boxes and decode its grids.
+// that clear it and decode its grids.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +17,6 @@
 GeoDataSet GRID_SWATH[GRID_SWATH_SIZE] = {};
 int32_t GRID_SWATH_NB = 0;
 
-void clear_geometry_files() {
-    for (GeoDataSet &g : GRID_SWATH) {
-        if (!g.cacheFileName) continue;
-        unlink(g.cacheFileName);
-        std::free(g.cacheFileName);
-        g.cacheFileName = nullptr;
-    }
-}
-
 void clear_geometry_structure() {
     GEOMETRY.selectedSds = -1;
     GRID_SWATH_NB = 0;
@@ -35,33 +26,6 @@ void clear_geometry_structure() {
         std::free(g.cacheFileName);
         g = default_geo_entry();
     }
-}
-
-// Clamped extremes; a colatitude array (maximum above 90) is brought back by 90.
-void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
-                             const float *longitudes, const float *latitudes, int32_t width,
-                             int32_t height) {
-    const long n = (width > 0 && height > 0) ? (long)width * height : 0;
-    if (n == 0 || !longitudes || !latitudes) return;
-    const bool wide = GEOMETRY.lonShifted != 0;
-    const double latLimit = wide ? 180.0 : 90.0, lonLimit = wide ? 360.0 : 180.0;
-    // The first values start the extremes, clamped like every other (a fill value there
-    // would otherwise become the box).
-    double a = std::clamp((double)longitudes[0], -lonLimit, lonLimit), b = a;
-    double c = std::clamp((double)latitudes[0], -latLimit, latLimit), d = c;
-    for (long i = 0; i < n; i++) {
-        const double lat = std::clamp((double)latitudes[i], -latLimit, latLimit);
-        const double lon = std::clamp((double)longitudes[i], -lonLimit, lonLimit);
-        c = std::min(c, lat);
-        d = std::max(d, lat);
-        a = std::min(a, lon);
-        b = std::max(b, lon);
-    }
-    if (d > 90.0) {
-        c -= 90.0;
-        d -= 90.0;
-    }
-    *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
 }
 
 // Takes the corners as the extents and the box, without transforms.

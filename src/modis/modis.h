@@ -225,6 +225,11 @@ void CLEAR_FULLIMAGEFROM();
 // Ideal output size and centre of the file box for the settings; an automatic centre
 // longitude of the settings takes the computed one.
 void compute_ideal_size_and_shift(ProjectionParams *settings);
+namespace gryvane {
+// Data sets beyond the 16-bit index maps (32768 rows or columns or more) are refused with
+// a message; true when w x h fits.
+bool fits_index_maps(int32_t w, int32_t h);
+}  // namespace gryvane
 // Sizes of TOWOMOD for an output of width x height (0: free); 0 without a data set.
 int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,
                                         int height, int32_t *askedWidth,
@@ -265,6 +270,17 @@ void get_filename(const char *prefix, char *out, size_t outSize);
 namespace gryvane {
 // Clock of get_filename; tests may put their own in.
 extern long (*FILENAME_CLOCK)();
+// Working file of the run: created 0600 when first made, else reopened; never through a
+// link. -1 when it cannot be had.
+int open_work_file(const char *name);
+// Whole writes and reads; false on any shortfall.
+bool write_fully(int fd, const void *data, size_t bytes);
+bool read_fully(int fd, void *data, size_t bytes);
+// "Unable to open temporary files!! (%s)" with the name.
+void report_tmp_failure(const char *name);
+// New 512-byte time-stamped name from a pattern with "%s" for the run's directory; null
+// when the directory cannot be had.
+char *work_file_name(const char *pattern);
 }  // namespace gryvane
 // Names the densified pair of the product's resolution: 1 fill them, 0 ready, -1 failed.
 int create_tmp_files(int productType);
@@ -393,6 +409,8 @@ extern FootprintModel FOV;
 int coarselinearprojection(int unused, int productType);
 int coarselinearprojectiondirect(int unused, int productType);
 int coarselinearprojectioninvers(int unused, int productType);
+// A working box of 160 degrees or more narrowed to the swath's own longitudes.
+void check_extreme_longitudes();
 // Sets the square-pixel switch of TOWOMOD; returns its argument.
 int compute_propor_at_pole(int value);
 // 1 when the granule's box reaches beyond 70 degrees north or south.

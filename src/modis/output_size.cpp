@@ -1,8 +1,92 @@
-// The box of the current geolocation and the output sizes derived from it.
+// The box of the current geolocation, the output pixel size of the open product, the
+// ideal output size in any projection and the image dimensions of the reprojection state.
 #include "modis/modis.h"
 
-// Stand-in: no file is taken for a projected grid.
-int is_a_reprojection() { return 0; }
+#include <hdf/mfhdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "app/numeric.h"
+#include "batch/batch.h"
+#include "hdf/hdf.h"
+
+namespace {
+
+using gryvane::float_to_int;
+
+constexpr double kOneKm = 0.00899321;
+
+// Native pixel size of a product type; 0 for the types that derive it.
+double native_pixel(int type) {
+    switch (type) {
+    case 0: case 5: case 6: return kOneKm;
+    case 1: case 4: return 0.004496605;
+    case 2: case 7: return 0.0022483025;
+    case 3: return 0.04496605;
+    case 20: return 0.0899321;
+    default: return 0;
+    }
+}
+
+// Default data set of a product's composite; null for none.
+const char *default_data_set(int type) {
+    switch (type) {
+    case 0: return RedData[0].name;
+    case 1: return RedData[1].name;
+    case 2: return "EV_250_RefSB";
+    case 3: return "Coarse Resolution Surface Reflectance Band 1";
+    case 4: return "500m Surface Reflectance Band 1";
+    case 5: return "sur_refl_b01";
+    case 6: return "1km Surface Reflectance Band 1";
+    case 7: return "250m Surface Reflectance Band 1";
+    case 8: return "IDS Surface Reflectance Band 1";
+    default: return nullptr;
+    }
+}
+
+int32_t size_of(double v) { return std::max(float_to_int<int32_t>(v), 0); }
+
+}  // namespace
+
+bool gryvane::fits_index_maps(int32_t w, int32_t h) {
+    if (w <= 32767 && h <= 32767) return true;
+    hdf_message("Data set too large: at most 32767 rows and columns!!");
+    return false;
+}
+
+int is_a_reprojection() {
+    const int type = ATMCOR.productType;
+    return GEOMETRY.gridParams.code != -1 && (type == 5 || type == 9 || type == 98) ? 1 : 0;
+}
+
+// Clamped extremes; a colatitude array (maximum above 90) is brought back by 90.
+void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
+                             const float *longitudes, const float *latitudes, int32_t width,
+                             int32_t height) {
+    const long n = (width > 0 && height > 0) ? (long)width * height : 0;
+    if (n == 0 || !longitudes || !latitudes) return;
+    const bool wide = GEOMETRY.lonShifted != 0;
+    const double latLimit = wide ? 180.0 : 90.0, lonLimit = wide ? 360.0 : 180.0;
+    // The first values start the extremes, clamped like every other (a fill value there
+    // would otherwise become the box).
+    double a = std::clamp((double)longitudes[0], -lonLimit, lonLimit), b = a;
+    double c = std::clamp((double)latitudes[0], -latLimit, latLimit), d = c;
+    for (long i = 0; i < n; i++) {
+        const double lat = std::clamp((double)latitudes[i], -latLimit, latLimit);
+        const double lon = std::clamp((double)longitudes[i], -lonLimit, lonLimit);
+        c = std::min(c, lat);
+        d = std::max(d, lat);
+        a = std::min(a, lon);
+        b = std::max(b, lon);
+    }
+    if (d > 90.0) {
+        c -= 90.0;
+        d -= 90.0;
+    }
+    *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
+}
 
 void get_unzoom_image_location() {
     if (is_a_reprojection()) {
@@ -21,14 +105,174 @@ void get_unzoom_image_location() {
     }
 }
 
-// Stand-in: keeps the sizes and centre as they are.
-void compute_ideal_size_and_shift(ProjectionParams *) {}
+void set_pixel_size() {
+    double x = native_pixel(ATMCOR.productType), y = x;
+    if (x == 0) {
+        if (is_a_reprojection()) {
+            x = GEOMETRY.gridParams.pixelSizeLon;
+            y = GEOMETRY.gridParams.pixelSizeLat;
+        } else if (GEOMETRY.sdsWidth != 0 && GEOMETRY.sdsHeight != 0) {
+            float lonMin, lonMax, latMin, latMax;
+            get_onelignerange(&lonMin, &lonMax, &latMin, &latMax);
+            x = (float)((lonMax - lonMin) / (float)GEOMETRY.sdsWidth);
+            y = (float)((latMax - latMin) / (float)GEOMETRY.sdsHeight);
+        } else {
+            x = y = kOneKm;
+        }
+    }
+    if (!is_a_reprojection() && !MISC_OPTIONS.linearNoCos)
+        x = std::fabs(x * std::cos((GEOMETRY.latMin + GEOMETRY.latMax) / 2 * PI180));
+    paramsTO.pixelSizeLon = x;
+    paramsTO.pixelSizeLat = y;
+}
 
-// Stand-in: the granule's ideal size; the record's projection is installed as the real
-// computation leaves it.
-void compute_ideal_sizes(double, double, double, double, int32_t *width, int32_t *height,
-                         ProjectionParams settings) {
-    *width = GEOMETRY.idealWidth;
-    *height = GEOMETRY.idealHeight;
-    init_projection(settings);
+void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
+                         int32_t *width, int32_t *height, ProjectionParams params) {
+    set_pixel_size();
+    const UserGeometry &u = USERGEOMETRY;
+    const double px = u.pixelX != 0 ? u.pixelX : paramsTO.pixelSizeLon;
+    const double py = u.pixelY != 0 ? u.pixelY : paramsTO.pixelSizeLat;
+    const int code = params.code;
+    if (code == 28 || code == 29 || code == 30) {
+        double sx = std::fabs(lonMax - lonMin), sy = std::fabs(latMax - latMin);
+        if (u.pixelX != 0) sx *= params.majorAxis * PI180;
+        if (u.pixelY != 0) sy *= params.majorAxis * PI180;
+        *width = size_of(sx / px + 0.5);
+        *height = size_of(sy / py + 0.5);
+        return;
+    }
+    double xMin, xMax, yMin, yMax;
+    if (code == 27) {
+        if (is_spec_projection(lonMin, lonMax, latMin, latMax)) {
+            xMin = lonMin, xMax = lonMax, yMin = latMin, yMax = latMax;
+        } else {
+            xMin = 1, xMax = 6480, yMin = 1, yMax = 3240;
+            get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT,
+                          code);
+        }
+        *width = size_of(xMax - xMin + 1.0);
+        *height = size_of(yMax - yMin + 1.0);
+        return;
+    }
+    GranuleGeometry &g = GEOMETRY;
+    g.centreLat = (latMin + latMax) / 2;
+    g.centreLon = (lonMin + lonMax) / 2;
+    if (lonMin == g.lonMin && lonMax == g.lonMax && latMin == g.latMin && latMax == g.latMax)
+        compute_best_latlon_shift(1, &g.centreLat, &g.centreLon, nullptr, nullptr);
+    const double savedLat = params.centreLat, savedLon = params.centreLon;
+    params.centreLat = g.centreLat;
+    params.centreLon = g.centreLon;
+    init_projection(params);
+    get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT, code);
+    params.centreLat = savedLat;
+    params.centreLon = savedLon;
+    init_projection(params);
+    const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * px * PI180;
+    const double my = u.pixelY != 0 ? u.pixelY : params.majorAxis * py * PI180;
+    *width = size_of((xMax - xMin) / mx + 0.5);
+    *height = size_of((yMax - yMin) / my + 0.5);
+}
+
+void compute_ideal_size_and_shift(ProjectionParams *params) {
+    GranuleGeometry &g = GEOMETRY;
+    if (is_a_reprojection()) {
+        g.idealWidth = g.gridWidth;
+        g.idealHeight = g.gridHeight;
+        g.centreLat = g.gridParams.centreLat;
+        g.centreLon = g.gridParams.centreLon;
+    } else {
+        compute_ideal_sizes(g.lonMin, g.lonMax, g.latMin, g.latMax, &g.idealWidth,
+                            &g.idealHeight, *params);
+        if (params->code == 27 || params->code == 28 || params->code == 30)
+            g.centreLat = g.centreLon = 0;
+        else
+            compute_best_latlon_shift(1, &g.centreLat, &g.centreLon, nullptr, nullptr);
+    }
+    if (params->centreLon == 8421) params->centreLon = g.centreLon;
+}
+
+int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,
+                                        int height, int32_t *askedWidth,
+                                        int32_t *askedHeight) {
+    ReprojectionState &t = TOWOMOD;
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    int flag = 0;
+    set_1km500mMOD09(sd, &flag);
+    int32_t sw = 0, sh = 0;
+    bool found = false;
+    const int type = ATMCOR.productType;
+    const char *name = productBand == 1 && type >= 0 && type <= 8 ? default_data_set(type) : nullptr;
+    if (name) found = get_sdsslicesize(sd, name, &sw, &sh) == 1;
+    if (!found) {
+        const int32_t entry = HDFFILE.current;
+        if (entry < 0 || entry >= CONTENT_SLOTS) {
+            hdf_message("No selected SDS!!");
+            return 0;
+        }
+        if (!get_sdsslicesizebyindex(fileName, entry, sd, HDFFILE.index[entry], &sw, &sh))
+            sw = sh = 0;
+    }
+    if (!gryvane::fits_index_maps(sw, sh)) return 0;
+    t.dataWidth = t.fullDataWidth = sw;
+    t.dataHeight = t.fullDataHeight = sh;
+
+    int32_t ww = sw, wh = sh;
+    if (paramsTO.code != 30) {
+        double *box = t.workBox;
+        UserGeometry &u = USERGEOMETRY;
+        if (box[0] == box[1]) box[0] = GEOMETRY.lonMin, box[1] = GEOMETRY.lonMax;
+        if (box[2] == box[3]) box[2] = GEOMETRY.latMin, box[3] = GEOMETRY.latMax;
+        if (u.lonMin == u.lonMax) u.lonMin = box[0], u.lonMax = box[1];
+        if (u.latMin == u.latMax) u.latMin = box[2], u.latMax = box[3];
+        if (u.latMin != u.latMax) t.requestedBox[2] = u.latMin, t.requestedBox[3] = u.latMax;
+        if (u.lonMin != u.lonMax) t.requestedBox[0] = u.lonMin, t.requestedBox[1] = u.lonMax;
+        compute_ideal_sizes(u.lonMin, u.lonMax, u.latMin, u.latMax, &ww, &wh, paramsTO);
+    }
+
+    int32_t aw = width, ah = height;
+    if (width > 0 && height <= 0)
+        ah = ww != 0 ? float_to_int<int32_t>((double)width * wh / ww) : 0;
+    else if (height > 0 && width <= 0)
+        aw = wh != 0 ? float_to_int<int32_t>((double)height * ww / wh) : 0;
+    // Without a size, or one that cannot be derived, the working size is asked.
+    if (aw <= 0 || ah <= 0) aw = ww, ah = wh;
+
+    if (width > 1 || height > 1) t.requestedWidth = aw, t.requestedHeight = ah;
+    t.imageWidth = t.requestedWidth;
+    t.imageHeight = t.requestedHeight;
+
+    if (paramsTO.code == 30) {
+        if (t.requestedWidth == 0) {
+            t.requestedWidth = t.imageWidth = aw;
+            t.requestedHeight = t.imageHeight = ah;
+        }
+        double srcW = aw, srcH = ah;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        shift_zoom_index(&x0, &y0, &x1, &y1);
+        if (y0 != y1) srcW = x1 - x0, srcH = y1 - y0;
+        const double reqW = t.requestedWidth, reqH = t.requestedHeight;
+        if (t.squarePixel && reqW > 0 && reqH > 0 && srcW > 0 && srcH > 0) {
+            const double ry = srcH / reqH, rx = srcW / reqW;
+            double scale;
+            if (ry > rx) scale = srcW / ry > reqW ? rx : ry;
+            else scale = srcH / rx > reqH ? ry : rx;
+            t.xScale = t.yScale = 1 / scale;
+            t.imageHeight = float_to_int<int32_t>(srcH / scale + 0.5);
+            t.imageWidth = float_to_int<int32_t>(srcW / scale + 0.5);
+        } else if (!t.squarePixel && srcW > 0 && srcH > 0) {
+            t.xScale = reqW / srcW;
+            t.yScale = reqH / srcH;
+        }
+        t.gridWidth = aw;
+        t.gridHeight = ah;
+    }
+    if (askedWidth) *askedWidth = aw;
+    if (askedHeight) *askedHeight = ah;
+    USERGEOMETRY.width = aw;
+    USERGEOMETRY.height = ah;
+    if (t.requestedWidth == 0 || t.requestedHeight == 0) {
+        t.requestedWidth = t.imageWidth = ww;
+        t.requestedHeight = t.imageHeight = wh;
+    }
+    return 1;
 }

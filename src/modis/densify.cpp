@@ -1,0 +1,192 @@
+// Densification of 1 km geolocation to 500 m or 250 m by two-dimensional natural cubic
+// splines, one 10-line scan at a time, into raw float files or into memory.
+#include "modis/modis.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double kSixth = 0.16666666;  // the splines' own sixth, not 1/6
+
+// Natural spline at unit knot spacing: second derivatives of n values.
+void spline_unit(const double *y, int n, double *y2, std::vector<double> &u) {
+    u.assign((size_t)n, 0.0);
+    y2[0] = 0;
+    for (int i = 1; i < n - 1; i++) {
+        const double p = 0.5 * y2[i - 1] + 2;
+        y2[i] = -0.5 / p;
+        u[i] = (3 * (y[i + 1] - 2 * y[i] + y[i - 1]) - 0.5 * u[i - 1]) / p;
+    }
+    y2[n - 1] = 0;
+    for (int i = n - 2; i >= 0; i--) y2[i] = y2[i] * y2[i + 1] + u[i];
+}
+
+double splint_unit(const double *y, const double *y2, int n, double at) {
+    int k = (int)at;
+    k = std::clamp(k, 0, n - 2);
+    const double A = k + 1 - at, B = at - k;
+    return A * y[k] + B * y[k + 1] + ((A * A * A - A) * y2[k] + (B * B * B - B) * y2[k + 1]) * kSixth;
+}
+
+// One coarse array densified block by block; each block hands its fine rows (10a rows of
+// `outWidth` floats, the extra column included when asked) to `emit`.
+class Densifier {
+public:
+    Densifier(const float *v, int32_t w, int32_t h, int a, bool extraColumn)
+        : v_(v), w_(w), h_(h), a_(a), extra_(extraColumn),
+          outWidth_(a * w + (extraColumn ? 1 : 0)) {}
+
+    int32_t out_width() const { return outWidth_; }
+
+    // Fine rows of the block starting at coarse row r (10a rows).
+    void block(int32_t r, std::vector<float> &fine) {
+        const int W1 = w_ + 1;
+        std::vector<double> grid(12 * (size_t)W1);
+        std::vector<float> rows(12 * (size_t)w_);
+        // Coarse rows r..r+9; rows past the granule continue its last step.
+        const int32_t have = std::min<int32_t>(10, h_ - r);
+        for (int k = 0; k < 10; k++) {
+            float *dst = rows.data() + (size_t)(k + 1) * w_;
+            for (int c = 0; c < w_; c++) {
+                if (k < have) {
+                    dst[c] = v_[(long)(r + k) * w_ + c];
+                } else {
+                    const float last = v_[(long)(r + have - 1) * w_ + c];
+                    const float step = have >= 2 ? last - v_[(long)(r + have - 2) * w_ + c] : 0.0f;
+                    dst[c] = last + (float)(k - have + 1) * step;
+                }
+            }
+        }
+        for (int c = 0; c < w_; c++) {
+            rows[c] = 2.0f * rows[(size_t)w_ + c] - rows[2 * (size_t)w_ + c];
+            rows[11 * (size_t)w_ + c] = 2.0f * rows[10 * (size_t)w_ + c] - rows[9 * (size_t)w_ + c];
+        }
+        for (int k = 0; k < 12; k++) {
+            const float *src = rows.data() + (size_t)k * w_;
+            double *g = grid.data() + (size_t)k * W1;
+            for (int c = 0; c < w_; c++) g[c] = src[c];
+            if (k == 0 || k == 11)
+                g[w_] = w_ >= 2 ? 2.0 * g[w_ - 1] - g[w_ - 2] : g[w_ - 1];
+            else
+                g[w_] = w_ >= 2 ? 2.0f * src[w_ - 1] - src[w_ - 2] : src[w_ - 1];
+        }
+        // Column splines through the 12 rows.
+        std::vector<double> column(12), columnY2(12 * (size_t)W1), columnValues(12 * (size_t)W1);
+        for (int c = 0; c < W1; c++) {
+            for (int k = 0; k < 12; k++) column[k] = grid[(size_t)k * W1 + c];
+            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, u_);
+            std::copy(column.begin(), column.end(), columnValues.begin() + (size_t)c * 12);
+        }
+        const int rowsOut = 10 * a_;
+        fine.assign((size_t)rowsOut * outWidth_, 0.0f);
+        std::vector<double> line((size_t)W1), lineY2((size_t)W1);
+        for (int m = 0; m < rowsOut; m++) {
+            double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
+            if (a_ == 2) y += -0.5;
+            for (int c = 0; c < W1; c++)
+                line[c] = splint_unit(columnValues.data() + (size_t)c * 12,
+                                      columnY2.data() + (size_t)c * 12, 12, y);
+            spline_unit(line.data(), W1, lineY2.data(), u_);
+            float *out = fine.data() + (size_t)m * outWidth_;
+            const int n = a_ * w_;
+            for (int x = 0; x < n; x++)
+                out[x] = (float)splint_unit(line.data(), lineY2.data(), W1, (double)x / a_);
+            if (extra_) out[n] = n >= 2 ? 2.0f * out[n - 1] - out[n - 2] : out[n - 1];
+        }
+    }
+
+private:
+    const float *v_;
+    int32_t w_, h_;
+    int a_;
+    bool extra_;
+    int32_t outWidth_;
+    std::vector<double> u_;
+};
+
+// Densifies one array into an open file: a x height + 1 rows of a x width + 1 values.
+bool densify_to_file(int fd, int kind, const float *v, int32_t w, int32_t h, int a) {
+    Densifier d(v, w, h, a, true);
+    const int32_t W = d.out_width();
+    std::vector<float> fine, lastTwo((size_t)2 * W);
+    long written = 0;
+    for (int32_t r = 0; r < h; r += 10) {
+        if (r + 1 == h) continue;
+        d.block(r, fine);
+        shift_all_halfpixel_simplelatlon(kind, fine.data(), W, 10 * a);
+        // A short last block keeps only the fine rows of its own coarse rows.
+        const long rows = std::min<long>(10L * a, (long)a * (h - r));
+        if (!gryvane::write_fully(fd, fine.data(), sizeof(float) * (size_t)rows * W)) return false;
+        written += rows;
+        const float *tail = fine.data() + (size_t)(rows - 2) * W;
+        std::copy(tail, tail + 2 * (size_t)W, lastTwo.begin());
+    }
+    if (written < 2) return false;
+    // One fine row beyond the last: the lower corners of the last fine row.
+    std::vector<float> extra((size_t)W);
+    for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[(size_t)W + c] - lastTwo[c];
+    const long total = (long)a * h + 1;
+    for (; written < total; written++)
+        if (!gryvane::write_fully(fd, extra.data(), sizeof(float) * (size_t)W)) return false;
+    return true;
+}
+
+void densify_in_memory(const float *v, float **array, int a, int32_t w, int32_t h,
+                       int32_t *aw, int32_t *ah) {
+    *aw = a * w;
+    *ah = a * h;
+    *array = nullptr;
+    if (!v || w < 1 || h < 2 || a < 1) return;
+    const long total = (long)*aw * *ah;
+    float *out = (float *)std::malloc(sizeof(float) * (size_t)total);
+    if (!out) return;
+    Densifier d(v, w, h, a, false);
+    std::vector<float> fine;
+    for (int32_t r = 0; r < h; r += 10) {
+        d.block(r, fine);
+        const long first = 10L * a * (r / 10);
+        const long rows = std::min<long>(10L * a, *ah - first);
+        std::copy(fine.begin(), fine.begin() + rows * *aw, out + first * *aw);
+    }
+    *array = out;
+}
+
+}  // namespace
+
+int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
+                                   int32_t width, int32_t height, const float *latitudes,
+                                   const float *longitudes) {
+    if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
+    const size_t n = (size_t)width * height;
+    std::vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    unshift_all_halfpixel(lat.data(), lon.data(), width, height);
+    const char *names[2] = {latFile, lonFile};
+    const std::vector<float> *arrays[2] = {&lat, &lon};
+    for (int kind = 0; kind < 2; kind++) {
+        const int fd = gryvane::open_work_file(names[kind]);
+        const bool ok = fd >= 0 && ftruncate(fd, 0) == 0 &&
+                        densify_to_file(fd, kind, arrays[kind]->data(), width, height, a);
+        if (fd >= 0) close(fd);
+        if (!ok) {
+            gryvane::report_tmp_failure(names[kind]);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void compute_geometry_interpolation_latitude(const float *latitudes, float **array, int a,
+                                             int32_t width, int32_t height,
+                                             int32_t *arrayWidth, int32_t *arrayHeight) {
+    densify_in_memory(latitudes, array, a, width, height, arrayWidth, arrayHeight);
+}
+
+void compute_geometry_interpolation_longitude(const float *longitudes, float **array, int a,
+                                              int32_t width, int32_t height,
+                                              int32_t *arrayWidth, int32_t *arrayHeight) {
+    densify_in_memory(longitudes, array, a, width, height, arrayWidth, arrayHeight);
+}
