@@ -51,6 +51,10 @@ int fail_save(const char *name) {
 
 }  // namespace
 
+bool gryvane::maps_stay_in_memory(int widened, int32_t w, int32_t h) {
+    return !widened && 2 * (int64_t)w * h <= kMemoryLimit;
+}
+
 void destroy_REFIJ() {
     ReprojectionState &t = TOWOMOD;
     if (t.fdREFI >= 0) close(t.fdREFI);
@@ -75,7 +79,7 @@ int create_and_save_REFIJ(int widened) {
     ReprojectionState &t = TOWOMOD;
     const int32_t w = t.gridWidth, h = t.gridHeight;
     if (!t.REFI || !t.REFJ || w < 1 || h < 1) return 0;
-    if (!widened && 2 * (int64_t)w * h <= kMemoryLimit) return 1;
+    if (gryvane::maps_stay_in_memory(widened, w, h)) return 1;
     TempFileNames &m = MISCFILES;
     if (!m.refiFile) {
         m.refiFile = gryvane::work_file_name("%s/GryvaneREFI");

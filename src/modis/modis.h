@@ -419,7 +419,7 @@ int is_on_pole();
 void check_amount_of_memory(int32_t *width, int32_t height);
 void check_amount_of_memory2(int32_t *width, int32_t *height);
 namespace gryvane {
-// Bytes the memory probes may take; below 0 the probes really allocate.
+// Bytes the memory probes and each index map may take; below 0 they really allocate.
 extern int64_t PROBE_BUDGET;
 // The LINEAR output grid of the direct and inverse fills: box, scales, size, placement,
 // cut columns, then INDEXCOMP and both maps filled with 65535. 0 (no maps) when the grid
@@ -433,6 +433,10 @@ void build_reading_plan();
 // then rows are yielded one at a time after a rewind (flag 0). create_and_save_REFIJ is
 // 1 when rows can be read, 0 when the files failed (reported; no maps left).
 int create_and_save_REFIJ(int widened);
+namespace gryvane {
+// The save's choice: true when a pair of w x h maps stays in memory.
+bool maps_stay_in_memory(int widened, int32_t w, int32_t h);
+}  // namespace gryvane
 int get_IMAGEREFI(int next, int row);
 void clear_IMAREFI();
 void destroy_REFIJ();

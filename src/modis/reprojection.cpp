@@ -40,6 +40,7 @@ bool probe(int64_t w, int64_t h) {
 }
 
 uint16_t *empty_map(int64_t cells) {
+    if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
     uint16_t *m = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)cells);
     if (m) std::fill(m, m + cells, (uint16_t)65535);
     return m;

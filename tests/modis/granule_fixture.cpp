@@ -11,6 +11,12 @@
 namespace modis_test {
 
 void reset_granule_records() {
+    destroy_tmp_files(1, 0);
+    clear_IMAREFI();
+    std::free(TOWOMOD.plan_first);
+    std::free(TOWOMOD.plan_count);
+    std::free(TOWOMOD.plan_offset);
+    gryvane::PROBE_BUDGET = -1;
     release_geolocation_stages();
     std::free(ATMCOR.l1bFileName);
     ATMCOR = SatelliteFileState{};

@@ -1,0 +1,170 @@
+// Densified geolocation: the spline files and their names, reuse and removal, and the
+// in-memory variant.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "granule_fixture.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+
+using modis_test::GranuleTest;
+using namespace gryvane_test;
+
+namespace {
+
+long fixed_clock() { return 1234567; }
+
+class Densify : public GranuleTest {
+protected:
+    void SetUp() override {
+        GranuleTest::SetUp();
+        std::free(MISCFILES.tmpDir);
+        MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+        saved_ = gryvane::FILENAME_CLOCK;
+    }
+    void TearDown() override {
+        gryvane::FILENAME_CLOCK = saved_;
+        GranuleTest::TearDown();
+    }
+    static std::vector<float> read_floats(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<float> v;
+        float x;
+        while (in.read(reinterpret_cast<char *>(&x), sizeof x)) v.push_back(x);
+        return v;
+    }
+    static int count_files(const char *prefix) {
+        int n = 0;
+        DIR *d = opendir(gryvane::run_tmp_dir());
+        while (dirent *e = d ? readdir(d) : nullptr)
+            if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0) n++;
+        if (d) closedir(d);
+        return n;
+    }
+    long (*saved_)();
+};
+
+// Latitude a + 0.1 r + 0.01 c over w x h: linear, so the splines reproduce it exactly.
+std::vector<float> linear_field(int w, int h, float base) {
+    std::vector<float> v((size_t)w * h);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) v[(size_t)r * w + c] = base + 0.1f * r + 0.01f * c;
+    return v;
+}
+
+TEST_F(Densify, FileNamesCarryTheTime) {
+    gryvane::FILENAME_CLOCK = fixed_clock;
+    char out[64];
+    get_filename("/x/GryvaneREFI", out, sizeof out);
+    EXPECT_STREQ(out, "/x/GryvaneREFI1234567");
+    get_filename("/a/very/long/prefix", out, 12);
+    EXPECT_STREQ(out, "/a/very/lon");
+}
+
+TEST_F(Densify, LinearFieldIsReproducedOnTheFineGrid) {
+    const int w = 15, h = 20, a = 4;
+    const std::vector<float> lat = linear_field(w, h, 40), lon = linear_field(w, h, 10);
+    std::strcpy(HDFFileName, "/data/one.hdf");
+    ASSERT_EQ(create_tmp_files(2), 1);
+    ASSERT_NE(MISCFILES.curLatFile, nullptr);
+    EXPECT_EQ(MISCFILES.curLatFile, MISCFILES.quarterLatFile);
+    ASSERT_EQ(compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, a, w, h,
+                                             lat.data(), lon.data()),
+              1);
+    const std::vector<float> fine = read_floats(MISCFILES.curLatFile);
+    const int W = a * w + 1;
+    ASSERT_EQ(fine.size(), (size_t)W * (a * h + 1));  // 81 rows of 61 values
+    EXPECT_EQ(read_floats(MISCFILES.curLonFile).size(), fine.size());
+    struct stat st;
+    ASSERT_EQ(stat(MISCFILES.curLatFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Fine row m of block b lies at coarse row 10b + (m + 0.5) / a - 0.5; fine column x at
+    // coarse column x / a (so column a k lies on coarse column k).
+    for (int m : {0, 3, 17, 40, 79})
+        for (int x : {0, 4, 8, 33, 59}) {
+            const double r = (m / 40) * 10 + (m % 40 + 0.5) / a - 0.5, c = (double)x / a;
+            EXPECT_NEAR(fine[(size_t)m * W + x], 40 + 0.1 * r + 0.01 * c, 2e-5) << m << "," << x;
+        }
+    // The extra column and row continue the last ones.
+    EXPECT_NEAR(fine[60], 2 * fine[59] - fine[58], 1e-5);
+    EXPECT_NEAR(fine[80L * W + 5], 2 * fine[79L * W + 5] - fine[78L * W + 5], 1e-4);
+}
+
+TEST_F(Densify, PairsAreMadeOncePerGranuleAndResolution) {
+    const std::vector<float> lat = linear_field(4, 10, 40), lon = linear_field(4, 10, 10);
+    std::strcpy(HDFFileName, "/data/one.hdf");
+    ASSERT_EQ(create_tmp_files(2), 1);
+    const std::string quarter = MISCFILES.quarterLatFile;
+    EXPECT_EQ(quarter.rfind(std::string(gryvane::run_tmp_dir()) + "/GryvaneQLatitudes", 0), 0u);
+    compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, 4, 4, 10,
+                                   lat.data(), lon.data());
+    EXPECT_EQ(create_tmp_files(7), 0);  // same granule and resolution: ready
+    EXPECT_EQ(std::string(MISCFILES.curLatFile), quarter);
+    ASSERT_EQ(create_tmp_files(4), 1);  // 500 m: its own pair
+    EXPECT_EQ(std::string(MISCFILES.halfLatFile).find("/GryvaneHLatitudes"), std::string(gryvane::run_tmp_dir()).size());
+    EXPECT_EQ(count_files("GryvaneQ"), 2);
+    EXPECT_EQ(count_files("GryvaneH"), 1);  // the latitude file proves the directory
+
+    // Another granule: its first 250 m run removes the old 250 m pair.
+    std::strcpy(HDFFileName, "/data/two.hdf");
+    MISCFILES.renewTmpFiles = 1;
+    ASSERT_EQ(create_tmp_files(2), 1);
+    EXPECT_EQ(count_files("GryvaneQ"), 1);
+    EXPECT_STREQ(MISCFILES.quarterForFile, "/data/two.hdf");
+    // ... and its 500 m run removes the old 500 m pair instead of using it.
+    ASSERT_EQ(create_tmp_files(1), 1);
+    EXPECT_STREQ(MISCFILES.halfForFile, "/data/two.hdf");
+    destroy_tmp_files(1, 0);
+    EXPECT_EQ(count_files("Gryvane"), 0);
+    EXPECT_EQ(MISCFILES.curLatFile, nullptr);
+    EXPECT_EQ(MISCFILES.halfForFile, nullptr);
+}
+
+TEST_F(Densify, ShortLastBlocksAndTheInMemoryVariant) {
+    // 12 rows: one full block and a block of 2 rows; 11 rows: a single last row skipped.
+    for (int h : {12, 11}) {
+        const std::vector<float> lat = linear_field(5, h, 40), lon = linear_field(5, h, 10);
+        const std::string dir = gryvane::run_tmp_dir();
+        const std::string fa = dir + "/a" + std::to_string(h), fb = dir + "/b" + std::to_string(h);
+        ASSERT_EQ(compute_geometry_interpolation(fa.c_str(), fb.c_str(), 2, 5, h, lat.data(),
+                                                 lon.data()),
+                  1);
+        const std::vector<float> fine = read_floats(fa);
+        ASSERT_EQ(fine.size(), (size_t)11 * (2 * h + 1)) << h;
+        const double r = 10 + (1 + 0.5) / 2 - 0.5;  // fine row 21, in the second block
+        if (h == 12) {
+            EXPECT_NEAR(fine[21 * 11 + 2], 40 + 0.1 * r + 0.01 * 1, 2e-5);
+        }
+    }
+    const std::vector<float> lat = linear_field(5, 11, 40);
+    float *array = nullptr;
+    int32_t aw = 0, ah = 0;
+    compute_geometry_interpolation_latitude(lat.data(), &array, 2, 5, 11, &aw, &ah);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(aw, 10);
+    EXPECT_EQ(ah, 22);
+    EXPECT_NEAR(array[(size_t)5 * 10 + 3], 40 + 0.1 * ((5 + 0.5) / 2 - 0.5) + 0.01 * 1.5, 2e-5);
+    std::free(array);
+}
+
+TEST_F(Densify, UnwritableDirectoryFails) {
+    std::strcpy(HDFFileName, "/data/one.hdf");
+    const std::string dir = gryvane::run_tmp_dir();
+    const std::vector<float> lat = linear_field(4, 10, 40);
+    testing::internal::CaptureStdout();
+    const int result = compute_geometry_interpolation((dir + "/no/such/a").c_str(),
+                                                      (dir + "/b").c_str(), 2, 4, 10,
+                                                      lat.data(), lat.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, "Unable to open temporary files!! (" + dir + "/no/such/a)\n");
+}
+
+}  // namespace
