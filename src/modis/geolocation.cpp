@@ -62,18 +62,7 @@ const char *window_data_set() {
     case 0: break;
     default: return nullptr;
     }
-    switch (ATMCOR.productType) {
-    case 0: return RedData[0].name;
-    case 1: return RedData[1].name;
-    case 2: return "EV_250_RefSB";
-    case 3: return "Coarse Resolution Surface Reflectance Band 1";
-    case 4: return "500m Surface Reflectance Band 1";
-    case 5: return "sur_refl_b01";
-    case 6: return "1km Surface Reflectance Band 1";
-    case 7: return "250m Surface Reflectance Band 1";
-    case 8: return "IDS Surface Reflectance Band 1";
-    default: return nullptr;
-    }
+    return gryvane::default_data_set(ATMCOR.productType);
 }
 
 float *read_floats(int fd, long count) {

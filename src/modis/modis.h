@@ -226,6 +226,8 @@ void CLEAR_FULLIMAGEFROM();
 // longitude of the settings takes the computed one.
 void compute_ideal_size_and_shift(ProjectionParams *settings);
 namespace gryvane {
+// Data set read first by a product's composite; null for none.
+const char *default_data_set(int productType);
 // Data sets beyond the 16-bit index maps (32768 rows or columns or more) are refused with
 // a message; true when w x h fits.
 bool fits_index_maps(int32_t w, int32_t h);

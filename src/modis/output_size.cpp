@@ -30,8 +30,11 @@ double native_pixel(int type) {
     }
 }
 
-// Default data set of a product's composite; null for none.
-const char *default_data_set(int type) {
+int32_t size_of(double v) { return std::max(float_to_int<int32_t>(v), 0); }
+
+}  // namespace
+
+const char *gryvane::default_data_set(int type) {
     switch (type) {
     case 0: return RedData[0].name;
     case 1: return RedData[1].name;
@@ -45,10 +48,6 @@ const char *default_data_set(int type) {
     default: return nullptr;
     }
 }
-
-int32_t size_of(double v) { return std::max(float_to_int<int32_t>(v), 0); }
-
-}  // namespace
 
 bool gryvane::fits_index_maps(int32_t w, int32_t h) {
     if (w <= 32767 && h <= 32767) return true;
@@ -201,7 +200,7 @@ int compute_image_dimension_set_towomod(int productBand, const char *fileName, i
     int32_t sw = 0, sh = 0;
     bool found = false;
     const int type = ATMCOR.productType;
-    const char *name = productBand == 1 && type >= 0 && type <= 8 ? default_data_set(type) : nullptr;
+    const char *name = productBand == 1 && type >= 0 && type <= 8 ? gryvane::default_data_set(type) : nullptr;
     if (name) found = get_sdsslicesize(sd, name, &sw, &sh) == 1;
     if (!found) {
         const int32_t entry = HDFFILE.current;

@@ -25,8 +25,7 @@ class Densify : public GranuleTest {
 protected:
     void SetUp() override {
         GranuleTest::SetUp();
-        std::free(MISCFILES.tmpDir);
-        MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+        use_test_tmp_dir();
         saved_ = gryvane::FILENAME_CLOCK;
     }
     void TearDown() override {

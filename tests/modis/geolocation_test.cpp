@@ -22,8 +22,7 @@ class Geolocation : public GranuleTest {
 protected:
     void SetUp() override {
         GranuleTest::SetUp();
-        std::free(MISCFILES.tmpDir);
-        MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+        use_test_tmp_dir();
         paramsTO.code = 28;
     }
     // Content entry of the data set named `name`.

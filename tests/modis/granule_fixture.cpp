@@ -81,6 +81,11 @@ void GranuleTest::open_granule(const std::string &file) {
     MODIS_file_set(file.c_str());
 }
 
+void GranuleTest::use_test_tmp_dir() {
+    std::free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup(gryvane_test::tmp_dir().c_str());
+}
+
 void GranuleTest::set_global_text(const std::string &text) {
     std::free(ANCIL.global_text);
     ANCIL.global_text = strdup(text.c_str());

@@ -23,6 +23,8 @@ protected:
     static std::string path(const std::string &name);
     // Opens the file as the read-files window does: content list, globals, set-up.
     static void open_granule(const std::string &file);
+    // Working files of the run go below this test's temporary directory.
+    static void use_test_tmp_dir();
     // Global attribute text installed as READ_GLOBALS would leave it.
     static void set_global_text(const std::string &text);
 };

@@ -25,8 +25,7 @@ class IndexMaps : public GranuleTest {
 protected:
     void SetUp() override {
         GranuleTest::SetUp();
-        std::free(MISCFILES.tmpDir);
-        MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+        use_test_tmp_dir();
     }
     // Maps of w x h whose entries are 100 r + c (REFI) and 1000 + c (REFJ).
     static void make_maps(int32_t w, int32_t h) {
