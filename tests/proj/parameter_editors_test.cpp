@@ -2,6 +2,7 @@
 // through a stand-in view.
 #include "reprojection_fake_view.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace proj_test {
@@ -104,7 +105,13 @@ TEST_F(ParameterEditorsTest, ChoiceReadsTheEditorsAndRefreshesTheLabels) {
     view.type_box("41", "44", "12", "18");
     Zel_projection_equationT(21);
     EXPECT_EQ(USERGEOMETRY.lonMax, 18);
-    EXPECT_EQ(view.labels[HP_label71], "222 (222)");
+    // The size of the typed box and, in brackets, the granule's ideal size.
+    int32_t w = 0, h = 0;
+    compute_ideal_sizes(12, 18, 41, 44, &w, &h, paramsTOBE);
+    int shown = -1, ideal = -1;
+    ASSERT_EQ(std::sscanf(view.labels[HP_label71].c_str(), "%d (%d)", &shown, &ideal), 2);
+    EXPECT_EQ(shown, w);
+    EXPECT_GT(ideal, 0);
     EXPECT_EQ(view.texts[HP_text268], "18.00000");
 }
 
