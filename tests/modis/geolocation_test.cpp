@@ -270,4 +270,40 @@ TEST_F(Geolocation, OversizedDataSetIsRefused) {
               "Data set too large: at most 32767 rows and columns!!\n");
 }
 
+TEST_F(Geolocation, PixelSizeFromTheGeolocationSpan) {
+    // 4 x 3 working set: latitude 40 + r, longitude 10 + 2 c.
+    ATMCOR.workLat = (float *)std::malloc(sizeof(float) * 12);
+    ATMCOR.workLon = (float *)std::malloc(sizeof(float) * 12);
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) {
+            ATMCOR.workLat[r * 4 + c] = 40.f + r;
+            ATMCOR.workLon[r * 4 + c] = 10.f + 2 * c;
+        }
+    ATMCOR.workGeoWidth = 4, ATMCOR.workGeoHeight = 3;
+    GEOMETRY.gridParams.code = -1;
+    float lonMin, lonMax, latMin, latMax;
+    get_onelignerange(&lonMin, &lonMax, &latMin, &latMax);
+    EXPECT_EQ(latMin, 40.f);
+    EXPECT_EQ(latMax, 42.f);
+    EXPECT_EQ(lonMin, 10.f);
+    EXPECT_EQ(lonMax, 16.f);
+
+    ATMCOR.productType = 98;
+    GEOMETRY.sdsWidth = 60, GEOMETRY.sdsHeight = 20;
+    GEOMETRY.latMin = GEOMETRY.latMax = 60;
+    set_pixel_size();
+    EXPECT_FLOAT_EQ((float)paramsTO.pixelSizeLat, 0.1f);
+    EXPECT_NEAR(paramsTO.pixelSizeLon, 0.1 * 0.5, 1e-7);  // cos 60
+    GEOMETRY.sdsWidth = 0;
+    set_pixel_size();
+    EXPECT_DOUBLE_EQ(paramsTO.pixelSizeLat, 0.00899321);
+
+    // A CERES granule over more than 100 degrees of longitude: the whole globe.
+    ATMCOR.productType = 20;
+    ATMCOR.workLon[11] = 150.f;
+    get_unzoom_image_location();
+    EXPECT_EQ(TOWOMOD.workBox[0], -180);
+    EXPECT_EQ(TOWOMOD.workBox[3], 90);
+}
+
 }  // namespace
