@@ -6,10 +6,13 @@
 //
 //   gryvane_fuzz [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--keep DIR]
 //   gryvane_fuzz --one FILE      (the child: read one file)
+//   gryvane_fuzz --library FILE  (the same HDF4 calls without any of our code)
 //
 // Crashes are counted apart when their faulting frame lies inside the HDF4 library
-// itself, so that one in our code stands out; with --keep the mutants that crashed in
-// our code are copied there for a regression test.
+// itself, so that one in our code stands out. A crash whose stack names no owner (the
+// library smashing its own stack leaves none) is tried again through --library: when
+// the library alone crashes on the file too, it is the library's. With --keep the
+// mutants that crashed in our code are copied there for a regression test.
 #include <hdf/mfhdf.h>
 
 #include <dlfcn.h>
@@ -103,6 +106,83 @@ int read_one(const char *file) {
         HDFgetimage(file, e);
     }
     std::fflush(stdout);
+    return 0;
+}
+
+// The calls our readers make, made by the library alone: raster dimensions and images,
+// data-set descriptions, attributes and values, Vdata descriptions and records.
+int read_library(const char *file) {
+    struct rlimit limit = {1u << 30, 1u << 30};
+    if (!kSanitized) setrlimit(RLIMIT_AS, &limit);
+    std::vector<char> name(file, file + std::strlen(file) + 1);
+    const size_t maxBytes = (size_t)64 << 20;
+    if (!Hishdf(name.data())) return 0;
+    int32 width = 0, height = 0;
+    intn flag = 0;
+    for (int k = 0; k < 8 && DFR8getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+        size_t n = (size_t)width * (size_t)height;
+        if (width < 1 || height < 1 || n > maxBytes) continue;
+        std::vector<uint8> image(n), palette(768);
+        DFR8getimage(name.data(), image.data(), width, height, palette.data());
+    }
+    DFR8restart();
+    for (int k = 0; k < 8 && DF24getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+        size_t n = (size_t)width * (size_t)height * 3;
+        if (width < 1 || height < 1 || n > maxBytes) continue;
+        std::vector<uint8> image(n);
+        DF24reqil(DFIL_PIXEL);
+        DF24getimage(name.data(), image.data(), width, height);
+    }
+    DF24restart();
+    int32 sd = SDstart(name.data(), DFACC_READ);
+    int32 count = 0, globals = 0;
+    if (sd != FAIL && SDfileinfo(sd, &count, &globals) != FAIL) {
+        for (int32 i = 0; i < count && i < 64; i++) {
+            int32 sds = SDselect(sd, i);
+            if (sds == FAIL) continue;
+            char sdsName[H4_MAX_NC_NAME + 1] = {};
+            int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, type = 0, attrs = 0;
+            if (SDgetinfo(sds, sdsName, &rank, dims, &type, &attrs) != FAIL && rank > 0 &&
+                rank <= H4_MAX_VAR_DIMS) {
+                size_t n = (size_t)DFKNTsize(type);
+                int32 start[H4_MAX_VAR_DIMS] = {};
+                for (int32 d = 0; d < rank && n <= maxBytes; d++) n *= (size_t)std::max(dims[d], 0);
+                if (n > 0 && n <= maxBytes) {
+                    std::vector<char> values(n);
+                    SDreaddata(sds, start, nullptr, dims, values.data());
+                }
+                for (int32 a = 0; a < attrs && a < 64; a++) {
+                    char attrName[H4_MAX_NC_NAME + 1] = {};
+                    int32 attrType = 0, attrCount = 0;
+                    if (SDattrinfo(sds, a, attrName, &attrType, &attrCount) == FAIL) continue;
+                    size_t bytes = (size_t)DFKNTsize(attrType) * (size_t)std::max(attrCount, 0);
+                    if (bytes == 0 || bytes > maxBytes) continue;
+                    std::vector<char> value(bytes);
+                    SDreadattr(sds, a, value.data());
+                }
+            }
+            SDendaccess(sds);
+        }
+        SDend(sd);
+    }
+    int32 h = Hopen(name.data(), DFACC_READ, 0);
+    if (h != FAIL && Vstart(h) != FAIL) {
+        int32 ref = -1;
+        for (int t = 0; t < 256 && (ref = VSgetid(h, ref)) != FAIL; t++) {
+            int32 vs = VSattach(h, ref, "r");
+            if (vs == FAIL) continue;
+            int32 records = 0, interlace = 0, size = 0;
+            char fields[4096] = {}, vsName[VSNAMELENMAX + 1] = {};
+            if (VSinquire(vs, &records, &interlace, fields, &size, vsName) != FAIL && records > 0 &&
+                size > 0 && (size_t)records * (size_t)size <= maxBytes && VSsetfields(vs, fields) != FAIL) {
+                std::vector<uint8> data((size_t)records * (size_t)size);
+                VSread(vs, data.data(), records, FULL_INTERLACE);
+            }
+            VSdetach(vs);
+        }
+        Vend(h);
+    }
+    if (h != FAIL) Hclose(h);
     return 0;
 }
 
@@ -367,7 +447,8 @@ std::string self_path() {
     return buf;
 }
 
-pid_t start_child(const std::string &exe, const Running &r, const std::string &home) {
+pid_t start_child(const std::string &exe, const Running &r, const std::string &home,
+                  const char *mode = "--one") {
     pid_t pid = fork();
     if (pid != 0) return pid;
     int out = open(r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -383,8 +464,31 @@ pid_t start_child(const std::string &exe, const Running &r, const std::string &h
            "detect_leaks=0:handle_abort=1:allocator_may_return_null=1:max_allocation_size_mb=512",
            1);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
-    execl(exe.c_str(), exe.c_str(), "--one", r.file.c_str(), (char *)nullptr);
+    execl(exe.c_str(), exe.c_str(), mode, r.file.c_str(), (char *)nullptr);
     _exit(121);
+}
+
+// True when the library alone, making the calls our readers make, crashes (or hangs) on
+// the mutant too.
+bool library_crashes(const std::string &exe, const Running &r, const std::string &home,
+                     double timeout) {
+    Running probe = r;
+    probe.out = r.file + ".lib.out";
+    probe.err = r.file + ".lib.err";
+    pid_t pid = start_child(exe, probe, home, "--library");
+    int status = 0;
+    auto started = std::chrono::steady_clock::now();
+    bool killed = false;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (!killed && std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count() > timeout) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        usleep(2000);
+    }
+    unlink(probe.out.c_str()), unlink(probe.err.c_str());
+    return killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
 int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::string &keep) {
@@ -422,6 +526,7 @@ int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::stri
         else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             o = read_bytes(r.out).empty() ? CLEAN : MESSAGE;
         else o = classify_crash(read_bytes(r.err));
+        if (o == CRASH_OURS && library_crashes(exe, r, home, timeout)) o = CRASH_HDF4;
         counts[o]++;
         if (o == CRASH_OURS) {
             std::fprintf(stderr, "mutant %zu: crash in project code\n", r.mutant);
@@ -497,6 +602,7 @@ int main(int argc, char **argv) {
             return argv[++i];
         };
         if (a == "--one") return read_one(value());
+        if (a == "--library") return read_library(value());
         if (a == "--mutants") mutants = std::strtoull(value(), nullptr, 10);
         else if (a == "--seed") seed = std::strtoull(value(), nullptr, 10);
         else if (a == "--jobs") jobs = std::max(1, std::atoi(value()));

@@ -1,6 +1,7 @@
 // The road from an open file to a picture, driven in-process through the real Motif
 // widgets: list, selection, slice editors, "Show SDS as an image", mask detection and
 // colour tables; and the file-content form itself (record, geometry, callbacks, destroy).
+#include <set>
 #include <gtest/gtest.h>
 
 #include <hdf/mfhdf.h>
@@ -391,3 +392,44 @@ TEST_F(ContentWindowX, HalfZoomScalesTheForms) {
 }
 
 }  // namespace
+
+// A field of two records, of every drawn type and of order 1, 3 and 90, alone in its table
+// or beside other fields: shown as an image it has more than one grey level.
+TEST_F(ContentWindowX, TwoRecordVdataFieldsShowTheirValues) {
+    struct Case {
+        int32_t type;
+        int32_t order;
+        bool alone;
+    };
+    std::vector<Case> cases;
+    for (int32_t type : {DFNT_INT8, DFNT_UINT8, DFNT_CHAR8, DFNT_INT16, DFNT_UINT16, DFNT_INT32,
+                         DFNT_UINT32, DFNT_FLOAT32, DFNT_FLOAT64})
+        for (int32_t order : {1, 3, 90})
+            for (bool alone : {true, false}) cases.push_back({type, order, alone});
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string path = work_dir() + "/vd" + std::to_string(n++) + ".hdf";
+        write_sds_file(path, {data_set("plane", DFNT_INT16, {4, 5})});
+        std::vector<HdfVdataField> fields;
+        if (!c.alone) fields.push_back({"before", DFNT_FLOAT64, 2});
+        fields.push_back({"field", c.type, c.order});
+        if (!c.alone) fields.push_back({"after", DFNT_INT16, 1});
+        append_vdata(path, vdata_table("table", "class", fields, 2));
+        open_file(path);
+        const int position = c.alone ? 2 : 3;  // list position of "field"
+        select(position);
+        ASSERT_EQ(HDFFILE.kind[HDFFILE.current], 3) << n;
+        press(FC_pushButton3);
+        ASSERT_TRUE(Drawing_window[SLOT_IMAGE].shown) << n;
+        XImage *img = XGetImage(display, SCREEN.pixmap, 0, 0, unsigned(SCREEN.width - 12),
+                                unsigned(SCREEN.height), AllPlanes, ZPixmap);
+        std::set<unsigned long> colours;
+        for (int y = 0; y < SCREEN.height; ++y)
+            for (int x = 0; x < SCREEN.width - 12; ++x) colours.insert(XGetPixel(img, x, y));
+        XDestroyImage(img);
+        EXPECT_GT(colours.size(), 1u) << "type " << c.type << " order " << c.order << " alone "
+                                      << c.alone << " size " << IMAGE.width << "x"
+                                      << IMAGE.height << " screen " << SCREEN.width << "x"
+                                      << SCREEN.height;
+    }
+}
