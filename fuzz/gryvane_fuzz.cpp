@@ -119,7 +119,9 @@ int read_library(const char *file) {
     if (!Hishdf(name.data())) return 0;
     int32 width = 0, height = 0;
     intn flag = 0;
+    char label[1024];
     for (int k = 0; k < 8 && DFR8getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+        DFANgetlabel(name.data(), DFTAG_RIG, DFR8lastref(), label, sizeof label);
         size_t n = (size_t)width * (size_t)height;
         if (width < 1 || height < 1 || n > maxBytes) continue;
         std::vector<uint8> image(n), palette(768);
@@ -127,6 +129,7 @@ int read_library(const char *file) {
     }
     DFR8restart();
     for (int k = 0; k < 8 && DF24getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+        DFANgetlabel(name.data(), DFTAG_RIG, DF24lastref(), label, sizeof label);
         size_t n = (size_t)width * (size_t)height * 3;
         if (width < 1 || height < 1 || n > maxBytes) continue;
         std::vector<uint8> image(n);
@@ -384,7 +387,11 @@ int frame_owner(const std::string &line) {
         return is_hdf4_module(m) ? 2 : 1;
     }
     std::string where = line.substr(line.find_last_of(' ') + 1);
-    for (const char *r : {"libsanitizer", "sysdeps", "csu/", "/usr/include", "libgcc", "libstdc++"})
+    // glibc's own source directories name the C library's frames (abort, raise, the
+    // stack-protector report).
+    for (const char *r : {"libsanitizer", "sysdeps", "csu/", "/usr/include", "libgcc", "libstdc++",
+                          "nptl/", "stdlib/", "debug/", "string/", "libio/", "malloc/", "posix/",
+                          "elf/"})
         if (where.find(r) != std::string::npos) return 0;
     return 1;
 }
