@@ -260,9 +260,9 @@ void DrawAnnotations_contourOnPixmap(PlotLayout *L, int n, int index, int *place
     int style = g % 10 == 1 ? 5 : 4;
     int tens = (g / 10) % 10;
     int c = label->curve;
-    int color = tens == 1 ? W.color[c] : tens == 2 ? 16 : tens == 3 ? 3 : tens;
     int f = label->firstPoint, e = label->lastPoint;
     if (c < 0 || c >= PLOT_CURVES || e - f <= 4) return;
+    int color = tens == 1 ? W.color[c] : tens == 2 ? 16 : tens == 3 ? 3 : tens;
     float s = D * 0.6f + D * float(c % 5) * 0.1f;
     float pu = 0, pv = 0, ru = 0, rv = 0;
     int px = 0, py = 0, rx = 0, ry = 0;
