@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "proj/proj.h"
+
 // Stretch minimum and maximum set by command files, as raw values.
 void get_minmax2(float *min, float *max);
 
@@ -210,6 +212,8 @@ void get_one_file();
 void INIT_ALL_INDEX(int32_t line, const char *expression);
 // Fills INDEX for the data set on that content-list line from a slice expression.
 void INIT_INDEX(int32_t line, const char *expression);
+// Re-resolves every pixel-filter mask for the newly opened file and builds the mask.
+void INIT_MASK_INDEX();
 // Replaces a mask file name by the candidate that belongs to the input granule (only when
 // `length`, the characters of its last component before the "*", is not 0).
 void INIT_INDEX_FILENAME(int32_t length, char *&name);
@@ -219,12 +223,49 @@ void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const cha
                             int32_t *rank, int32_t *sizes, int32_t *entries, int32_t *width,
                             int32_t *height, int32_t *layer);
 
-// ---- the other handlers of the dispatcher, each in the file of its command family
-void Ftrdec_sendsetprojectionto(char *rest);            // projection_command.cpp
-// Command-file projection names by projection code; "*" after the last.
+// ---- output projection command (projection_command.cpp)
+// Projection names of the command language by projection code, "*" ending the table.
 extern const char *const PROJECTION[34];
 // Bounded lookup: "NONE" for a code without a name.
 const char *command_projection_name(int code);
+void Ftrdec_sendsetprojectionto(char *rest);
+// The projection code of paramsTO from the ProjectionTo= text: the first name the text
+// begins with (any case), else 28 (linear).
+void SET_PARAMSTO_PROJTYPE();
+// Parallels, offsets, radius, rows, zone, datum and scale factor of paramsTO from the
+// options.
+void SET_PARAMSTO_PARAMETERS();
+// The parameters that differ from their defaults as command-file continuation lines, and
+// a final newline.
+void print_projection_param(ProjectionParams params);
+
+// ---- output geometry of batch images (geometry.cpp)
+// The workspace plane written last: plane, X, Y, width (0: nothing remembered), height and
+// the single-plane flag (0 for RGB planes).
+struct LastWorkspaceGeometry {
+    int plane;
+    int x;
+    int y;
+    int width;
+    int height;
+    int singlePlane;
+};
+extern LastWorkspaceGeometry LASTDRXGEOMETRY;
+// Centre of the granule box, and of the pixels that no longer wrap around the globe when
+// the box spans 160 degrees of longitude or more; with both range outputs, also the
+// longitude range of those pixels. The switch changes nothing.
+void compute_best_latlon_shift(int which, double *centreLat, double *centreLon, double *lonMin,
+                               double *lonMax);
+// USERGEOMETRY's box and paramsTO's centre from the options of the command line.
+void set_user_geometry();
+// Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales
+// unchanged) when the size or the box gives no scale.
+int set_toscaxtoscay(int width, int height);
+// Guards Plane= (only for runs driven by the workspace program) and remembers the plane
+// geometry of an export (end 0) or forgets it (end 1).
+void set_last_dravost_geometry(int end, int singlePlane);
+
+// ---- the other handlers of the dispatcher, each in the file of its command family
 void Ftrdec_set_sds_name(char *rest);                   // sds_selection.cpp
 void Ftrdec_anciliary_print(char *rest);
 void Ftrdec_export_MODIS_JPEG(char *rest);              // single_image.cpp
@@ -279,11 +320,3 @@ namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).
 void reset_command_tables();
 }  // namespace gryvane
-
-// Re-resolves every pixel-filter mask for the newly opened file.
-void INIT_MASK_INDEX();
-
-// ---- geometry of batch images (geometry.cpp)
-// Centre of the granule and, with lonMin and lonMax given, a usable longitude range.
-void compute_best_latlon_shift(int mode, double *centreLat, double *centreLon, double *lonMin,
-                               double *lonMax);

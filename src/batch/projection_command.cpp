@@ -1,20 +1,174 @@
-// Output projection command.
+// Output projection command: projection, box and size of every reprojected output of the
+// command file, echoed back as command-file text.
 #include "batch/batch.h"
 
-#include "app/journal.h"
+#include "app/numeric.h"
+#include "modis/modis.h"
+#include "proj/proj.h"
 
-// Stand-in: the command is recorded and nothing else happens.
-void Ftrdec_sendsetprojectionto(char *rest) {
-    gryvane::note_call("Ftrdec_sendsetprojectionto", rest);
-}
+#include <cstring>
+#include <strings.h>
 
+// Projection names of the command language by projection code; "*" ends the table.
 const char *const PROJECTION[34] = {
-    "NONE",      "GOODE",        "MOLLWEIDEEA", "NONE",          "HAMMER",   "NONE",
-    "AZIMUTHAL", "NONE",         "NONE",        "NONE",          "NONE",     "LAMBERT",
-    "NONE",      "NONE",         "NONE",        "MILLER",        "MOLLWEIDE", "ORTHOGRAPHIC",
-    "NONE",      "NONE",         "ROBINSON",    "SINUSOIDAL",    "NONE",     "NONE",
-    "VANDERGRINTEN", "NONE",     "WAGNER7",     "POLDER",        "LINEAR",   "MODIS",
-    "NOPROJECTION",  "UTM",      "MERCATOR",    "*",
+    "NONE",         "GOODE",    "MOLLWEIDEEA",  "NONE",       "HAMMER",        "NONE",
+    "AZIMUTHAL",    "NONE",     "NONE",         "NONE",       "NONE",          "LAMBERT",
+    "NONE",         "NONE",     "NONE",         "MILLER",     "MOLLWEIDE",     "ORTHOGRAPHIC",
+    "NONE",         "NONE",     "ROBINSON",     "SINUSOIDAL", "NONE",          "NONE",
+    "VANDERGRINTEN", "NONE",    "WAGNER7",      "POLDER",     "LINEAR",        "MODIS",
+    "NOPROJECTION", "UTM",      "MERCATOR",     "*",
 };
 
-const char *command_projection_name(int code) { return code >= 0 && code < 33 ? PROJECTION[code] : "NONE"; }
+namespace gryvane {
+namespace {
+
+constexpr double kAutomatic = 8421;
+constexpr double kSphere = 6370997.0;
+constexpr int kCodeLinear = 28;
+
+// Keys of the command and the value each line starts from.
+struct KeyReset {
+    const char *key;
+    double value;
+};
+const KeyReset kProjectionKeys[] = {
+    {"WidthTo=", 0},          {"HeightTo=", 0},         {"PixelSizeXTo=", 0},
+    {"PixelSizeYTo=", 0},     {"LatitudeMinTo=", 0},    {"LatitudeMaxTo=", 0},
+    {"LongitudeMinTo=", 0},   {"LongitudeMaxTo=", 0},   {"MajorAxisTo=", 0},
+    {"MinorAxisTo=", 0},      {"CenterLatitudeTo=", kAutomatic},
+    {"CenterLongitudeTo=", kAutomatic},                 {"FirstStandardParallelTo=", 0},
+    {"SecondStandardParallelTo=", 0},                   {"XOffsetInMetersTo=", 0},
+    {"YOffsetInMetersTo=", 0}, {"SphereRadiusTo=", 0},  {"RowsTo=", 0},
+    {"RightJustifyTo=", kAutomatic},                    {"ZoneTo=", kAutomatic},
+    {"DatumTo=", 0},          {"FactorTo=", 0},
+};
+
+int word_int(const char *key) { return float_to_int<int>(Get_Word(key)); }
+
+// An automatic centre coordinate: the middle of the requested pair, else of the file's.
+double centre(double requestedLow, double requestedHigh, double fileLow, double fileHigh,
+              bool fileKnown) {
+    if (requestedLow != requestedHigh) return (requestedLow + requestedHigh) / 2;
+    return fileKnown ? (fileLow + fileHigh) / 2 : kAutomatic;
+}
+
+}  // namespace
+}  // namespace gryvane
+
+void SET_PARAMSTO_PROJTYPE() {
+    const char *text = STRINGS.ProjectionTo ? STRINGS.ProjectionTo->c_str() : "";
+    paramsTO.code = gryvane::kCodeLinear;
+    for (int code = 0; strcmp(PROJECTION[code], "*") != 0; ++code) {
+        if (strncasecmp(PROJECTION[code], text, strlen(PROJECTION[code])) == 0) {
+            paramsTO.code = code;
+            return;
+        }
+    }
+}
+
+void SET_PARAMSTO_PARAMETERS() {
+    ProjectionParams &p = paramsTO;
+    p.stdParallel1 = Get_Word("FirstStandardParallelTo=");
+    p.stdParallel2 = Get_Word("SecondStandardParallelTo=");
+    p.falseEasting = Get_Word("XOffsetInMetersTo=");
+    p.falseNorthing = Get_Word("YOffsetInMetersTo=");
+    if (Get_Word("SphereRadiusTo=") != 0) p.majorAxis = Get_Word("SphereRadiusTo=");
+    if (Get_Word("RowsTo=") != 0) {
+        if (Get_Word("RightJustifyTo=") == gryvane::kAutomatic) Set_Word("RightJustifyTo=", 1);
+        p.rowsJustify = gryvane::word_int("RowsTo=") * 10 + gryvane::word_int("RightJustifyTo=");
+    }
+    p.utmZone = gryvane::word_int("ZoneTo=");
+    p.datum = gryvane::word_int("DatumTo=");
+    p.scaleFactor = Get_Word("FactorTo=");
+}
+
+void print_projection_param(ProjectionParams p) {
+    const bool utmOrMercator = p.code == 31 || p.code == 32;
+    if (utmOrMercator ? p.datum == 20 : p.majorAxis != gryvane::kSphere)
+        printf(" \\\n                MajorAxisTo=%.4f  ", p.majorAxis);
+    if (utmOrMercator ? p.datum == 20 : p.minorAxis != 0)
+        printf(" \\\n                MinorAxisTo=%.4f  ", p.minorAxis);
+    if (p.centreLat != 0 && p.centreLat != gryvane::kAutomatic)
+        printf(" \\\n                CenterLatitudeTo=%.4f  ", p.centreLat);
+    if (p.centreLon != 0 && p.centreLon != gryvane::kAutomatic)
+        printf(" \\\n                CenterLongitudeTo=%.4f  ", p.centreLon);
+    if (p.stdParallel1 != 0) printf(" \\\n                FirstStandardParallelTo=%.4f  ", p.stdParallel1);
+    if (p.stdParallel2 != 0) printf(" \\\n                SecondStandardParallelTo=%.4f  ", p.stdParallel2);
+    if (p.falseEasting != 0) printf(" \\\n                XOffsetTo=%.1f  ", p.falseEasting);
+    if (p.falseNorthing != 0) printf(" \\\n                YOffsetTo=%.1f  ", p.falseNorthing);
+    if (!utmOrMercator && p.majorAxis != gryvane::kSphere)
+        printf(" \\\n                SphereRadiusTo=%.4f  ", p.majorAxis);
+    if (p.rowsJustify != 0) {
+        printf(" \\\n                RowsTo=%d  ", int(p.rowsJustify / 10));
+        printf(" \\\n                RightJustifyTo=%d  ", int(p.rowsJustify % 10));
+    }
+    if (p.utmZone != int32_t(gryvane::kAutomatic)) printf(" \\\n              ZoneTo=%d  ", int(p.utmZone));
+    if (p.datum != 0) printf(" \\\n             DatumTo=%d  ", int(p.datum));
+    if (p.scaleFactor != 0) printf(" \\\n            FactorTo=%f  ", p.scaleFactor);
+    printf("\n");
+}
+
+void Ftrdec_sendsetprojectionto(char *rest) {
+    for (const gryvane::KeyReset &k : gryvane::kProjectionKeys) Set_Word(k.key, k.value);
+    Ftr_anallineoptions(rest);
+    Ftr_analonestring(rest, "ProjectionTo=", STRINGS.ProjectionTo);
+    SET_PARAMSTO_PROJTYPE();
+
+    const double lonMin = Get_Word("LongitudeMinTo="), lonMax = Get_Word("LongitudeMaxTo=");
+    const double latMin = Get_Word("LatitudeMinTo="), latMax = Get_Word("LatitudeMaxTo=");
+    TOWOMOD.requestedBox[0] = lonMin;
+    TOWOMOD.requestedBox[1] = lonMax;
+    TOWOMOD.requestedBox[2] = latMin;
+    TOWOMOD.requestedBox[3] = latMax;
+    TOWOMOD.requestedWidth = gryvane::word_int("WidthTo=");
+    TOWOMOD.requestedHeight = gryvane::word_int("HeightTo=");
+    USERGEOMETRY.pixelX = Get_Word("PixelSizeXTo=");
+    USERGEOMETRY.pixelY = Get_Word("PixelSizeYTo=");
+    if ((TOWOMOD.requestedWidth != 0 || TOWOMOD.requestedHeight != 0) &&
+        (lonMin == lonMax || latMin == latMax)) {
+        printf("You have to define a (latitude,longitude) space if you define an output file size!!\n");
+        HDF_exitquitNetERR();
+    }
+
+    SET_PARAMSTO_PARAMETERS();
+    paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
+    paramsTO.centreLon = Get_Word("CenterLongitudeTo=");
+    if (paramsTO.code != gryvane::kCodeLinear) {
+        const bool fileKnown = GEOMETRY.latMin != -8421.0;
+        if (paramsTO.centreLat == gryvane::kAutomatic)
+            paramsTO.centreLat = gryvane::centre(latMin, latMax, GEOMETRY.latMin, GEOMETRY.latMax, fileKnown);
+        if (paramsTO.centreLon == gryvane::kAutomatic)
+            paramsTO.centreLon = gryvane::centre(lonMin, lonMax, GEOMETRY.lonMin, GEOMETRY.lonMax, fileKnown);
+    }
+    init_projection(paramsTO);
+
+    if (TOWOMOD.requestedWidth == 0 && TOWOMOD.requestedHeight == 0) {
+        int32_t width = 0, height = 0;
+        compute_ideal_sizes(lonMin, lonMax, latMin, latMax, &width, &height, paramsTO);
+        TOWOMOD.requestedWidth = USERGEOMETRY.width = width;
+        TOWOMOD.requestedHeight = USERGEOMETRY.height = height;
+        Set_Word("WidthTo=", width);
+        Set_Word("HeightTo=", height);
+    }
+
+    if (!HDFVERBOSE) return;
+    const char *name = command_projection_name(paramsTO.code);
+    if (Get_Word("PixelSizeXTo=") == 0)
+        printf("\nset_projection_to_geometry  WidthTo=%d HeightTo=%d\\\n                ProjectionTo=\"%s\" ",
+               gryvane::word_int("WidthTo="), gryvane::word_int("HeightTo="), name);
+    else
+        printf("\nset_projection_to_geometry  WidthTo=%d HeightTo=%d  PixelSizeXTo=%f PixelSizeXTo= %f "
+               "\\\n                ProjectionTo=\"%s\" ",
+               gryvane::word_int("WidthTo="), gryvane::word_int("HeightTo="),
+               Get_Word("PixelSizeXTo="), Get_Word("PixelSizeYTo="), name);
+    if (Get_Word("LatitudeMinTo=") != Get_Word("LatitudeMaxTo="))
+        printf("\\\n                LatitudeMinTo=%.4f LatitudeMaxTo=%.4f \\\n                "
+               "LongitudeMinTo=%.4f LongitudeMaxTo=%.4f",
+               Get_Word("LatitudeMinTo="), Get_Word("LatitudeMaxTo="), Get_Word("LongitudeMinTo="),
+               Get_Word("LongitudeMaxTo="));
+    print_projection_param(paramsTO);
+}
+
+const char *command_projection_name(int code) {
+    return code >= 0 && code < 33 ? PROJECTION[code] : "NONE";
+}

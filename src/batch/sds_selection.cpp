@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "modis/modis.h"
 
 #include <hdf/mfhdf.h>
@@ -38,22 +39,18 @@ int32_t open_input_or_end() {
 // content list numbers them.
 std::vector<std::string> data_set_names(int32_t sd) {
     std::vector<std::string> names;
-    int32 count = 0, globals = 0;
-    if (SDfileinfo(sd, &count, &globals) == FAIL) count = 0;
+    const int32 count = hdf_sd::dataset_count(sd);
     for (int32 j = 0; j < count; ++j) {
-        const int32_t sds = SDselect(sd, j);
-        char name[H4_MAX_NC_NAME + 1] = "";
-        int32 rank = 0, type = 0, attributes = 0;
-        int32 dims[H4_MAX_VAR_DIMS] = {0};
-        if (sds == FAIL || SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) {
-            if (sds != FAIL) SDendaccess(sds);
+        hdf_sd::Description d;
+        const int32 sds = hdf_sd::describe(sd, j, &d);
+        if (sds == FAIL) {
             printf("HDF read error %d:%s\n", int(j), HDFFileName);
             hdf_message("HDF read error!!");
             HDF_exitquitNetERR();
         }
         const bool coordinate = SDiscoordvar(sds);
-        SDendaccess(sds);
-        if (!coordinate) names.emplace_back(name);
+        hdf_sd::calls.endaccess(sds);
+        if (!coordinate) names.emplace_back(d.name);
     }
     return names;
 }

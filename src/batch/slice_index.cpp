@@ -6,6 +6,7 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
 #include "modis/modis.h"
@@ -120,13 +121,12 @@ void INIT_INDEX(int32_t line, const char *expression) {
     const int32_t sd = SDSTART(HDFFileName, DFACC_READ);
     if (sd == -1) gryvane::unreadable_input();
     if (is_CERESFORMAT()) return;
-    const int32_t sds = SDselect(sd, HDFFILE.index[line]);
-    char name[H4_MAX_NC_NAME + 1] = "";
-    int32 rank = 0, type = 0, attributes = 0;
-    int32 dims[H4_MAX_VAR_DIMS] = {0};
-    const bool read = sds != FAIL && SDgetinfo(sds, name, &rank, dims, &type, &attributes) != FAIL;
-    if (sds != FAIL) SDendaccess(sds);
-    if (!read || rank < 1) gryvane::read_error(HDFFileName);
+    hdf_sd::Description d;
+    const int32 sds = hdf_sd::describe(sd, HDFFILE.index[line], &d);
+    if (sds == FAIL) gryvane::read_error(HDFFileName);
+    hdf_sd::calls.endaccess(sds);
+    const int32 rank = d.rank;
+    const int32 *dims = d.dims;
     constexpr int kLimit = int(sizeof INDEX.dimSize / sizeof INDEX.dimSize[0]);
     int32_t sizes[H4_MAX_VAR_DIMS] = {0};
     for (int32 k = 0; k < rank && k < H4_MAX_VAR_DIMS; ++k) sizes[k] = dims[k];
@@ -200,19 +200,18 @@ void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const cha
     if (sd == -1) gryvane::unreadable_input();
     const bool own = maskfile && maskfile[0];
     if (!is_CERESFORMAT()) {
-        int32 count = 0, globals = 0;
-        if (SDfileinfo(sd, &count, &globals) == FAIL) count = 0;
+        const int32 count = hdf_sd::dataset_count(sd);
         for (int32 j = 0; j < count; ++j) {
-            const int32_t sds = SDselect(sd, j);
-            char name[H4_MAX_NC_NAME + 1] = "";
-            int32 r = 0, type = 0, attributes = 0;
-            int32 dims[H4_MAX_VAR_DIMS] = {0};
-            const bool read = sds != FAIL && SDgetinfo(sds, name, &r, dims, &type, &attributes) != FAIL;
-            if (sds != FAIL) SDendaccess(sds);
-            if (!read) {
+            hdf_sd::Description d;
+            const int32 sds = hdf_sd::describe(sd, j, &d);
+            if (sds == FAIL) {
                 if (own) SDend(sd);
                 gryvane::read_error(HDFFileName);
             }
+            hdf_sd::calls.endaccess(sds);
+            const char *name = d.name;
+            const int32 r = d.rank;
+            const int32 *dims = d.dims;
             if (strcasecmp(name, dataset ? dataset : "") != 0) continue;
             int32_t found[H4_MAX_VAR_DIMS] = {0};
             for (int32 k = 0; k < r && k < H4_MAX_VAR_DIMS; ++k) found[k] = dims[k];

@@ -3,3 +3,6 @@
 
 // Nothing listens on this side: the status goes back unchanged.
 int send_ack_dravost_block(int status) { return status; }
+
+// Nothing listens on this side: the planes are left as written.
+void send_enhance_from_net() {}

@@ -32,3 +32,5 @@ void set_label94(const char *projectionName);
 
 // Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
 int send_ack_dravost_block(int status);
+// Stretch hook for the workspace planes written last (LASTDRXGEOMETRY).
+void send_enhance_from_net();
