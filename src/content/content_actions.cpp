@@ -4,6 +4,7 @@
 
 #include "app/journal.h"
 #include "hdf/hdf.h"
+#include "modis/modis.h"
 
 RgbEnhancement RGBSHIFT = {0,
                            0,
@@ -54,7 +55,10 @@ void open_modis(const char *name, int action) {
 
 void HDF_MODIS_image_createCom() { open_modis("HDF_MODIS_image_createCom", 3); }
 void HDF_MODIS_thermal_createCom() { open_modis("HDF_MODIS_thermal_createCom", 4); }
-void HDF_MODIS_oneplane_createCom() { open_modis("HDF_MODIS_oneplane_createCom", 5); }
+void HDF_MODIS_oneplane_createCom() {
+    open_modis("HDF_MODIS_oneplane_createCom", 5);
+    MAINWINDOWTYPE = 1;
+}
 void HDF_MODIS_THERMAL_createCom() { open_modis("HDF_MODIS_THERMAL_createCom", 6); }
 void HDF_USER_SLICE_createCom() { open_modis("HDF_USER_SLICE_createCom", 7); }
 void HDF_MODIS_ICEWATER_createCom() { open_modis("HDF_MODIS_ICEWATER_createCom", 8); }

@@ -666,6 +666,8 @@ void Zel_pixelvaluecheckMODIS(XEvent *event);
 void Zel_pixelvaluecheckCITIES(XEvent *event);
 // Pops the MODIS image window down (slot 16).
 void close_drawingM(Widget widget);
+// Redraws the MODIS window; on one data-set plane also the colour-scale preview.
+void Expose_drawingM(Widget widget, int x, int y);
 
 // View state of the MODIS image window.
 struct ModisWindowView {

@@ -3,12 +3,18 @@
 
 #include "app/forms.h"
 #include "app/journal.h"
+#include "overlay/legend.h"
 
 // The default texts are static.
 void STR_HDF_MODIS_image_Code() {}
 
 // Pops the window down and clears its shown flag.
 void close_drawingM(Widget) { gryvane::close_slot(SLOT_MODIS); }
+
+// Stand-in: the window keeps no picture, so only the legend preview is drawn.
+void Expose_drawingM(Widget, int, int) {
+    if (MAINWINDOWTYPE == 1) draw_color_box();
+}
 
 AutoColorStretch AUTOCOLORSTR = {0, {0, 0, 0, 0, 0, 0}, 0};
 

@@ -328,11 +328,12 @@ int Format_valid(const char *text) {
     return conversions == 1 ? 1 : 0;
 }
 
-void format_label_value(char *out, size_t cap, const char *format, double value) {
+void format_label_value(char *out, size_t cap, const char *format, double value,
+                        const char *fallback) {
     if (!out || cap == 0) return;
     if (!Format_valid(format)) {
-        std::snprintf(out, cap, "%g", value);
-        return;
+        if (!Format_valid(fallback)) fallback = "%g";
+        format = fallback;
     }
     const char *p = std::strchr(format, '%');
     while (p && p[1] == '%') p = std::strchr(p + 2, '%');

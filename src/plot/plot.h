@@ -140,8 +140,10 @@ float RoundUpTime(float x);
 int Format_valid(const char *text);
 void test_flt(double *value);
 // Prints one value with a label format accepted by Format_valid (integer conversions get an
-// integer); an unusable format gives "%g". Bounded by cap.
-void format_label_value(char *out, size_t cap, const char *format, double value);
+// integer, through the saturating conversion); an unusable format gives `fallback`. Bounded
+// by cap.
+void format_label_value(char *out, size_t cap, const char *format, double value,
+                        const char *fallback = "%g");
 
 // ---- Text markup ----
 enum MarkupCode : char { MK_SYMBOL = 1, MK_SUPER = 2, MK_SUB = 3, MK_END = 6, MK_NEWLINE = 10 };
