@@ -193,19 +193,7 @@ void unset_modis_widget();
 void Draw_SDS_indexes();
 void Draw_set_plot_param(int kind);
 void show_dump_values();
-
-// RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
-// Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
-// blue maximum.
-struct RgbEnhancement {
-    int32_t mode;         // 0 linear, 1 log, 2 simple log, 4 browse
-    int32_t panel_shown;
-    float linear[6];
-    float thermal_anomalies[6];
-    float log[6];
-    float thermal_bands[6];
-    float ice_water[6];
-    float vegetation[6];
-    float browse[6];
-};
-extern RgbEnhancement RGBSHIFT;
+// Shows six range values with "%.1f" in the RGB enhancement editors of the file-content
+// window.
+void set_enhance_editors(float redMin, float redMax, float greenMin, float greenMax,
+                         float blueMin, float blueMax);

@@ -6,15 +6,6 @@
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 
-RgbEnhancement RGBSHIFT = {0,
-                           0,
-                           {0, 2000, 0, 2000, 0, 2000},
-                           {0, 3000, 0, 6000, 0, 5000},
-                           {5.0f, 8.5f, 5.0f, 8.5f, 5.0f, 8.5f},
-                           {260, 300, 240, 300, 285, 315},
-                           {0, 22000, 0, 16000, 0, 14000},
-                           {0, 100, 0, 100, 0, 100},
-                           {0, 1, 0, 1, 0, 1}};
 namespace {
 const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
 }  // namespace
@@ -66,3 +57,8 @@ void HDF_MODIS_ICEWATER_createCom() { open_modis("HDF_MODIS_ICEWATER_createCom",
 // Stand-ins: the MODIS widgets of the window are not built.
 void set_modis_widget() {}
 void unset_modis_widget() {}
+
+// Stand-in: the enhancement panel has no range editors yet; the values are recorded.
+void set_enhance_editors(float redMin, float redMax, float, float, float, float) {
+    gryvane::note_call("set_enhance_editors", std::to_string(redMin) + " " + std::to_string(redMax));
+}

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "modis/modis.h"
 
-SpectralFilter SPEC_FILTER = {0};
+SpectralFilter SPEC_FILTER = {0, nullptr};
 
 // Keeps the built-in options.
 void load_misc_options() {}

@@ -218,7 +218,8 @@ void set_pixel_size();
 // projections the record's projection is the one installed on return.
 void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
                          int32_t *width, int32_t *height, ProjectionParams params);
-// Brings the swath window of USERGEOMETRY up to date with its box (unprojected views).
+// A box typed by the user (not the granule's, not the last zoom's) becomes the swath
+// window of USERGEOMETRY and marks the view zoomed.
 void check_USERBOUNDARIES();
 // Drops the MODIS window's full-image view built with another projection code.
 void CLEAR_FULLIMAGEFROM();
@@ -504,17 +505,37 @@ void latitude_longitude_shiftsimple(float *latitudes, float *longitudes, int32_t
 // non-zero status when the point cannot be projected). No range check.
 void modimage_to_screen(double lon, double lat, int *x, int *y);
 int modimage_to_screen2(double lon, double lat, int *x, int *y);
+// Inverse conversions of a window pixel: linear grid; map projections (0, 0 when the
+// pixel cannot be inverse-projected); POLDER grid (no row flip); unprojected source
+// column and row; any case by the code in use.
+void screen_to_modimage(int x, int y, double *lon, double *lat);
+void modimage_to_latlon(int x, int y, double *lon, double *lat);
+void modimage_to_latlonPOLDER(int x, int y, double *lon, double *lat);
+void screen_to_modimagePOLDER(int x, int y, double *column, double *row);
+// Box of the window rectangle x0..x1, y0..y1 (ends excluded) in degrees, or POLDER grid
+// columns and rows.
+void screen_to_modimage2(int x0, int y0, int x1, int y1, double *lonMin, double *latMin,
+                         double *lonMax, double *latMax);
+void screen_to_modimagenp(int x, int y, int *column, int *row);
+void screen_to_image_latlon(int x, int y, double *lon, double *lat);
+// Box the last zoom on a map projection left in USERGEOMETRY.
+struct LastZoomEntry {
+    double latMin, latMax, lonMin, lonMax;
+    int32_t row0, row1, col0, col1;
+};
+extern LastZoomEntry LASTENTRY;
 
 // Cloud/high-value filter of the RGB pipeline.
 struct SpectralFilter {
     int32_t cloudsEnhance;  // cloud-enhancement switch, 0 or 1
+    uint8_t *mask;          // high-value mask; nothing builds one
 };
 extern SpectralFilter SPEC_FILTER;
 // Writes MiscOptions: the cloud-enhancement switch and the show-cities flag.
 void save_misc_options();
 
-// Zoom box of the current picture: first column and row, end column and row; the last
-// two may be absent.
+// Swath window of the current zoom at the current source size: column minimum, row
+// minimum, column maximum, row maximum; any may be absent.
 void shift_zoom_index(int *x0, int *y0, int *x1, int *y1);
 
 // State of the open file as a satellite granule: product type, the three geolocation
@@ -695,11 +716,37 @@ int is_a_reprojection();
 // Reads the program's own attributes of a file it exported into the geometry records.
 void get_Gryvane_comments();
 
-// The automatic RGB stretch: flag, the six chosen values, the process number.
+// RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
+// Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
+// blue maximum.
+struct RgbEnhancement {
+    int32_t mode;         // 0 linear, 1 log, 2 simple log, 3 linear on thermal ranges, 4 browse
+    int32_t panel_shown;
+    float linear[6];
+    float thermal_anomalies[6];
+    float log[6];
+    float thermal_bands[6];
+    float ice_water[6];
+    float vegetation[6];
+    float browse[6];
+};
+extern RgbEnhancement RGBSHIFT;
+// RGBSHIFT as it is at start-up.
+extern const RgbEnhancement RGBSHIFT_START;
+
+// Stored colour planes of the last composite, their histograms and the automatic stretch.
 struct AutoColorStretch {
-    int automatic;
-    float values[6];
-    int pid;
+    int dump;                  // "ComputeColorHistograms=": stores feed the histogram dump
+    int automatic;             // the automatic stretch chooses the log ranges
+    int width, height;         // of the planes stored last
+    int dumpCount[3];
+    int32_t *dumpHistogram[3]; // 2048 counts each, or null
+    int16_t *planes[3];        // memory copies (null in file mode)
+    float scales[3];
+    float values[6];           // chosen ranges: red min, max, green min, max, blue min, max
+    int fileMode;              // planes in the run's stored-plane files
+    int pid;                   // process number of the file names; 0 until needed
+    uint16_t *histograms[3];   // normalised, 2048 bins each, or null
 };
 extern AutoColorStretch AUTOCOLORSTR;
 // Reads the remembered RGB enhancement values (LastEnhance).

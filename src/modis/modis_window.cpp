@@ -16,8 +16,6 @@ void Expose_drawingM(Widget, int, int) {
     if (MAINWINDOWTYPE == 1) draw_color_box();
 }
 
-AutoColorStretch AUTOCOLORSTR = {0, {0, 0, 0, 0, 0, 0}, 0};
-
 // Stand-in: no enhancement values are remembered.
 void load_user_enhance_values() {}
 
@@ -35,6 +33,5 @@ void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit
 void DESTROY_FULLIMAGE() {}
 void build_rgb_image_preview_select() {}
 
-// Stand-ins: no unprojected view keeps a swath window and no full-image view is cached.
-void check_USERBOUNDARIES() {}
+// Stand-in: no full-image view is cached.
 void CLEAR_FULLIMAGEFROM() {}

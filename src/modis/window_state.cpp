@@ -6,13 +6,7 @@ WindowRangeTrack WINDOWKEEPTRACK = {};
 int MAINWINDOWTYPE = -1;
 ModisWindowView BIGPREV = {0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
 
-// Reports the zoom box of BIGPREV as it stands.
-void shift_zoom_index(int *x0, int *y0, int *x1, int *y1) {
-    if (x0) *x0 = BIGPREV.zoom_x0;
-    if (y0) *y0 = BIGPREV.zoom_y0;
-    if (x1) *x1 = BIGPREV.zoom_x1;
-    if (y1) *y1 = BIGPREV.zoom_y1;
-}
+LastZoomEntry LASTENTRY = {};
 
 int32_t MAINUSERWINDOW[2] = {0, 0};
 ExtraBands EXTRABANDS = {};

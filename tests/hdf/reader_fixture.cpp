@@ -24,6 +24,7 @@ void reset_records() {
     CALIBR.fill_values = nullptr;
     TOWOMOD = ReprojectionState{};
     BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
+    USERGEOMETRY = UserGeometry{};
     ATMCOR.productType = -1;
     clear_geometry_structure();
     for (GeoDataSet &g : GRID_SWATH) g.latSds = g.lonSds = 0;

@@ -263,8 +263,8 @@ TEST_F(SliceRead, SubsetReadsOneRowPerOutputRowInsideTheData) {
     int32_t sd = open(f);
     TOWOMOD.requestedWidth = 4;
     TOWOMOD.requestedHeight = 3;
-    BIGPREV.zoom_x0 = 2;
-    BIGPREV.zoom_y0 = 5;
+    USERGEOMETRY.zoomCol0 = 2;
+    USERGEOMETRY.zoomRow0 = 5;
     set_filter_mask(10, 8, {{7, 4}});
     int32_t w = 0, h = 0, type = 0, bytes = 0;
     void *buffer = nullptr;
@@ -283,8 +283,8 @@ TEST_F(SliceRead, SubsetOfAZoomBoxOutsideTheDataIsAllZeros) {
     int32_t sd = open(slices());
     TOWOMOD.requestedWidth = 3;
     TOWOMOD.requestedHeight = 2;
-    BIGPREV.zoom_x0 = 50;
-    BIGPREV.zoom_y0 = 60;
+    USERGEOMETRY.zoomCol0 = 50;
+    USERGEOMETRY.zoomRow0 = 60;
     void *buffer = std::malloc(6 * sizeof(int16_t));
     std::memset(buffer, 0x7b, 6 * sizeof(int16_t));
     int32_t w = 0, h = 0, type = 0, bytes = 0;
@@ -316,7 +316,8 @@ TEST_F(SliceRead, ResizeKeepsTheAspectWithStepsOfAQuarter) {
     TOWOMOD.squarePixel = 0;
     TOWOMOD.requestedWidth = 2;
     TOWOMOD.requestedHeight = 2;
-    BIGPREV.zoom_x0 = 2, BIGPREV.zoom_x1 = 6, BIGPREV.zoom_y0 = 1, BIGPREV.zoom_y1 = 5;
+    USERGEOMETRY.zoomCol0 = 2, USERGEOMETRY.zoomCol1 = 6;
+    USERGEOMETRY.zoomRow0 = 1, USERGEOMETRY.zoomRow1 = 5;
     out = nullptr;
     resize_raw_slice(0, shorts.data(), &out, 8, 6);
     EXPECT_DOUBLE_EQ(TOWOMOD.xScale, 0.5);

@@ -53,6 +53,7 @@ void reset_granule_records() {
     INDLA = INDLO = -1;
     CLEAR_IMAINDEX();
     BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
+    USERGEOMETRY = UserGeometry{};
 }
 
 void GranuleTest::SetUp() {
