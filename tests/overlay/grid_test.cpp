@@ -39,8 +39,8 @@ TEST_F(OverlayGrid, AutomaticGridOfTheGranuleBox) {
     std::set<Pixel> want;
     const int top = screen(3, 48).second, bottom = screen(3, 41).second;
     const int left = screen(3, 41).first, right = screen(13, 41).first;
-    EXPECT_EQ(top, 20);
-    EXPECT_EQ(bottom, 90);
+    EXPECT_EQ(top, 19);
+    EXPECT_EQ(bottom, 89);
     for (int lon = 3; lon <= 13; lon++)
         for (int y = top; y <= bottom; y++) want.insert({screen(lon, 41).first, y});
     for (int lat = 41; lat <= 48; lat++)

@@ -38,8 +38,8 @@ protected:
 
 TEST_F(OverlayMaps, CoastlineLandsOnTheConvertedPixelsInEveryLayout) {
     ADDINGS.coast_on = 1;  // Green
-    // Literal conversion: 1 N is row 90, columns 10 to 30; 5 E is column 50.
-    EXPECT_EQ(screen(1, 1), Pixel(10, 90));
+    // Node convention: 1 N is row 89, columns 10 to 30; 5 E is column 50.
+    EXPECT_EQ(screen(1, 1), Pixel(10, 89));
     EXPECT_EQ(screen(5, 6).first, 50);
     for (bool little : {true, false}) {
         write_coast(little);
@@ -363,7 +363,7 @@ TEST_F(OverlayMaps, MapProjectionPlacesPointsThroughTheForwardTransform) {
     EXPECT_EQ(modimage_to_screen2(5, 5, &x, &y), 0);
     const int unit = int(5 * PI180 * 1000 * 0.5 + 0.4);
     EXPECT_EQ(x, unit);
-    EXPECT_EQ(y, int(100 - 5 * PI180 * 1000 * 0.5 + 0.4));
+    EXPECT_EQ(y, int(100 - 1 - 5 * PI180 * 1000 * 0.5 + 0.4));
     const int x5 = x;
     EXPECT_EQ(modimage_to_screen2(5, -5, &x, &y), 3);
     EXPECT_EQ(x, -1);
