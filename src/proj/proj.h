@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 // Forward: longitude, latitude (radians) to map x, y; inverse: the reverse. 0 is
@@ -193,13 +194,36 @@ void Expose_drawing65();
 // 8421, any other mode empties the editor.
 void refresh_text(int editor, const char *value, int mode);
 
-// Size of the read-files window's location-icon drawing, written once when that window
-// is first created.
+// The earth icon: place and size set by its callers, the rendered corners of the box
+// outline (rows from the icon's top) and, for the file windows, the icon as an X image.
 struct LocationIcon {
+    int32_t column;
+    int32_t row;
     uint16_t width;
     uint16_t height;
+    struct _XImage *image;
+    int32_t corner1[2];  // column, row: one end of the north edge
+    int32_t corner2[2];  // the other end of the north edge
+    int32_t corner4[2];  // south corner below corner 1
+    int32_t corner3[2];  // south corner below corner 2
+    float box[4];        // latitude min, max, longitude min, max; equal latitudes: none
 };
 extern LocationIcon SMALLICON;
+// The icon of the file windows (flat map or globe) as an X image in SMALLICON.
+void BuildSmallIcon();
+// Globe and flat-map icons of SMALLICON's size: a new raster of width x height colour
+// codes (the caller frees it) and the corners in SMALLICON.
+void BuildSmallIconmem(unsigned char **raster);
+void BuildSmallIconmemNR(unsigned char **raster);
+namespace gryvane {
+// The preview raster of the pending projection: W x H codes, the drawn part w x h. False
+// (nothing drawn) for an empty box or extent; the projection in use is restored.
+bool area_preview_raster(int W, int H, std::vector<unsigned char> *raster, int *w, int *h);
+// The drawn part of a W x H preview for a box of dLon x dLat degrees.
+void preview_size(int W, int H, double dLon, double dLat, int *w, int *h);
+// Land mask at a point in degrees: 1 land, 0 sea, -1 for a point that is not a number.
+int land_at(double lon, double lat);
+}  // namespace gryvane
 // Pops the reprojection settings window down when it is shown.
 void Zel_projectionexit();
 // Switches the area preview of the reprojection settings window off when it is shown.

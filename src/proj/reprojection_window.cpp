@@ -111,7 +111,7 @@ const char *const REPROJECTION_NAMES[HP_ENTRY_COUNT] = {
     "pushButton57",
 };
 
-LocationIcon SMALLICON = {0, 0};
+LocationIcon SMALLICON = {};
 
 namespace {
 gryvane::ReprojectionView *current_view = nullptr;

@@ -303,3 +303,37 @@ TEST_F(ReprojectionWindowX, ExposePaintsThePreviewImage) {
 }
 
 }  // namespace
+
+TEST_F(ReprojectionWindowX, PreviewToggleDrawsTheAreaAndOffClearsIt) {
+    open();
+    TOWOMOD.workBox[0] = 10, TOWOMOD.workBox[1] = 30;
+    TOWOMOD.workBox[2] = 40, TOWOMOD.workBox[3] = 50;
+    const ProjectionTransform inUse = TOPROJECT;
+    ASSERT_NE(inUse, nullptr);
+    Widget area = w(HP_drawingArea65);
+    XmToggleButtonSetState(w(HP_toggleButton34), True, False);
+    Zel_projectionShowT();
+    pump_toolkit();
+    ASSERT_NE(DRAWING.image, nullptr);
+    EXPECT_EQ(DRAWING.width, 409);
+    EXPECT_EQ(DRAWING.height, 423);
+    EXPECT_TRUE(mapped_when_managed(area));
+    EXPECT_EQ(TOPROJECT, inUse);
+    Expose_drawing65();
+    XSync(display, False);
+    // 10 by 20 degrees: the upper 211 rows hold the data area (sea inside it), the rest is
+    // white.
+    auto pixel = [&](int x, int y) {
+        XImage *back = XGetImage(display, XtWindow(area), x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = back ? XGetPixel(back, 0, 0) : 0;
+        if (back) XDestroyImage(back);
+        return p;
+    };
+    EXPECT_NE(pixel(200, 100), pixel(200, 300));
+    EXPECT_EQ(pixel(200, 300), pixel(200, 420));
+
+    XmToggleButtonSetState(w(HP_toggleButton34), False, False);
+    Zel_projectionShowT();
+    EXPECT_EQ(DRAWING.image, nullptr);
+    EXPECT_FALSE(mapped_when_managed(area));
+}
