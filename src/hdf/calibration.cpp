@@ -19,7 +19,7 @@
 #include "imageview/imageview.h"
 
 CalibrationState CALIBR = {0, 0, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
 float HDFUNDEF = 3.4028235e38f;
 
 const char *SDSNAMES[] = {

@@ -23,6 +23,7 @@ struct CalibrationState {
     float *fill_values;
     double *slopes;      // layer_count + 1 entries
     double *intercepts;  // layer_count + 1 entries
+    int32_t thermal_mode;  // reset before a calibration equation is applied
 };
 extern CalibrationState CALIBR;
 

@@ -272,6 +272,23 @@ int get_file_ASSDIR(int kind, const char *name, int extra) {
     return kind == 1 ? SDSTART(name, DFACC_READ) : -1;
 }
 
+int32_t get_angle_file_id(const char *name) {
+    if (!name || get_MODindex(name) < 0) return -1;
+    static PrefixList ANGLE_STR = {"MOD03", "MYD03", "*"};
+    auto search = [](const char *n) {
+        return is_station(n) ? search_station(n, ANGLE_STR, false)
+                             : search_standard(n, ANGLE_STR, false);
+    };
+    int32_t sd = search(name);
+    if (sd != -1) return sd;
+    const std::string tail = base_name(name).substr((size_t)get_MODindex(name));
+    for_each_assocdir([&](const std::string &d) {
+        sd = search((d + "/" + tail).c_str());
+        return sd != -1;
+    });
+    return sd;
+}
+
 int32_t check_file_for250m(int kind, const char *name) {
     if (!name) return -1;
     if (is_station(name)) return check_file_for250m_china(kind, name);

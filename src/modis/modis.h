@@ -20,6 +20,7 @@ struct MiscellaneousOptions {
     int32_t halfPixel;             // "PixelGeolocationUpperLeft=": points on pixel corners
     int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
     int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
+    int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -301,6 +302,9 @@ void compute_geometry_interpolation_longitude(const float *longitudes, float **a
 // Companion of granule `path`, opened through SDSTART: kind 0 the file holding its latitudes
 // and longitudes, 1 its viewing geometry; the third argument is not consulted. -1 when none.
 int get_file_ASSDIR(int kind, const char *path, int extra);
+// The MOD03/MYD03 companion of granule `path` (angle grids), beside it or in the
+// associated directories; -1 when none.
+int32_t get_angle_file_id(const char *path);
 int get_latlon_file_id(const char *name, int extra);
 int get_geometry_file_id(const char *name);
 int get_latlon_file_id_china(const char *name, int extra);
@@ -564,6 +568,8 @@ struct SatelliteFileState {
     int16_t *solarAzimuth;
     int32_t qkmCompanions;   // 250 m companions found: 0 or 2
     int32_t onDisk;          // 1: correction planes in temporary files
+    int32_t geoGridWidth;    // angle grids of the geolocation companion
+    int32_t geoGridHeight;
     int32_t ATMW;
     int32_t ATMH;
     int16_t *corrections[10];  // A and B terms x 10000: red, green, blue, bands 18, 19
@@ -700,6 +706,11 @@ struct ModisWindowView {
     int32_t built_projection;      // -1 until the first build
 };
 extern ModisWindowView BIGPREV;
+// Pixmap field of BIGPREV for the current view: full image or zoomed part.
+unsigned long &CHECK_IMAGEFULL_ZOOM();
+// File whose level-1B geometry was built last (ATMCOR.l1bFileName).
+int is_same_MODIS(const char *name);
+void set_same_MODIS(const char *name);
 
 
 // Widest label among the rank-1 and rank-2 pixel records named after their data set; the

@@ -18,3 +18,7 @@ int CHECK_FULL() {
 
 // Stand-in: the window has no title to set yet.
 void SET_image_title() {}
+
+unsigned long &CHECK_IMAGEFULL_ZOOM() {
+    return CHECK_FULL() ? BIGPREV.full_pixmap : BIGPREV.zoom_pixmap;
+}

@@ -18,6 +18,9 @@ void reset_granule_records() {
     std::free(TOWOMOD.plan_offset);
     gryvane::PROBE_BUDGET = -1;
     release_geolocation_stages();
+    destroy_tmp_atmfiles(0, 0);
+    std::free(ATMCOR.viewZenith);
+    std::free(ATMCOR.solarZenith);
     std::free(ATMCOR.l1bFileName);
     ATMCOR = SatelliteFileState{};
     ATMCOR.productType = -1;
@@ -48,6 +51,7 @@ void reset_granule_records() {
     HDFFileName[0] = '\0';
     MISC_OPTIONS.halfPixel = 0;
     MISC_OPTIONS.linearNoCos = 0;
+    MISC_OPTIONS.atmAccuracy = 0;
     MISC_OPTIONS.modisGeometry = MISC_OPTIONS.modisGeometrySetting = 0;
     EXTRABANDS = ExtraBands{};
     INDLA = INDLO = -1;

@@ -1,0 +1,14 @@
+// RGB composite window of level-1B granules: the file whose viewing geometry is built.
+#include <cstdlib>
+#include <cstring>
+
+#include "modis/modis.h"
+
+int is_same_MODIS(const char *name) {
+    return name && ATMCOR.l1bFileName && std::strcmp(ATMCOR.l1bFileName, name) == 0 ? 1 : 0;
+}
+
+void set_same_MODIS(const char *name) {
+    std::free(ATMCOR.l1bFileName);
+    ATMCOR.l1bFileName = name ? strdup(name) : nullptr;
+}
