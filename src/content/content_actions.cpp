@@ -2,9 +2,11 @@
 // data set and the attribute window.
 #include "content/content.h"
 
+#include "app/forms.h"
 #include "app/journal.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/modis_window.h"
 
 namespace {
 const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
@@ -44,7 +46,10 @@ void open_modis(const char *name, int action) {
 }
 }  // namespace
 
-void HDF_MODIS_image_createCom() { open_modis("HDF_MODIS_image_createCom", 3); }
+void HDF_MODIS_image_createCom() {
+    open_modis("HDF_MODIS_image_createCom", 3);
+    if (display) HDF_MODIS_image_create();
+}
 void HDF_MODIS_thermal_createCom() { open_modis("HDF_MODIS_thermal_createCom", 4); }
 void HDF_MODIS_oneplane_createCom() {
     open_modis("HDF_MODIS_oneplane_createCom", 5);

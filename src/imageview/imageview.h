@@ -78,5 +78,8 @@ std::string banner_title();
 
 // ---- tools of the window's menus (the generic window's own are in inspect_tools.h)
 void Draw_mmzM();
+// Opens and closes the contrast-stretch dialog of the MODIS image window.
+void Set_mmzM();
+void HDF_stretchexitM();
 void Draw_radial();
 void Draw_histogram();

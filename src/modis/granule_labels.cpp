@@ -10,6 +10,7 @@
 #include "app/forms.h"
 #include "content/content.h"
 #include "content/content_form.h"
+#include "modis/modis_window.h"
 
 namespace {
 
@@ -72,5 +73,10 @@ void clear_modis_widget() {
     v->set_mapped(FC_label96, !none);
 }
 
-// The MODIS image form has no text62 yet: nothing to show or hide.
-void set_text62(int) {}
+void set_text62(int show) {
+    if (!Drawing_window[SLOT_MODIS].shown) return;
+    Widget t = modis_form_widget("text62");
+    if (!t) return;
+    if (show) XtMapWidget(t);
+    else XtUnmapWidget(t);
+}

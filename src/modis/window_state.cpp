@@ -15,10 +15,3 @@ ExtraBands EXTRABANDS = {};
 int CHECK_FULL() {
     return BIGPREV.zoom_x0 == BIGPREV.zoom_x1 && BIGPREV.zoom_y0 == BIGPREV.zoom_y1 ? 1 : 0;
 }
-
-// Stand-in: the window has no title to set yet.
-void SET_image_title() {}
-
-unsigned long &CHECK_IMAGEFULL_ZOOM() {
-    return CHECK_FULL() ? BIGPREV.full_pixmap : BIGPREV.zoom_pixmap;
-}

@@ -22,3 +22,8 @@ struct UserRgbRecord {
 };
 extern UserRgbRecord UserRGB[10];
 extern int32_t URGBWIND;  // current slot
+// Rebuilds every open user RGB window; resizes the first open one (not `excluded`, -1 none)
+// whose size differs; unzooms them all.
+void HDF_USR_RGB_build_imageLoop();
+void Resize_USRRGB_loop(int width, int height, int border, int excluded);
+void Unzoom_drawingUSR_loop();

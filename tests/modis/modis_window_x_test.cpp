@@ -1,0 +1,237 @@
+// The real MODIS image window on Xvfb with a pattern builder: form, title, drawing,
+// resize, the full-image cache and the photometer sites.
+#include "granule_fixture.h"
+
+#include <X11/Xutil.h>
+#include <Xm/Xm.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/forms.h"
+#include "imageview/imageview.h"
+#include "modis/modis.h"
+#include "modis/modis_window.h"
+#include "proj/proj.h"
+#include "support/xvfb.h"
+#include "support/xwindows.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+int g_builds = 0;
+
+// Fills the window with a pattern of the window's size.
+void pattern_builder() {
+    g_builds++;
+    const int w = BIGPREV.width, h = BIGPREV.height;
+    auto *r = (uint8_t *)std::malloc((size_t)w * h);
+    auto *g = (uint8_t *)std::malloc((size_t)w * h);
+    auto *b = (uint8_t *)std::malloc((size_t)w * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            r[y * w + x] = (uint8_t)(x * 3);
+            g[y * w + x] = (uint8_t)(y * 5);
+            b[y * w + x] = (uint8_t)((x + y) & 0x80 ? 200 : 40);
+        }
+    XImage *image = nullptr;
+    LoadDirectImage(r, g, b, w, h, COLORMAP.lutRed, COLORMAP.lutGreen, COLORMAP.lutBlue, 1,
+                    nullptr, &image, DefaultDepth(display, screen),
+                    DefaultVisual(display, screen), 0, 1);
+    gryvane::modis_store_image(image);
+}
+
+unsigned long expected_pixel(int x, int y) {
+    XColor c;
+    c.red = (uint16_t)(uint8_t)(x * 3) * 257;
+    c.green = (uint16_t)(uint8_t)(y * 5) * 257;
+    c.blue = (uint16_t)(((x + y) & 0x80) ? 200 : 40) * 257;
+    Visual *v = DefaultVisual(display, screen);
+    auto part = [](unsigned long mask, uint16_t value) {
+        int shift = 0;
+        while (!(mask & 1)) mask >>= 1, shift++;
+        int bits = 0;
+        while (mask & 1) mask >>= 1, bits++;
+        return (unsigned long)(value >> (16 - bits)) << shift;
+    };
+    return part(v->red_mask, c.red) | part(v->green_mask, c.green) | part(v->blue_mask, c.blue);
+}
+
+class ModisWindowX : public modis_test::GranuleTest {
+protected:
+    void SetUp() override {
+        GranuleTest::SetUp();
+        ASSERT_TRUE(require_display());
+        ASSERT_TRUE(open_toolkit());
+        std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
+        make_dirs(home_dir() + "/.Gryvane");
+        StackWindowInit(1);
+        create_SPEC();
+        create_cmaps();
+        set_color_lut(1);
+        NODISPLAY = 0;
+        make_read_files_shell();
+        g_builds = 0;
+        gryvane::MODIS_BUILDERS.types[0] = pattern_builder;
+        BIGPREV = ModisWindowView{0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
+        MAINWINDOWTYPE = -1;
+        gryvane::clear_spots();
+        ATMCOR.productType = 0;
+        paramsTOBE = default_projection_params();
+        paramsTOBE.code = 28;
+        TOWOMOD.workBox[0] = 30, TOWOMOD.workBox[1] = 40;
+        TOWOMOD.workBox[2] = 10, TOWOMOD.workBox[3] = 20;
+    }
+    void open_window() {
+        HDF_MODIS_image_create();
+        pump_toolkit();
+        XSync(display, False);
+        pump_toolkit();
+    }
+    static std::string title() {
+        char *t = nullptr;
+        XtVaGetValues(HDF_MODIS_image_shell, XmNtitle, &t, nullptr);
+        return t ? t : "";
+    }
+    // The designed place runs past a 1280-pixel screen: bring the window onto it before
+    // reading its pixels.
+    static void move_on_screen() {
+        XtVaSetValues(HDF_MODIS_image_shell, XmNx, 0, XmNy, 0, nullptr);
+        pump_toolkit();
+        XSync(display, False);
+        pump_toolkit();
+    }
+    static bool sensitive(const char *name) { return XtIsSensitive(modis_form_widget(name)); }
+};
+
+TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
+    open_window();
+    ASSERT_TRUE(Drawing_window[SLOT_MODIS].shown);
+    EXPECT_EQ(MAINWINDOWTYPE, 0);
+    EXPECT_EQ(g_builds, 1);
+    const std::string t = "(1km)(LINEAR)_Lat(10.000,20.000)_Lon(30.000,40.000)";
+    EXPECT_EQ(title(), t);
+    MappedWindow mw;
+    ASSERT_TRUE(wait_for_mapped_window(t, getpid(), &mw, 10));
+    EXPECT_EQ(mw.width, 532);
+    EXPECT_EQ(mw.height, 443);
+    EXPECT_EQ(mw.x, 820);
+    EXPECT_EQ(mw.y, 180);
+    const char *cascades[4][2] = {{"menu1_top_b5", "File"}, {"menu1_top_b8", "Window"},
+                                  {"menu1_top_b11", "Color"}, {"menu1_top_b12", "Help"}};
+    for (auto &c : cascades) EXPECT_EQ(label_string(modis_form_widget(c[0])), c[1]);
+    EXPECT_FALSE(sensitive("menu1_p12_b10"));
+    EXPECT_TRUE(sensitive("menu1_p2_b6"));
+    auto *form = static_cast<ModisImageForm *>(UxGetContext(Drawing_window[SLOT_MODIS].widget));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->count, 72);
+
+    // The drawing shows the pattern.
+    move_on_screen();
+    Widget d = modis_form_widget("drawingArea6");
+    XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    int diffs = 0;
+    for (int y = 0; y < BIGPREV.height; y += 7)
+        for (int x = 0; x < BIGPREV.width; x += 5) diffs += XGetPixel(shot, x, y) != expected_pixel(x, y);
+    EXPECT_EQ(diffs, 0);
+    XDestroyImage(shot);
+
+    // Other product types: an empty prefix.
+    ATMCOR.productType = 12;
+    SET_image_title();
+    EXPECT_EQ(title().rfind("(LINEAR)", 0), 0u);
+}
+
+TEST_F(ModisWindowX, ResizeRebuildsFromTwoPixels) {
+    open_window();
+    ASSERT_EQ(g_builds, 1);
+    const int w = BIGPREV.width, h = BIGPREV.height;
+    XtVaSetValues(HDF_MODIS_image_shell, XmNwidth, 533, XmNheight, 444, nullptr);
+    pump_toolkit();
+    XSync(display, False);
+    pump_toolkit();
+    EXPECT_EQ(g_builds, 1);
+    XtVaSetValues(HDF_MODIS_image_shell, XmNwidth, 535, XmNheight, 446, nullptr);
+    pump_toolkit();
+    XSync(display, False);
+    pump_toolkit();
+    EXPECT_EQ(g_builds, 2);
+    EXPECT_EQ(BIGPREV.width, w + 3);
+    EXPECT_EQ(BIGPREV.height, h + 3);
+    EXPECT_EQ(TOWOMOD.requestedWidth, w + 3);
+}
+
+TEST_F(ModisWindowX, FullImageCacheRules) {
+    open_window();
+    ASSERT_NE(BIGPREV.full_pixmap, 0u);
+    const unsigned long full = BIGPREV.full_pixmap;
+    // A zoomed view builds into its own pixmap and keeps the full image.
+    BIGPREV.zoom_x0 = 10, BIGPREV.zoom_x1 = 100, BIGPREV.zoom_y0 = 10, BIGPREV.zoom_y1 = 80;
+    REDRAW_MAIN_WINDOWS();
+    EXPECT_EQ(g_builds, 2);
+    EXPECT_NE(BIGPREV.zoom_pixmap, 0u);
+    EXPECT_EQ(BIGPREV.full_pixmap, full);
+    Unzoom_drawingM();
+    EXPECT_EQ(g_builds, 2);  // shown from the cache
+    EXPECT_EQ(CHECK_FULL(), 1);
+    // Changed drawings while zoomed drop the cache: Full image rebuilds.
+    BIGPREV.zoom_x0 = 1, BIGPREV.zoom_x1 = 50;
+    DESTROY_FULLIMAGE();
+    EXPECT_EQ(BIGPREV.full_pixmap, 0u);
+    Unzoom_drawingM();
+    EXPECT_EQ(g_builds, 3);
+    ASSERT_NE(BIGPREV.full_pixmap, 0u);
+    // While full, DESTROY_FULLIMAGE keeps it; another pending projection drops it.
+    DESTROY_FULLIMAGE();
+    EXPECT_NE(BIGPREV.full_pixmap, 0u);
+    paramsTOBE.code = 28;
+    CLEAR_FULLIMAGEFROM();
+    EXPECT_NE(BIGPREV.full_pixmap, 0u);
+    paramsTOBE.code = 21;
+    CLEAR_FULLIMAGEFROM();
+    EXPECT_EQ(BIGPREV.full_pixmap, 0u);
+}
+
+TEST_F(ModisWindowX, PhotometerSitesAreDrawnOverTheImage) {
+    open_window();
+    // Linear output over the window: 30..40 E, 10..20 N.
+    TOWOMOD.requestedBox[0] = 30, TOWOMOD.requestedBox[2] = 10;
+    TOWOMOD.imageWidth = BIGPREV.width, TOWOMOD.imageHeight = BIGPREV.height;
+    TOWOMOD.xScale = 10.0 / (BIGPREV.width - 1), TOWOMOD.yScale = 10.0 / (BIGPREV.height - 1);
+    move_on_screen();
+    draw_MODIS_spot(0, 1, 15, 35);
+    draw_MODIS_spot(1, 1, 12, 32);
+    pump_toolkit();
+    XSync(display, False);
+    int x1, y1, x2, y2;
+    modimage_to_screen(35, 15, &x1, &y1);
+    modimage_to_screen(32, 12, &x2, &y2);
+    Widget d = modis_form_widget("drawingArea6");
+    XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(XGetPixel(shot, x1, y1), graphic_colors[2].pixel);
+    EXPECT_EQ(XGetPixel(shot, x1 + 3, y1), graphic_colors[2].pixel);
+    EXPECT_EQ(XGetPixel(shot, x2, y2), graphic_colors[4].pixel);
+    EXPECT_EQ(XGetPixel(shot, x1 + 8, y1), expected_pixel(x1 + 8, y1));
+    XDestroyImage(shot);
+}
+
+TEST_F(ModisWindowX, CloseAndDestroyResetTheContentType) {
+    open_window();
+    close_drawingM(nullptr);
+    EXPECT_EQ(MAINWINDOWTYPE, -1);
+    EXPECT_FALSE(Drawing_window[SLOT_MODIS].shown);
+    open_window();
+    EXPECT_EQ(MAINWINDOWTYPE, 0);
+    XtDestroyWidget(HDF_MODIS_image_shell);
+    pump_toolkit();
+    EXPECT_EQ(MAINWINDOWTYPE, -1);
+    EXPECT_FALSE(Drawing_window[SLOT_MODIS].created);
+}
+
+}  // namespace
