@@ -77,10 +77,12 @@ void convert_values(const gryvane::RgbConversion &c, const uint8_t *table, const
         for (long i = 0; i < n; i++) out[i] = (uint8_t)(v[i] & 0xff);
         return;
     }
-    for (long i = 0; i < n; i++) {
-        if (v[i] == 8421) continue;
-        out[i] = table ? table[(uint16_t)v[i]] : gryvane::rgb_formula_byte(c, v[i]);
+    if (table) {  // the table gives 8421 the background byte
+        for (long i = 0; i < n; i++) out[i] = table[(uint16_t)v[i]];
+        return;
     }
+    for (long i = 0; i < n; i++)
+        if (v[i] != 8421) out[i] = gryvane::rgb_formula_byte(c, v[i]);
 }
 
 // Table of every value for large planes; small ones are converted value by value.
@@ -89,6 +91,7 @@ std::vector<uint8_t> table_for(const gryvane::RgbConversion &c, long pixels) {
     if (pixels < 65536 || EXTRABANDS.polarMode) return t;
     t.resize(65536);
     gryvane::rgb_table(c, t.data());
+    t[8421] = c.background;
     return t;
 }
 
@@ -176,9 +179,10 @@ void build_final_image(int channel, int width, int height, const int16_t *plane,
     const long n = (long)std::max(width, 0) * std::max(height, 0);
     if (!out || !ensure_plane(out, n)) return;
     const gryvane::RgbConversion c = gryvane::rgb_conversion(channel, scale);
-    if (!EXTRABANDS.polarMode) std::memset(*out, c.background, (size_t)n);
+    const std::vector<uint8_t> table = plane ? table_for(c, n) : std::vector<uint8_t>();
+    // The table path writes every byte itself.
+    if (!EXTRABANDS.polarMode && table.empty()) std::memset(*out, c.background, (size_t)n);
     if (!plane) return;
-    const std::vector<uint8_t> table = table_for(c, n);
     convert_values(c, table.empty() ? nullptr : table.data(), plane, n, *out);
 }
 
