@@ -1,5 +1,6 @@
 // Inverse fill from grids.
 #include "modis/modis.h"
 
-// Stand-in: no grid fill is built yet.
+// Stand-ins: no grid fill is built yet.
 int coarselinearprojectioninvers(int, int) { return 0; }
+int coarsestdprojectioninvers(int, int) { return 0; }

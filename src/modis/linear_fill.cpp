@@ -1,10 +1,249 @@
-// Direct swath fill for the LINEAR output.
-#include "modis/modis.h"
+// Direct swath fill: the geolocation of a swath walked as quadrilaterals into the LINEAR
+// output grid (or a map projection's staging grid), from memory or, for 500 m and 250 m
+// granules, from densified files streamed two rows at a time.
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
-// Stand-in: no swath fill is built yet.
-int coarselinearprojectiondirect(int, int) { return 0; }
+#include "app/app.h"
+#include "app/numeric.h"
+#include "modis/modis.h"
+#include "modis/swath_walk.h"
+
+namespace {
+
+using gryvane::float_to_int;
+
+int row_ratio(int32_t geoRows) {
+    if (geoRows < 1) return 1;
+    const int k = float_to_int<int>((double)TOWOMOD.dataHeight / geoRows + 0.5);
+    return k < 1 ? 1 : k;
+}
+
+bool is_fine_type(int type) { return type == 1 || type == 2 || type == 4 || type == 7; }
+
+struct Scan {
+    const double *box;
+    int border;
+    int scanLast;
+    const uint8_t *marks;
+};
+
+// One piece of a quadrilateral: clipped, measured and written.
+void fill_piece(double latMin, double latMax, double lonMin, double lonMax, const float *la,
+                const float *lo, int row, int col, int bin) {
+    compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
+    const double x = std::fabs(lonMax - lonMin) * std::cos(latMax * PI180);
+    if (!check_pixelsize(x)) return;
+    int r1, r2, q1, q2;
+    compute_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
+    if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
+    const int exact = (r2 - r1 > 9 || q2 - q1 > 9) ? 1 : 0;
+    int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
+    if (exact)
+        for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
+    const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
+    if (x < limit) fill_small_area(row, col, r1, r2, q1, q2, exact, rows, cols);
+    else if (FOV.fixedFactor == 0 && (latMax > 89 || latMax < -89))
+        fill_small_areaover(row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
+// Column scan of one row pair: `t`/`g` hold row r, the next row follows at `width`.
+void scan_row(const Scan &s, const float *t, const float *g, long width, int r) {
+    for (long k = s.border; k <= s.scanLast - s.border; k++) {
+        if (s.marks[k] || s.marks[k + 1]) continue;
+        const int bin = std::min(float_to_int<int>((float)k * FOV.binFactor), 9);
+        const long a = k, b = k + 1, c = width + k + 1, d = width + k;
+        const float la[4] = {t[a], t[b], t[c], t[d]}, lo[4] = {g[a], g[b], g[c], g[d]};
+        double latMin, latMax, lonMin, lonMax;
+        compute_minma(la[0], la[1], la[2], la[3], &latMin, &latMax);
+        compute_minma(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
+        if (latMax - latMin > FOV.latStepLimit) continue;
+        if (latMin > s.box[3] || latMax < s.box[2] || lonMin > s.box[1] || lonMax < s.box[0])
+            continue;
+        if (std::fabs(lonMax - lonMin) < 180) {
+            fill_piece(latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
+        } else if (lonMin < 0) {
+            fill_piece(latMin, latMax, -180, lonMin, la, lo, r, (int)k, bin);
+            fill_piece(latMin, latMax, lonMax, 180, la, lo, r, (int)k, bin);
+        } else {
+            fill_piece(latMin, latMax, lonMin, 180, la, lo, r, (int)k, bin);
+            fill_piece(latMin, latMax, -180, lonMax, la, lo, r, (int)k, bin);
+        }
+    }
+}
+
+bool read_row(int fd, float *row, long width, long index) {
+    const size_t bytes = sizeof(float) * (size_t)width;
+    const off_t at = (off_t)index * (off_t)bytes;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = pread(fd, (char *)row + done, bytes - done, at + (off_t)done);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,
+               int dir) {
+    TempFileNames &m = MISCFILES;
+    const int made = create_tmp_files(ATMCOR.productType);
+    if (made < 0) return 0;
+    if (made == 1 && !COMPUTE_GEOMETRY_INTERPOLATION(g.ratio, g.lat, g.lon, g.w, g.h)) return 0;
+    const long D = (long)g.w * g.ratio + 1, fileRows = (long)g.h * g.ratio + 1;
+    const int fdLat = m.curLatFile ? open(m.curLatFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const int fdLon = m.curLonFile ? open(m.curLonFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    std::vector<float> lat((size_t)2 * D), lon((size_t)2 * D);
+    s.scanLast = (int)std::min<long>(s.scanLast, D - 2);
+    const long last = std::min<long>(g.last, fileRows - 1);
+    bool ok = fdLat >= 0 && fdLon >= 0;
+    if (ok && g.first < last)
+        ok = read_row(fdLat, lat.data(), D, g.first) && read_row(fdLon, lon.data(), D, g.first);
+    if (ok) COMPUTE_GEOMETRY_ADJUST(lon.data(), (int32_t)D);
+    for (long r = g.first; ok && r < last; r++) {
+        ok = read_row(fdLat, lat.data() + D, D, r + 1) && read_row(fdLon, lon.data() + D, D, r + 1);
+        if (!ok) break;
+        COMPUTE_GEOMETRY_ADJUST(lon.data() + D, (int32_t)D);
+        if (overlap) compute_bitjump(dir, marks, (int32_t)D, lat.data(), std::min<int32_t>(s.scanLast + 1, (int32_t)D - 1));
+        scan_row(s, lat.data(), lon.data(), D, (int)r);
+        std::copy(lat.begin() + D, lat.end(), lat.begin());
+        std::copy(lon.begin() + D, lon.end(), lon.begin());
+    }
+    if (fdLat >= 0) close(fdLat);
+    if (fdLon >= 0) close(fdLon);
+    if (!ok) gryvane::report_tmp_failure(fdLat < 0 || !m.curLonFile ? m.curLatFile : m.curLonFile);
+    return ok ? 1 : 0;
+}
+
+// Geolocation rows b and b + 1 brought to the data resolution: ratio + 1 rows of RW.
+void resize_block(const float *src, long w, int ratio, long RW, float *dst) {
+    resizeFLTCUT(src, dst, (int)w, 2, (int)RW, ratio, ratio);
+    resizeFLTCUT(src + w, dst + (long)ratio * RW, (int)w, 1, (int)RW, 1, 1);
+}
+
+void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,
+                 int dir) {
+    const long w = g.w, h = g.h;
+    if (g.ratio == 1) {
+        const long last = g.last >= h ? h - 2 : g.last;
+        if (s.scanLast + 1 >= w) s.scanLast = (int)w - 2;
+        for (long r = std::max(g.first, 0); r < last; r++) {
+            const float *t = g.lat + r * w, *u = g.lon + r * w;
+            if (overlap) compute_bitjump(dir, marks, (int32_t)w, t, std::min<int32_t>(s.scanLast + 1, (int32_t)w - 1));
+            scan_row(s, t, u, w, (int)r);
+        }
+        return;
+    }
+    // Reads stay inside the resized block: rows before (h - 1) x ratio, columns before
+    // w x ratio - 1.
+    const int k = g.ratio;
+    const long RW = w * k;
+    s.scanLast = (int)std::min<long>(s.scanLast, RW - 2);
+    const long last = std::min<long>(g.last, (h - 1) * k);
+    std::vector<float> lat((size_t)(k + 1) * RW), lon((size_t)(k + 1) * RW);
+    long b = -1;
+    const long first = std::max(g.first, 0);
+    if (first % k != 0 && first < last) {
+        b = first / k;
+        resize_block(g.lat + b * w, w, k, RW, lat.data());
+        resize_block(g.lon + b * w, w, k, RW, lon.data());
+    }
+    for (long r = first; r < last; r++) {
+        if (r % k == 0) {
+            b = r / k;
+            resize_block(g.lat + b * w, w, k, RW, lat.data());
+            resize_block(g.lon + b * w, w, k, RW, lon.data());
+            if (overlap) compute_bitjump(dir, marks, (int32_t)RW, lat.data(), std::min<int32_t>(s.scanLast + 1, (int32_t)RW - 1));
+        }
+        const long at = (r - b * k) * RW;
+        scan_row(s, lat.data() + at, lon.data() + at, RW, (int)r);
+    }
+}
+
+}  // namespace
+
+gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int step) {
+    const SatelliteFileState &a = ATMCOR;
+    const int32_t dw = TOWOMOD.dataWidth, dh = TOWOMOD.dataHeight;
+    SwathGeolocation g;
+    g.lat = a.workLat, g.lon = a.workLon, g.w = a.workGeoWidth, g.h = a.workGeoHeight;
+    g.ratio = row_ratio(g.h);
+    compute_indi1indi2(&g.first, &g.last, factor, step > 0 ? step : g.ratio);
+    const bool sizeOff = std::abs(g.h - dh) > 1 || std::abs(g.w - dw) > 1;
+    const bool fileFits = a.fileGeoWidth == dw && a.fileGeoHeight == dh;
+    if (sizeOff && (fileFits || g.h == 0) && a.fileLat) {
+        g.lat = a.fileLat, g.lon = a.fileLon, g.w = a.fileGeoWidth, g.h = a.fileGeoHeight;
+        g.ratio = row_ratio(g.h);
+        g.first = 0, g.last = dh;
+        g.fileOwn = true;
+        clear_FOV();
+    }
+    BilinearPixelState &B = BILINPIXEL;
+    if (B.owned) clear_BILINPIXEL();
+    B.latitudes = g.lat, B.longitudes = g.lon;
+    B.geoRows = g.h, B.geoColumns = g.w;
+    B.rowsPerGeoRow = g.ratio;
+    if (is_fine_type(a.productType) && g.ratio >= 2) {
+        B.geoRows = g.h * g.ratio + 1;
+        B.geoColumns = g.w * g.ratio + 1;
+    }
+    return g;
+}
+
+int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int border,
+                        int scanLast, bool) {
+    if (!g.lat || !g.lon || g.w < 2 || g.h < 2) return 1;
+    const int type = g.ratio == 1 ? 77 : ATMCOR.productType;
+    const bool overlap = !is_on_pole();
+    const int dir = COMPUTE_BJUMP(g.lat, g.w, g.h);
+    std::vector<uint8_t> marks((size_t)std::max(scanLast, 0) + 3, 0);
+    Scan s{box, std::max(border, 0), scanLast, marks.data()};
+    if (is_fine_type(type) && g.ratio >= 2) return walk_files(g, s, marks.data(), overlap, dir);
+    walk_memory(g, s, marks.data(), overlap, dir);
+    return 1;
+}
+
+int coarselinearprojectiondirect(int, int) {
+    if (!gryvane::linear_output_grid()) return 0;
+    ReprojectionState &t = TOWOMOD;
+    int32_t gw = 0, gh = 0;
+    double dx = 0, dy = 0;
+    set_onekm_geometry(&gw, &gh, &dx, &dy);
+    const double factor = gh > 0 ? std::max(1.0, (double)t.dataHeight / gh) : 1.0;
+    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(factor, 0);
+    long scanWidth = t.dataWidth;
+    const long reach = (long)g.w * g.ratio;
+    if (reach <= t.dataWidth) scanWidth = reach - 1;
+    if (reach < t.dataWidth) {
+        std::printf("WARNING ###################################   POSSIBLE ERROR %d %d\n",
+                    (int)reach, t.dataWidth);
+        std::fflush(stdout);
+    }
+    compute_FOV(g.lat, g.lon, g.w, g.h, (int32_t)std::max<long>(scanWidth, 1));
+    get_maximmum_vector();
+    const int ok = gryvane::walk_swath(g, t.workBox, MISC_OPTIONS.noBorders, (int)scanWidth, true);
+    if (!ok) {
+        clear_IMAREFI();
+        INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
+        if (g.fileOwn) clear_FOV();
+        return 0;
+    }
+    ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
+    const int stored = create_and_save_REFIJ(INDEXCOMP.columnsCut);
+    INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
+    if (g.fileOwn) clear_FOV();
+    if (!stored) return 0;
+    gryvane::build_reading_plan();
+    return 1;
+}
 
 void check_extreme_longitudes() {
     double *work = TOWOMOD.workBox;
@@ -24,4 +263,52 @@ void check_extreme_longitudes() {
     if (hi > 0 && hi + 0.5 > 180) hi = 180;
     if (lo < 0 && lo - 0.5 < -180) lo = -180;
     work[0] = lo, work[1] = hi;
+}
+
+void compute_indi1indi2(int *first, int *last, double factor, int step) {
+    const int32_t dh = TOWOMOD.dataHeight;
+    *first = 0, *last = dh;
+    if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
+    const double *req = TOWOMOD.requestedBox;
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (!get_MODIS_indexNS(req[2], req[0], &r1, &c1) || !get_MODIS_indexNS(req[3], req[1], &r2, &c2))
+        return;
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1 && la[w] > la[0]) {
+        int margin = std::max(std::abs(r2 - r1) / 4, std::abs(c2 - c1) / 4);
+        if (margin == 0) margin = 4;
+        r1 = std::max(r1 - margin, 0);
+        r2 = std::min(r2 + margin, (int)dh);
+    }
+    if (r1 == r2) return;
+    if (r1 > r2) std::swap(r1, r2);
+    if (factor < 1) factor = 1;
+    int f = float_to_int<int>(r1 / factor), l = float_to_int<int>(r2 * factor);
+    f = std::max(f, 0);
+    l = std::min(l, (int)dh);
+    if (f > dh) return;
+    if (step > 1) f = f / step * step;
+    *first = f, *last = l;
+}
+
+int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *lat, const float *lon, int32_t w,
+                                   int32_t h) {
+    if (!lat || !lon || w < 1 || h < 1) return 0;
+    const size_t n = (size_t)w * h;
+    std::vector<float> la(lat, lat + n), lo(lon, lon + n);
+    const int32_t saved = GEOMETRY.lonShifted;
+    GEOMETRY.lonShifted = 1;
+    latitude_longitude_shiftsimple(la.data(), lo.data(), w, h);
+    GEOMETRY.lonShifted = saved;
+    return compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, ratio, w,
+                                          h, la.data(), lo.data());
+}
+
+void COMPUTE_GEOMETRY_ADJUST(float *lon, int32_t n) {
+    const double shift = GEOMETRY.lonShift;
+    if (shift == 0 || !lon) return;
+    for (long i = 0; i < n; i++)
+        if (lon[i] < -180 || lon[i] > 180) lon[i] = (float)(lon[i] - shift);
 }

@@ -21,6 +21,8 @@ struct MiscellaneousOptions {
     int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
     int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
     int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk
+    float footprintFactor;         // "PixelSize=": fixed footprint factor; 0 unset
+    int32_t noBorders;             // "NoBorders=": edge columns of a swath left out
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -60,6 +62,7 @@ struct ExtraBands {
     int32_t bilinear;
     int32_t widths[16];
     int32_t heights[16];
+    int32_t retryPass;  // 1 while the mosaic runs the granules of its retry list again
 };
 extern ExtraBands EXTRABANDS;
 
@@ -383,6 +386,7 @@ struct ReprojectionState {
     int32_t fdREFJ = -1;
     uint16_t *curREFI;          // current map rows, as get_IMAGEREFI yields them
     uint16_t *curREFJ;
+    size_t outputBytes;         // bytes of outputBuffer; 0 whenever it is null
 };
 extern ReprojectionState TOWOMOD;
 
@@ -716,11 +720,28 @@ void set_same_MODIS(const char *name);
 // Widest label among the rank-1 and rank-2 pixel records named after their data set; the
 // MODIS pixel report pads labels to it.
 extern int32_t PIXEL_LABEL_WIDTH;
-// The reprojection engine's pixel choice: 1 bilinear, 0 nearest.
-struct BilinearPixelSwitch {
-    int bilinear;
+// Bilinear-resampling state prepared by the index-map refinement.
+struct BilinearPixelState {
+    int32_t bilinear;         // the user's choice: 1 bilinear, 0 nearest
+    int32_t active;           // 1 when the data below are ready for the resamplers
+    int32_t geoRows;          // geolocation grid the maps index
+    int32_t geoColumns;
+    int32_t owned;            // 1: latitudes/longitudes computed here, freed with the record
+    float *windowLat;         // 250 m geolocation over the window, or null
+    float *windowLon;
+    uint8_t *jumpMask;        // scan-change marks, only during a refinement
+    int32_t interpCounters[2];
+    int32_t refineCounters[3];  // not found, found near, found wide
+    int32_t winFirstRow, winLastRow;
+    int32_t winFirstCol, winLastCol;
+    int32_t winRows, winColumns;
+    int32_t rowsPerGeoRow;    // source rows per geolocation row; 0 for a grid
+    float *latitudes;
+    float *longitudes;
+    double dataExtent[4];     // x min, y min, x max, y max in output projection units
+    int32_t rowLimit, colLimit;
 };
-extern BilinearPixelSwitch BILINPIXEL;
+extern BilinearPixelState BILINPIXEL;
 
 // 1 when the open file is a projected grid of product type 5, 9 or 98.
 int is_a_reprojection();
@@ -769,3 +790,5 @@ void HDF_MODIS_thermal_createdoit();
 void HDF_MODIS_THERMAL_createdoit();
 void HDF_MODIS_ICEWATER_createdoit();
 void HDF_MODIS_NDVI_createdoit();
+
+#include "modis/swath_engine.h"

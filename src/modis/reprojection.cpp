@@ -238,14 +238,3 @@ void gryvane::build_reading_plan() {
     std::free(last);
     t.plan_total = offset;
 }
-
-// Stand-ins: no auto-crop box or bilinear preparation is kept yet.
-void clear_AUTOCROP() {}
-void clear_BILINPIXEL() {}
-
-void clear_FOV() {
-    std::free(FOV.limits);
-    FOV.limits = nullptr;
-}
-
-BilinearPixelSwitch BILINPIXEL = {0};

@@ -34,3 +34,7 @@ void set_label94(const char *projectionName);
 int send_ack_dravost_block(int status);
 // Stretch hook for the workspace planes written last (LASTDRXGEOMETRY).
 void send_enhance_from_net();
+
+// Stores `value`, converted to the HDF number type (5, 6, 20-25), in each of the first
+// `count` values of the buffer; other types leave it unchanged.
+void memset_background(void *buffer, long count, int numberType, double value);

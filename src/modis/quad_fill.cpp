@@ -1,0 +1,271 @@
+// Quadrilateral fill of the index-map grid, the per-swath footprint model that bounds
+// the quadrilaterals, and the scan-overlap marks.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/numeric.h"
+#include "modis/modis.h"
+
+namespace {
+
+using gryvane::float_to_int;
+
+template <bool Over>
+void fill(int row, int col, int r1, int r2, int q1, int q2, int exact, const int rows[4],
+          const int cols[4]) {
+    IndexMapGrid &g = INDEXCOMP;
+    if (r1 < 0 || q1 < 0 || !g.REFI || !g.REFJ) return;
+    r2 = std::min(r2, g.height - 1);
+    q2 = std::min(q2, g.width - 1);
+    const uint16_t si = (uint16_t)std::clamp(row, 0, 65535);
+    const uint16_t sj = (uint16_t)std::clamp(col, 0, 65535);
+    auto put = [&](long cell) {
+        if (Over && g.REFI[cell] != 65535) return;
+        g.REFI[cell] = si;
+        g.REFJ[cell] = sj;
+    };
+    if (!exact) {
+        for (int r = r1; r <= r2; r++)
+            for (int k = q1; k <= q2; k++) put((long)r * g.width + k);
+        return;
+    }
+    if (!(r2 > r1 && q2 > q1)) return;
+    const int n = r2 - r1 + 1, m = q2 - q1 + 1;
+    int rr[4], cc[4];
+    std::copy(rows, rows + 4, rr);
+    std::copy(cols, cols + 4, cc);
+    uint8_t *mask = nullptr;
+    compute_trapeze(&mask, n, m, r1, q1, rr, cc);
+    if (!mask) return;
+    for (int r = r1; r < r2; r++)
+        for (int k = q1; k < q2; k++)
+            if (mask[(long)(r - r1) * m + (k - q1)] == 0) put((long)r * g.width + k);
+    std::free(mask);
+}
+
+// Row = column x slope + intercept through two corners; slope 0 when they share a column.
+void edge(float r0, float c0, float r1, float c1, float rIntercept, float cIntercept,
+          float *slope, float *intercept) {
+    *slope = c1 != c0 ? (r1 - r0) / (c1 - c0) : 0.0f;
+    *intercept = rIntercept - cIntercept * *slope;
+}
+
+int column_index(double lon) {
+    const IndexMapGrid &g = INDEXCOMP;
+    int q = float_to_int<int>((lon - g.lonMin) / g.lonCell);
+    if (g.columnsCut == 1 && q >= g.width) q = std::max(q - g.cutColumns, 0);
+    return q >= g.width ? g.width - 1 : q;
+}
+
+int row_index(double lat) {
+    const IndexMapGrid &g = INDEXCOMP;
+    const int r = float_to_int<int>((lat - g.latMin) / g.latCell);
+    return r >= g.height ? g.height - 1 : r;
+}
+
+}  // namespace
+
+void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32_t S) {
+    FootprintModel &f = FOV;
+    if (f.limits || !lat || !lon || w < 2 || h < 2 || S < 1) return;
+    float latLimit = 0, lonLimit = 0;
+    for (long i = 0; i + 1 < h; i++)
+        for (long j = 0; j + 1 < w; j++) {
+            const long p = i * w + j;
+            for (long q : {p + 1, p + w, p + w + 1}) {
+                const float dlat = std::fabs(lat[q] - lat[p]);
+                const float dlon = std::fabs(lon[q] - lon[p]);
+                if (dlat < 90 && dlat > latLimit) latLimit = dlat;
+                if (dlon < 180 && dlon > lonLimit) lonLimit = dlon;
+            }
+        }
+    f.latStepLimit = latLimit * 5;
+    f.lonStepLimit = lonLimit * 5;
+    const float F = MISC_OPTIONS.footprintFactor;
+    f.fixedFactor = F != 0 ? 1 : 0;
+    long c0 = 0, c1 = w - 2;
+    if (f.fixedFactor) c0 = std::max<long>(w / 2 - 10, 0), c1 = std::min<long>(w / 2 + 9, w - 2);
+    f.binFactor = 10.0f / (float)S;
+    // Columns per data column in floating point: at 500 m it is below 1.
+    const double columnsPerData = (double)w / S;
+    double total[10] = {}, count[10] = {};
+    for (long i = 0; i + 1 < h; i++)
+        for (long j = c0; j <= c1; j++) {
+            const double fc = std::cos(lat[i * w + j] * PI180);
+            const int dataColumn = float_to_int<int>(j / columnsPerData);
+            const int bin = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
+            total[bin] += std::fabs(lon[i * w + j] - lon[i * w + j + 1]) * fc;
+            total[bin] += std::fabs(lon[i * w + j] - lon[(i + 1) * w + j]) * fc;
+            count[bin] += 2;
+        }
+    f.limits = (float *)std::calloc(10, sizeof(float));
+    if (!f.limits) return;
+    int highest = -1;
+    for (int b = 0; b < 10; b++)
+        if (count[b] > 0) {
+            f.limits[b] = f.fixedFactor ? (float)(F * total[b] / count[b])
+                                        : (float)(total[b] / count[b] * 10);
+            highest = b;
+        }
+    if (highest < 0) return;
+    for (int b = 0; b < 10; b++) {
+        if (count[b] > 0) continue;
+        if (f.fixedFactor) {
+            f.limits[b] = f.limits[highest];
+            continue;
+        }
+        // A narrow swath leaves bins without samples: the nearest one with samples counts.
+        for (int d = 1; d < 10; d++) {
+            if (b - d >= 0 && count[b - d] > 0) { f.limits[b] = f.limits[b - d]; break; }
+            if (b + d < 10 && count[b + d] > 0) { f.limits[b] = f.limits[b + d]; break; }
+        }
+    }
+}
+
+void clear_FOV() {
+    std::free(FOV.limits);
+    FOV.limits = nullptr;
+}
+
+void get_maximmum_vector() {
+    FootprintModel &f = FOV;
+    if (paramsTO.code == 27) {
+        f.maxRowSpan = f.maxColumnSpan = 40;
+        return;
+    }
+    const IndexMapGrid &g = INDEXCOMP;
+    const double *req = TOWOMOD.requestedBox;
+    const GranuleGeometry &geo = GEOMETRY;
+    const double boxRows = (req[3] - req[2]) / g.latCell + 0.5;
+    const double boxCols = (req[1] - req[0]) / g.lonCell + 0.5;
+    int rowSpan = float_to_int<int>(((geo.latMax - geo.latMin) / g.latCell + 0.5) / boxRows * 40 + 0.5);
+    int colSpan = float_to_int<int>(((geo.lonMax - geo.lonMin) / g.lonCell + 0.5) / boxCols * 40 + 0.5);
+    if (rowSpan < boxCols / 4) rowSpan = float_to_int<int>(boxCols / 4);
+    if (colSpan < boxRows / 4) colSpan = float_to_int<int>(boxRows / 4);
+    if (geo.latMax > 80 || geo.latMin < -80) colSpan = float_to_int<int>(colSpan * 3.0);
+    if (rowSpan > boxCols) rowSpan = float_to_int<int>(boxCols);
+    if (colSpan > boxRows) colSpan = float_to_int<int>(boxRows);
+    f.maxRowSpan = rowSpan;
+    f.maxColumnSpan = colSpan;
+}
+
+int check_pixelsize(double x) { return x < FOV.lonStepLimit ? 1 : 0; }
+
+int COMPUTE_BJUMP(const float *lat, int32_t w, int32_t h) {
+    if (!lat || w < 1 || h < 2) return 0;
+    // Narrow swaths judge the direction on their last column.
+    const long c = std::min(10, w - 1);
+    long n = 0;
+    for (long i = 0; i + 1 < h; i++)
+        if (lat[i * w + c] < lat[(i + 1) * w + c]) n++;
+    return n > h / 2 ? 1 : 0;
+}
+
+void compute_bitjump(int direction, uint8_t *marks, int32_t rowWidth, const float *t,
+                     int32_t n) {
+    std::memset(marks, 0, (size_t)n + 1);
+    for (long i = 0; i <= n; i++) {
+        const float a = t[i], u = t[i + rowWidth];
+        marks[i] = direction == 1 ? (u < a) : (a < u);
+    }
+}
+
+void compute_minma(double a, double b, double c, double d, double *lo, double *hi) {
+    *lo = std::min(std::min(a, b), std::min(c, d));
+    *hi = std::max(std::max(a, b), std::max(c, d));
+}
+
+void compute_bounds(double *latMin, double *latMax, double *lonMin, double *lonMax) {
+    const IndexMapGrid &g = INDEXCOMP;
+    if (*latMin < g.latMin) *latMin = g.latMin;
+    if (*latMax > g.latMax) *latMax = g.latMax;
+    if (*lonMin < g.lonMin) *lonMin = g.lonMin;
+    if (*lonMax > g.lonMax) *lonMax = g.lonMax;
+}
+
+void compute_index(double latMin, double latMax, double lonMin, double lonMax, int *r1,
+                   int *r2, int *q1, int *q2) {
+    *r1 = row_index(latMin);
+    *r2 = row_index(latMax);
+    *q1 = column_index(lonMin);
+    *q2 = column_index(lonMax);
+}
+
+void compute_simple_index(double lat, double lon, int *row, int *col) {
+    const IndexMapGrid &g = INDEXCOMP;
+    lat = std::clamp(lat, g.latMin, std::max(g.latMin, g.latMax));
+    lon = std::clamp(lon, g.lonMin, std::max(g.lonMin, g.lonMax));
+    *row = row_index(lat);
+    *col = column_index(lon);
+}
+
+void fill_small_area(int row, int col, int r1, int r2, int q1, int q2, int exact,
+                     const int rows[4], const int cols[4]) {
+    fill<false>(row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
+void fill_small_areaover(int row, int col, int r1, int r2, int q1, int q2, int exact,
+                         const int rows[4], const int cols[4]) {
+    fill<true>(row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
+void compute_trapeze(uint8_t **mask, int n, int m, int firstRow, int firstCol, int rows[4],
+                     int cols[4]) {
+    for (int i = 0; i < 3; i++)
+        for (int j = i + 1; j < 4; j++)
+            if (rows[j] < rows[i]) {
+                std::swap(rows[i], rows[j]);
+                std::swap(cols[i], cols[j]);
+            }
+    if (cols[1] < cols[0]) std::swap(rows[0], rows[1]), std::swap(cols[0], cols[1]);
+    if (cols[3] < cols[2]) std::swap(rows[2], rows[3]), std::swap(cols[2], cols[3]);
+    std::free(*mask);
+    *mask = n > 0 && m > 0 ? (uint8_t *)std::malloc((size_t)n * (size_t)m) : nullptr;
+    if (!*mask) return;
+    uint8_t *k = *mask;
+    compute_trapeze_surf(k, n, m, firstRow, firstCol, rows, cols);
+    auto at = [&](long i, long j) -> uint8_t & { return k[i * m + j]; };
+    for (long i = 0; i < n; i++) {
+        for (long j = m - 2; j >= 1; j--)
+            if (at(i, j) == 0) { at(i, j + 1) = 0; break; }
+        for (long j = 1; j <= m - 1; j++)
+            if (at(i, j) == 0) { at(i, j - 1) = 0; break; }
+    }
+    for (long j = 0; j < m; j++) {
+        for (long i = n - 2; i >= 1; i--)
+            if (at(i, j) == 0) { at(i + 1, j) = 0; break; }
+        for (long i = 1; i <= n - 1; i++)
+            if (at(i, j) == 0) { at(i - 1, j) = 0; break; }
+    }
+}
+
+void compute_trapeze_surf(uint8_t *mask, int n, int m, int firstRow, int firstCol,
+                          const int rows[4], const int cols[4]) {
+    const float rP = (float)rows[0], cP = (float)cols[0], rQ = (float)rows[1], cQ = (float)cols[1];
+    const float rU = (float)rows[2], cU = (float)cols[2], rV = (float)rows[3], cV = (float)cols[3];
+    float sL, bL, sT, bT, sR, bR, sB, bB;
+    edge(rP, cP, rU, cU, rU, cU, &sL, &bL);  // left P-U
+    edge(rU, cU, rV, cV, rV, cV, &sT, &bT);  // upper U-V
+    edge(rQ, cQ, rV, cV, rQ, cQ, &sR, &bR);  // right Q-V
+    edge(rP, cP, rQ, cQ, rP, cP, &sB, &bB);  // lower P-Q
+    for (long i = 0; i < n; i++) {
+        const int R = firstRow + (int)i;
+        const float Rf = (float)R;
+        for (long j = 0; j < m; j++) {
+            const int K = firstCol + (int)j;
+            const float Kf = (float)K;
+            uint8_t v;
+            if (sL != 0) v = K < float_to_int<int>((Rf - bL) / sL) ? 2 : 0;
+            else v = K < cols[0] ? 2 : 0;
+            if (sR != 0) { if (K > float_to_int<int>((Rf - bR) / sR)) v = 2; }
+            else if (K > cols[1]) v = 2;
+            if (sT != 0) { if (R > float_to_int<int>(Kf * sT + bT)) v = 2; }
+            else if (R > rows[2]) v = 2;
+            if (sB != 0) { if (R < float_to_int<int>(Kf * sB + bB)) v = 2; }
+            else if (R < rows[0]) v = 2;
+            mask[i * m + j] = v;
+        }
+    }
+}

@@ -1,0 +1,340 @@
+// Refinement of finished index maps against the geolocation: each entry is moved to the
+// geolocation cell that holds its output position, or flagged when none is found; the
+// bilinear-resampling state is prepared on the way.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "modis/modis.h"
+
+BilinearPixelState BILINPIXEL = {};
+
+namespace {
+
+const int inh[8] = {0, 0, -1, -1, -1, 1, 1, 1};
+const int inw[8] = {-1, 1, 0, -1, 1, 0, -1, 1};
+
+// The grid a search runs over: the 1 km arrays, or the 250 m window.
+struct SearchGrid {
+    const float *lat, *lon;
+    int rows, cols;
+    int offR, offC;
+    const uint8_t *mask;
+    double LA(long r, long c) const { return lat[r * cols + c]; }
+    double LO(long r, long c) const { return lon[r * cols + c]; }
+    bool masked(long r, long c) const {
+        return mask && mask[r * cols + c] && mask[r * cols + c + 1];
+    }
+    int cell(double x, double y, long r, long c, double tol) const {
+        return is_quadri2(x, y, LA(r, c), LA(r, c + 1), LA(r + 1, c + 1), LA(r + 1, c), LO(r, c),
+                          LO(r, c + 1), LO(r + 1, c + 1), LO(r + 1, c), tol);
+    }
+};
+
+SearchGrid search_grid() {
+    const BilinearPixelState &b = BILINPIXEL;
+    if (is_250m(ATMCOR.productType))
+        return {b.windowLat, b.windowLon, b.winRows, b.winColumns, b.winFirstRow, b.winFirstCol,
+                b.jumpMask};
+    return {b.latitudes, b.longitudes, b.geoRows, b.geoColumns, 0, 0, b.jumpMask};
+}
+
+int clamp_cell(long v, int n) { return (int)std::max<long>(0, std::min<long>(v, n - 2)); }
+
+int near_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
+    const int r = clamp_cell(*row - g.offR, g.rows), c = clamp_cell(*col - g.offC, g.cols);
+    if (is_quadri(lon, lat, g.LA(r, c), g.LA(r, c + 1), g.LA(r + 1, c + 1), g.LA(r + 1, c),
+                  g.LO(r, c), g.LO(r, c + 1), g.LO(r + 1, c + 1), g.LO(r + 1, c)))
+        return 1;
+    for (int i = 0; i < 8; i++) {
+        const int rr = clamp_cell((long)*row + inh[i] - g.offR, g.rows);
+        const int cc = clamp_cell((long)*col + inw[i] - g.offC, g.cols);
+        if (g.masked(rr, cc)) continue;
+        if (g.cell(lon, lat, rr, cc, 0.01)) {
+            *row = rr + g.offR, *col = cc + g.offC;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int search_block(const SearchGrid &g, int *row, int *col, double lon, double lat, long bs,
+                 long be, long cs, long ce) {
+    int skipped = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (long r = bs; r < be; r++)
+            for (long c = cs; c < ce; c++) {
+                if (pass == 0 && g.masked(r, c)) {
+                    skipped++;
+                    continue;
+                }
+                if (g.cell(lon, lat, r, c, 0.1)) {
+                    *row = (int)r + g.offR, *col = (int)c + g.offC;
+                    return 1;
+                }
+            }
+        if (!skipped) return 0;
+    }
+    return 0;
+}
+
+int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
+    const long rr = *row - g.offR, cc = *col - g.offC;
+    const long r0 = std::max<long>(rr - 48, 0), r1 = std::min<long>(rr + 48, g.rows - 1);
+    const long c0 = std::max<long>(cc - 48, 0), c1 = std::min<long>(cc + 48, g.cols - 1);
+    for (long bs = r0; bs < r1; bs += 8) {
+        const long be = std::min(bs + 8, r1);
+        for (long cs = c0; cs < c1; cs += 8) {
+            const long ce = std::min(cs + 8, c1);
+            if (!check_quadriA(lon, lat, (int)bs, (int)be, (int)cs, (int)ce)) continue;
+            return search_block(g, row, col, lon, lat, bs, be, cs, ce);
+        }
+    }
+    return 0;
+}
+
+uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
+
+void free_window() {
+    BilinearPixelState &b = BILINPIXEL;
+    std::free(b.windowLat);
+    std::free(b.windowLon);
+    b.windowLat = b.windowLon = nullptr;
+}
+
+bool read_window(const char *name, float *out, long rows, long cols, long first, long firstCol,
+                 long W) {
+    const int fd = name ? open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    bool ok = fd >= 0;
+    for (long i = 0; ok && i < rows; i++) {
+        const size_t bytes = sizeof(float) * (size_t)cols;
+        const off_t at = (off_t)(((first + i) * W + firstCol) * (long)sizeof(float));
+        size_t done = 0;
+        while (ok && done < bytes) {
+            const ssize_t n = pread(fd, (char *)(out + i * cols) + done, bytes - done, at + (off_t)done);
+            if (n <= 0) ok = false;
+            else done += (size_t)n;
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (!ok) gryvane::report_tmp_failure(name);
+    return ok;
+}
+
+// Latitudes and longitudes of every pixel of a projected input grid.
+bool compute_grid_arrays() {
+    BilinearPixelState &b = BILINPIXEL;
+    const GranuleGeometry &g = GEOMETRY;
+    const long H = TOWOMOD.dataHeight, W = TOWOMOD.dataWidth;
+    if (H < 1 || W < 1 || !g.gridInverse) return false;
+    float *la = (float *)std::malloc(sizeof(float) * (size_t)(H * W));
+    float *lo = la ? (float *)std::malloc(sizeof(float) * (size_t)(H * W)) : nullptr;
+    if (!la || !lo) {
+        std::free(la);
+        return false;
+    }
+    for (long r = 0; r < H; r++)
+        for (long c = 0; c < W; c++) {
+            double lon = 0, lat = 0;
+            const double x = g.gridXMin + c * g.gridXPixel, y = g.gridYMax - r * g.gridYPixel;
+            char name[64];
+            std::memcpy(name, g.gridName, sizeof name);
+            if (g.gridInverse(x, y, &lon, &lat, 1, name) == 0) {
+                la[r * W + c] = (float)(lat / PI180);
+                lo[r * W + c] = (float)(lon / PI180);
+            } else {
+                la[r * W + c] = lo[r * W + c] = 0;
+            }
+        }
+    b.owned = 1;
+    b.rowsPerGeoRow = 0;
+    b.geoRows = (int32_t)H, b.geoColumns = (int32_t)W;
+    b.latitudes = la, b.longitudes = lo;
+    return true;
+}
+
+}  // namespace
+
+void clear_BILINPIXEL() {
+    BilinearPixelState &b = BILINPIXEL;
+    b.active = 0;
+    if (b.owned && b.latitudes) {
+        b.owned = 0;
+        std::free(b.latitudes);
+        std::free(b.longitudes);
+    }
+    b.latitudes = b.longitudes = nullptr;
+    free_window();
+    std::free(b.jumpMask);
+    b.jumpMask = nullptr;
+}
+
+int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7) ? 1 : 0; }
+
+int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
+    BilinearPixelState &b = BILINPIXEL;
+    b.active = 0;
+    if (is_a_reprojection() && !b.latitudes) {
+        // Grid arrays that cannot be had leave the maps unrefined.
+        if (!compute_grid_arrays()) return 0;
+    } else {
+        free_window();
+    }
+    if (!refi || !refj || mapW < 1 || mapH < 1) return 0;
+    const long cells = (long)mapW * mapH;
+    long minRow = 999999, maxRow = 0, minCol = 999999, maxCol = 0;
+    for (long i = 0; i < cells; i++) {
+        if (refi[i] == 65535) continue;
+        minRow = std::min<long>(minRow, refi[i]), maxRow = std::max<long>(maxRow, refi[i]);
+        minCol = std::min<long>(minCol, refj[i]), maxCol = std::max<long>(maxCol, refj[i]);
+    }
+    if (maxRow == 0 || maxCol == 0) return 0;
+    long fr = minRow - 12, lr = maxRow + 12, fc = minCol - 10, lc = maxCol + 10;
+    if (fr > lr) std::swap(fr, lr);
+    if (fc > lc) std::swap(fc, lc);
+    const long H = b.geoRows, W = b.geoColumns;
+    fr = std::max(fr, 0L), lr = std::min(lr, H), fc = std::max(fc, 0L), lc = std::min(lc, W);
+    long rows = lr - fr, cols = lc - fc;
+    if (rows <= 0) rows = 2;
+    if (cols <= 0) cols = 2;
+    b.winFirstRow = (int32_t)fr, b.winLastRow = (int32_t)lr;
+    b.winFirstCol = (int32_t)fc, b.winLastCol = (int32_t)lc;
+    b.winRows = (int32_t)rows, b.winColumns = (int32_t)cols;
+    b.rowLimit = (int32_t)rows, b.colLimit = (int32_t)cols;
+    if (is_250m(ATMCOR.productType)) {
+        b.windowLat = (float *)std::malloc(sizeof(float) * (size_t)(rows * cols));
+        b.windowLon = b.windowLat ? (float *)std::malloc(sizeof(float) * (size_t)(rows * cols)) : nullptr;
+        if (!b.windowLat || !b.windowLon) {
+            free_window();
+            if (b.bilinear) hdf_message("No memory space for pixel interpolation!!");
+            return 0;
+        }
+        // A window reaching past the files is not read: the maps stay unrefined.
+        if (fr + rows > H || fc + cols > W ||
+            !read_window(MISCFILES.curLatFile, b.windowLat, rows, cols, fr, fc, W) ||
+            !read_window(MISCFILES.curLonFile, b.windowLon, rows, cols, fr, fc, W)) {
+            free_window();
+            return 0;
+        }
+    } else {
+        if (b.rowsPerGeoRow > 1) {
+            clear_BILINPIXEL();
+            return 0;
+        }
+        if (!b.latitudes || !b.longitudes || H < 2 || W < 2) return 0;
+    }
+    if (!compute_bjmp250m()) return 0;
+    const double rc = (double)cols / mapW, rr = (double)rows / mapH;
+    b.active = 1;
+    if (rc < 4 && rr < 4) {
+        const bool linear = paramsTO.code == 28;
+        const ReprojectionState &t = TOWOMOD;
+        for (long j = 0; j < mapH; j++)
+            for (long k = 0; k < mapW; k++) {
+                const long i = j * mapW + k;
+                if (refi[i] == 65535) continue;
+                double x, y;
+                if (linear) {
+                    x = INDEXCOMP.lonMin + k * INDEXCOMP.lonCell;
+                    y = INDEXCOMP.latMin + j * INDEXCOMP.latCell;
+                } else {
+                    x = t.extents[6] + k / t.xScale;
+                    y = t.extents[4] + j / t.yScale;
+                }
+                triadjust(refj[i], refi[i], x, y, &refj[i], &refi[i]);
+            }
+    }
+    std::free(b.jumpMask);
+    b.jumpMask = nullptr;
+    if (!b.bilinear) clear_BILINPIXEL();
+    return 0;
+}
+
+void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_t *rowEntry) {
+    BilinearPixelState &b = BILINPIXEL;
+    if (!is_250m(ATMCOR.productType) && !b.latitudes) return;
+    double lon = x, lat = y;
+    const int code = paramsTO.code;
+    if (code == 28) {
+        adjust_LONGITADJUST(&lon, &lat);
+    } else if (code != 30) {
+        // An output position without an inverse keeps its entry as it is.
+        if (!TOINVPROJECT || TOINVPROJECT(x, y, &lon, &lat) != 0) return;
+        lon /= PI180, lat /= PI180;
+        adjust_LONGITADJUST(&lon, &lat);
+    }
+    int r = row, c = col;
+    int found = check_latbox(&r, &c, 0, lon, lat);
+    if (found) b.refineCounters[1]++;
+    else if ((found = check_latbox(&r, &c, 48, lon, lat))) b.refineCounters[2]++;
+    else b.refineCounters[0]++;
+    if (found) {
+        *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
+    } else {
+        *rowEntry = negated(row), *colEntry = negated(col);
+    }
+}
+
+int check_latbox(int *row, int *col, int radius, double lon, double lat) {
+    const SearchGrid g = search_grid();
+    if (!g.lat || !g.lon || g.rows < 2 || g.cols < 2) return 0;
+    return radius == 0 ? near_search(g, row, col, lon, lat) : wide_search(g, row, col, lon, lat);
+}
+
+int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1) {
+    const SearchGrid g = search_grid();
+    if (!g.lat || !g.lon) return 0;
+    return is_quadri(lon, lat, g.LA(r0, c0), g.LA(r0, c1), g.LA(r1, c1), g.LA(r1, c0),
+                     g.LO(r0, c0), g.LO(r0, c1), g.LO(r1, c1), g.LO(r1, c0));
+}
+
+int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
+               double cx2, double cx3, double cx4, double tol) {
+    const double cx[4] = {cx1, cx2, cx3, cx4}, cy[4] = {cy1, cy2, cy3, cy4};
+    if (x < *std::min_element(cx, cx + 4) - 0.005 || x > *std::max_element(cx, cx + 4) + 0.005 ||
+        y < *std::min_element(cy, cy + 4) - 0.005 || y > *std::max_element(cy, cy + 4) + 0.005)
+        return 0;
+    const double ox = (cx1 + cx2 + cx3 + cx4) * 0.25, oy = (cy1 + cy2 + cy3 + cy4) * 0.25;
+    const double dx = x - ox, dy = y - oy;
+    if (dx == 0 && dy == 0) return 1;
+    for (int k = 0; k < 4; k++) {
+        const double ax = cx[k], ay = cy[k], bx = cx[(k + 1) % 4], by = cy[(k + 1) % 4];
+        const double s = -((ay - by) * (ox - ax) + (bx - ax) * (oy - ay)) /
+                         ((ay - by) * dx + (bx - ax) * dy + 1e-20);
+        const double t = -((ax - ox) * (oy - y) + (ay - oy) * dx) /
+                         ((oy - y) * (bx - ax) - (ay - by) * dx + 1e-20);
+        if (s + tol > 1 && t >= 0 && t <= 1) return 1;
+        if (s >= 0 && s <= 1) return 0;
+    }
+    return 0;
+}
+
+int compute_bjmp250m() {
+    BilinearPixelState &b = BILINPIXEL;
+    const bool window = is_250m(ATMCOR.productType);
+    const float *lat = window ? b.windowLat : b.latitudes;
+    const long rows = window ? b.winRows : b.geoRows, cols = window ? b.winColumns : b.geoColumns;
+    std::free(b.jumpMask);
+    b.jumpMask = nullptr;
+    if (!lat || rows < 1 || cols < 1) return 0;
+    b.jumpMask = (uint8_t *)std::calloc((size_t)(rows * cols), 1);
+    if (!b.jumpMask) return 0;
+    if (is_a_reprojection()) return 1;
+    // Narrow grids judge the direction on their last column.
+    const long c10 = std::min<long>(10, cols - 1);
+    const long end = window ? rows - 2 : rows - 3;
+    long n = 0;
+    for (long i = 0; i <= end; i++)
+        if (lat[i * cols + c10] < lat[(i + 1) * cols + c10]) n++;
+    const bool ascending = n > rows / 2;
+    for (long i = 0; i + 1 < rows; i++)
+        for (long c = 0; c < cols; c++) {
+            const float t = lat[i * cols + c], u = lat[(i + 1) * cols + c];
+            b.jumpMask[i * cols + c] = ascending ? (t > u) : (t < u);
+        }
+    return 1;
+}

@@ -1,0 +1,207 @@
+// Resampling of one band through the index maps into TOWOMOD's output buffer, north up:
+// nearest pixel from a packed or a full source, or bilinear through the source cells.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/numeric.h"
+#include "hdf/hdf.h"
+#include "imageview/pixel_filter.h"
+#include "modis/modis.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+using gryvane::float_to_int;
+
+// The output buffer at `bytes`: kept when it already has that size, else replaced.
+void *output_buffer(size_t bytes) {
+    ReprojectionState &t = TOWOMOD;
+    if (t.outputBuffer && t.outputBytes == bytes) return t.outputBuffer;
+    std::free(t.outputBuffer);
+    t.outputBuffer = bytes ? std::calloc(bytes, 1) : nullptr;
+    t.outputBytes = t.outputBuffer ? bytes : 0;
+    if (!t.outputBuffer) hdf_message("No memory space!!");
+    return t.outputBuffer;
+}
+
+size_t output_cells() {
+    const ReprojectionState &t = TOWOMOD;
+    if (t.requestedWidth < 1 || t.requestedHeight < 1) return 0;
+    return (size_t)t.requestedWidth * (size_t)t.requestedHeight;
+}
+
+template <typename T>
+void fill_with(void *buffer, size_t cells, T value) {
+    T *p = (T *)buffer;
+    std::fill(p, p + cells, value);
+}
+
+// Calls cell(mapRow, mapColumn, refi, refj, destinationIndex) for every non-empty cell
+// that lands inside the buffer.
+template <typename Cell>
+void walk(Cell cell) {
+    const ReprojectionState &t = TOWOMOD;
+    int rowShift, colShift, extra;
+    compute_static_shift(&rowShift, &colShift, &extra);
+    if (!get_IMAGEREFI(0, 0)) return;
+    const long W = t.requestedWidth, H = t.requestedHeight;
+    for (int r = 0; r < t.gridHeight; r++) {
+        if (!get_IMAGEREFI(1, r)) return;
+        const long out = (long)rowShift + r + extra;
+        if (out < 0 || out >= H) continue;
+        const long dest = (H - 1 - out) * W;
+        const uint16_t *ri = TOWOMOD.curREFI, *rj = TOWOMOD.curREFJ;
+        for (int j = 0; j < t.gridWidth; j++) {
+            if (ri[j] == 65535) continue;
+            const long c = (long)colShift + j;
+            if (c < 0 || c >= W) continue;
+            cell(r, j, ri[j], rj[j], dest + c);
+        }
+    }
+}
+
+void unflag(uint16_t *i, uint16_t *j) {
+    if (*i > 32767 || *j > 32767) {
+        if (*i) *i = (uint16_t)(65536 - *i);
+        if (*j) *j = (uint16_t)(65536 - *j);
+    }
+}
+
+int packed_size(int sizeCode) {
+    switch (sizeCode) {
+    case 0: return 2;
+    case 1: return 1;
+    case 2: return 4;
+    case 3: return 8;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void compute_static_shift(int *rowShift, int *colShift, int *extraRows) {
+    const ReprojectionState &t = TOWOMOD;
+    *rowShift = t.placement[2];
+    *colShift = t.placement[0];
+    *extraRows = t.requestedHeight - t.imageHeight;
+    if (paramsTO.code == 27) {
+        *rowShift = t.requestedHeight - t.placement[2] - t.gridHeight;
+        *extraRows = 0;
+    }
+}
+
+void samereprojectioncrop(int sizeCode, const void *packed, int fill, int numberType) {
+    if (BILINPIXEL.active == 1) samereprojectionnoshift_bilin(sizeCode, packed, fill, numberType);
+    else samereprojectioncrop_nearpix(sizeCode, packed, fill, numberType);
+}
+
+void samereprojectionnoshiftcrop(int sizeCode, const void *source, int fill, int numberType) {
+    if (BILINPIXEL.active == 1) samereprojectionnoshift_bilin(sizeCode, source, fill, numberType);
+    else samereprojectionnoshift(sizeCode, source, fill, numberType);
+}
+
+void samereprojectioncrop_nearpix(int sizeCode, const void *packed, int fill, int) {
+    const int vs = packed_size(sizeCode);
+    const size_t cells = output_cells();
+    if (!vs || !packed) return;
+    const bool fresh = !TOWOMOD.outputBuffer || TOWOMOD.outputBytes != cells * vs;
+    void *buf = output_buffer(cells * vs);
+    if (!buf) return;
+    if (fill) {
+        switch (sizeCode) {
+        case 0: fill_with<int16_t>(buf, cells, 8421); break;
+        case 2: fill_with<int32_t>(buf, cells, 8421); break;
+        case 3: fill_with<double>(buf, cells, 8421.0); break;
+        default: std::memset(buf, TOWOMOD.background & 0xFF, cells); break;
+        }
+    } else if (fresh && sizeCode == 1) {
+        std::memset(buf, TOWOMOD.background & 0xFF, cells);
+    }
+    const ReprojectionState &t = TOWOMOD;
+    if (!t.plan_first || !t.plan_offset) return;
+    const char *src = (const char *)packed;
+    char *dst = (char *)buf;
+    walk([&](int, int, uint16_t i, uint16_t j, long d) {
+        unflag(&i, &j);
+        if (i >= t.dataHeight) return;
+        const long p = (long)t.plan_offset[i] + j - t.plan_first[i];
+        if (p < 0 || p >= t.plan_total) return;
+        std::memcpy(dst + d * vs, src + p * vs, (size_t)vs);
+    });
+}
+
+void samereprojectionnoshift(int, const void *source, int, int numberType) {
+    int32_t vs = 0;
+    getimagedeep(&vs, numberType);
+    const bool copies = numberType == 5 || numberType == 6 || (numberType >= 20 && numberType <= 25);
+    if (vs < 1) vs = 1;
+    const size_t cells = output_cells();
+    void *buf = output_buffer(cells * (size_t)vs);
+    if (!buf) return;
+    memset_background(buf, (long)cells, numberType, PIXELFILTER.background_value);
+    if (!copies || !source) return;
+    const ReprojectionState &t = TOWOMOD;
+    const long total = (long)t.dataWidth * t.dataHeight;
+    const char *src = (const char *)source;
+    char *dst = (char *)buf;
+    walk([&](int, int, uint16_t i, uint16_t j, long d) {
+        unflag(&i, &j);
+        const long s = (long)t.dataWidth * i + j;
+        if (s < 0 || s >= total) return;
+        std::memcpy(dst + d * vs, src + s * vs, (size_t)vs);
+    });
+}
+
+void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, int numberType) {
+    BilinearPixelState &b = BILINPIXEL;
+    const ReprojectionState &t = TOWOMOD;
+    const int32_t savedRows = b.rowLimit, savedCols = b.colLimit;
+    b.rowLimit = t.dataHeight - b.winFirstRow;
+    b.colLimit = t.dataWidth - b.winFirstCol;
+    if (numberType == 5) sizeCode = 4;
+    static const int sizes[5] = {2, 1, 4, 8, 4};
+    const size_t cells = output_cells();
+    void *buf = sizeCode >= 0 && sizeCode <= 4 && source ? output_buffer(cells * sizes[sizeCode]) : nullptr;
+    if (!buf) {
+        b.rowLimit = savedRows, b.colLimit = savedCols;
+        return;
+    }
+    if (fill && sizeCode != 1) {
+        switch (sizeCode) {
+        case 0: fill_with<int16_t>(buf, cells, 8421); break;
+        case 2: fill_with<int32_t>(buf, cells, 8421); break;
+        case 3: fill_with<double>(buf, cells, 8421.0); break;
+        default: fill_with<float>(buf, cells, 8421.0f); break;
+        }
+    } else {
+        std::memset(buf, t.background & 0xFF, cells * sizes[sizeCode]);
+    }
+    const bool linear = paramsTO.code == 28;
+    walk([&](int r, int j, uint16_t i, uint16_t k, long d) {
+        double x, y;
+        if (linear) {
+            x = INDEXCOMP.lonMin + j * INDEXCOMP.lonCell;
+            y = INDEXCOMP.latMin + r * INDEXCOMP.latCell;
+        } else {
+            x = t.extents[6] + j / t.xScale;
+            y = t.extents[4] + r / t.yScale;
+        }
+        if (sizeCode == 0) {
+            int16_t v = 0;
+            triinterpol_sht((const int16_t *)source, k, i, x, y, &v);
+            ((int16_t *)buf)[d] = v;
+            return;
+        }
+        double v = 0;
+        triinterpol(source, k, i, x, y, &v, numberType);
+        switch (sizeCode) {
+        case 1: ((uint8_t *)buf)[d] = (uint8_t)(float_to_int<int32_t>(v) & 0xFF); break;
+        case 2: ((uint32_t *)buf)[d] = float_to_int<uint32_t>(v); break;
+        case 3: ((double *)buf)[d] = v; break;
+        default: ((float *)buf)[d] = (float)v; break;
+        }
+    });
+    b.rowLimit = savedRows, b.colLimit = savedCols;
+}

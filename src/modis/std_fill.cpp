@@ -1,0 +1,377 @@
+// Map-projection output: the output grid in projection units, the swath fill into a
+// latitude/longitude staging grid, the inverse lookup of every output pixel in it, and
+// the auto-crop of polar granules.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/numeric.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+#include "modis/swath_walk.h"
+
+AutoCropState AUTOCROP = {};
+
+namespace {
+
+using gryvane::float_to_int;
+
+uint16_t *empty_map(int64_t cells) {
+    if (cells < 1) return nullptr;
+    if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
+    uint16_t *m = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)cells);
+    if (m) std::memset(m, 0xFF, sizeof(uint16_t) * (size_t)cells);
+    return m;
+}
+
+void free_output_maps() {
+    clear_IMAREFI();
+    TOWOMOD.REFI = TOWOMOD.REFJ = nullptr;
+}
+
+// Both output maps, empty; on failure the reports of a missing map pair.
+bool allocate_output_maps() {
+    ReprojectionState &t = TOWOMOD;
+    free_output_maps();
+    const int64_t cells = (int64_t)t.gridWidth * t.gridHeight;
+    if (t.gridWidth >= 1 && t.gridHeight >= 1) {
+        t.REFI = empty_map(cells);
+        t.REFJ = t.REFI ? empty_map(cells) : nullptr;
+    }
+    if (t.REFI && t.REFJ) return true;
+    free_output_maps();
+    const int32_t *p = t.placement;
+    if (p[2] + t.gridHeight < 0 || p[0] + t.gridWidth < 0 || t.requestedHeight <= p[2] ||
+        t.requestedWidth <= p[0]) {
+        std::printf("(image) Image out of boundaries!\n");
+        std::fflush(stdout);
+        hdf_message("Image out of boundaries!!");
+        return false;
+    }
+    std::printf("(image(2)) Unable to get memory! %dx%d\n", t.gridWidth, t.gridHeight);
+    std::fflush(stdout);
+    hdf_message("No memory space!!");
+    if (EXTRABANDS.polarMode && !EXTRABANDS.retryPass) DOBADLIST();
+    return false;
+}
+
+int plain_inverse(double x, double y, double *lon, double *lat) {
+    if (!TOINVPROJECT) return 1;
+    const int status = TOINVPROJECT(x, y, lon, lat);
+    if (status == 0) *lon /= PI180, *lat /= PI180;
+    return status;
+}
+
+// Staging cell of the output pixel (r, c) from the origin, or -1.
+long staging_cell(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
+                  double ox, double oy, long r, long c) {
+    const ReprojectionState &t = TOWOMOD;
+    double lon = 0, lat = 0;
+    if (inverse(ox + c / t.xScale, oy + r / t.yScale, &lon, &lat) != 0) return -1;
+    const long sr = float_to_int<long>((lat - s.latMin) / s.latCell);
+    const long sc = float_to_int<long>((lon - s.lonMin) / s.lonCell);
+    if (sr < 0 || sr >= s.height || sc < 0 || sc >= s.width) return -1;
+    return sr * s.width + sc;
+}
+
+void staging_lookup(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
+                    bool bottomUp, double ox, double oy) {
+    ReprojectionState &t = TOWOMOD;
+    for (long r = 0; r < t.gridHeight; r++) {
+        const long row = bottomUp ? t.gridHeight - 1 - r : r;
+        for (long c = 0; c < t.gridWidth; c++) {
+            const long i = staging_cell(s, inverse, ox, oy, r, c);
+            if (i < 0) continue;
+            t.REFI[row * t.gridWidth + c] = s.REFI[i];
+            t.REFJ[row * t.gridWidth + c] = s.REFJ[i];
+        }
+    }
+}
+
+void window_box(double *box, double xMin, double yMin, double xMax, double yMax, double xs,
+                double ys) {
+    const double v[6] = {xMin, yMin, xMax, yMax, xs, ys};
+    std::copy(v, v + 6, box);
+}
+
+// The auto-crop passes (or the plain lookup) of a map projection other than 27.
+void fill_output(const IndexMapGrid &s) {
+    ReprojectionState &t = TOWOMOD;
+    AutoCropState &a = AUTOCROP;
+    double *e = t.extents;
+    const bool crop = IS_AUTOCROP() != 0;
+    const bool stored = a.crop[0] != a.crop[1];
+    if (crop && stored) {
+        // The zoom may store a pair in either order.
+        const double x0 = std::min(a.crop[0], a.crop[1]), x1 = std::max(a.crop[0], a.crop[1]);
+        const double y0 = std::min(a.crop[2], a.crop[3]), y1 = std::max(a.crop[2], a.crop[3]);
+        e[2] = x0, e[3] = x1, e[0] = y0, e[1] = y1;
+        t.xScale = t.requestedWidth / (x1 - x0);
+        t.yScale = t.requestedHeight / (y1 - y0);
+        window_box(a.window, x0, y0, x1, y1, t.xScale, t.yScale);
+    }
+    if (!crop || stored) {
+        staging_lookup(s, TOINVPROJECTNEW, false, e[6], e[4]);
+        return;
+    }
+    long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
+    for (long r = 0; r < t.gridHeight; r++)
+        for (long c = 0; c < t.gridWidth; c++) {
+            const long i = staging_cell(s, plain_inverse, e[6], e[4], r, c);
+            if (i < 0 || s.REFI[i] == 65535) continue;
+            count++;
+            minR = std::min(minR, r), maxR = std::max(maxR, r);
+            minC = std::min(minC, c), maxC = std::max(maxC, c);
+        }
+    // A found box without extent in either direction would give no scale.
+    if (count < 2 || minR == maxR || minC == maxC) return;
+    const double oy = e[0], ox = e[2];
+    e[0] = oy + minR / t.yScale, e[1] = oy + maxR / t.yScale;
+    e[2] = ox + minC / t.xScale, e[3] = ox + maxC / t.xScale;
+    t.xScale = t.imageWidth / (e[3] - e[2]);
+    t.yScale = t.imageHeight / (e[1] - e[0]);
+    window_box(a.window, e[2], e[0], e[3], e[1], t.xScale, t.yScale);
+    std::copy(a.window, a.window + 6, a.found);
+    staging_lookup(s, plain_inverse, false, e[2], e[0]);
+}
+
+}  // namespace
+
+int coarsestdprojection(int unused, int productType) {
+    if (GEOMETRY.gridParams.code == -1) return coarsestdprojectiondirect(unused, productType);
+    return coarsestdprojectioninvers(unused, productType);
+}
+
+void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin, double latMax,
+                                    double defaultPixel) {
+    ProjectionParams &p = paramsTO;
+    ReprojectionState &t = TOWOMOD;
+    const int code = p.code;
+    if (p.centreLon == 8421) {
+        if (code == 29) p.centreLat = p.centreLon = 0;
+        else p.centreLat = (latMin + latMax) * 0.5, p.centreLon = (lonMin + lonMax) * 0.5;
+        init_projection(p);
+    }
+    if (code == 29) init_projection(p);
+    double *e = t.extents, *req = t.requestedBox;
+    e[6] = e[7] = 0;
+    if (req[0] == req[1]) {
+        if (code == 27) {
+            get_prominmax(lonMin, lonMax, latMin, latMax, &req[0], &req[1], &req[2], &req[3],
+                          TOPROJECT, code);
+        } else {
+            req[0] = lonMin, req[1] = lonMax, req[2] = latMin, req[3] = latMax;
+        }
+    } else if (code == 27) {
+        const UserGeometry &u = USERGEOMETRY;
+        if (u.lonMin == u.lonMax) {
+            get_prominmax(lonMin, lonMax, latMin, latMax, &e[6], &e[7], &e[4], &e[5], TOPROJECT,
+                          code);
+        } else {
+            e[6] = u.lonMin, e[7] = u.lonMax, e[4] = u.latMin, e[5] = u.latMax;
+        }
+    } else {
+        get_prominmax(lonMin, lonMax, latMin, latMax, &e[6], &e[7], &e[4], &e[5], TOPROJECT, code);
+    }
+    if (code == 27) {
+        e[2] = req[0], e[3] = req[1], e[0] = req[2], e[1] = req[3];
+    } else {
+        get_prominmax(req[0], req[1], req[2], req[3], &e[2], &e[3], &e[0], &e[1], TOPROJECT, code);
+    }
+    if (e[6] == e[7]) e[4] = e[0], e[5] = e[1], e[6] = e[2], e[7] = e[3];
+    if (t.requestedWidth < 1 || t.requestedHeight < 1) {
+        if (code == 27) {
+            t.requestedWidth = float_to_int<int32_t>(e[7] - e[6]);
+            t.requestedHeight = float_to_int<int32_t>(e[5] - e[4]);
+        } else {
+            t.requestedWidth = float_to_int<int32_t>((e[7] - e[6]) / defaultPixel + 0.5);
+            t.requestedHeight = float_to_int<int32_t>((e[5] - e[4]) / defaultPixel + 0.5);
+            if (t.requestedWidth > 10000) t.requestedWidth = 1024;
+            if (t.requestedHeight > 10000) t.requestedHeight = 1024;
+        }
+    }
+    const double ixSpan = e[3] - e[2], iySpan = e[1] - e[0];
+    if (!t.squarePixel) {
+        t.xScale = t.requestedWidth / ixSpan;
+        t.yScale = t.requestedHeight / iySpan;
+        t.imageWidth = t.requestedWidth;
+        t.imageHeight = t.requestedHeight;
+    } else {
+        const double px = std::max(ixSpan / t.requestedWidth, iySpan / t.requestedHeight);
+        t.xScale = t.yScale = 1 / px;
+        t.imageHeight = float_to_int<int32_t>(t.yScale * iySpan + 0.5);
+        t.imageWidth = float_to_int<int32_t>(t.xScale * ixSpan + 0.5);
+    }
+    t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0);
+    t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0);
+    t.placement[0] = float_to_int<int32_t>((e[6] - e[2]) * t.xScale + 0.5);
+    t.placement[1] = float_to_int<int32_t>((e[7] - e[2]) * t.xScale + 0.5);
+    t.placement[2] = float_to_int<int32_t>((e[4] - e[0]) * t.yScale + 0.5);
+    t.placement[3] = float_to_int<int32_t>((e[5] - e[0]) * t.yScale + 0.5);
+    double *b = BILINPIXEL.dataExtent;
+    const double *w = t.workBox;
+    if (code == 27) {
+        b[0] = w[0], b[1] = w[2], b[2] = w[1], b[3] = w[3];
+    } else {
+        double x0, x1, y0, y1;
+        get_prominmax(w[0], w[1], w[2], w[3], &x0, &x1, &y0, &y1, TOPROJECT, code);
+        b[0] = x0, b[1] = y0, b[2] = x1, b[3] = y1;
+    }
+}
+
+void compute_resolution_factor(int32_t *geoWidth, int32_t *geoHeight, double *lonStep,
+                               double *latStep, double *factor, double lonMin, double lonMax,
+                               double latMin, double latMax, int32_t gridWidth,
+                               int32_t gridHeight) {
+    set_onekm_geometry(geoWidth, geoHeight, lonStep, latStep);
+    const double rx = ((lonMax - lonMin) / gridWidth) / *lonStep;
+    const double ry = ((latMax - latMin) / gridHeight) / *latStep;
+    const double fx = rx > 2 ? 2 / rx : 1, fy = ry > 2 ? 2 / ry : 1;
+    *factor = std::min(fx, fy);
+}
+
+int TOINVPROJECTNEW(double x, double y, double *lon, double *lat) {
+    *lon = *lat = 0;
+    if (!TOINVPROJECT) return 1;
+    const int status = TOINVPROJECT(x, y, lon, lat);
+    if (!GEOMETRY.lonShifted) {
+        if (status == 0) *lon /= PI180, *lat /= PI180;
+        return status;
+    }
+    if (status != 0) return status;
+    double X = 0, Y = 0;
+    if (GEOMETRY.lonMax >= 0) {
+        if (TOPROJECT) TOPROJECT(180 * PI180, *lat, &X, &Y);
+        *lon /= PI180;
+        if (x >= X) *lon = *lon > 0 ? *lon - 360 : *lon + 360;
+    } else {
+        if (TOPROJECT) TOPROJECT(-180 * PI180, *lat, &X, &Y);
+        *lon /= PI180;
+        if (x <= X) *lon = *lon < 0 ? -360 - *lon : *lon - 360;
+    }
+    *lat /= PI180;
+    return status;
+}
+
+int IS_AUTOCROP() {
+    if (!GEOMETRY.autoCrop) return 0;
+    const double d = GEOMETRY.lonMax - GEOMETRY.lonMin;
+    return (d >= 0 ? d > 300 : d < -300) ? 1 : 0;
+}
+
+void clear_AUTOCROP() { AUTOCROP = AutoCropState{}; }
+
+void DOBADLIST() {
+    static char name[512];
+    const char *dir = gryvane::run_tmp_dir();
+    if (!name[0]) {
+        if (!dir) return;
+        const int n = std::snprintf(name, sizeof name, "%s/BADIMAGESLIST%d", dir, (int)getpid());
+        if (n < 0 || n >= (int)sizeof name) {
+            name[0] = '\0';
+            return;
+        }
+    }
+    if (std::strchr(HDFFileName, '\n')) {
+        hdf_message("Retry list: a file name with a line break is not listed");
+        return;
+    }
+    const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        gryvane::report_tmp_failure(name);
+        return;
+    }
+    const size_t len = std::strlen(HDFFileName);
+    const bool ok = gryvane::write_fully(fd, HDFFileName, len) && gryvane::write_fully(fd, "\n", 1);
+    close(fd);
+    if (!ok) gryvane::report_tmp_failure(name);
+}
+
+int coarsestdprojectiondirect(int, int) {
+    ReprojectionState &t = TOWOMOD;
+    const int code = paramsTO.code;
+    const double *w = t.workBox;
+    double f[4] = {w[0], w[1], w[2], w[3]};
+    if (EXTRABANDS.polarMode && GEOMETRY.cutLonMin != GEOMETRY.cutLonMax)
+        f[0] = GEOMETRY.cutLonMin, f[1] = GEOMETRY.cutLonMax;
+    const double *req = t.requestedBox;
+    if (code == 27) {
+        if (req[0] != req[1]) {
+            double lo0, lo1, la0, la1;
+            inv_get_prominmax(req[0], req[1], req[2], req[3], &lo0, &lo1, &la0, &la1,
+                              TOINVPROJECT, code);
+            f[0] = std::max(f[0], lo0), f[1] = std::min(f[1], lo1);
+            f[2] = std::max(f[2], la0), f[3] = std::min(f[3], la1);
+        }
+    } else if (req[0] != req[1] && req[2] != req[3]) {
+        f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
+        f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);
+    }
+    set_up_final_MODIS_image_param(f[0], f[1], f[2], f[3], 1000.0);
+    for (int k = 0; k < 4; k += 2) {
+        const double d = (f[k + 1] - f[k]) / 10;
+        f[k] = std::max(f[k] - d, w[k]);
+        f[k + 1] = std::min(f[k + 1] + d, w[k + 1]);
+    }
+    int32_t gw = 0, gh = 0;
+    double lonStep = 0, latStep = 0, factor = 1;
+    compute_resolution_factor(&gw, &gh, &lonStep, &latStep, &factor, f[0], f[1], f[2], f[3],
+                              t.gridWidth, t.gridHeight);
+    if (!(lonStep > 0) || !(latStep > 0)) return 0;
+    int32_t W = float_to_int<int32_t>(std::fabs(f[1] - f[0]) / lonStep + 0.5);
+    int32_t H = float_to_int<int32_t>(std::fabs(f[3] - f[2]) / latStep + 0.5);
+    W = float_to_int<int32_t>(W * factor);
+    H = float_to_int<int32_t>(H * factor);
+    check_amount_of_memory2(&W, &H);
+    if (W <= 999) W = 1000;
+    if (H <= 999) H = 1000;
+    IndexMapGrid s = {};
+    s.lonMin = f[0], s.lonMax = f[1], s.latMin = f[2], s.latMax = f[3];
+    s.lonCell = (f[1] - f[0]) / (W - 1);
+    s.latCell = (f[3] - f[2]) / (H - 1);
+    if (std::fabs(s.lonCell - paramsTO.pixelSizeLon) < 1e-6) s.lonCell = paramsTO.pixelSizeLon;
+    if (std::fabs(s.latCell - paramsTO.pixelSizeLat) < 1e-6) s.latCell = paramsTO.pixelSizeLat;
+    s.width = W, s.height = H;
+    s.REFI = empty_map((int64_t)W * H);
+    s.REFJ = s.REFI ? empty_map((int64_t)W * H) : nullptr;
+    if (!s.REFI || !s.REFJ) {
+        std::free(s.REFI);
+        hdf_message("No memory space!!");
+        return 0;
+    }
+    const double windowFactor = gh > 0 ? (double)t.dataHeight / gh : 1.0;
+    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1);
+    INDEXCOMP = s;
+    compute_FOV(g.lat, g.lon, g.w, g.h, std::max(t.dataWidth, 1));
+    get_maximmum_vector();
+    int scanLast = t.dataWidth - 1;
+    if (g.ratio == 1 && g.w <= t.dataWidth) scanLast = g.w - 2;
+    const int ok = gryvane::walk_swath(g, f, 0, scanLast, false);
+    INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
+    auto release = [&]() {
+        std::free(s.REFI);
+        std::free(s.REFJ);
+        if (g.fileOwn) clear_FOV();
+    };
+    if (!ok || !allocate_output_maps()) {
+        release();
+        return 0;
+    }
+    if (code == 27) staging_lookup(s, plain_inverse, true, t.extents[6], t.extents[4]);
+    else fill_output(s);
+    std::free(s.REFI);
+    std::free(s.REFJ);
+    ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
+    const int stored = create_and_save_REFIJ(0);
+    if (g.fileOwn) clear_FOV();
+    if (!stored) return 0;
+    gryvane::build_reading_plan();
+    return 1;
+}

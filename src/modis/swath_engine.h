@@ -1,0 +1,89 @@
+// Swath reprojection engine: quadrilateral fill of the index maps, the map-projection
+// fill with its staging grid and auto-crop, the refinement of the maps against the
+// geolocation, and resampling of bands through them. Included by modis.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Quadrilateral fill and footprint model.
+void compute_FOV(const float *latitudes, const float *longitudes, int32_t w, int32_t h,
+                 int32_t scanWidth);
+void get_maximmum_vector();
+int check_pixelsize(double x);
+int COMPUTE_BJUMP(const float *latitudes, int32_t w, int32_t h);
+void compute_bitjump(int direction, uint8_t *marks, int32_t rowWidth, const float *latRow,
+                     int32_t n);
+void compute_minma(double a, double b, double c, double d, double *lo, double *hi);
+void compute_bounds(double *latMin, double *latMax, double *lonMin, double *lonMax);
+void compute_index(double latMin, double latMax, double lonMin, double lonMax, int *r1,
+                   int *r2, int *q1, int *q2);
+void compute_simple_index(double lat, double lon, int *row, int *col);
+void fill_small_area(int row, int col, int r1, int r2, int q1, int q2, int exact,
+                     const int rows[4], const int cols[4]);
+void fill_small_areaover(int row, int col, int r1, int r2, int q1, int q2, int exact,
+                         const int rows[4], const int cols[4]);
+// Inside mask (0 inside, 2 outside) of n x m cells from the first row and column; *mask
+// is freed and replaced.
+void compute_trapeze(uint8_t **mask, int n, int m, int firstRow, int firstCol, int rows[4],
+                     int cols[4]);
+void compute_trapeze_surf(uint8_t *mask, int n, int m, int firstRow, int firstCol,
+                          const int rows[4], const int cols[4]);
+
+// Direct swath fill helpers.
+// Reading window of source rows that can reach the requested box.
+void compute_indi1indi2(int *first, int *last, double factor, int step);
+// Writes the densified latitude/longitude files of the current pair; 1 when written.
+int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *latitudes, const float *longitudes,
+                                   int32_t w, int32_t h);
+void COMPUTE_GEOMETRY_ADJUST(float *longitudes, int32_t n);
+
+// Map-projection output.
+int coarsestdprojection(int unused, int productType);
+int coarsestdprojectiondirect(int unused, int productType);
+int coarsestdprojectioninvers(int unused, int productType);
+void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
+                                    double latMax, double defaultPixel);
+void compute_resolution_factor(int32_t *geoWidth, int32_t *geoHeight, double *lonStep,
+                               double *latStep, double *factor, double lonMin, double lonMax,
+                               double latMin, double latMax, int32_t gridWidth,
+                               int32_t gridHeight);
+int TOINVPROJECTNEW(double x, double y, double *lon, double *lat);
+
+// Auto-crop of polar granules, in output projection units.
+struct AutoCropState {
+    double crop[4];    // x min, x max, y min, y max; none when x min equals x max
+    double window[6];  // x min, y min, x max, y max, x scale, y scale of the last image
+    double found[6];   // the same, of the last search
+};
+extern AutoCropState AUTOCROP;
+int IS_AUTOCROP();
+// Appends the open file to the run's retry list of the polar mosaic.
+void DOBADLIST();
+
+// Refinement of the maps and the bilinear state.
+int ADJUST_ACCURACY(int mapWidth, int mapHeight, uint16_t *refi, uint16_t *refj);
+int is_250m(int productType);
+int compute_bjmp250m();
+void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_t *rowEntry);
+int check_latbox(int *row, int *col, int radius, double lon, double lat);
+int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1);
+int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
+               double cx2, double cx3, double cx4, double tolerance);
+
+// Source-cell interpolation.
+void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, int16_t *out);
+void triinterpol(const void *data, int col, int row, double x, double y, double *out,
+                 int numberType);
+void compute_pixel(int32_t *out, double x, double y, const double Y[4], const double X[4],
+                   const double V[4]);
+double distance(double x1, double y1, double x2, double y2);
+double get_a_pixel(const void *data, long index, int numberType);
+
+// Resampling through the maps into TOWOMOD's output buffer.
+void samereprojectioncrop(int sizeCode, const void *packed, int fill, int numberType);
+void samereprojectionnoshiftcrop(int sizeCode, const void *source, int fill, int numberType);
+void samereprojectioncrop_nearpix(int sizeCode, const void *packed, int fill, int numberType);
+void samereprojectionnoshift(int sizeCode, const void *source, int fill, int numberType);
+void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, int numberType);
+void compute_static_shift(int *rowShift, int *colShift, int *extraRows);

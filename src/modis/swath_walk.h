@@ -1,0 +1,30 @@
+// The walk of a swath's geolocation as quadrilaterals into the grid of INDEXCOMP, shared
+// by the LINEAR fill and the map-projection staging fill.
+#pragma once
+
+#include <cstdint>
+
+namespace gryvane {
+
+// Geolocation set a fill uses, with its row ratio and reading window.
+struct SwathGeolocation {
+    float *lat = nullptr;
+    float *lon = nullptr;
+    int32_t w = 0, h = 0;  // columns and rows
+    int ratio = 1;         // data rows per geolocation row
+    bool fileOwn = false;  // the file's own geolocation replaced the working one
+    int first = 0, last = 0;  // reading window, data rows
+};
+
+// Working geolocation, or the file's own as a fallback (window made whole, footprint
+// model dropped); hands the set over to the refinement. The window is computed with the
+// given factor; step 0 means the row ratio.
+SwathGeolocation select_swath_geolocation(double windowFactor, int windowStep);
+
+// Walks the source rows of the window, writing accepted quadrilaterals into INDEXCOMP;
+// quadrilaterals must meet `box` (lon min, lon max, lat min, lat max). Columns run from
+// `border` to `scanLast - border`. 0 (reported) when the densified files fail.
+int walk_swath(const SwathGeolocation &g, const double box[4], int border, int scanLast,
+               bool linear);
+
+}  // namespace gryvane

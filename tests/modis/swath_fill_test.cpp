@@ -1,0 +1,816 @@
+// Swath reprojection: quadrilateral fill and footprint model, the LINEAR and map-projection
+// fills, refinement of the maps, source-cell interpolation and resampling.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "granule_fixture.h"
+#include "hdf/hdf.h"
+#include "imageview/pixel_filter.h"
+#include "modis/modis.h"
+#include "proj/proj.h"
+#include "workspace/workspace.h"
+
+using modis_test::GranuleTest;
+
+namespace {
+
+using Formula = std::function<void(int r, int c, float *lat, float *lon)>;
+
+class SwathFill : public GranuleTest {
+protected:
+    void SetUp() override {
+        GranuleTest::SetUp();
+        use_test_tmp_dir();
+        reset_engine();
+    }
+    void TearDown() override {
+        reset_engine();
+        GranuleTest::TearDown();
+    }
+    static void reset_engine() {
+        clear_FOV();
+        clear_BILINPIXEL();
+        BILINPIXEL = BilinearPixelState{};
+        clear_AUTOCROP();
+        std::free(TOWOMOD.outputBuffer);
+        TOWOMOD.outputBuffer = nullptr;
+        TOWOMOD.outputBytes = 0;
+        MISC_OPTIONS.noBorders = 0;
+        MISC_OPTIONS.footprintFactor = 0;
+        INDEXCOMP = IndexMapGrid{};
+        GEOMETRY.autoCrop = 0;
+    }
+    // Corners of w x h from a formula as the working geolocation of a (w-1) x (h-1) swath.
+    static void set_swath(int w, int h, const Formula &f, double pixel) {
+        float *la = (float *)std::malloc(sizeof(float) * w * h);
+        float *lo = (float *)std::malloc(sizeof(float) * w * h);
+        double box[4] = {1e9, -1e9, 1e9, -1e9};
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) {
+                f(r, c, &la[r * w + c], &lo[r * w + c]);
+                box[0] = std::min(box[0], (double)lo[r * w + c]);
+                box[1] = std::max(box[1], (double)lo[r * w + c]);
+                box[2] = std::min(box[2], (double)la[r * w + c]);
+                box[3] = std::max(box[3], (double)la[r * w + c]);
+            }
+        ATMCOR.workLat = la, ATMCOR.workLon = lo;
+        ATMCOR.workGeoWidth = w, ATMCOR.workGeoHeight = h;
+        TOWOMOD.dataWidth = w - 1, TOWOMOD.dataHeight = h - 1;
+        GEOMETRY.gridParams.code = -1;
+        GEOMETRY.lonMin = box[0], GEOMETRY.lonMax = box[1];
+        GEOMETRY.latMin = box[2], GEOMETRY.latMax = box[3];
+        std::copy(box, box + 4, TOWOMOD.workBox);
+        paramsTO.code = 28;
+        paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = pixel;
+    }
+    static void set_grid(double lonMin, double latMin, double cell, int w, int h) {
+        static std::vector<uint16_t> refi, refj;
+        refi.assign((size_t)w * h, 65535);
+        refj.assign((size_t)w * h, 65535);
+        INDEXCOMP = IndexMapGrid{};
+        INDEXCOMP.lonMin = lonMin, INDEXCOMP.latMin = latMin;
+        INDEXCOMP.lonMax = lonMin + cell * (w - 1), INDEXCOMP.latMax = latMin + cell * (h - 1);
+        INDEXCOMP.lonCell = INDEXCOMP.latCell = cell;
+        INDEXCOMP.width = w, INDEXCOMP.height = h;
+        INDEXCOMP.REFI = refi.data(), INDEXCOMP.REFJ = refj.data();
+    }
+    static uint16_t I(int r, int c) { return INDEXCOMP.REFI[r * INDEXCOMP.width + c]; }
+    static uint16_t J(int r, int c) { return INDEXCOMP.REFJ[r * INDEXCOMP.width + c]; }
+    static uint16_t mapI(int r, int c) { return TOWOMOD.REFI[r * TOWOMOD.gridWidth + c]; }
+    static uint16_t mapJ(int r, int c) { return TOWOMOD.REFJ[r * TOWOMOD.gridWidth + c]; }
+    // Geolocation cell (r, c) of the working set contains (lon, lat), with tolerance.
+    static bool contains(int r, int c, double lon, double lat, double tol) {
+        const int w = ATMCOR.workGeoWidth;
+        const float *a = ATMCOR.workLat, *o = ATMCOR.workLon;
+        auto A = [&](int i, int j) { return (double)a[i * w + j]; };
+        auto O = [&](int i, int j) { return (double)o[i * w + j]; };
+        return is_quadri2(lon, lat, A(r, c), A(r, c + 1), A(r + 1, c + 1), A(r + 1, c), O(r, c),
+                          O(r, c + 1), O(r + 1, c + 1), O(r + 1, c), tol) != 0;
+    }
+    static void lattice(double pixel) {
+        set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+            *lat = 30 + r * 0.25f, *lon = 10 + c * 0.25f;
+        }, pixel);
+    }
+};
+
+TEST_F(SwathFill, RectangleAndExactQuadrilaterals) {
+    set_grid(0, 0, 1, 40, 30);
+    const int none[4] = {0, 0, 0, 0};
+    fill_small_area(3, 4, 2, 4, 5, 8, 0, none, none);  // 3 x 4 cells: the whole rectangle
+    for (int r = 0; r < 30; r++)
+        for (int c = 0; c < 40; c++) {
+            const bool in = r >= 2 && r <= 4 && c >= 5 && c <= 8;
+            EXPECT_EQ(I(r, c), in ? 3 : 65535) << r << "," << c;
+            if (in) {
+                EXPECT_EQ(J(r, c), 4);
+            }
+        }
+
+    // A 12-cell-high rectangle: its inside over r1..r2-1, q1..q2-1.
+    set_grid(0, 0, 1, 40, 30);
+    const int rr[4] = {0, 0, 12, 12}, cc[4] = {0, 3, 3, 0};
+    fill_small_area(1, 1, 0, 12, 0, 3, 1, rr, cc);
+    for (int r = 0; r <= 12; r++)
+        for (int c = 0; c <= 3; c++)
+            EXPECT_EQ(I(r, c), (r < 12 && c < 3) ? 1 : 65535) << r << "," << c;
+
+    // The parallelogram (0,0) (0,20) (12,4) (12,24): rows 0-11 between the slanted edges.
+    set_grid(0, 0, 1, 40, 30);
+    const int pr[4] = {0, 0, 12, 12}, pc[4] = {0, 20, 4, 24};
+    fill_small_area(2, 2, 0, 12, 0, 24, 1, pr, pc);
+    for (int r = 0; r < 12; r++) EXPECT_EQ(I(r, 12), 2) << r;
+    for (int c = 0; c < 40; c++) EXPECT_EQ(I(12, c), 65535) << c;
+    EXPECT_EQ(I(9, 0), 65535);   // left of the left edge (column 3 there), grown by one
+    EXPECT_EQ(I(9, 2), 2);
+    EXPECT_EQ(I(3, 23), 65535);  // right of the right edge (column 21), grown by one
+    EXPECT_EQ(I(3, 22), 2);
+
+    // An exact quadrilateral of a single row writes nothing.
+    set_grid(0, 0, 1, 40, 30);
+    const int fr[4] = {5, 5, 5, 5}, fc[4] = {0, 20, 20, 0};
+    fill_small_area(1, 1, 5, 5, 0, 20, 1, fr, fc);
+    for (int c = 0; c < 40; c++) EXPECT_EQ(I(5, c), 65535);
+}
+
+TEST_F(SwathFill, LaterWriteWinsUnlessOverOnlyFillsEmptyCells) {
+    set_grid(0, 0, 1, 10, 10);
+    const int none[4] = {0, 0, 0, 0};
+    fill_small_area(1, 1, 0, 2, 0, 2, 0, none, none);
+    fill_small_area(2, 5, 1, 3, 1, 3, 0, none, none);
+    fill_small_areaover(3, 7, 0, 4, 0, 4, 0, none, none);
+    EXPECT_EQ(I(0, 0), 1);
+    EXPECT_EQ(I(2, 2), 2);
+    EXPECT_EQ(J(2, 2), 5);
+    EXPECT_EQ(I(4, 4), 3);
+    EXPECT_EQ(J(4, 4), 7);
+    // Negative first row or column: nothing.
+    fill_small_area(9, 9, -1, 2, 0, 2, 0, none, none);
+    EXPECT_EQ(I(0, 0), 1);
+}
+
+TEST_F(SwathFill, GridIndexesTruncateAndFoldCutColumns) {
+    set_grid(10, 20, 0.5, 8, 6);
+    int r1, r2, q1, q2;
+    compute_index(20.7, 40, 10.99, 11.01, &r1, &r2, &q1, &q2);
+    EXPECT_EQ(r1, 1);
+    EXPECT_EQ(r2, 5);  // beyond the grid: last row
+    EXPECT_EQ(q1, 1);
+    EXPECT_EQ(q2, 2);
+    INDEXCOMP.columnsCut = 1, INDEXCOMP.cutColumns = 5;
+    compute_index(20, 20, 10 + 0.5 * 11, 10 + 0.5 * 14, &r1, &r2, &q1, &q2);
+    EXPECT_EQ(q1, 6);  // width + 3 of the unreduced grid lands 5 columns left
+    EXPECT_EQ(q2, 7);  // clamped to the last column
+    int r, c;
+    compute_simple_index(-90, 1000, &r, &c);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(c, 7);  // clamped to the box's east edge
+    double a = 0, b = 50, lo = 5, hi = 11;
+    compute_bounds(&a, &b, &lo, &hi);
+    EXPECT_EQ(a, 20);
+    EXPECT_EQ(b, 22.5);
+    EXPECT_EQ(lo, 10);
+    EXPECT_EQ(hi, 11);
+}
+
+TEST_F(SwathFill, FootprintModelAndSpans) {
+    // 40 columns 0.1 degree apart on the equator, rows 0.1 apart.
+    std::vector<float> lat(40 * 5), lon(40 * 5);
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 40; c++) lat[r * 40 + c] = r * 0.1f, lon[r * 40 + c] = c * 0.1f;
+    compute_FOV(lat.data(), lon.data(), 40, 5, 80);  // 500 m: 2 data columns per point
+    ASSERT_NE(FOV.limits, nullptr);
+    EXPECT_EQ(FOV.fixedFactor, 0);
+    EXPECT_NEAR(FOV.latStepLimit, 0.5, 1e-5);
+    EXPECT_NEAR(FOV.lonStepLimit, 0.5, 1e-5);
+    EXPECT_FLOAT_EQ(FOV.binFactor, 10.0f / 80);
+    // Mean step (0.1 across, 0 along) over 2 samples, times 10.
+    for (int b = 0; b < 10; b++) EXPECT_NEAR(FOV.limits[b], 0.5, 1e-4) << b;
+    const float *kept = FOV.limits;
+    compute_FOV(lat.data(), lon.data(), 40, 5, 80);
+    EXPECT_EQ(FOV.limits, kept);  // built once per granule
+    clear_FOV();
+    EXPECT_EQ(FOV.limits, nullptr);
+
+    // "PixelSize=" 2: twice the mean of the 20 central columns everywhere.
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 40; c++) lon[r * 40 + c] = c < 20 ? c * 0.1f : 2 + (c - 20) * 0.3f;
+    MISC_OPTIONS.footprintFactor = 2;
+    compute_FOV(lat.data(), lon.data(), 40, 5, 40);
+    EXPECT_EQ(FOV.fixedFactor, 1);
+    for (int b = 0; b < 10; b++) EXPECT_GT(FOV.limits[b], 0) << b;
+    EXPECT_NEAR(FOV.limits[9], FOV.limits[0], 1e-6);
+
+    // A swath narrower than ten columns: bins without samples take the nearest limit.
+    clear_FOV();
+    MISC_OPTIONS.footprintFactor = 0;
+    std::vector<float> la4(4 * 3), lo4(4 * 3);
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) la4[r * 4 + c] = r * 0.1f, lo4[r * 4 + c] = c * 0.1f;
+    compute_FOV(la4.data(), lo4.data(), 4, 3, 4);
+    for (int b = 0; b < 10; b++) EXPECT_GT(FOV.limits[b], 0.4) << b;
+
+    // Spans from the requested box and the granule box.
+    set_grid(0, 0, 0.1, 101, 51);
+    TOWOMOD.requestedBox[0] = 0, TOWOMOD.requestedBox[1] = 10;
+    TOWOMOD.requestedBox[2] = 0, TOWOMOD.requestedBox[3] = 5;
+    GEOMETRY.lonMin = 0, GEOMETRY.lonMax = 10, GEOMETRY.latMin = 0, GEOMETRY.latMax = 5;
+    paramsTO.code = 28;
+    get_maximmum_vector();
+    EXPECT_EQ(FOV.maxRowSpan, 40);
+    EXPECT_EQ(FOV.maxColumnSpan, 40);
+    GEOMETRY.latMax = 85;  // near a pole the column span triples, bounded by the box rows
+    get_maximmum_vector();
+    EXPECT_EQ(FOV.maxColumnSpan, 50);
+    paramsTO.code = 27;
+    get_maximmum_vector();
+    EXPECT_EQ(FOV.maxRowSpan, 40);
+}
+
+TEST_F(SwathFill, SwathDirectionAndOverlapMarks) {
+    // Two scans of 10 rows: latitude grows, then steps back from row 9 to 10 in columns
+    // 0-3 (the bow-tie edges).
+    const int w = 12, h = 20;
+    std::vector<float> lat(w * h);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) lat[r * w + c] = 50 + r * 0.01f - ((r >= 10 && c < 4) ? 0.05f : 0);
+    EXPECT_EQ(COMPUTE_BJUMP(lat.data(), w, h), 1);
+    std::vector<uint8_t> marks(w + 2, 9);
+    compute_bitjump(1, marks.data(), w, lat.data() + 9 * w, w - 1);
+    for (int c = 0; c < w; c++) EXPECT_EQ(marks[c], c < 4 ? 1 : 0) << c;
+    // A descending swath: columns whose next latitude is higher are marked.
+    std::vector<float> down(w * h);
+    for (int i = 0; i < w * h; i++) down[i] = -lat[i];
+    EXPECT_EQ(COMPUTE_BJUMP(down.data(), w, h), 0);
+    compute_bitjump(0, marks.data(), w, down.data() + 9 * w, w - 1);
+    for (int c = 0; c < w; c++) EXPECT_EQ(marks[c], c < 4 ? 1 : 0) << c;
+    // Narrower than 11 columns: the direction is judged on the last column.
+    const float narrow[3 * 4] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    EXPECT_EQ(COMPUTE_BJUMP(narrow, 3, 4), 1);
+}
+
+TEST_F(SwathFill, LatticeMapsNameTheCellHoldingEachCorner) {
+    lattice(0.125);
+    double *req = TOWOMOD.requestedBox;
+    req[0] = 10.0625, req[1] = 14.8125, req[2] = 30.0625, req[3] = 33.8125;
+    TOWOMOD.requestedWidth = 39, TOWOMOD.requestedHeight = 31;  // cells of 1/8 degree
+    ASSERT_EQ(coarselinearprojection(0, 0), 1);
+    ASSERT_NE(TOWOMOD.REFI, nullptr);
+    EXPECT_EQ(TOWOMOD.xScale, 0.125);
+    EXPECT_EQ(TOWOMOD.gridWidth, 39);
+    EXPECT_EQ(TOWOMOD.gridHeight, 31);
+    int filled = 0;
+    for (int g = 0; g < TOWOMOD.gridHeight; g++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++) {
+            if (mapI(g, k) == 65535) continue;
+            filled++;
+            const double lat = 30.0625 + g * 0.125, lon = 10.0625 + k * 0.125;
+            EXPECT_EQ(mapI(g, k), (int)((lat - 30) / 0.25)) << g << "," << k;
+            EXPECT_EQ(mapJ(g, k), (int)((lon - 10) / 0.25)) << g << "," << k;
+        }
+    EXPECT_GT(filled, 39 * 29);
+    EXPECT_EQ(BILINPIXEL.active, 0);  // refined, but the switch is off
+    EXPECT_GT(BILINPIXEL.refineCounters[1] + BILINPIXEL.refineCounters[2], 0);
+    // The reading plan spans the columns each source row is used in.
+    ASSERT_NE(TOWOMOD.plan_first, nullptr);
+    EXPECT_EQ(TOWOMOD.plan_first[0], 0);
+    EXPECT_EQ(TOWOMOD.plan_count[0], 20);
+}
+
+TEST_F(SwathFill, RoundTripThroughNearestResampling) {
+    lattice(0.125);
+    double *req = TOWOMOD.requestedBox;
+    req[0] = 10.0625, req[1] = 14.8125, req[2] = 30.0625, req[3] = 33.8125;
+    TOWOMOD.requestedWidth = 39, TOWOMOD.requestedHeight = 31;
+    ASSERT_EQ(coarselinearprojection(0, 0), 1);
+    const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+    std::vector<uint16_t> band(W * H);
+    for (int r = 0; r < H; r++)
+        for (int c = 0; c < W; c++) band[r * W + c] = (uint16_t)(r * W + c);
+    PIXELFILTER.background_value = 7;
+    samereprojectionnoshift(0, band.data(), 0, 23);
+    const uint16_t *out = (const uint16_t *)TOWOMOD.outputBuffer;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(TOWOMOD.outputBytes, 2u * 39 * 31);
+    const int RW = TOWOMOD.requestedWidth, RH = TOWOMOD.requestedHeight;
+    for (int g = 0; g < TOWOMOD.gridHeight; g++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++) {
+            const uint16_t v = out[(RH - 1 - g) * RW + k];
+            if (mapI(g, k) == 65535) EXPECT_EQ(v, 7);
+            else EXPECT_EQ(v, mapI(g, k) * W + mapJ(g, k)) << g << "," << k;
+        }
+
+    // A packed source through the reading plan gives the same picture.
+    std::vector<uint16_t> packed(TOWOMOD.plan_total);
+    for (int r = 0; r < H; r++)
+        for (int i = 0; i < TOWOMOD.plan_count[r]; i++)
+            packed[TOWOMOD.plan_offset[r] + i] = band[r * W + TOWOMOD.plan_first[r] + i];
+    std::vector<uint16_t> nearest(out, out + RW * RH);
+    samereprojectioncrop(0, packed.data(), 1, 22);
+    const uint16_t *crop = (const uint16_t *)TOWOMOD.outputBuffer;
+    for (int g = 0; g < TOWOMOD.gridHeight; g++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++) {
+            const int i = (RH - 1 - g) * RW + k;
+            EXPECT_EQ(crop[i], mapI(g, k) == 65535 ? 8421 : nearest[i]) << g << "," << k;
+        }
+
+    // A buffer of another size is replaced, never written past.
+    samereprojectionnoshift(0, band.data(), 0, 24);
+    EXPECT_EQ(TOWOMOD.outputBytes, 4u * 39 * 31);
+    // Unknown types copy nothing.
+    samereprojectionnoshift(0, band.data(), 0, 26);
+}
+
+TEST_F(SwathFill, FlaggedCellsResampleFromTheirUnflaggedIndex) {
+    TOWOMOD.dataWidth = 10, TOWOMOD.dataHeight = 10;
+    TOWOMOD.gridWidth = 2, TOWOMOD.gridHeight = 1;
+    TOWOMOD.requestedWidth = 2, TOWOMOD.requestedHeight = 1, TOWOMOD.imageHeight = 1;
+    TOWOMOD.REFI = (uint16_t *)std::malloc(4);
+    TOWOMOD.REFJ = (uint16_t *)std::malloc(4);
+    TOWOMOD.REFI[0] = 65533, TOWOMOD.REFJ[0] = 65531;  // row 3, column 5
+    TOWOMOD.REFI[1] = 0, TOWOMOD.REFJ[1] = 65535;      // row 0 (kept), column 1
+    ASSERT_EQ(create_and_save_REFIJ(0), 1);
+    std::vector<uint8_t> band(100);
+    for (int i = 0; i < 100; i++) band[i] = (uint8_t)i;
+    samereprojectionnoshift(1, band.data(), 0, 21);
+    const uint8_t *out = (const uint8_t *)TOWOMOD.outputBuffer;
+    EXPECT_EQ(out[0], 35);
+    EXPECT_EQ(out[1], 1);
+}
+
+TEST_F(SwathFill, BordersStayOutOfLinearMaps) {
+    lattice(0.25);
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 5;
+    TOWOMOD.squarePixel = 0;
+    int lowest[2] = {99, 99}, highest[2] = {0, 0};
+    for (int border : {0, 5}) {
+        MISC_OPTIONS.noBorders = border;
+        clear_FOV();
+        TOWOMOD.requestedBox[0] = TOWOMOD.requestedBox[1] = 0;
+        TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 5;
+        TOWOMOD.workBox[0] = 10, TOWOMOD.workBox[1] = 15;
+        TOWOMOD.workBox[2] = 30, TOWOMOD.workBox[3] = 34;
+        ASSERT_EQ(coarselinearprojection(0, 0), 1);
+        const int b = border ? 1 : 0;
+        for (int g = 0; g < TOWOMOD.gridHeight; g++)
+            for (int k = 0; k < TOWOMOD.gridWidth; k++)
+                if (mapI(g, k) != 65535) {
+                    lowest[b] = std::min<int>(lowest[b], mapJ(g, k));
+                    highest[b] = std::max<int>(highest[b], mapJ(g, k));
+                }
+    }
+    EXPECT_LT(lowest[0], 5);
+    EXPECT_GE(lowest[1], 5);
+    EXPECT_LE(highest[1], 14);
+}
+
+TEST_F(SwathFill, DateLineQuadrilateralsSplitIntoTwoPieces) {
+    set_swath(21, 9, [](int r, int c, float *lat, float *lon) {
+        *lat = 40 + r * 0.5f;
+        const float v = 170 + c * 1.0f;
+        *lon = v > 180 ? v - 360 : v;
+    }, 0.25);
+    ASSERT_EQ(coarselinearprojection(0, 0), 1);
+    const IndexMapGrid &g = INDEXCOMP;
+    int east = 0, west = 0, middle = 0;
+    for (int r = 0; r < TOWOMOD.gridHeight; r++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++) {
+            if (mapI(r, k) == 65535) continue;
+            const double lon = g.lonMin + k * g.lonCell;
+            if (lon > 175) east++;
+            else if (lon < -175) west++;
+            else if (lon > -169 && lon < 169) middle++;
+        }
+    EXPECT_GT(east, 0);
+    EXPECT_GT(west, 0);
+    EXPECT_EQ(middle, 0);
+}
+
+TEST_F(SwathFill, NoMemoryForTheLinearMaps) {
+    lattice(0.125);
+    gryvane::PROBE_BUDGET = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(coarselinearprojection(0, 0), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "(image coarselinearprojection) Unable to get memory!\nNo memory space!!\n");
+    EXPECT_EQ(TOWOMOD.REFI, nullptr);
+}
+
+TEST_F(SwathFill, FiveHundredMetreGranuleStreamsDensifiedRows) {
+    // 1 km companion of 15 x 20 points, data 30 x 40.
+    set_swath(15, 20, [](int r, int c, float *lat, float *lon) {
+        *lat = 40 + r * 0.01f, *lon = 10 + c * 0.01f;
+    }, 0.005);
+    TOWOMOD.dataWidth = 30, TOWOMOD.dataHeight = 40;
+    ATMCOR.productType = 1;
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path("MOD02HKM.hdf").c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(coarselinearprojection(0, 1), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");  // 15 x 2 columns reach the data width: no warning
+    ASSERT_NE(MISCFILES.curLatFile, nullptr);
+    const std::string latFile = MISCFILES.curLatFile;
+    struct stat st {};
+    ASSERT_EQ(stat(latFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, (off_t)(31 * 41 * 4));
+    int filled = 0;
+    for (int g = 0; g < TOWOMOD.gridHeight; g++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++) {
+            if (mapI(g, k) == 65535) continue;
+            filled++;
+            uint16_t i = mapI(g, k), j = mapJ(g, k);
+            if (i > 32767 || j > 32767) i = i ? 65536 - i : 0, j = j ? 65536 - j : 0;
+            EXPECT_LE(i, 39);
+            EXPECT_LE(j, 29);
+        }
+    EXPECT_GT(filled, 0);
+    EXPECT_EQ(BILINPIXEL.geoRows, 41);
+    EXPECT_EQ(BILINPIXEL.geoColumns, 31);
+    // The second build reuses the densified pair.
+    const ino_t inode = st.st_ino;
+    ASSERT_EQ(coarselinearprojection(0, 1), 1);
+    EXPECT_EQ(latFile, MISCFILES.curLatFile);
+    ASSERT_EQ(stat(latFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+
+    // A densified file that cannot be read: a message and no maps.
+    ASSERT_EQ(truncate(latFile.c_str(), 100), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(coarselinearprojection(0, 1), 0);
+    const std::string failed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(failed.find("Unable to open temporary files!! ("), std::string::npos) << failed;
+    EXPECT_EQ(TOWOMOD.REFI, nullptr);
+}
+
+TEST_F(SwathFill, InMemoryRatioTwoStaysInsideTheResizedBlock) {
+    // Product type 2 at 500 m data on 1 km points takes the in-memory path.
+    set_swath(6, 5, [](int r, int c, float *lat, float *lon) {
+        *lat = 40 + r * 0.02f, *lon = 10 + c * 0.02f;
+    }, 0.01);
+    TOWOMOD.dataWidth = 12, TOWOMOD.dataHeight = 10;
+    ATMCOR.productType = 0;
+    ASSERT_EQ(coarselinearprojection(0, 0), 1);
+    int maxRow = 0, maxCol = 0;
+    for (int g = 0; g < TOWOMOD.gridHeight; g++)
+        for (int k = 0; k < TOWOMOD.gridWidth; k++)
+            if (mapI(g, k) != 65535) maxRow = std::max<int>(maxRow, mapI(g, k)), maxCol = std::max<int>(maxCol, mapJ(g, k));
+    EXPECT_LT(maxRow, (5 - 1) * 2);  // rows before (geolocation rows - 1) x ratio
+    EXPECT_LT(maxCol, 6 * 2 - 1);    // columns before geolocation columns x ratio - 1
+    EXPECT_GT(maxRow, 0);
+}
+
+// Refinement state over a lattice of w x h points 0.01 degree apart.
+void lattice_arrays(std::vector<float> &lat, std::vector<float> &lon, int w, int h) {
+    lat.resize((size_t)w * h), lon.resize((size_t)w * h);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) lat[r * w + c] = r * 0.01f, lon[r * w + c] = c * 0.01f;
+    BILINPIXEL.latitudes = lat.data(), BILINPIXEL.longitudes = lon.data();
+    BILINPIXEL.geoRows = h, BILINPIXEL.geoColumns = w, BILINPIXEL.rowsPerGeoRow = 1;
+}
+
+TEST_F(SwathFill, RefinementWindowAndResolutionLimit) {
+    std::vector<float> lat, lon;
+    paramsTO.code = 28;
+    set_grid(0, 0, 0.01, 2, 1);
+    lattice_arrays(lat, lon, 300, 300);
+    BILINPIXEL.bilinear = 1;
+    uint16_t refi[2] = {100, 200}, refj[2] = {50, 60};
+    ADJUST_ACCURACY(2, 1, refi, refj);
+    EXPECT_EQ(BILINPIXEL.winFirstRow, 88);
+    EXPECT_EQ(BILINPIXEL.winLastRow, 212);
+    EXPECT_EQ(BILINPIXEL.winFirstCol, 40);
+    EXPECT_EQ(BILINPIXEL.winLastCol, 70);
+    EXPECT_EQ(BILINPIXEL.winRows, 124);
+    EXPECT_EQ(BILINPIXEL.winColumns, 30);
+    EXPECT_EQ(BILINPIXEL.active, 1);
+
+    struct Case {
+        int maxCol;
+        bool refined;
+    } cases[] = {{380, true}, {390, false}};
+    for (const Case &c : cases) {
+        clear_BILINPIXEL();
+        BILINPIXEL = BilinearPixelState{};
+        lattice_arrays(lat, lon, 500, 500);
+        set_grid(0, 0, 0.01, 100, 100);
+        std::vector<uint16_t> ri(100 * 100, 65535), rj(100 * 100, 65535);
+        ri[0] = 12, rj[0] = 10, ri[1] = 378, rj[1] = (uint16_t)c.maxCol;
+        ADJUST_ACCURACY(100, 100, ri.data(), rj.data());
+        const int tried = BILINPIXEL.refineCounters[0] + BILINPIXEL.refineCounters[1] +
+                          BILINPIXEL.refineCounters[2];
+        EXPECT_EQ(tried, c.refined ? 2 : 0) << c.maxCol;
+        EXPECT_EQ(BILINPIXEL.active, 0);  // switch off: refined or not, nearest pixels
+        EXPECT_EQ(BILINPIXEL.latitudes, nullptr);
+    }
+}
+
+TEST_F(SwathFill, RefinementMovesOrFlagsEntries) {
+    std::vector<float> lat, lon;
+    paramsTO.code = 28;
+    lattice_arrays(lat, lon, 100, 100);
+    BILINPIXEL.winRows = 100, BILINPIXEL.winColumns = 100;
+    uint16_t i = 0, j = 0;
+    // The point lies in the up-left neighbour of the entry's cell.
+    triadjust(21, 31, 0.205, 0.305, &j, &i);
+    EXPECT_EQ(i, 30);
+    EXPECT_EQ(j, 20);
+    // Found only by the wide search.
+    triadjust(10, 10, 0.405, 0.305, &j, &i);
+    EXPECT_EQ(i, 30);
+    EXPECT_EQ(j, 40);
+    // Nowhere: both indices flagged, row 0 stays 0.
+    triadjust(7, 0, 50, 50, &j, &i);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(j, 65529);
+    EXPECT_EQ(BILINPIXEL.refineCounters[0], 1);
+    // A tolerant edge: a point just outside the cell's east edge is accepted.
+    EXPECT_EQ(is_quadri2(1.0001, 0.5, 0, 0, 1, 1, 0, 1, 1, 0, 0.01), 1);
+    EXPECT_EQ(is_quadri(1.0001, 0.5, 0, 0, 1, 1, 0, 1, 1, 0), 0);
+
+    // A 1 km product at two data rows per geolocation row is not refined.
+    BILINPIXEL.rowsPerGeoRow = 2;
+    BILINPIXEL.bilinear = 1;
+    uint16_t ri[1] = {5}, rj[1] = {5};
+    ADJUST_ACCURACY(1, 1, ri, rj);
+    EXPECT_EQ(BILINPIXEL.active, 0);
+    EXPECT_EQ(BILINPIXEL.latitudes, nullptr);
+}
+
+class Bilinear : public SwathFill {
+protected:
+    void SetUp() override {
+        SwathFill::SetUp();
+        // One unit cell: corners 00 (0,0), 01 (x 1), 10 (y 1), 11.
+        lat = {0, 0, 1, 1}, lon = {0, 1, 0, 1};
+        BilinearPixelState &b = BILINPIXEL;
+        b.latitudes = lat.data(), b.longitudes = lon.data();
+        b.geoRows = b.geoColumns = 2, b.rowsPerGeoRow = 1;
+        b.winColumns = b.winRows = b.rowLimit = b.colLimit = 2;
+        paramsTO.code = 28;
+    }
+    std::vector<float> lat, lon;
+};
+
+TEST_F(Bilinear, SchemesAndNoDataRules) {
+    struct Case {
+        std::vector<int16_t> v;
+        int scheme;
+        double x, y;
+        int16_t expected;
+    } cases[] = {
+        {{100, 200, 300, 400}, 0, 0.5, 0.5, 250},
+        {{100, 200, 300, 400}, 1, 0.5, 0.5, 249},
+        {{100, 200, 300, 400}, 0, 0, 0, 100},
+        {{100, 200, 300, 400}, 1, 1, 1, 400},
+        {{50, 8421, 300, 400}, 0, 0.5, 0.5, 50},
+        {{8411, 8431, 8411, 8431}, 0, 0.5, 0.5, 8420},
+    };
+    for (const Case &c : cases) {
+        EXTRABANDS.bilinear = c.scheme;
+        int16_t out = 0;
+        triinterpol_sht(c.v.data(), 0, 0, c.x, c.y, &out);
+        EXPECT_EQ(out, c.expected) << c.v[0] << " scheme " << c.scheme;
+    }
+    EXTRABANDS.bilinear = 0;
+    // Other number types: 8-bit clamped, floats lose their fraction.
+    const uint8_t bytes[4] = {250, 255, 250, 255};
+    double d = 0;
+    triinterpol(bytes, 0, 0, 0.5, 0.5, &d, 21);
+    EXPECT_GE(d, 250);
+    EXPECT_LE(d, 255);
+    const float floats[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    triinterpol(floats, 0, 0, 0.5, 0.5, &d, 5);
+    EXPECT_EQ(d, 3);
+    triinterpol(floats, 0, 0, 0.5, 0.5, &d, 99);  // unknown type: zeros
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(get_a_pixel(floats, 1, 5), 2.5);
+    const uint32_t big[1] = {4000000000u};
+    EXPECT_EQ(get_a_pixel(big, 0, 25), 4000000000.0);
+}
+
+TEST_F(Bilinear, FlaggedEntriesReadTheirPixelAsIs) {
+    // A window of 6 x 8 starting at source row 0, column 0.
+    std::vector<int16_t> data(6 * 8);
+    for (int i = 0; i < 48; i++) data[i] = (int16_t)(i * 10);
+    BilinearPixelState &b = BILINPIXEL;
+    b.winColumns = 8, b.winRows = 6, b.rowLimit = 6, b.colLimit = 8;
+    std::vector<float> la(6 * 8), lo(6 * 8);
+    for (int r = 0; r < 6; r++)
+        for (int c = 0; c < 8; c++) la[r * 8 + c] = (float)r, lo[r * 8 + c] = (float)c;
+    b.latitudes = la.data(), b.longitudes = lo.data(), b.geoRows = 6, b.geoColumns = 8;
+    int16_t out = 0;
+    triinterpol_sht(data.data(), 65531, 65533, 0.5, 0.5, &out);  // row 3, column 5
+    EXPECT_EQ(out, (3 * 8 + 5) * 10);
+    // The last row: the cell is the last full one, nothing beyond is read.
+    triinterpol_sht(data.data(), 2, 5, 2.5, 4.5, &out);
+    EXPECT_EQ(out, (int16_t)((4 * 8 + 2) * 10 + 45));
+}
+
+TEST_F(SwathFill, OutputGridInProjectionUnits) {
+    // A plain linear test projection: 100000 units per degree of longitude, 1000 per
+    // degree of latitude.
+    paramsTO.code = 11;
+    paramsTO.centreLon = 0;
+    TOPROJECT = [](double lon, double lat, double *x, double *y) {
+        *x = lon / PI180 * 100000, *y = lat / PI180 * 1000;
+        return 0;
+    };
+    TOWOMOD.workBox[0] = 0, TOWOMOD.workBox[1] = 200, TOWOMOD.workBox[2] = 0, TOWOMOD.workBox[3] = 5;
+    TOWOMOD.squarePixel = 0;
+    set_up_final_MODIS_image_param(0, 200, 0, 5, 1000.0);
+    EXPECT_EQ(TOWOMOD.requestedWidth, 1024);
+    EXPECT_EQ(TOWOMOD.requestedHeight, 5);
+    EXPECT_EQ(TOWOMOD.placement[0], 0);
+    EXPECT_EQ(TOWOMOD.placement[2], 0);
+
+    // Square pixels: 2000 x 1000 units asked as 100 x 100 give 100 x 50.
+    TOWOMOD.requestedBox[0] = TOWOMOD.requestedBox[1] = 0;
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 100;
+    TOWOMOD.squarePixel = 1;
+    set_up_final_MODIS_image_param(0, 0.02, 0, 1, 1000.0);
+    EXPECT_EQ(TOWOMOD.imageWidth, 100);
+    EXPECT_EQ(TOWOMOD.imageHeight, 50);
+    EXPECT_NEAR(TOWOMOD.xScale, 1.0 / 20, 1e-9);
+
+    // ISIN with an automatic centre: 0, 0.
+    paramsTO = default_projection_params();
+    paramsTO.code = 29;
+    paramsTO.centreLon = 8421;
+    paramsTO.centreLat = 33;
+    set_up_final_MODIS_image_param(10, 20, 40, 50, 1000.0);
+    EXPECT_EQ(paramsTO.centreLat, 0);
+    EXPECT_EQ(paramsTO.centreLon, 0);
+}
+
+TEST_F(SwathFill, StagingFactorAndDateLineInverse) {
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.01;
+    ATMCOR.workLat = (float *)std::calloc(4, sizeof(float));
+    ATMCOR.workLon = (float *)std::calloc(4, sizeof(float));
+    ATMCOR.workGeoWidth = ATMCOR.workGeoHeight = 2;
+    GEOMETRY.gridParams.code = -1;
+    int32_t gw, gh;
+    double a, b, f;
+    // 1 degree over 10 cells: 10 nominal pixels per cell, factor 2 / 10.
+    compute_resolution_factor(&gw, &gh, &a, &b, &f, 0, 1, 0, 10, 10, 1000);
+    EXPECT_DOUBLE_EQ(f, 0.2);
+    compute_resolution_factor(&gw, &gh, &a, &b, &f, 0, 1, 0, 1, 1000, 1000);
+    EXPECT_DOUBLE_EQ(f, 1);
+
+    // Shifted longitudes: a point east of the date line comes back below -180.
+    paramsTO.code = 11;
+    TOPROJECT = [](double lon, double lat, double *x, double *y) {
+        *x = lon / PI180, *y = lat / PI180;
+        return 0;
+    };
+    TOINVPROJECT = [](double x, double y, double *lon, double *lat) {
+        *lon = x * PI180, *lat = y * PI180;
+        return 0;
+    };
+    double lon, lat;
+    GEOMETRY.lonShifted = 0;
+    EXPECT_EQ(TOINVPROJECTNEW(10, 20, &lon, &lat), 0);
+    EXPECT_DOUBLE_EQ(lon, 10);
+    EXPECT_DOUBLE_EQ(lat, 20);
+    GEOMETRY.lonShifted = 1;
+    GEOMETRY.lonMax = -170;
+    EXPECT_EQ(TOINVPROJECTNEW(-185, 20, &lon, &lat), 0);
+    EXPECT_DOUBLE_EQ(lon, -175);  // west of -180: -360 - (-185)
+    EXPECT_EQ(TOINVPROJECTNEW(-100, 20, &lon, &lat), 0);
+    EXPECT_DOUBLE_EQ(lon, -100);
+    GEOMETRY.lonMax = 10;
+    EXPECT_EQ(TOINVPROJECTNEW(185, 20, &lon, &lat), 0);
+    EXPECT_DOUBLE_EQ(lon, -175);  // east of 180: 185 - 360
+}
+
+class MapProjection : public SwathFill {
+protected:
+    // A lattice at 60-64 N, 10-15 E in Lambert azimuthal equal-area centred on it.
+    void build(int width, int height) {
+        set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+            *lat = 60 + r * 0.25f, *lon = 10 + c * 0.25f;
+        }, 0.25);
+        paramsTO.code = 11;
+        paramsTO.centreLon = 8421;
+        TOWOMOD.requestedWidth = width, TOWOMOD.requestedHeight = height;
+        TOWOMOD.squarePixel = 0;
+    }
+};
+
+TEST_F(MapProjection, SwathMapsNameTheCellHoldingEachPixel) {
+    build(60, 60);
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    EXPECT_EQ(INDEXCOMP.width, 1000);  // staging floor
+    EXPECT_EQ(INDEXCOMP.height, 1000);
+    EXPECT_DOUBLE_EQ(paramsTO.centreLat, 62);
+    ASSERT_NE(TOWOMOD.REFI, nullptr);
+    const double *e = TOWOMOD.extents;
+    int filled = 0, confirmed = 0;
+    for (int r = 0; r < TOWOMOD.gridHeight; r++)
+        for (int c = 0; c < TOWOMOD.gridWidth; c++) {
+            const uint16_t i = mapI(r, c), j = mapJ(r, c);
+            if (i == 65535) continue;
+            filled++;
+            if (i > 32767 || j > 32767) continue;
+            double lon, lat;
+            ASSERT_EQ(TOINVPROJECT(e[6] + c / TOWOMOD.xScale, e[4] + r / TOWOMOD.yScale, &lon, &lat), 0);
+            EXPECT_TRUE(contains(i, j, lon / PI180, lat / PI180, 0.1)) << r << "," << c;
+            confirmed++;
+        }
+    EXPECT_GT(filled, 60 * 60 / 2);
+    EXPECT_GT(confirmed, filled * 9 / 10);
+}
+
+TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
+    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+        *lat = 75 + r * 0.25f, *lon = 10 + c * 0.5f;
+    }, 0.25);
+    TOWOMOD.workBox[0] = -180, TOWOMOD.workBox[1] = 180;
+    TOWOMOD.workBox[2] = 60, TOWOMOD.workBox[3] = 90;
+    GEOMETRY.lonMin = -179.5, GEOMETRY.lonMax = 179.5;
+    GEOMETRY.autoCrop = 1;
+    paramsTO.code = 11;
+    paramsTO.centreLat = 90, paramsTO.centreLon = 0;
+    init_projection(paramsTO);
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 80;
+    TOWOMOD.squarePixel = 0;
+    ASSERT_EQ(IS_AUTOCROP(), 1);
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    const double *e = TOWOMOD.extents;
+    const double dataWidth = e[7] - e[6];
+    EXPECT_LT(e[3] - e[2], dataWidth / 2);  // the image extent shrank to the data
+    for (int k = 0; k < 6; k++) EXPECT_EQ(AUTOCROP.window[k], AUTOCROP.found[k]) << k;
+    EXPECT_NE(AUTOCROP.found[0], AUTOCROP.found[2]);
+    int filled = 0;
+    for (int i = 0; i < TOWOMOD.gridWidth * TOWOMOD.gridHeight; i++) filled += TOWOMOD.REFI[i] != 65535;
+    EXPECT_GT(filled, 0);
+
+    // A crop box stored by the zoom (pairs in either order) skips the search.
+    const double found[6] = {AUTOCROP.found[0], AUTOCROP.found[1], AUTOCROP.found[2],
+                             AUTOCROP.found[3], AUTOCROP.found[4], AUTOCROP.found[5]};
+    AUTOCROP.crop[0] = 200000, AUTOCROP.crop[1] = -100000;
+    AUTOCROP.crop[2] = -1500000, AUTOCROP.crop[3] = -1000000;
+    TOWOMOD.requestedBox[0] = TOWOMOD.requestedBox[1] = 0;
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    EXPECT_EQ(e[2], -100000);
+    EXPECT_EQ(e[3], 200000);
+    EXPECT_DOUBLE_EQ(TOWOMOD.xScale, 80 / 300000.0);
+    for (int k = 0; k < 6; k++) EXPECT_EQ(AUTOCROP.found[k], found[k]);
+    EXPECT_EQ(AUTOCROP.window[0], -100000);
+}
+
+TEST_F(MapProjection, NoMemoryForTheOutputMapsListsTheGranule) {
+    build(3000, 3000);
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", "/data/granule one.hdf");
+    EXTRABANDS.polarMode = 1;
+    gryvane::PROBE_BUDGET = 3000000;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(coarsestdprojection(0, 0), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(image(2)) Unable to get memory! 30"), std::string::npos) << out;
+    EXPECT_NE(out.find("No memory space!!"), std::string::npos);
+    EXPECT_EQ(TOWOMOD.REFI, nullptr);
+    const std::string list = std::string(gryvane::run_tmp_dir()) + "/BADIMAGESLIST" + std::to_string(getpid());
+    std::ifstream in(list);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << out << list;
+    EXPECT_EQ(line, "/data/granule one.hdf");
+    struct stat st {};
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // In the retry pass nothing more is listed.
+    EXTRABANDS.retryPass = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(coarsestdprojection(0, 0), 0);
+    testing::internal::GetCapturedStdout();
+    std::ifstream again(list);
+    int lines = 0;
+    while (std::getline(again, line)) lines++;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(SwathFill, BackgroundFillByNumberType) {
+    uint8_t bytes[16];
+    std::memset(bytes, 0xAB, sizeof bytes);
+    memset_background(bytes, 2, 22, -2);
+    int16_t s[2];
+    std::memcpy(s, bytes, 4);
+    EXPECT_EQ(s[0], -2);
+    EXPECT_EQ(s[1], -2);
+    EXPECT_EQ(bytes[4], 0xAB);
+    memset_background(bytes, 2, 26, 1);  // unknown type: unchanged
+    EXPECT_EQ(bytes[4], 0xAB);
+    memset_background(bytes, 1, 21, 300);  // saturates
+    EXPECT_EQ(bytes[0], 255);
+}
+
+}  // namespace
