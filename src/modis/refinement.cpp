@@ -231,20 +231,12 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4) {
-        const bool linear = paramsTO.code == 28;
-        const ReprojectionState &t = TOWOMOD;
         for (long j = 0; j < mapH; j++)
             for (long k = 0; k < mapW; k++) {
                 const long i = j * mapW + k;
                 if (refi[i] == 65535) continue;
                 double x, y;
-                if (linear) {
-                    x = INDEXCOMP.lonMin + k * INDEXCOMP.lonCell;
-                    y = INDEXCOMP.latMin + j * INDEXCOMP.latCell;
-                } else {
-                    x = t.extents[6] + k / t.xScale;
-                    y = t.extents[4] + j / t.yScale;
-                }
+                gryvane::map_cell_position(j, k, &x, &y);
                 triadjust(refj[i], refi[i], x, y, &refj[i], &refi[i]);
             }
     }
@@ -295,22 +287,18 @@ int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1) {
 int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
                double cx2, double cx3, double cx4, double tol) {
     const double cx[4] = {cx1, cx2, cx3, cx4}, cy[4] = {cy1, cy2, cy3, cy4};
-    if (x < *std::min_element(cx, cx + 4) - 0.005 || x > *std::max_element(cx, cx + 4) + 0.005 ||
-        y < *std::min_element(cy, cy + 4) - 0.005 || y > *std::max_element(cy, cy + 4) + 0.005)
-        return 0;
-    const double ox = (cx1 + cx2 + cx3 + cx4) * 0.25, oy = (cy1 + cy2 + cy3 + cy4) * 0.25;
-    const double dx = x - ox, dy = y - oy;
-    if (dx == 0 && dy == 0) return 1;
-    for (int k = 0; k < 4; k++) {
-        const double ax = cx[k], ay = cy[k], bx = cx[(k + 1) % 4], by = cy[(k + 1) % 4];
-        const double s = -((ay - by) * (ox - ax) + (bx - ax) * (oy - ay)) /
-                         ((ay - by) * dx + (bx - ax) * dy + 1e-20);
-        const double t = -((ax - ox) * (oy - y) + (ay - oy) * dx) /
-                         ((oy - y) * (bx - ax) - (ay - by) * dx + 1e-20);
-        if (s + tol > 1 && t >= 0 && t <= 1) return 1;
-        if (s >= 0 && s <= 1) return 0;
+    return gryvane::quadrilateral_test(x, y, cy, cx, 0.005, tol);
+}
+
+void gryvane::map_cell_position(long row, long col, double *x, double *y) {
+    if (paramsTO.code == 28) {
+        *x = INDEXCOMP.lonMin + col * INDEXCOMP.lonCell;
+        *y = INDEXCOMP.latMin + row * INDEXCOMP.latCell;
+    } else {
+        const ReprojectionState &t = TOWOMOD;
+        *x = t.extents[6] + col / t.xScale;
+        *y = t.extents[4] + row / t.yScale;
     }
-    return 0;
 }
 
 int compute_bjmp250m() {

@@ -178,16 +178,9 @@ void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, i
     } else {
         std::memset(buf, t.background & 0xFF, cells * sizes[sizeCode]);
     }
-    const bool linear = paramsTO.code == 28;
     walk([&](int r, int j, uint16_t i, uint16_t k, long d) {
         double x, y;
-        if (linear) {
-            x = INDEXCOMP.lonMin + j * INDEXCOMP.lonCell;
-            y = INDEXCOMP.latMin + r * INDEXCOMP.latCell;
-        } else {
-            x = t.extents[6] + j / t.xScale;
-            y = t.extents[4] + r / t.yScale;
-        }
+        gryvane::map_cell_position(r, j, &x, &y);
         if (sizeCode == 0) {
             int16_t v = 0;
             triinterpol_sht((const int16_t *)source, k, i, x, y, &v);

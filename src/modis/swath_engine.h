@@ -70,6 +70,14 @@ int check_latbox(int *row, int *col, int radius, double lon, double lat);
 int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1);
 int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
                double cx2, double cx3, double cx4, double tolerance);
+namespace gryvane {
+// Point test of is_quadri with the box widened by `margin` and an edge accepting the point
+// up to `tolerance` beyond it.
+int quadrilateral_test(double x, double y, const double cy[4], const double cx[4], double margin,
+                       double tolerance);
+// Output position (LINEAR longitude/latitude, else projection units) of map cell corner.
+void map_cell_position(long row, long col, double *x, double *y);
+}  // namespace gryvane
 
 // Source-cell interpolation.
 void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, int16_t *out);

@@ -452,7 +452,7 @@ TEST_F(SwathFill, FiveHundredMetreGranuleStreamsDensifiedRows) {
 }
 
 TEST_F(SwathFill, InMemoryRatioTwoStaysInsideTheResizedBlock) {
-    // Product type 2 at 500 m data on 1 km points takes the in-memory path.
+    // A product outside the densified types at two data rows per point: in memory.
     set_swath(6, 5, [](int r, int c, float *lat, float *lon) {
         *lat = 40 + r * 0.02f, *lon = 10 + c * 0.02f;
     }, 0.01);
