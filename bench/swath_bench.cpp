@@ -1,0 +1,360 @@
+// Benchmark of the swath reprojection on a synthetic MODIS-like granule: map build and
+// per-band resampling in LINEAR and LAEA, nearest and bilinear, against gdalwarp -geoloc
+// on the same swath and grid. Run through bench/run swath.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+#include "proj/proj.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kWidth = 1354, kHeight = 2030;  // 1 km swath
+constexpr int kOutW = 2500, kOutH = 2200;
+constexpr double kLat0 = 45, kLon0 = 10;
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Position of swath point (row, col), in 1 km pixel units, continuous: scans of 10 rows
+// whose along-track extent grows toward the swath edges (bow-tie), so that neighbouring
+// scans overlap there.
+void swath_point(double row, double col, float *lat, float *lon) {
+    const double x = (col - kWidth / 2.0) / (kWidth / 2.0);  // -1 .. 1 across
+    const double scan = std::floor(row / 10), inScan = row - scan * 10 - 5;
+    const double grow = 1 + 0.6 * x * x;
+    const double km = scan * 10 + inScan * grow + 5;
+    const double la = kLat0 + km * 0.00899321;
+    const double across = std::sinh(x * 1.2) / std::sinh(1.2) * kWidth / 2.0 * 1.6;
+    *lat = (float)la;
+    *lon = (float)(kLon0 + across * 0.00899321 / std::cos(la * PI180));
+}
+
+bool write_file(const std::string &path, const void *data, size_t bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, bytes, f) == bytes;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string raw_band(const std::string &file, const char *type, int bytes, int band) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "  <VRTRasterBand dataType=\"%s\" band=\"%d\" subClass=\"VRTRawRasterBand\">\n"
+                  "    <SourceFilename relativetoVRT=\"1\">%s</SourceFilename>\n"
+                  "    <ImageOffset>0</ImageOffset><PixelOffset>%d</PixelOffset>"
+                  "<LineOffset>%d</LineOffset><ByteOrder>LSB</ByteOrder>\n"
+                  "  </VRTRasterBand>\n",
+                  type, band, file.c_str(), bytes, bytes * kWidth);
+    return text;
+}
+
+const char *kSphere =
+    "GEOGCS[\"Sphere\",DATUM[\"Sphere\",SPHEROID[\"Sphere\",6370997,0]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+
+// The swath for gdalwarp: geolocation at pixel centres, one data band and the source row
+// and column as two float bands.
+bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band) {
+    std::vector<float> lat((size_t)kWidth * kHeight), lon(lat.size()), rows(lat.size()), cols(lat.size());
+    for (int r = 0; r < kHeight; r++)
+        for (int c = 0; c < kWidth; c++) {
+            const size_t i = (size_t)r * kWidth + c;
+            swath_point(r + 0.5, c + 0.5, &lat[i], &lon[i]);
+            rows[i] = (float)r, cols[i] = (float)c;
+        }
+    if (!write_file(dir + "/lat.raw", lat.data(), lat.size() * 4) ||
+        !write_file(dir + "/lon.raw", lon.data(), lon.size() * 4) ||
+        !write_file(dir + "/rows.raw", rows.data(), rows.size() * 4) ||
+        !write_file(dir + "/cols.raw", cols.data(), cols.size() * 4) ||
+        !write_file(dir + "/band.raw", band.data(), band.size() * 2))
+        return false;
+    char head[128];
+    std::snprintf(head, sizeof head, "<VRTDataset rasterXSize=\"%d\" rasterYSize=\"%d\">\n", kWidth, kHeight);
+    for (const char *n : {"lat", "lon"}) {
+        const std::string v = head + raw_band(std::string(n) + ".raw", "Float32", 4, 1) + "</VRTDataset>\n";
+        if (!write_file(dir + "/" + n + ".vrt", v.data(), v.size())) return false;
+    }
+    const std::string geo = std::string("  <Metadata domain=\"GEOLOCATION\">\n") +
+                            "    <MDI key=\"SRS\">" + kSphere + "</MDI>\n" +
+                            "    <MDI key=\"X_DATASET\">" + dir + "/lon.vrt</MDI><MDI key=\"X_BAND\">1</MDI>\n" +
+                            "    <MDI key=\"Y_DATASET\">" + dir + "/lat.vrt</MDI><MDI key=\"Y_BAND\">1</MDI>\n" +
+                            "    <MDI key=\"PIXEL_OFFSET\">0</MDI><MDI key=\"LINE_OFFSET\">0</MDI>\n" +
+                            "    <MDI key=\"PIXEL_STEP\">1</MDI><MDI key=\"LINE_STEP\">1</MDI>\n  </Metadata>\n";
+    const std::string data = head + geo + raw_band("band.raw", "UInt16", 2, 1) + "</VRTDataset>\n";
+    const std::string index = head + geo + raw_band("rows.raw", "Float32", 4, 1) +
+                              raw_band("cols.raw", "Float32", 4, 2) + "</VRTDataset>\n";
+    return write_file(dir + "/swath.vrt", data.data(), data.size()) &&
+           write_file(dir + "/index.vrt", index.data(), index.size());
+}
+
+// Wall time of one gdalwarp run; negative when it failed.
+double gdalwarp(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    std::vector<std::string> all = {"gdalwarp"};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string &a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const double t0 = now();
+    const int rc = posix_spawnp(&pid, "gdalwarp", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double t = now() - t0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+void figure(const char *name, double value, const char *unit) {
+    std::printf("%s: %.6g %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+long peak_rss_kb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Bytes of the densified geolocation and index-map files.
+long temporary_bytes() {
+    long total = 0;
+    for (const char *name : {MISCFILES.curLatFile, MISCFILES.curLonFile, MISCFILES.refiFile,
+                             MISCFILES.refjFile}) {
+        struct stat st {};
+        if (name && stat(name, &st) == 0) total += st.st_size;
+    }
+    return total;
+}
+
+// Geolocation of a granule at `scale` data pixels per 1 km pixel: the corner lattice at
+// 1 km, or the 1 km centres of a 500 m / 250 m granule.
+void set_granule(int scale) {
+    release_geolocation_stages();
+    clear_FOV();
+    clear_BILINPIXEL();
+    const int w = scale == 1 ? kWidth + 1 : kWidth, h = scale == 1 ? kHeight + 1 : kHeight;
+    float *la = (float *)std::malloc(sizeof(float) * (size_t)w * h);
+    float *lo = (float *)std::malloc(sizeof(float) * (size_t)w * h);
+    double box[4] = {1e9, -1e9, 1e9, -1e9};
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            const size_t i = (size_t)r * w + c;
+            const double off = scale == 1 ? 0 : 0.5;
+            swath_point(r + off, c + off, &la[i], &lo[i]);
+            box[0] = std::min(box[0], (double)lo[i]), box[1] = std::max(box[1], (double)lo[i]);
+            box[2] = std::min(box[2], (double)la[i]), box[3] = std::max(box[3], (double)la[i]);
+        }
+    ATMCOR.workLat = la, ATMCOR.workLon = lo;
+    ATMCOR.workGeoWidth = w, ATMCOR.workGeoHeight = h;
+    ATMCOR.productType = scale == 1 ? 0 : scale == 2 ? 1 : 2;
+    GEOMETRY.gridParams.code = -1;
+    GEOMETRY.lonMin = box[0], GEOMETRY.lonMax = box[1];
+    GEOMETRY.latMin = box[2], GEOMETRY.latMax = box[3];
+    TOWOMOD.dataWidth = kWidth * scale, TOWOMOD.dataHeight = kHeight * scale;
+    std::copy(box, box + 4, TOWOMOD.workBox);
+}
+
+struct Build {
+    double seconds;
+    int ok;
+};
+
+Build build_maps(int code, int scale) {
+    std::fill(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4, 0.0);
+    TOWOMOD.requestedWidth = kOutW, TOWOMOD.requestedHeight = kOutH;
+    TOWOMOD.squarePixel = 0;
+    paramsTO = default_projection_params();
+    paramsTO.code = code;
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.00899321 / scale;
+    if (code != 28) init_projection(paramsTO);
+    const double t0 = now();
+    const int ok = code == 28 ? coarselinearprojection(0, 0) : coarsestdprojection(0, 0);
+    return {now() - t0, ok};
+}
+
+// The band as the bilinear resampler reads it: from the refinement's window origin.
+std::vector<uint16_t> window_plane(const std::vector<uint16_t> &band) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const long W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+    const long rows = H - b.winFirstRow, cols = b.winColumns;
+    std::vector<uint16_t> plane((size_t)std::max(rows, 1L) * std::max(cols, 1L) + cols + 1);
+    for (long r = 0; r < rows; r++)
+        for (long c = 0; c < cols && b.winFirstCol + c < W; c++)
+            plane[r * cols + c] = band[(b.winFirstRow + r) * W + b.winFirstCol + c];
+    return plane;
+}
+
+double time_band(const std::vector<uint16_t> &band, bool bilinear) {
+    std::free(TOWOMOD.outputBuffer);
+    TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+    if (!bilinear) {
+        const double t0 = now();
+        samereprojectionnoshift(0, band.data(), 0, 23);
+        return now() - t0;
+    }
+    const std::vector<uint16_t> plane = window_plane(band);
+    const double t0 = now();
+    samereprojectionnoshiftcrop(0, plane.data(), 1, 22);
+    return now() - t0;
+}
+
+int run(int scale, const std::string &dir) {
+    const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
+    set_granule(scale);
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s/granule_%s.hdf", dir.c_str(), label);
+    const long W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+    std::vector<uint16_t> band((size_t)W * H);
+    for (long i = 0; i < W * H; i++) band[i] = (uint16_t)((i * 7919) % 30000);
+    char name[96];
+    if (scale > 1) {
+        const double t0 = now();
+        if (create_tmp_files(ATMCOR.productType) == 1)
+            COMPUTE_GEOMETRY_INTERPOLATION(scale, ATMCOR.workLat, ATMCOR.workLon,
+                                           ATMCOR.workGeoWidth, ATMCOR.workGeoHeight);
+        std::snprintf(name, sizeof name, "%s_densification", label);
+        figure(name, now() - t0, "s");
+    }
+    double ours[2] = {0, 0};
+    for (int code : {28, 11}) {
+        const char *proj = code == 28 ? "linear" : "laea";
+        for (int bil = 0; bil < 2; bil++) {
+            BILINPIXEL.bilinear = bil;
+            const Build b = build_maps(code, scale);
+            if (!b.ok) {
+                std::printf("%s_%s: map build failed\n", label, proj);
+                return 1;
+            }
+            std::snprintf(name, sizeof name, "%s_%s_%s_map_build", label, proj, bil ? "bilinear" : "near");
+            figure(name, b.seconds, "s");
+            const double band1 = time_band(band, bil != 0);
+            std::snprintf(name, sizeof name, "%s_%s_%s_band", label, proj, bil ? "bilinear" : "near");
+            figure(name, band1, "s");
+            std::snprintf(name, sizeof name, "%s_%s_%s_band_share_of_build", label, proj, bil ? "bilinear" : "near");
+            figure(name, 100 * band1 / b.seconds, "%");
+            if (code == 11) ours[bil] = b.seconds + band1;
+        }
+    }
+    std::snprintf(name, sizeof name, "%s_peak_rss", label);
+    figure(name, peak_rss_kb() / 1024.0, "MB");
+    std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
+    figure(name, (double)temporary_bytes(), "bytes");
+    if (scale != 1) return 0;
+
+    // gdalwarp on the same swath and LAEA grid, pixel centres on our sample corners.
+    BILINPIXEL.bilinear = 0;
+    build_maps(11, 1);
+    if (!write_gdal_inputs(dir, band)) {
+        std::printf("gdal inputs: not written\n");
+        return 1;
+    }
+    const double *e = TOWOMOD.extents;
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
+    char te[4][32], srs[200];
+    std::snprintf(te[0], 32, "%.6f", e[6] - 0.5 / xs);
+    std::snprintf(te[1], 32, "%.6f", e[4] - 0.5 / ys);
+    std::snprintf(te[2], 32, "%.6f", e[6] - 0.5 / xs + kOutW / xs);
+    std::snprintf(te[3], 32, "%.6f", e[4] - 0.5 / ys + kOutH / ys);
+    std::snprintf(srs, sizeof srs, "+proj=laea +lat_0=%.10g +lon_0=%.10g +R=6370997 +units=m +no_defs",
+                  paramsTO.centreLat, paramsTO.centreLon);
+    auto warp = [&](const char *method, const std::string &in, const std::string &out) {
+        std::remove(out.c_str());
+        return gdalwarp({"-q", "-geoloc", "-r", method, "-t_srs", srs, "-te", te[0], te[1], te[2], te[3],
+                         "-ts", std::to_string(kOutW), std::to_string(kOutH), "-dstnodata", "-1",
+                         "-of", "ENVI", in, out});
+    };
+    const double near = warp("near", dir + "/swath.vrt", dir + "/near.img");
+    const double bil = warp("bilinear", dir + "/swath.vrt", dir + "/bilinear.img");
+    figure("gdalwarp_near", near, "s");
+    figure("gdalwarp_bilinear", bil, "s");
+    // Agreement: source row and column warped by gdalwarp against our maps.
+    if (warp("near", dir + "/index.vrt", dir + "/index.img") > 0) {
+        std::vector<float> idx((size_t)2 * kOutW * kOutH);
+        FILE *f = std::fopen((dir + "/index.img").c_str(), "rb");
+        const bool ok = f && std::fread(idx.data(), 4, idx.size(), f) == idx.size();
+        if (f) std::fclose(f);
+        if (ok) {
+            long inside = 0, match = 0, holes = 0;
+            get_IMAGEREFI(0, 0);
+            for (int r = 0; r < TOWOMOD.gridHeight && r < kOutH; r++) {
+                if (!get_IMAGEREFI(1, r)) break;
+                const long k = kOutH - 1 - r;
+                for (int c = 0; c < kOutW && c < TOWOMOD.gridWidth; c++) {
+                    const float gr = idx[k * kOutW + c], gc = idx[(size_t)kOutW * kOutH + k * kOutW + c];
+                    if (gr < 0) continue;
+                    inside++;
+                    int i = TOWOMOD.curREFI[c], j = TOWOMOD.curREFJ[c];
+                    if (i == 65535) {
+                        holes++;
+                        continue;
+                    }
+                    if (i > 32767 || j > 32767) i = i ? 65536 - i : 0, j = j ? 65536 - j : 0;
+                    if (std::fabs(i - gr) <= 1 && std::fabs(j - gc) <= 1) match++;
+                }
+            }
+            figure("agreement_within_1_pixel", inside ? 100.0 * match / inside : 0, "%");
+            figure("holes_inside_footprint", (double)holes, "cells");
+        }
+    }
+    if (near > 0) figure("ratio_vs_gdalwarp_near", near / ours[0], "");
+    if (bil > 0) figure("ratio_vs_gdalwarp_bilinear", bil / ours[1], "");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    NODISPLAY = 1;
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/GryvaneSwathBenchXXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    char *base = buffer.data();
+    if (!mkdtemp(base)) return 1;
+    MISCFILES.tmpDir = strdup(base);
+    const std::string dir = base;
+    int rc = 0;
+    if (argc > 1) {
+        rc = run(std::atoi(argv[1]), dir);
+    } else {
+        // Each resolution in its own process, so that each peak RSS is its own.
+        for (const char *scale : {"2", "4", "1"}) {
+            pid_t pid;
+            char *args[] = {argv[0], const_cast<char *>(scale), nullptr};
+            if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) return 1;
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+        }
+    }
+    destroy_tmp_files(1, 0);
+    gryvane::remove_run_tmp_dir();
+    for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw", "lat.vrt", "lon.vrt",
+                          "swath.vrt", "index.vrt", "near.img", "near.hdr", "bilinear.img", "bilinear.hdr",
+                          "index.img", "index.hdr", "near.img.aux.xml", "bilinear.img.aux.xml", "index.img.aux.xml"})
+        std::remove((dir + "/" + n).c_str());
+    rmdir(base);
+    return rc;
+}
