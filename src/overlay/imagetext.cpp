@@ -135,22 +135,23 @@ void ze_draw_rgb_lineonmem(int interleaved, int x1, int y1, int x2, int y2, int 
             if (im.inside(px, py)) im.put(px, py, red, green, blue);
         }
     };
+    // Each step's pixels lie on its own row (steep) or column, so only the steps inside
+    // the image are walked; the pixels are the same in any order.
     const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
     if (dx == 0 || std::llabs(dx) < std::llabs(dy)) {
         const double s = dx == 0 ? 0 : double(dy) / double(dx);
-        const int inc = dy < 0 ? -1 : 1;
-        for (long long y = y1;; y += inc) {
+        const long long from = std::max<long long>(std::min(y1, y2), 0);
+        const long long to = std::min<long long>(std::max(y1, y2), (long long)height - 1);
+        for (long long y = from; y <= to; y++) {
             const long long x = dx == 0 ? x1 : float_to_int<long long>((y - y1) / s + x1);
             plot(x, y, true);
-            if (y == y2) break;
         }
     } else {
         const double s = double(dy) / double(dx);
-        const int inc = dx < 0 ? -1 : 1;
-        for (long long x = x1;; x += inc) {
+        const long long from = std::max<long long>(std::min(x1, x2), 0);
+        const long long to = std::min<long long>(std::max(x1, x2), (long long)width - 1);
+        for (long long x = from; x <= to; x++)
             plot(x, y1 + float_to_int<long long>((x - x1) * s), false);
-            if (x == x2) break;
-        }
     }
 }
 

@@ -133,3 +133,39 @@ TEST_F(LegendTest, LabelsAreDrawnAtTheProjectedPixel) {
     // Nothing without a first buffer.
     insert_addings(1, nullptr, nullptr, nullptr, 100, 100);
 }
+
+TEST_F(LegendTest, LabelsOnTheUnprojectedSwath) {
+    // A 10 x 10 geolocation grid: latitude 50 falling by 0.1 a row, longitude 0 rising by
+    // 0.1 a column; the 100 x 100 output shows it mirrored, 10 pixels a cell.
+    std::vector<float> lat(100), lon(100);
+    for (int r = 0; r < 10; r++)
+        for (int c = 0; c < 10; c++) lat[size_t(r * 10 + c)] = 50 - 0.1f * r, lon[size_t(r * 10 + c)] = 0.1f * c;
+    paramsTO.code = 30;
+    GEOMETRY.gridParams.code = -1;
+    ATMCOR.workLat = lat.data(), ATMCOR.workLon = lon.data();
+    ATMCOR.workGeoWidth = ATMCOR.workGeoHeight = 10;
+    ATMCOR.fileGeoWidth = ATMCOR.fileGeoHeight = 10;
+    TOWOMOD.imageWidth = TOWOMOD.imageHeight = 100;
+    USERGEOMETRY.zoomCol0 = 2, USERGEOMETRY.zoomRow0 = 1;
+    USERGEOMETRY.zoomWidth = USERGEOMETRY.zoomHeight = 0;
+    GridLabelAdding *a = gryvane::legend::next_grid_label_adding(true);
+    *a = record(49.55f, 49.56f, 1);
+    a->line_position = 0.55f;
+    a->number_format = "%.2f";
+    Rgb im(100, 100);
+    insert_addings(1, im.buf(), nullptr, nullptr, 100, 100);
+    // Cell (row 4, column 5), zoom origin (2, 1): x' = 50 - 20, y' = 40 - 10, mirrored.
+    Rgb expected(100, 100);
+    ASSERT_EQ(draw_text_onrgbarray(1, 69, 69, 1, 0, 0, "Courb.ttf", 1, 0, 0, "49.55", 100, 100,
+                                   expected.buf(), nullptr, nullptr, -1, 0),
+              1);
+    EXPECT_EQ(im.data, expected.data);
+    // A point outside the swath has no pixel.
+    a->line_position = 30;
+    Rgb none(100, 100);
+    insert_addings(1, none.buf(), nullptr, nullptr, 100, 100);
+    EXPECT_EQ(none.extent(7, 7, 7), std::vector<int>({0, 0, 99, 99}));
+    ATMCOR.workLat = ATMCOR.workLon = nullptr;
+    ATMCOR.workGeoWidth = ATMCOR.workGeoHeight = ATMCOR.fileGeoWidth = ATMCOR.fileGeoHeight = 0;
+    USERGEOMETRY.zoomCol0 = USERGEOMETRY.zoomRow0 = 0;
+}

@@ -1,4 +1,5 @@
 // Legends, annotations, pasted texts and thick lines drawn into RGB image buffers.
+#include <climits>
 #include <cmath>
 
 #include "legend_fixture.h"
@@ -248,6 +249,8 @@ TEST_F(ImageTextTest, ThickLines) {
     EXPECT_EQ(pixels(0, 1, 4, 3, 2),
               (P{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2}, {4, 2}, {4, 3}}));
     EXPECT_EQ(pixels(11, 11, 13, 11, 1), (P{{11, 11}}));  // nothing beyond the image
+    EXPECT_EQ(pixels(0, 4, INT_MAX, 4, 1).size(), 12u);    // only the inside is walked
+    EXPECT_EQ(pixels(3, INT_MAX, 3, 0, 2).size(), 24u);
     // Planar buffers take one component each.
     std::vector<unsigned char> r(4, 0), g(4, 0), b(4, 0);
     ze_draw_rgb_lineonmem(0, 0, 1, 1, 1, 1, 9, 8, 7, r.data(), g.data(), b.data(), 2, 2);
