@@ -297,6 +297,33 @@ TEST_F(L1BGeometry, QuarterKilometrePlanesAreHalvedUnlessAccuracyAsksForFiles) {
     std::free(B);
 }
 
+TEST_F(L1BGeometry, QuarterKilometreTakesGreenAndBlueFromItsHalfKilometreCompanion) {
+    const std::string dir = work_dir() + "/c";
+    const std::string f = quarter(dir);
+    RedData[1].scale = GreenData[1].scale = 9;
+    ASSERT_EQ(build(f), 1);
+    EXPECT_EQ(ATMCOR.qkmCompanions, 0);  // without both companions only red is read
+    EXPECT_FLOAT_EQ(RedData[2].scale, 0.05f);
+    EXPECT_FLOAT_EQ(RedData[1].scale, 9);
+    EXPECT_FLOAT_EQ(GreenData[1].scale, 9);
+
+    SDEND_ALL();
+    LASTHDFFileName.clear();
+    std::free(ATMCOR.l1bFileName);
+    ATMCOR.l1bFileName = nullptr;
+    write_onekm(dir + "/" + kOneKm);
+    write_sds_file(dir + "/" + kHkm,
+                   {bands("EV_250_Aggr500_RefSB", 2, 40, 30, "1,2", lists("reflectance", 2, 0.6f, 600)),
+                    bands("EV_500_RefSB", 5, 40, 30, "3,4,5,6,7", lists("reflectance", 5, 0.7f, 700))});
+    ASSERT_EQ(build(f), 1);
+    EXPECT_EQ(ATMCOR.qkmCompanions, 2);
+    EXPECT_FLOAT_EQ(RedData[1].scale, 0.6f);
+    EXPECT_FLOAT_EQ(GreenData[1].scale, 0.701f);
+    EXPECT_FLOAT_EQ(GreenData[1].offset, 701);
+    EXPECT_FLOAT_EQ(BlueData[1].scale, 0.7f);
+    EXPECT_EQ(ATMCOR.ATMW, 30);  // still the 250 m red data set, halved
+}
+
 TEST_F(L1BGeometry, HalfKilometrePlanesKeepTheirSize) {
     const std::string dir = work_dir() + "/h";
     make_dirs(dir);
