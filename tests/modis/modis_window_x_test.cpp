@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,45 @@ protected:
     }
     // The designed place runs past a 1280-pixel screen: bring the window onto it before
     // reading its pixels.
+    // The move and the exposures it causes arrive asynchronously: wait until the shell
+    // stands at the left edge, then let the toolkit handle what followed.
     static void move_on_screen() {
         XtVaSetValues(HDF_MODIS_image_shell, XmNx, 0, XmNy, 0, nullptr);
+        for (int i = 0; i < 150; i++) {
+            pump_toolkit();
+            int rx = -1, ry = -1;
+            Window child;
+            XTranslateCoordinates(display, XtWindow(HDF_MODIS_image_shell), DefaultRootWindow(display),
+                                  0, 0, &rx, &ry, &child);
+            if (rx >= 0 && rx < 20) break;
+            usleep(20000);
+        }
+        for (int i = 0; i < 5; i++) {
+            pump_toolkit();
+            usleep(10000);
+        }
         pump_toolkit();
-        XSync(display, False);
-        pump_toolkit();
+    }
+    // Pattern pixels that differ, sampled every 5th column and 7th row; read again while the
+    // server may still be drawing.
+    static int pattern_diffs() {
+        Widget d = modis_form_widget("drawingArea6");
+        int diffs = -1;
+        for (int attempt = 0; attempt < 50 && diffs != 0; attempt++) {
+            if (attempt) {
+                usleep(20000);
+                pump_toolkit();
+            }
+            XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height,
+                                     AllPlanes, ZPixmap);
+            if (!shot) continue;
+            diffs = 0;
+            for (int y = 0; y < BIGPREV.height; y += 7)
+                for (int x = 0; x < BIGPREV.width; x += 5)
+                    diffs += XGetPixel(shot, x, y) != expected_pixel(x, y);
+            XDestroyImage(shot);
+        }
+        return diffs;
     }
     static bool sensitive(const char *name) { return XtIsSensitive(modis_form_widget(name)); }
 };
@@ -132,14 +167,7 @@ TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
 
     // The drawing shows the pattern.
     move_on_screen();
-    Widget d = modis_form_widget("drawingArea6");
-    XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height, AllPlanes, ZPixmap);
-    ASSERT_NE(shot, nullptr);
-    int diffs = 0;
-    for (int y = 0; y < BIGPREV.height; y += 7)
-        for (int x = 0; x < BIGPREV.width; x += 5) diffs += XGetPixel(shot, x, y) != expected_pixel(x, y);
-    EXPECT_EQ(diffs, 0);
-    XDestroyImage(shot);
+    EXPECT_EQ(pattern_diffs(), 0);
 
     // Other product types: an empty prefix.
     ATMCOR.productType = 12;
