@@ -236,6 +236,12 @@ int frst_anal_list_values(char *text, int *count);
 int anal_list_values(char *text, float *axisValues, float *labelValues, char **labelTexts,
                      int *count, int capacity);
 void vexa_init_plot_stack();
+// Creates (or pops up again) the form of plot window n; its result is n.
+int vexa_create_plot(int n);
+// Makes n current (0 or less keeps the current window), creating its form first.
+int set_windownum_local(int n);
+// Expose callback of every plot drawing area.
+void Expose_drawing_plot(Widget widget, void *client, void *call);
 
 // ---- Surface and contour maps ----
 void init_Gfx();

@@ -236,13 +236,6 @@ void xplotsets_records(int screenDepth) {
     xplot_plot();
 }
 
-void xplot_reverse() {
-    ReversePixel(&bgPixel);
-    ReversePixel(&bdrPixel);
-    ReversePixel(&zeroPixel);
-    ReversePixel(&normPixel);
-}
-
 int get_windownumNofind(unsigned long xwindow) {
     if (xwindow == 0) return -1;
     for (int n = 1; n < PLOT_WINDOWS; ++n)

@@ -4,9 +4,6 @@
 
 #include "plot/plot.h"
 
-// Stand-in: marks the window for a full redraw at its next expose.
-void xplot_redrawindow(int n) { xplot_mark_redraw(n); }
-
 namespace {
 
 float clamped(double v) {

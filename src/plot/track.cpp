@@ -10,7 +10,7 @@
 #include "plot/plot.h"
 #include "plot/xplot.h"
 
-static GC echoGC = nullptr;
+static GC trackGC = nullptr;
 static GC DrawGC = nullptr;
 
 namespace {
@@ -57,12 +57,12 @@ void xplot_gettrack(int n, float *vector, int length, Widget text, int lineMode)
         XBell(disp, 0);
         return;
     }
-    if (!echoGC) {
+    if (!trackGC) {
         XGCValues v = {};
         v.function = GXxor;
         v.foreground = zeroPixel;
         v.background = bgPixel;
-        echoGC = XCreateGC(disp, w, GCFunction | GCForeground | GCBackground, &v);
+        trackGC = XCreateGC(disp, w, GCFunction | GCForeground | GCBackground, &v);
         v.function = GXcopy;
         v.foreground = normPixel;
         DrawGC = XCreateGC(disp, w, GCFunction | GCForeground | GCBackground, &v);
@@ -78,7 +78,7 @@ void xplot_gettrack(int n, float *vector, int length, Widget text, int lineMode)
         }
         readout(L, text, w);
     }
-    drawmarkers(1, 0, w, echoGC, ax - 2, ay - 2, ax + 2, ay + 2);
+    drawmarkers(1, 0, w, trackGC, ax - 2, ay - 2, ax + 2, ay + 2);
     int px = ax, py = ay;
     bool rubber = false;
     for (;;) {
@@ -89,20 +89,20 @@ void xplot_gettrack(int n, float *vector, int length, Widget text, int lineMode)
             if (!ISRIGHTHANDBUTTON(buttons)) continue;
             int x = ev.xmotion.x, y = ev.xmotion.y;
             if (lineMode) {
-                if (rubber) drawmarkers(0, 0, w, echoGC, ax, ay, px, py);
-                drawmarkers(0, 0, w, echoGC, ax, ay, x, y);
+                if (rubber) drawmarkers(0, 0, w, trackGC, ax, ay, px, py);
+                drawmarkers(0, 0, w, trackGC, ax, ay, x, y);
                 rubber = true;
                 px = x;
                 py = y;
             } else {
-                drawmarkers(0, 0, w, echoGC, ax, ay, x, y);
+                drawmarkers(0, 0, w, trackGC, ax, ay, x, y);
                 store(L, ax, ay, x, y, vector, length);
                 ax = x;
                 ay = y;
             }
         } else if (ev.type == ButtonRelease && lineMode) {
             int x = ev.xbutton.x, y = ev.xbutton.y;
-            if (rubber) drawmarkers(0, 0, w, echoGC, ax, ay, px, py);
+            if (rubber) drawmarkers(0, 0, w, trackGC, ax, ay, px, py);
             rubber = false;
             XDrawLine(disp, w, DrawGC, ax, ay, x, y);
             store(L, ax, ay, x, y, vector, length);

@@ -27,10 +27,8 @@ static const unsigned char dot_bits[8] = {0x00, 0x3C, 0x7E, 0x7E, 0x7E, 0x7E, 0x
 
 // Reports the protocol error and lets the program go on: a window closed by the window
 // manager must not end it. A lost connection goes through the I/O error path instead.
-int XErrHandler(Display *d, XErrorEvent *event) {
-    char text[256] = "";
-    XGetErrorText(d, event->error_code, text, sizeof text);
-    std::fprintf(stderr, "Fatal X Error: %s\n", text);
+int XErrHandler(Display *, XErrorEvent *event) {
+    std::fprintf(stderr, "Fatal X Error: %s", ux11_error(event));
     return 0;
 }
 
@@ -253,4 +251,15 @@ void my_XTextExtents(int style, const char *text, float *width, float *height, f
     }
     *width = widest;
     *height = total;
+}
+
+void xplot_reverse() {
+    if (text_gc && disp) {
+        XSetForeground(disp, text_gc, bgPixel);
+        XSetBackground(disp, text_gc, zeroPixel);
+    }
+    ReversePixel(&bgPixel);
+    ReversePixel(&bdrPixel);
+    ReversePixel(&zeroPixel);
+    ReversePixel(&normPixel);
 }

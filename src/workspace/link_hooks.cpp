@@ -6,3 +6,6 @@ int send_ack_dravost_block(int status) { return status; }
 
 // Nothing listens on this side: the planes are left as written.
 void send_enhance_from_net() {}
+
+// Nothing listens on this side: the zoom's reset of a formula domain goes unreported.
+int Plot_set_domain(int value) { return value; }

@@ -32,6 +32,8 @@ void set_label94(const char *projectionName);
 
 // Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
 int send_ack_dravost_block(int status);
+// Hook called once after a zoom reset a formula-axis domain; returns its argument.
+int Plot_set_domain(int value);
 // Stretch hook for the workspace planes written last (LASTDRXGEOMETRY).
 void send_enhance_from_net();
 
