@@ -179,36 +179,40 @@ void by_mode(const Tool &t, int mode, int px, int py, float *x, float *y) {
 
 }  // namespace
 
+// The rubber-band box of a zoom as an ordered data box; false when it does not count.
+static bool zoom_box(Tool &t, float *xmin, float *xmax, float *ymin, float *ymax) {
+    int x1, y1, x2, y2;
+    rubber_box(t, &x1, &y1, &x2, &y2);
+    if (!box_counts(x1, y1, x2, y2)) return false;
+    data_box(t, x1, y1, x2, y2, xmin, xmax, ymin, ymax);
+    return !too_thin(*xmin, *xmax) && !too_thin(*ymin, *ymax);
+}
+
 void xplot_zoom(int n, int clamp, int xLow, int xHigh, int yLow, int yHigh) {
     Tool t;
     if (!begin(n, t)) return;
-    int x1, y1, x2, y2;
-    rubber_box(t, &x1, &y1, &x2, &y2);
-    if (box_counts(x1, y1, x2, y2)) {
-        float xmin, xmax, ymin, ymax;
-        data_box(t, x1, y1, x2, y2, &xmin, &xmax, &ymin, &ymax);
-        if (!too_thin(xmin, xmax) && !too_thin(ymin, ymax)) {
-            if (clamp) {
-                xmin = std::fmax(xmin, float(xLow));
-                xmax = std::fmin(xmax, float(xHigh));
-                ymin = std::fmax(ymin, float(yLow));
-                ymax = std::fmin(ymax, float(yHigh));
-            }
-            PlotWindowRecord &W = GRAPH[n];
-            bool xy = (W.axis[0].type == 2 && plot_axis_chexkxy(W.axis[0].formula)) ||
-                      (W.axis[1].type == 2 && plot_axis_chexkxy(W.axis[1].formula));
-            if (xy) {
-                FunctDomainSave &f = funct_domain_save[n];
-                if (!f.flag) {
-                    for (int k = 0; k < 4; ++k) f.bounds[k] = W.domain[k];
-                    f.flag = 1;
-                }
-                for (float &d : W.domain) d = PLOT_MISSING;
-                Plot_set_domain(n);
-            }
-            xplot_limit(n, xmin, xmax, ymin, ymax);
-            xplot_redraw_asp(n);
+    float xmin, xmax, ymin, ymax;
+    if (zoom_box(t, &xmin, &xmax, &ymin, &ymax)) {
+        if (clamp) {
+            xmin = std::fmax(xmin, float(xLow));
+            xmax = std::fmin(xmax, float(xHigh));
+            ymin = std::fmax(ymin, float(yLow));
+            ymax = std::fmin(ymax, float(yHigh));
         }
+        PlotWindowRecord &W = GRAPH[n];
+        bool xy = (W.axis[0].type == 2 && plot_axis_chexkxy(W.axis[0].formula)) ||
+                  (W.axis[1].type == 2 && plot_axis_chexkxy(W.axis[1].formula));
+        if (xy) {
+            FunctDomainSave &f = funct_domain_save[n];
+            if (!f.flag) {
+                for (int k = 0; k < 4; ++k) f.bounds[k] = W.domain[k];
+                f.flag = 1;
+            }
+            for (float &d : W.domain) d = PLOT_MISSING;
+            Plot_set_domain(n);
+        }
+        xplot_limit(n, xmin, xmax, ymin, ymax);
+        xplot_redraw_asp(n);
     }
     readout_map(n, false);
 }
@@ -216,17 +220,12 @@ void xplot_zoom(int n, int clamp, int xLow, int xHigh, int yLow, int yHigh) {
 void xplot_zoomFL(int n, float *xMin, float *yMin, float *xMax, float *yMax) {
     Tool t;
     if (!begin(n, t)) return;
-    int x1, y1, x2, y2;
-    rubber_box(t, &x1, &y1, &x2, &y2);
-    if (box_counts(x1, y1, x2, y2)) {
-        float xmin, xmax, ymin, ymax;
-        data_box(t, x1, y1, x2, y2, &xmin, &xmax, &ymin, &ymax);
-        if (!too_thin(xmin, xmax) && !too_thin(ymin, ymax)) {
-            *xMin = xmin;
-            *yMin = ymin;
-            *xMax = xmax;
-            *yMax = ymax;
-        }
+    float xmin, xmax, ymin, ymax;
+    if (zoom_box(t, &xmin, &xmax, &ymin, &ymax)) {
+        *xMin = xmin;
+        *yMin = ymin;
+        *xMax = xmax;
+        *yMax = ymax;
     }
     readout_map(n, false);
 }
