@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "plot/rotated_text.h"
 #include "plot/xtb.h"
@@ -17,9 +18,16 @@ namespace {
 using plot_x_test::Pixels;
 using plot_x_test::PlotWindowX;
 
-// The window with one red curve of width 3, limits 0..10 by 0..5 without padding.
+// The window with one red curve of width 3, limits 0..10 by 0..5 without padding, on a
+// server of the test's own: no other window covers it.
 class PlotRedraw : public PlotWindowX {
 protected:
+    void SetUp() override {
+        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        start(server_->name());
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
     Window draw_p1(int w, int h) {
         Window win = show(1, w, h);
         limits(1, 0, 10, 0, 5);
