@@ -229,6 +229,7 @@ void Ftr_getlaststring(const char *text, std::string &out) {
 }
 
 void Ftr_flitG(char *text) {
+    if (!text) return;
     char *to = text;
     for (const char *from = text; *from; ++from)
         if (*from != '"') *to++ = *from;

@@ -235,6 +235,14 @@ void clear_contourlabel(int n);
 int frst_anal_list_values(char *text, int *count);
 int anal_list_values(char *text, float *axisValues, float *labelValues, char **labelTexts,
                      int *count, int capacity);
+// Style keywords (case ignored): colour, line-style and mark codes, -1 when unknown.
+int colorstyle(const char *name);
+int linestyle(const char *name);
+int symbstyle(const char *name);
+// 1 and the index of the first non-blank; 0 for an empty, all-blank or "#" text.
+int vexa_no_blk(int *first, const char *text);
+void vexa_dec_string(const char *text, char *out);  // the text without its leading blanks
+void vexa_dec_1_data(const char *text, int *out);   // first integer, 0 when none
 void vexa_init_plot_stack();
 // Creates (or pops up again) the form of plot window n; its result is n.
 int vexa_create_plot(int n);
