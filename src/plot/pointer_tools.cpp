@@ -388,35 +388,25 @@ void xplot_set_text(int n, int width, int height, float *x, float *y, float angl
     if (!begin(n, t)) return;
     release_phase(t);
     XSegment s[4];
-    auto outline = [&]() {
-        computeSegment(t.x, t.y, width, height, angle, s);
+    auto outline = [&](int px, int py) {
+        computeSegment(px, py, width, height, angle, s);
         XDrawSegments(disp, t.w, echoGC, s, 4);
         XFlush(disp);
     };
-    outline();
+    outline(t.x, t.y);
     for (;;) {
         int type = next_event_type();
         if (type != ButtonPress && type != ButtonRelease && type != MotionNotify) continue;
         int ox = t.x, oy = t.y;
         bool moved = query(t);
         if (ISLEFTHANDBUTTON(t.mask)) {
-            int nx = t.x, ny = t.y;
-            t.x = ox;
-            t.y = oy;
-            outline();
-            t.x = nx;
-            t.y = ny;
+            outline(ox, oy);
             break;
         }
         if (!moved) continue;
         show_values(t);
-        int nx = t.x, ny = t.y;
-        t.x = ox;
-        t.y = oy;
-        outline();
-        t.x = nx;
-        t.y = ny;
-        outline();
+        outline(ox, oy);
+        outline(t.x, t.y);
     }
     by_mode(t, mode, t.x, t.y, x, y);
     finish(t);
