@@ -324,7 +324,8 @@ TEST_F(SwathFill, RoundTripThroughNearestResampling) {
         }
 
     // A buffer of another size is replaced, never written past.
-    samereprojectionnoshift(0, band.data(), 0, 24);
+    const std::vector<int32_t> wide(band.begin(), band.end());
+    samereprojectionnoshift(0, wide.data(), 0, 24);
     EXPECT_EQ(TOWOMOD.outputBytes, 4u * 39 * 31);
     // Unknown types copy nothing.
     samereprojectionnoshift(0, band.data(), 0, 26);
