@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -66,8 +67,12 @@ class ModisWindowX : public modis_test::GranuleTest {
 protected:
     void SetUp() override {
         GranuleTest::SetUp();
-        ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        // A server of the test's own: windows of tests running beside it cannot cover the
+        // pixels read back.
+        server_ = std::make_unique<XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        setenv("DISPLAY", server_->name().c_str(), 1);  // for the window lookups
+        ASSERT_TRUE(open_toolkit(server_->name()));
         std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
         make_dirs(home_dir() + "/.Gryvane");
         StackWindowInit(1);
@@ -87,6 +92,7 @@ protected:
         TOWOMOD.workBox[0] = 30, TOWOMOD.workBox[1] = 40;
         TOWOMOD.workBox[2] = 10, TOWOMOD.workBox[3] = 20;
     }
+    std::unique_ptr<XvfbServer> server_;
     void open_window() {
         HDF_MODIS_image_create();
         pump_toolkit();
