@@ -19,6 +19,7 @@
 #include "imageview/colour_tables.h"
 #include "imageview/image_window.h"
 #include "imageview/imageview.h"
+#include "modis/swath_engine.h"
 #include "overlay/legend.h"
 #include "proj/proj.h"
 #include "userrgb/userrgb.h"
@@ -276,6 +277,11 @@ void Zoom_drawingM() {
         x1 = clampHigh(x1, W), y1 = clampHigh(y1, H);
     } while (std::abs(x1 - x0) < 3 || std::abs(y1 - y0) < 3);
     BIGPREV.zoom_x0 = x0, BIGPREV.zoom_x1 = x1, BIGPREV.zoom_y0 = y0, BIGPREV.zoom_y1 = y1;
+    if (IS_AUTOCROP()) {
+        gryvane::autocrop_zoom_box(x0, y0, x1, y1);
+        REDRAW_MAIN_WINDOWS();
+        return;
+    }
     const int inUse = paramsTO.code, pending = paramsTOBE.code;
     if (inUse != pending) init_projection(paramsTO);
     double a0 = 0, b0 = 0, a1 = 0, b1 = 0;  // x-like and y-like bounds
@@ -324,6 +330,20 @@ void Zoom_drawingM() {
     REDRAW_MAIN_WINDOWS();
 }
 
+// The zoom box in output projection units, from the origin and scale of the last
+// auto-cropped image; each pair in increasing order so that the zoomed view comes out upright
+// (image row 0 is the northern edge).
+void gryvane::autocrop_zoom_box(int x0, int y0, int x1, int y1) {
+    AutoCropState &a = AUTOCROP;
+    const double ox = a.window[0], oy = a.window[1], sx = a.window[4], sy = a.window[5];
+    if (sx == 0 || sy == 0) return;
+    const double H = TOWOMOD.imageHeight;
+    double b[4] = {ox + x0 / sx, ox + x1 / sx, oy + (H - y0) / sy, oy + (H - y1) / sy};
+    if (b[0] > b[1]) std::swap(b[0], b[1]);
+    if (b[2] > b[3]) std::swap(b[2], b[3]);
+    std::copy(b, b + 4, a.crop);
+}
+
 int Unzoom_drawingM_image() {
     if (!BIGPREV.full_pixmap) return 0;
     MODIS_restore_full_context();
@@ -339,7 +359,8 @@ void Unzoom_drawingM() {
     u.zoomRow0 = u.zoomRow1 = u.zoomCol0 = u.zoomCol1 = 0;
     u.zoomWidth = u.zoomHeight = 0;
     BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
-    clear_AUTOCROP();
+    std::fill(AUTOCROP.crop, AUTOCROP.crop + 4, 0.0);
+    std::copy(AUTOCROP.found, AUTOCROP.found + 6, AUTOCROP.window);
     paramsTO.code = paramsTOBE.code;
     init_projection(paramsTO);
     SET_image_title();

@@ -103,4 +103,6 @@ void modis_store_image(XImage *image);
 bool modis_window_shown();
 // The window title for the open product, the projection in use and the data box.
 std::string modis_image_title();
+// Zoom under automatic crop: the window box x0, y0 .. x1, y1 becomes the stored crop box.
+void autocrop_zoom_box(int x0, int y0, int x1, int y1);
 }  // namespace gryvane

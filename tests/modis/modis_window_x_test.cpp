@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "modis/swath_engine.h"
 #include "proj/proj.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
@@ -269,3 +271,24 @@ TEST_F(ModisWindowX, CloseAndDestroyResetTheContentType) {
 }
 
 }  // namespace
+
+// Zoom under automatic crop: window pixels to output projection units through the last
+// cropped image's origin and scale, each pair in increasing order whatever the drag direction.
+TEST(ModisAutoCropZoom, WindowBoxBecomesAnUprightCropBox) {
+    TOWOMOD.imageHeight = 50;
+    const int drags[2][4] = {{10, 5, 30, 25}, {30, 25, 10, 5}};
+    for (const auto &d : drags) {
+        AUTOCROP = AutoCropState{};
+        const double window[6] = {100, 200, 0, 0, 2, 4};
+        std::copy(window, window + 6, AUTOCROP.window);
+        gryvane::autocrop_zoom_box(d[0], d[1], d[2], d[3]);
+        EXPECT_DOUBLE_EQ(AUTOCROP.crop[0], 105);
+        EXPECT_DOUBLE_EQ(AUTOCROP.crop[1], 115);
+        EXPECT_DOUBLE_EQ(AUTOCROP.crop[2], 206.25);
+        EXPECT_DOUBLE_EQ(AUTOCROP.crop[3], 211.25);
+    }
+    // No image cropped yet: no scale, nothing stored.
+    AUTOCROP = AutoCropState{};
+    gryvane::autocrop_zoom_box(10, 5, 30, 25);
+    EXPECT_EQ(AUTOCROP.crop[0], AUTOCROP.crop[1]);
+}
