@@ -81,14 +81,7 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
 
 bool read_row(int fd, float *row, long width, long index) {
     const size_t bytes = sizeof(float) * (size_t)width;
-    const off_t at = (off_t)index * (off_t)bytes;
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = pread(fd, (char *)row + done, bytes - done, at + (off_t)done);
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
+    return gryvane::pread_fully(fd, row, bytes, (off_t)index * (off_t)bytes);
 }
 
 int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,

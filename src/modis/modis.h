@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 #include "proj/proj.h"
 
@@ -283,6 +284,8 @@ int open_work_file(const char *name);
 // Whole writes and reads; false on any shortfall.
 bool write_fully(int fd, const void *data, size_t bytes);
 bool read_fully(int fd, void *data, size_t bytes);
+// The same at a file offset, leaving the file position alone.
+bool pread_fully(int fd, void *data, size_t bytes, off_t at);
 // "Unable to open temporary files!! (%s)" with the name.
 void report_tmp_failure(const char *name);
 // New 512-byte time-stamped name from a pattern with "%s" for the run's directory; null

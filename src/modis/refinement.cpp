@@ -113,12 +113,7 @@ bool read_window(const char *name, float *out, long rows, long cols, long first,
     for (long i = 0; ok && i < rows; i++) {
         const size_t bytes = sizeof(float) * (size_t)cols;
         const off_t at = (off_t)(((first + i) * W + firstCol) * (long)sizeof(float));
-        size_t done = 0;
-        while (ok && done < bytes) {
-            const ssize_t n = pread(fd, (char *)(out + i * cols) + done, bytes - done, at + (off_t)done);
-            if (n <= 0) ok = false;
-            else done += (size_t)n;
-        }
+        ok = gryvane::pread_fully(fd, out + i * cols, bytes, at);
     }
     if (fd >= 0) close(fd);
     if (!ok) gryvane::report_tmp_failure(name);

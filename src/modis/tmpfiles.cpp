@@ -42,6 +42,19 @@ bool write_fully(int fd, const void *data, size_t bytes) {
     return true;
 }
 
+bool pread_fully(int fd, void *data, size_t bytes, off_t at) {
+    char *p = static_cast<char *>(data);
+    while (bytes > 0) {
+        const ssize_t n = pread(fd, p, bytes, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        at += (off_t)n;
+        bytes -= (size_t)n;
+    }
+    return true;
+}
+
 bool read_fully(int fd, void *data, size_t bytes) {
     char *p = static_cast<char *>(data);
     while (bytes > 0) {
