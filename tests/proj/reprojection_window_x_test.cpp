@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace gryvane_test;
@@ -61,9 +62,13 @@ std::string label_lines(Widget w) {
 
 class ReprojectionWindowX : public proj_test::ProjectionTest {
   protected:
+    // A server of its own: two tests read back window pixels, which windows of tests
+    // running beside them on a shared display could cover.
     void SetUp() override {
-        ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        server_ = std::make_unique<XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        setenv("DISPLAY", server_->name().c_str(), 1);
+        ASSERT_TRUE(open_toolkit(server_->name()));
         proj_test::ProjectionTest::SetUp();
         StackWindowInit(1);
         create_SPEC();
@@ -75,6 +80,7 @@ class ReprojectionWindowX : public proj_test::ProjectionTest {
         LOGINNAME = login;
     }
     void TearDown() override { LOGINNAME = nullptr; }
+    std::unique_ptr<XvfbServer> server_;
 
     Widget w(int entry) { return reprojection_widget(entry); }
     Widget shell() { return XtParent(Drawing_window[SLOT_REPROJECTION].widget); }
@@ -276,7 +282,13 @@ TEST_F(ReprojectionWindowX, ExposePaintsThePreviewImage) {
     pump_toolkit();
     XRaiseWindow(display, XtWindow(area));
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, XtWindow(area), &attributes);
+    for (int i = 0; i < 100; i++) {  // the map reaches the server asynchronously
+        XGetWindowAttributes(display, XtWindow(area), &attributes);
+        if (attributes.map_state == IsViewable) break;
+        pump_toolkit();
+        usleep(10000);
+    }
+    ASSERT_EQ(attributes.map_state, IsViewable);
     const int width = 40, height = 30;
     char *data = static_cast<char *>(std::calloc(size_t(width) * height, 4));
     XImage *image = XCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, 0,
