@@ -288,6 +288,8 @@ void Ftrdec_set_misc_options(char *rest);
 void Ftrdec_set_borderlightning(char *rest);
 void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
+// 1 after the earth icon command: output images carry the earth locator icon.
+extern int addings;
 void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
 void Ftrdec_export_MODIS_SDS_HDF_mosaic(char *rest);
 void Ftrdec_create_MODIS_HDF_image(char *rest);         // hdf_raster.cpp

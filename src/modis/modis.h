@@ -718,6 +718,8 @@ unsigned long &CHECK_IMAGEFULL_ZOOM();
 // File whose level-1B geometry was built last (ATMCOR.l1bFileName).
 int is_same_MODIS(const char *name);
 void set_same_MODIS(const char *name);
+// The viewing geometry of `name` could not be had: said unless the RGB mode is 2.
+void view_message(const char *name);
 
 
 // Widest label among the rank-1 and rank-2 pixel records named after their data set; the
@@ -795,3 +797,4 @@ void HDF_MODIS_ICEWATER_createdoit();
 void HDF_MODIS_NDVI_createdoit();
 
 #include "modis/swath_engine.h"
+#include "modis/export_rebuild.h"

@@ -39,9 +39,6 @@ Widget drawing() { return modis_form_widget("drawingArea6"); }
 
 void popdown_stretch();
 
-// Content type whose full image the cached pixmap holds.
-int g_savedType = -1;
-
 }  // namespace
 
 gryvane::ModisBuilders gryvane::MODIS_BUILDERS = {
@@ -154,14 +151,6 @@ void CLEAR_FULLIMAGEFROM() {
 
 void DESTROY_FULLIMAGE() {
     if (!CHECK_FULL()) CLEAR_FULLIMAGE();
-}
-
-void MODIS_save_full_context() {
-    if (CHECK_FULL()) g_savedType = MAINWINDOWTYPE;
-}
-
-void MODIS_restore_full_context() {
-    if (CHECK_FULL() && g_savedType != MAINWINDOWTYPE) CLEAR_FULLIMAGE();
 }
 
 void gryvane::modis_store_image(XImage *image) {

@@ -1,7 +1,9 @@
 // RGB composite window of level-1B granules: the file whose viewing geometry is built.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/app.h"
 #include "modis/modis.h"
 
 int is_same_MODIS(const char *name) {
@@ -11,4 +13,11 @@ int is_same_MODIS(const char *name) {
 void set_same_MODIS(const char *name) {
     std::free(ATMCOR.l1bFileName);
     ATMCOR.l1bFileName = name ? strdup(name) : nullptr;
+}
+
+void view_message(const char *name) {
+    if (RGBSHIFT.mode == 2) return;
+    std::printf("Error on open satellite view geometry %s\n", name ? name : "");
+    std::fflush(stdout);
+    hdf_message("Satellite view geometry files unknown!!");
 }

@@ -27,3 +27,14 @@ extern int32_t URGBWIND;  // current slot
 void HDF_USR_RGB_build_imageLoop();
 void Resize_USRRGB_loop(int width, int height, int border, int excluded);
 void Unzoom_drawingUSR_loop();
+
+// The current user RGB composite: with green and blue null one interleaved RGB image into
+// *red; the last two arguments are the requested size (0: the export size). 1, or 0.
+int build_USER_RGB_select(const char *fileName, unsigned char **red, unsigned char **green,
+                          unsigned char **blue, int *width, int *height, int askedWidth,
+                          int askedHeight);
+// The current user RGB composite written to plane files, a mosaic, an HDF file or
+// workspace planes; 1, or 0.
+int build_USER_RGB_selectONFILE(const char *fileName, const char *baseName, int clearFile,
+                                int bytePlanes, int plane, int x, int y, int hdfMode,
+                                const char *label);
