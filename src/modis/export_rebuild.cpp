@@ -172,7 +172,7 @@ int project_slice(int numberType, void **slice, int width, int height, int value
         return 0;
     }
     const int32_t w = t.dataWidth, h = t.dataHeight;
-    if (w < 1 || h < 1) return 0;
+    if (w < 1 || h < 1 || width < 1 || height < 1) return 0;
     if (width != w || height != h) {
         void *resized = std::malloc(size_t(w) * size_t(h) * size_t(valueSize));
         if (!resized) return 0;
