@@ -193,6 +193,12 @@ void unset_modis_widget();
 void Draw_SDS_indexes();
 void Draw_set_plot_param(int kind);
 void show_dump_values();
+// The value viewer: closes it when shown and frees its page (before the image record is
+// reused for another purpose); the number base of its page (0 Decimal, 1 Hexadecimal,
+// 2 Binary, 3 Character) and the base shown in its menu.
+void Zelmar_helpexit();
+void show_values_binary(int base);
+void set_menu2(int base);
 // Shows six range values with "%.1f" in the RGB enhancement editors of the file-content
 // window.
 void set_enhance_editors(float redMin, float redMax, float greenMin, float greenMax,

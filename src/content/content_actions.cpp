@@ -1,12 +1,15 @@
 // Actions of the file-content window that belong to the MODIS widgets, the plots of a
 // data set and the attribute window.
 #include "content/content.h"
+#include "content/value_viewer.h"
 
 #include "app/forms.h"
 #include "app/journal.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+
+#include <Xm/Xm.h>
 
 namespace {
 const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
@@ -19,6 +22,14 @@ void gryvane::reset_plot_param() { PLOT_PARAM = kPlotParamStart; }
 void HDF_readfileselectplot() {
     IS_ANY_PLOT_WINDOW = 1;
     gryvane::note_call("HDF_readfileselectplot");
+}
+
+void set_menu2(int base) {
+    HDF_show_valuesContextRec *rec = show_values_record();
+    if (!rec) return;
+    static const int entries[] = {SV_menu1_p1_b4, SV_menu1_p1_b5, SV_menu1_p1_b6, SV_menu1_p6_b4};
+    if (base < 0 || base > 3) return;
+    XtVaSetValues(rec->entry[SV_menu2], XmNmenuHistory, rec->entry[entries[base]], nullptr);
 }
 
 void HDF_showancill() {

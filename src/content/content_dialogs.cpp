@@ -1,5 +1,5 @@
-// The value viewer and the two plot dialogs of the file-content window: their forms are
-// created on first use, kept in their slots and popped up.
+// The two plot dialogs of the file-content window: their forms are created on first use,
+// kept in their slots and popped up.
 #include "content/content.h"
 #include "content/content_motif.h"
 
@@ -11,7 +11,6 @@
 #include <Xm/BulletinB.h>
 #include <Xm/Xm.h>
 
-Widget HDF_show_values_shell = nullptr;
 Widget HDF_plot_SDS_indexes_shell = nullptr;
 Widget HDF_plot_parameters_shell = nullptr;
 
@@ -30,16 +29,10 @@ Widget empty_form(const char *name, int x, int y, int width, int height, Widget 
     return top;
 }
 
-void Zelmar_helpdestroy(Widget, XtPointer, XtPointer) { gryvane::forget_slot(SLOT_VALUES); }
 void HDF_plotSDSdestroy(Widget, XtPointer, XtPointer) { gryvane::forget_slot(SLOT_SDS_INDEXES); }
 void HDF_plotparamdestroy(Widget, XtPointer, XtPointer) { gryvane::forget_slot(SLOT_PLOT_SETTINGS); }
 
 }  // namespace
-
-Widget create_HDF_show_values() {
-    return empty_form("HDF_show_values", 265, 20, 400, 430, &HDF_show_values_shell,
-                      Zelmar_helpdestroy);
-}
 
 Widget create_HDF_plot_SDS_indexes() {
     return empty_form("HDF_plot_SDS_indexes", 89, 104, 502, 287, &HDF_plot_SDS_indexes_shell,
@@ -49,14 +42,6 @@ Widget create_HDF_plot_SDS_indexes() {
 Widget create_HDF_plot_parameters() {
     return empty_form("HDF_plot_parameters", 737, 62, 507, 410, &HDF_plot_parameters_shell,
                       HDF_plotparamdestroy);
-}
-
-// The viewer opens; its page is not filled yet.
-void HDF_readfileselectvalues() {
-    if (HDFFILE.current < 0 || runlecture) return;
-    LASTACTION = 0;
-    gryvane::show_slot(SLOT_VALUES, create_HDF_show_values);
-    gryvane::note_call("HDF_readfileselectvalues");
 }
 
 // The dialog opens; its index fields are not filled yet.

@@ -15,6 +15,7 @@
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
+#include "content/content_fixture.h"
 #include "support/hdf_fixtures.h"
 #include "support/motif_readback.h"
 #include "support/test_env.h"
@@ -98,19 +99,8 @@ class ContentWindowX : public ::testing::Test {
         create_cmaps();
         set_color_lut(1);
     }
-    void open_file(const std::string &path) {
-        std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
-        SDEND_ALL();
-        ASSERT_TRUE(HDFinfo(path.c_str()));
-        clear_zoom(1);
-        Hdf_load_listeOther();
-        SET_content_title(path.c_str());
-        pump();
-    }
-    void select(int position) {
-        XmListSelectPos(file_content_widget(FC_scrolledList1), position, True);
-        pump();
-    }
+    void open_file(const std::string &path) { open_content_file(path); }
+    void select(int position) { select_content_line(position); }
     void press(int entry) {
         XtCallCallbacks(file_content_widget(entry), XmNactivateCallback, nullptr);
         pump();
