@@ -449,7 +449,7 @@ bool value_page_selection(const char *page, const std::string &selection, long f
 
     const int tw = tileWidth > 0 ? tileWidth : 1, th = tileHeight > 0 ? tileHeight : 1;
     auto place = [](int layer, int index, int tile) {
-        const long v = long(layer - 1) * tile + index;
+        const long v = (long(layer) - 1) * tile + index;
         return v < 0 ? index : int(v);
     };
     int x1 = place(c1.layer, c1.index, tw), x2 = place(c2.layer, c2.index, tw);
