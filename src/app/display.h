@@ -145,6 +145,12 @@ void LoadDirectImage(uint8_t *red, uint8_t *green, uint8_t *blue, int width, int
                      int *pixelMap, XImage **image, int depth, Visual *visual, int type,
                      int freeInputs);
 void TransformImage1b(int width, int height, const uint8_t *intensity, XImage *image);
+// Reduces an X image to one byte per pixel: a pixel equal to pixels[i] (first of count)
+// gives i, the background pixel and any other 1. With a palette (3 x 256: red, green,
+// blue) the tables' colours are copied into it.
+void TransformImageTo8b(XImage *image, uint8_t *out, const uint16_t *red, const uint16_t *green,
+                        const uint16_t *blue, const unsigned long *pixels, int count,
+                        unsigned long background, uint16_t *palette);
 // Waits until no pointer button is held, then gives the widget's final size.
 extern int IS_CHECK_RESIZE;
 int CHECK_RESIZE(Widget widget, Window window, uint16_t *width, uint16_t *height);

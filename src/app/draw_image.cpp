@@ -215,6 +215,31 @@ void LoadDirectImage(uint8_t *red, uint8_t *green, uint8_t *blue, int width, int
     }
 }
 
+void TransformImageTo8b(XImage *image, uint8_t *out, const uint16_t *red, const uint16_t *green,
+                        const uint16_t *blue, const unsigned long *pixels, int count,
+                        unsigned long background, uint16_t *palette) {
+    if (!image || !out) return;
+    count = std::max(0, std::min(count, 256));
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            uint8_t index = 1;
+            if (p != background)
+                for (int i = 0; i < count; ++i)
+                    if (pixels[i] == p) {
+                        index = uint8_t(i);
+                        break;
+                    }
+            out[size_t(y) * size_t(image->width) + size_t(x)] = index;
+        }
+    if (!palette) return;
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = red && i < count ? red[i] : 0;
+        palette[256 + i] = green && i < count ? green[i] : 0;
+        palette[512 + i] = blue && i < count ? blue[i] : 0;
+    }
+}
+
 void TransformImage1b(int width, int height, const uint8_t *intensity, XImage *image) {
     const VisualSet &w = WINDOW_STACK_COLOR;
     const int blackBit = int(w.blackPixel & 1), whiteBit = int(w.whitePixel & 1);

@@ -40,6 +40,19 @@ bool is_input_event(int type) {
 
 }  // namespace
 
+// Input of other windows is dropped while a box is up; the rest goes on, so that the
+// windows underneath repaint.
+void gryvane::xtb_modal_loop() {
+    for (;;) {
+        XEvent ev;
+        XNextEvent(disp, &ev);
+        int handled = xtb_dispatch(&ev);
+        if (handled == XTB_STOP) break;
+        if (xtb_lookup(ev.xany.window) || is_input_event(ev.type)) continue;
+        XtDispatchEvent(&ev);
+    }
+}
+
 // The next line of a text (without its newline) and the cursor after it; null at the end.
 const char *getline(const char **cursor, char *line, int capacity) {
     const char *p = *cursor;
@@ -135,16 +148,7 @@ void do_error(const char *message) {
     XMapWindow(disp, frame.win);
     XFlush(disp);
     if (gryvane::err_box_mapped) gryvane::err_box_mapped(gryvane::err_box_shown);
-    // Input of other windows is dropped while the box is up; the rest goes on, so that
-    // the windows underneath repaint.
-    for (;;) {
-        XEvent ev;
-        XNextEvent(disp, &ev);
-        int handled = xtb_dispatch(&ev);
-        if (handled == XTB_STOP) break;
-        if (xtb_lookup(ev.xany.window) || is_input_event(ev.type)) continue;
-        XtDispatchEvent(&ev);
-    }
+    gryvane::xtb_modal_loop();
     del_err_box(frame.win);
     XFlush(disp);
 }

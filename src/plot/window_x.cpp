@@ -441,7 +441,11 @@ void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **
         if (green && *green) (*green)[c] = uint16_t(RGB[c].green);
         if (blue && *blue) (*blue)[c] = uint16_t(RGB[c].blue);
     }
-    // The picture's pixels matched against the graphic colours; others are left out.
+    // The picture reduced to graphic-colour indexes; the background and other pixels give 1.
+    unsigned long graphic[16];
+    for (int k = 0; k < 16; ++k) graphic[k] = RGB[k].pixel;
+    std::vector<uint8_t> indexes(size_t(pw) * size_t(ph));
+    TransformImageTo8b(picture, indexes.data(), nullptr, nullptr, nullptr, graphic, 16, background, nullptr);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             int px, py;
@@ -453,12 +457,8 @@ void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **
                 py = r;
             }
             if (px >= pw || py >= ph) continue;
-            unsigned long p = XGetPixel(picture, px, py);
-            for (int k = 0; k < 16; ++k)
-                if (RGB[k].pixel == p && k != 1) {
-                    raster[size_t(r) * size_t(width) + size_t(c)] = (unsigned char)k;
-                    break;
-                }
+            uint8_t k = indexes[size_t(py) * size_t(pw) + size_t(px)];
+            if (k != 1) raster[size_t(r) * size_t(width) + size_t(c)] = k;
         }
     XDestroyImage(picture);
 }

@@ -5,6 +5,10 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
+#include "plot/plot.h"
+
 // Result of a handler: 0 not handled, 1 handled, 2 the modal loop ends.
 enum XtbHandled { XTB_NOTDEF = 0, XTB_HANDLED = 1, XTB_STOP = 2 };
 typedef int (*XtbHandler)(XEvent *event, void *data);
@@ -67,9 +71,52 @@ void del_err_box(Window window);
 int err_func(Window window, void *data, void *value);
 const char *getline(const char **cursor, char *line, int capacity);
 void ho_dialog(Window parent, const char *program, void *windowRecord);
+int dev_fun(Window window, int previous, int current, void *data);
+int df_fun(Window window, int previous, int current, void *data);
+int fd_fun(Window window, int ch, char *text, void *data);
+int ok_fun(Window window, void *data, void *value);
+int can_fun(Window window, void *data, void *value);
+// First choices of the hardcopy dialog: device name, "To Device" or "To File", and the
+// file or printer name (empty: the device's default).
+extern const char *Odevice;
+extern const char *Odisp;
+extern const char *OfileDev;
 char *my_strcpy(char *destination, const char *text);
 
 namespace gryvane {
+// Reads and dispatches the display's events to the toolkit until a handler ends the loop;
+// input events of other windows are dropped meanwhile, the rest reach Xt.
+void xtb_modal_loop();
+
+// The hardcopy dialog's choices as texts, apart from its windows.
+enum { HARDCOPY_TO_DEVICE = 0, HARDCOPY_TO_FILE = 1 };
+struct HardcopyForm {
+    int device = -1;
+    int disposition = -1;
+    std::string name, dimension, titleFamily, titleSize, axisFamily, axisSize;
+};
+// What a checked form runs with.
+struct HardcopyRun {
+    HardcopyInit init;
+    const char *spooler;  // null: to a file
+    double dimension, titleSize, axisSize;
+};
+// Shows the values of device's table entry (the name for the form's disposition).
+void hardcopy_form_show(HardcopyForm &form, int device);
+// Saves the texts into device's entry; warn receives a text for each unreadable number.
+void hardcopy_form_save(const HardcopyForm &form, int device, void (*warn)(const char *));
+// Keeps the name under the old disposition and shows the one of the new.
+void hardcopy_form_disposition(HardcopyForm &form, int disposition);
+// Null when the form can run (run filled), else the text to show.
+const char *hardcopy_form_check(const HardcopyForm &form, HardcopyRun *run);
+
+struct HoDialogWindows {
+    Window dialog, devices, dispositions, name, dimension, ok, cancel;
+};
+extern HoDialogWindows ho_dialog_shown;
+// Called once the hardcopy dialog is mapped; a test drives it from here.
+extern void (*ho_dialog_mapped)(const HoDialogWindows &dialog);
+
 // Windows of the error box while it is up (tests press its button).
 struct ErrorBoxWindows {
     Window box;
