@@ -32,6 +32,8 @@ void load_plot_parameters();
 
 // Message adapter of the plot windows and curve analysis: the text goes to hdf_message.
 void XXX_message(const char *text);
+// Closes the photometer data connection as the program does at exit; the run goes on.
+int XXX_exitquit();
 // Shows a plot-engine message to the user (message dialog, or standard output).
 void Plot_message(const char *text);
 

@@ -244,12 +244,129 @@ int vexa_no_blk(int *first, const char *text);
 void vexa_dec_string(const char *text, char *out);  // the text without its leading blanks
 void vexa_dec_1_data(const char *text, int *out);   // first integer, 0 when none
 void vexa_init_plot_stack();
-// Creates (or pops up again) the form of plot window n; its result is n.
+// Builds, pops up and records the form of plot window n (a window without a form).
 int vexa_create_plot(int n);
 // Makes n current (0 or less keeps the current window), creating its form first.
 int set_windownum_local(int n);
 // Expose callback of every plot drawing area.
 void Expose_drawing_plot(Widget widget, void *client, void *call);
+
+// Limit accumulators of send_plot and send_plot2, of send_plot3, the zoom memory (all 0:
+// no zoom) and the default limits of the last rescale, by window number.
+extern float x_min[PLOT_WINDOWS], x_max[PLOT_WINDOWS], y_min[PLOT_WINDOWS], y_max[PLOT_WINDOWS];
+extern float x_min3[PLOT_WINDOWS], x_max3[PLOT_WINDOWS], y_min3[PLOT_WINDOWS], y_max3[PLOT_WINDOWS];
+extern float zx_min[PLOT_WINDOWS], zx_max[PLOT_WINDOWS], zy_min[PLOT_WINDOWS], zy_max[PLOT_WINDOWS];
+extern float xmiDef[PLOT_WINDOWS], xmaDef[PLOT_WINDOWS], ymiDef[PLOT_WINDOWS], ymaDef[PLOT_WINDOWS];
+// The plot dialogs shared by all windows: 0 title, 1 smoothing and fitting, 2 formula fit,
+// 3 statistics, 4 plot setting, 5 axis setting, 6 print, 7 extract.
+constexpr int PLOT_DIALOGS = 8;
+struct PlotDialogState {
+    Widget top;
+    int created;
+    int shown;
+};
+extern PlotDialogState W_vexatateplot[PLOT_DIALOGS];
+extern char Extract_Name[256];
+extern char OUTPUTDIR[256];
+struct PlotPreferences {
+    float xLabelRotation;  // degrees
+    float yLabelRotation;
+};
+extern PlotPreferences SETTING_PREF;
+void vexa_initminmax();
+void vexa_initminmax3(int n);  // n < 0: every window
+int get_window_no(Widget drawing);  // -1 when no plot window has that drawing area
+int is_mainplot_create(int n);
+void resize_main(int n, int width, int height);
+void Clear_all_drawing(Widget drawing);
+void Clear_drawing();
+void Resize_mainwindow(Widget drawing);
+void Resize_clear(Widget drawing);
+void Exit_drawing_plot(Widget drawing);
+void Destroy_drawing_plot(Widget form);
+void Clear_all_popup();
+void Zoom_drawing_plot(Widget drawing);
+void Rescale_drawing_plot(Widget drawing);
+void Values_drawing_plot(Widget drawing);
+void Clear_drawing_plot(Widget drawing);
+void Rescale_default(int n);
+
+// The plot window form.
+struct DrawingForm {
+    Widget widgets[40];
+    int count;
+    Widget drawingArea1;
+    Widget text1;
+};
+extern DrawingForm *UxDrawingContext;
+Widget create_drawing(Widget parent);
+Widget _Ux_create_drawing();
+Widget _Uxbuild_drawing();
+void drawing_form_widgets(Widget form, Widget *drawing, Widget *readout);
+
+// The plot dialogs opened from a window's menu, each with the window's drawing area.
+void Print_drawing(Widget drawing);
+void Extract_drawing(Widget drawing);
+void Title_drawing(Widget drawing);
+void Plot_settings(Widget drawing);
+void Plot_axis_settings(Widget drawing);
+// Curve analysis on a window: statistics of the current window, smoothing and fitting of
+// the window of the drawing area.
+void Statisctics(Widget drawing);
+void SmoothandFit(Widget drawing);
+// Printer settings files.
+void read_papercustomfile();
+void hdf_printers_read();
+
+// ---- Plotting calls ----
+struct CurveParamRecord {
+    int lineType;  // 0 markers only; k > 0 a line of style k - 1
+    int mark;
+    int colour;    // below 0 keeps each curve's colour
+    int fourth;
+    char xFormat[64];
+    char yFormat[64];
+    char xTitle[128];
+    char yTitle[128];
+    char title[256];
+};
+extern CurveParamRecord CURVE_PARAM[PLOT_WINDOWS];
+extern int16_t fit_curves[PLOT_WINDOWS][PLOT_CURVES];
+void minmax(float *min, float *max, const float *values, int n);
+void send_clear(int w);
+void send_clear_all(int w);
+void send_plot2(int w, int curve, float *x, float *y, int n, int colour, int line_type, int mark,
+                int step);
+void send_plot3(int w, int curve, float *x, float *y, int n, int colour, int line_type, int mark,
+                int step);
+void send_plot(int w, int curve, int n, float *x, float *y, const char *colour, const char *line,
+               int width, const char *mark, int mark_size, int step, double xmin, double xmax,
+               double ymin, double ymax);
+void send_xlabel(int w, int label_step, double tick_step, double reference, double label_size,
+                 double rotation, char *format, char *list);
+void send_ylabel(int w, int label_step, double tick_step, double reference, double label_size,
+                 double rotation, char *format, char *list);
+void setLinear_drawingX(int type);
+void setLinear_drawingY(int type);
+void send_format_titles(int w, const char *title, const char *x_title, const char *y_title,
+                        const char *x_format, const char *y_format, int grid_flag, int log_x,
+                        int log_y);
+void send_format(int w, const char *title, const char *x_title, const char *y_title,
+                 const char *x_format, const char *y_format, int grid_flag);
+void draw_plot_format();
+void set_widform(Widget x_field, Widget y_field);
+void send_symb(int w, double x, double y, const char *colour, const char *symbol, int size, int mode);
+void send_text(int w, double x, double y, double angle, double size, const char *colour, int title_font,
+               const char *text, int mode);
+void send_line(int w, double x1, double y1, double x2, double y2, int width, const char *colour,
+               const char *line, int mode);
+void send_box(int w, double x1, double y1, double x2, double y2, int width, const char *colour,
+              const char *line, int mode);
+void send_draw(int w);
+int pop_up_plot(int w);
+void convert_box_coordinates(int w, float *x1, float *y1, float *x2, float *y2);
+int get_fit_stack();  // -1 when the window's fit slots are all taken
+void Plot_blk_name(char *text);
 
 // ---- Surface and contour maps ----
 void init_Gfx();

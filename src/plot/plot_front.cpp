@@ -156,11 +156,24 @@ void vexa_dec_1_data(const char *text, int *out) {
     *out = v;
 }
 
-// Stand-in: resets the contour-label settings of every window.
-void vexa_init_plot_stack() { init_Gfx(); }
-
-// Stand-in: no plot window is shown.
-int is_any_plot_window() { return 0; }
+// Start-up reset of the plot front end, before the engine's own defaults.
+void vexa_init_plot_stack() {
+    std::string extract = std::string(OUTPUTDIR) + "ExtractDATA";
+    std::snprintf(Extract_Name, sizeof Extract_Name, "%s", extract.c_str());
+    vexa_initminmax();
+    vexa_initminmax3(-1);
+    read_papercustomfile();
+    hdf_printers_read();
+    for (int n = 0; n < PLOT_WINDOWS; ++n) {
+        for (int i = 0; i < PLOT_CURVES; ++i) fit_curves[n][i] = -1;
+        CURVE_PARAM[n] = CurveParamRecord{};
+        CURVE_PARAM[n].lineType = 2;
+        CURVE_PARAM[n].mark = 1;
+    }
+    SETTING_PREF.xLabelRotation = 0.0f;
+    SETTING_PREF.yLabelRotation = 0.0f;
+    init_Gfx();
+}
 
 // Stand-ins: the curve settings are not stored yet; the choices are recorded.
 void set_color(int code) { gryvane::note_call("set_color", std::to_string(code)); }

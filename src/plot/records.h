@@ -267,10 +267,12 @@ struct PlotWindowRecord {
 
 // Window slot of a plot window form.
 struct PlotWindowSlot {
-    Widget shell;
+    Widget form;           // top widget of the window's form; its parent is the shell
     Widget drawing;
     Widget aux[3];
     Widget readout;
+    int created;           // 1 from creation until the form is destroyed
+    int shown;             // 1 while popped up by its creation; 0 after "Quit"
     long spare[4];
     int32_t pixmapWidth;   // 1 marks the window for a full redraw
     int32_t pixmapHeight;

@@ -535,7 +535,7 @@ void xplot_set_proportion(int n, int a, int b) {
         nh = keep(nw * double(b) / a);
     }
     if (nw == at.width && nh == at.height) return;
-    Widget shell = mainplotwindow[n].shell;
+    Widget shell = mainplotwindow[n].form;
     if (shell && XtParent(shell))
         XtVaSetValues(XtParent(shell), XmNwidth, Dimension(nw), XmNheight, Dimension(nh), nullptr);
 }

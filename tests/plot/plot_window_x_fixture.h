@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <Xm/MainW.h>
 #include <Xm/Xm.h>
 
 #include <chrono>
@@ -92,7 +93,13 @@ protected:
     Window show(int n, int w, int h) {
         set_windownum_local(n);
         PlotWindowSlot &s = mainplotwindow[n];
-        XtVaSetValues(s.shell, XmNwidth, Dimension(w), XmNheight, Dimension(h), nullptr);
+        // The shell holds the menu bar above the drawing area.
+        Widget bar = nullptr;
+        XtVaGetValues(s.form, XmNmenuBar, &bar, nullptr);
+        Dimension barHeight = 0;
+        if (bar) XtVaGetValues(bar, XmNheight, &barHeight, nullptr);
+        XtVaSetValues(XtParent(s.form), XmNwidth, Dimension(w), XmNheight, Dimension(h + barHeight),
+                      nullptr);
         XtVaSetValues(s.drawing, XmNwidth, Dimension(w), XmNheight, Dimension(h), nullptr);
         settle();
         return Window(xplot_windows[n]);
