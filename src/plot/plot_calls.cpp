@@ -66,6 +66,20 @@ void free_fit_slots(int w) {
     for (int i = 0; i < PLOT_CURVES; ++i) fit_curves[w][i] = -1;
 }
 
+// The window made current and the slot a curve call fills; -1 when there is none.
+int curve_slot(int *w, int curve, const float *x, const float *y, int n) {
+    if (!slot_ok(curve)) return -1;
+    *w = make_current(*w);
+    if (*w < 0 || n <= 0 || !x || !y) return -1;
+    return curve >= 0 ? curve : get_plot_stack();
+}
+
+void store_curve(int w, int slot, const float *x, const float *y, int n, int colour, int step) {
+    fill_data(w, x, y, n, slot, 0);
+    xplot_color(w, slot, colour);
+    xplot_step(w, slot, automatic_step(n, step));
+}
+
 int object_mode(int mode) { return mode == 1 || mode == 2 ? mode : 0; }
 
 }  // namespace
@@ -94,10 +108,7 @@ void send_clear_all(int w) {
 
 void send_plot2(int w, int curve, float *x, float *y, int n, int colour, int line_type, int mark,
                 int step) {
-    if (!slot_ok(curve)) return;
-    w = make_current(w);
-    if (w < 0 || n <= 0 || !x || !y) return;
-    int slot = curve >= 0 ? curve : get_plot_stack();
+    int slot = curve_slot(&w, curve, x, y, n);
     if (slot < 0) return;
     if (all_zero(x, n) || all_zero(y, n)) return;
     if (curve >= 0) {
@@ -108,18 +119,13 @@ void send_plot2(int w, int curve, float *x, float *y, int n, int colour, int lin
     minmax(&y_min[w], &y_max[w], y, n);
     xplot_limit(w, x_min[w], x_max[w], y_min[w], y_max[w]);
     if (x_min[w] == x_max[w] && y_min[w] == y_max[w]) return;
-    fill_data(w, x, y, n, slot, 0);
-    xplot_color(w, slot, colour);
-    xplot_step(w, slot, automatic_step(n, step));
+    store_curve(w, slot, x, y, n, colour, step);
     style_curve(w, slot, line_type, mark, 2, line_type - 1, 2);
 }
 
 void send_plot3(int w, int curve, float *x, float *y, int n, int colour, int line_type, int mark,
                 int step) {
-    if (!slot_ok(curve)) return;
-    w = make_current(w);
-    if (w < 0 || n <= 0 || !x || !y) return;
-    int slot = curve >= 0 ? curve : get_plot_stack();
+    int slot = curve_slot(&w, curve, x, y, n);
     if (slot < 0) return;
     if (curve == 0) vexa_initminmax3(w);
     float cx0, cx1, cy0, cy1;
@@ -133,19 +139,14 @@ void send_plot3(int w, int curve, float *x, float *y, int n, int colour, int lin
     y_min3[w] = std::min(y_min3[w], cy0);
     y_max3[w] = std::max(y_max3[w], cy1);
     xplot_limit(w, x_min3[w], x_max3[w], y_min3[w], y_max3[w]);
-    fill_data(w, x, y, n, slot, 0);
-    xplot_color(w, slot, colour);
-    xplot_step(w, slot, automatic_step(n, step));
+    store_curve(w, slot, x, y, n, colour, step);
     style_curve(w, slot, line_type, mark, 2, line_type - 1, 2);
 }
 
 void send_plot(int w, int curve, int n, float *x, float *y, const char *colour, const char *line,
                int width, const char *mark, int mark_size, int step, double xmin, double xmax,
                double ymin, double ymax) {
-    if (!slot_ok(curve)) return;
-    w = make_current(w);
-    if (w < 0 || n <= 0 || !x || !y) return;
-    int slot = curve >= 0 ? curve : get_plot_stack();
+    int slot = curve_slot(&w, curve, x, y, n);
     if (slot < 0) return;
     if (all_zero(x, n) || all_zero(y, n)) return;
     x_min[w] = float(xmin);
@@ -155,9 +156,7 @@ void send_plot(int w, int curve, int n, float *x, float *y, const char *colour, 
     xplot_limit(w, xmin, xmax, ymin, ymax);
     if (x_min[w] == x_max[w] || y_min[w] == y_max[w]) return;
     int colourCode = colorstyle(colour), lineCode = linestyle(line), markCode = symbstyle(mark);
-    fill_data(w, x, y, n, slot, 0);
-    xplot_color(w, slot, colourCode);
-    xplot_step(w, slot, automatic_step(n, step));
+    store_curve(w, slot, x, y, n, colourCode, step);
     // The line keyword "NOLINE" (code 1) draws markers only.
     style_curve(w, slot, lineCode == 1 ? 0 : 1, markCode, mark_size, lineCode, width);
 }
