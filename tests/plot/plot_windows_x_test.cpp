@@ -4,10 +4,12 @@
 #include "plot_window_x_fixture.h"
 
 #include <Xm/MainW.h>
+#include <Xm/Text.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,81 @@ TEST_F(PlotWindows, BoxFractionsBecomeDataValuesOfTheLayout) {
     EXPECT_NEAR(y1, 5.0f, 1e-4);
     EXPECT_NEAR(x2, 10.0f, 1e-3);
     EXPECT_NEAR(y2, 0.0f, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+using plot_x_test::drag_box;
+using plot_x_test::Gesture;
+using plot_x_test::Step;
+
+// The tools of the "Drawing_area" menu with real pointer gestures.
+class PlotWindowTools : public PlotWindows {
+protected:
+    void SetUp() override {
+        PlotWindows::SetUp();
+        win_ = show(1, 600, 300);
+        std::vector<float> x, y;
+        for (int k = 0; k <= 10; ++k) {
+            x.push_back(float(k));
+            y.push_back(float(k % 3) + 2.0f);
+        }
+        send_plot2(1, 0, x.data(), y.data(), int(x.size()), 0, 1, 0, 1);
+        GRAPH[1].pad = 0;
+        xplot_limit(1, 0, 10, 0, 5);
+        xplot_redrawindow(1);
+        settle();
+    }
+    Gesture play(std::vector<Step> steps, Window ready = 0) {
+        return Gesture(server_->name(), win_, ready, steps);
+    }
+    Window win_ = 0;
+};
+
+TEST_F(PlotWindowTools, ZoomStoresTheNewLimitsInTheZoomMemory) {
+    {
+        Gesture g = play(drag_box(200, 100, 225, 103));
+        activate(1, "menu1_p2_b3");
+    }
+    settle();
+    const float *l = GRAPH[1].limits;
+    EXPECT_GT(l[0], 2.0f);
+    EXPECT_LT(l[3], 3.0f);
+    EXPECT_EQ(zx_min[1], l[0]);
+    EXPECT_EQ(zx_max[1], l[3]);
+    EXPECT_EQ(zy_min[1], l[1]);
+    EXPECT_EQ(zy_max[1], l[4]);
+}
+
+TEST_F(PlotWindowTools, ClearAreaOverTheWholeCurveDeletesIt) {
+    {
+        Gesture g = play(drag_box(2, 2, 598, 298));
+        activate(1, "menu1_p2_b4");
+    }
+    settle();
+    EXPECT_EQ(get_plotwin_no(1), 0);
+    EXPECT_EQ(zx_min[1], 0.0f) << "followed by a rescale";
+}
+
+TEST_F(PlotWindowTools, ShowValuesWritesIntoTheReadOutUntilTheLeftButton) {
+    Window readout = XtWindow(mainplotwindow[1].readout);
+    {
+        Gesture g = play({{'m', 300, 150, 0}, {'m', 310, 150, 0}, {'p', 0, 0, 2}, {'r', 0, 0, 2},
+                          {'m', 320, 140, 0}, {'p', 0, 0, 1}, {'r', 0, 0, 1}},
+                         readout);
+        activate(1, "menu1_p2_b5");
+    }
+    settle();
+    char *text = XmTextGetString(mainplotwindow[1].readout);
+    std::string shown = text ? text : "";
+    XtFree(text);
+    EXPECT_EQ(shown.rfind("x= ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" y= "), std::string::npos);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, readout, &a);
+    EXPECT_EQ(a.map_state, IsUnmapped);
 }
 
 }  // namespace
