@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "proj/proj.h"
 
 extern char **environ;
@@ -180,6 +181,7 @@ void set_granule(int scale) {
 struct Build {
     double seconds;
     int ok;
+    gryvane::SwathStageTimes stages;
 };
 
 Build build_maps(int code, int scale) {
@@ -192,7 +194,25 @@ Build build_maps(int code, int scale) {
     if (code != 28) init_projection(paramsTO);
     const double t0 = now();
     const int ok = code == 28 ? coarselinearprojection(0, 0) : coarsestdprojection(0, 0);
-    return {now() - t0, ok};
+    return {now() - t0, ok, gryvane::swath_times};
+}
+
+// Both maps as the resamplers read them, row after row.
+std::vector<uint16_t> maps_copy() {
+    std::vector<uint16_t> out;
+    if (!get_IMAGEREFI(0, 0)) return out;
+    const int w = TOWOMOD.gridWidth;
+    for (int r = 0; r < TOWOMOD.gridHeight; r++) {
+        if (!get_IMAGEREFI(1, r)) break;
+        out.insert(out.end(), TOWOMOD.curREFI, TOWOMOD.curREFI + w);
+        out.insert(out.end(), TOWOMOD.curREFJ, TOWOMOD.curREFJ + w);
+    }
+    return out;
+}
+
+std::vector<char> plane_copy() {
+    const char *p = (const char *)TOWOMOD.outputBuffer;
+    return p ? std::vector<char>(p, p + TOWOMOD.outputBytes) : std::vector<char>();
 }
 
 // The band as the bilinear resampler reads it: from the refinement's window origin.
@@ -238,30 +258,55 @@ int run(int scale, const std::string &dir) {
         figure(name, now() - t0, "s");
     }
     double ours[2] = {0, 0};
+    int rc = 0;
     for (int code : {28, 11}) {
         const char *proj = code == 28 ? "linear" : "laea";
         for (int bil = 0; bil < 2; bil++) {
             BILINPIXEL.bilinear = bil;
+            const char *method = bil ? "bilinear" : "near";
+            gryvane::set_swath_fast(true);
             const Build b = build_maps(code, scale);
             if (!b.ok) {
                 std::printf("%s_%s: map build failed\n", label, proj);
                 return 1;
             }
-            std::snprintf(name, sizeof name, "%s_%s_%s_map_build", label, proj, bil ? "bilinear" : "near");
-            figure(name, b.seconds, "s");
+            auto stage = [&](const char *what, double v) {
+                std::snprintf(name, sizeof name, "%s_%s_%s_%s", label, proj, method, what);
+                figure(name, v, "s");
+            };
+            stage("map_build", b.seconds);
+            stage("fill", b.stages.fill);
+            if (code != 28) stage("staging_lookup", b.stages.lookup);
+            stage("refinement", b.stages.refinement);
+            stage("storage_and_reading_plan", b.stages.storage);
+            const std::vector<uint16_t> maps = maps_copy();
             const double band1 = time_band(band, bil != 0);
-            std::snprintf(name, sizeof name, "%s_%s_%s_band", label, proj, bil ? "bilinear" : "near");
-            figure(name, band1, "s");
-            std::snprintf(name, sizeof name, "%s_%s_%s_band_share_of_build", label, proj, bil ? "bilinear" : "near");
+            const std::vector<char> plane = plane_copy();
+            stage("band", band1);
+            std::snprintf(name, sizeof name, "%s_%s_%s_band_share_of_build", label, proj, method);
             figure(name, 100 * band1 / b.seconds, "%");
             if (code == 11) ours[bil] = b.seconds + band1;
+            // The plain single-threaded path on the same job: identical maps and plane.
+            gryvane::set_swath_fast(false);
+            const Build p = build_maps(code, scale);
+            const bool sameMaps = p.ok && maps_copy() == maps;
+            const double band2 = time_band(band, bil != 0);
+            const bool samePlane = plane_copy() == plane;
+            gryvane::set_swath_fast(true);
+            stage("plain_map_build", p.seconds);
+            if (code != 28) stage("plain_staging_lookup", p.stages.lookup);
+            stage("plain_refinement", p.stages.refinement);
+            stage("plain_band", band2);
+            std::snprintf(name, sizeof name, "%s_%s_%s_plain_identical", label, proj, method);
+            figure(name, sameMaps && samePlane ? 1 : 0, "");
+            if (!sameMaps || !samePlane) rc = 1;
         }
     }
     std::snprintf(name, sizeof name, "%s_peak_rss", label);
     figure(name, peak_rss_kb() / 1024.0, "MB");
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
     figure(name, (double)temporary_bytes(), "bytes");
-    if (scale != 1) return 0;
+    if (scale != 1) return rc;
 
     // gdalwarp on the same swath and LAEA grid, pixel centres on our sample corners.
     BILINPIXEL.bilinear = 0;
@@ -320,7 +365,7 @@ int run(int scale, const std::string &dir) {
     }
     if (near > 0) figure("ratio_vs_gdalwarp_near", near / ours[0], "");
     if (bil > 0) figure("ratio_vs_gdalwarp_bilinear", bil / ours[1], "");
-    return 0;
+    return rc;
 }
 
 }  // namespace

@@ -264,12 +264,15 @@ void latitude_longitude_shiftsimple(float *latitudes, float *longitudes, int32_t
 }
 
 void adjust_LONGITADJUST(double *longitude, double *latitude) {
+    gryvane::continue_position(longitude, latitude);
+}
+
+void gryvane::continue_position(double *longitude, double *latitude) {
+    // Reads the records only, so that worker threads may call it.
     if (!GEOMETRY.lonShifted && GEOMETRY.lonShift == 0) return;
-    const int32_t saved = GEOMETRY.lonShifted;
-    if (GEOMETRY.lonShift != 0) GEOMETRY.lonShifted = 1;
+    const bool on = GEOMETRY.lonShift != 0 || GEOMETRY.lonShifted != 0;
     if (INDLA >= 0 && latitude) continue_latitude(*latitude, INDLA);
-    if (INDLO >= 0 && longitude) continue_longitude(*longitude, INDLO, GEOMETRY.lonShifted != 0);
-    GEOMETRY.lonShifted = saved;
+    if (INDLO >= 0 && longitude) continue_longitude(*longitude, INDLO, on);
 }
 
 int latitude_longitude_cutsize(double *low, double *high, const float *lat, const float *lon,

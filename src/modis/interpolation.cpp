@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 namespace {
 
@@ -26,6 +28,34 @@ struct Reader {
 };
 
 int decode(int v) { return v == 0 ? 0 : 65536 - v; }
+
+// Forward transform of the geolocation points the members read, from the window origin
+// on: status 0 done, 1 failed, 2 not computed.
+struct Corners {
+    const float *lat = nullptr, *lon = nullptr;
+    long rows = 0, cols = 0, firstRow = 0, firstCol = 0;
+    ProjectionTransform forward = nullptr;
+    unsigned long generation = 0;
+    double *X = nullptr, *Y = nullptr;
+    uint8_t *status = nullptr;
+    void *block = nullptr;  // holds the three arrays
+} corners;
+
+int project_corner(const float *glat, const float *glon, long g, double *X, double *Y) {
+    const Corners &k = corners;
+    if (glat == k.lat && glon == k.lon && TOPROJECT == k.forward && g >= 0 &&
+        g < k.rows * k.cols && k.generation == gryvane::projection_generation()) {
+        const long r = g / k.cols, c = g % k.cols;
+        if (r >= k.firstRow && c >= k.firstCol) {
+            const size_t i = (size_t)((r - k.firstRow) * (k.cols - k.firstCol) + c - k.firstCol);
+            if (k.status[i] != 2) {
+                *X = k.X[i], *Y = k.Y[i];
+                return k.status[i];
+            }
+        }
+    }
+    return TOPROJECT(glon[g] * PI180, glat[g] * PI180, X, Y);
+}
 
 // Result of one member: `value` as stored, `whole` when it is a finished estimate.
 struct Result {
@@ -83,7 +113,7 @@ Result member(const Reader &rd, int col, int row, double x, double y, bool use25
         const double lon = glon[g[k]], lat = glat[g[k]];
         if (code == 28 || code == 30 || !TOPROJECT) {
             X[k] = lon, Y[k] = lat;
-        } else if (TOPROJECT(lon * PI180, lat * PI180, &X[k], &Y[k]) != 0) {
+        } else if (project_corner(glat, glon, g[k], &X[k], &Y[k]) != 0) {
             // A corner without a position leaves nothing to interpolate.
             return {V[0], false, 0};
         }
@@ -150,7 +180,7 @@ double get_a_pixel(const void *data, long i, int nt) {
 }
 
 void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, int16_t *out) {
-    if (paramsTO.code == 28) adjust_LONGITADJUST(&x, &y);
+    if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
     const Result r = member({data, 0}, col, row, x, y, is_250m(ATMCOR.productType) != 0,
                             scheme_new());
     if (!r.estimate) {
@@ -163,7 +193,7 @@ void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, 
 
 void triinterpol(const void *data, int col, int row, double x, double y, double *out,
                  int numberType) {
-    if (paramsTO.code == 28) adjust_LONGITADJUST(&x, &y);
+    if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
     const Result r = member({data, numberType == 0 ? -1 : numberType}, col, row, x, y,
                             is_250m(ATMCOR.productType) != 0, scheme_new());
     if (!r.estimate) {
@@ -174,4 +204,53 @@ void triinterpol(const void *data, int col, int row, double x, double y, double 
     if (numberType == 21) v = std::clamp(v, 0, 255);
     else if (v == 8421) v = 8420;
     *out = v;
+}
+
+void gryvane::release_bilinear_corners() {
+    std::free(corners.block);
+    corners = Corners{};
+}
+
+void gryvane::prepare_bilinear_corners() {
+    release_bilinear_corners();
+    const BilinearPixelState &b = BILINPIXEL;
+    const int code = paramsTO.code;
+    if (b.active != 1 || code == 28 || code == 30 || !TOPROJECT) return;
+    Corners &k = corners;
+    if (is_250m(ATMCOR.productType)) {
+        k.lat = b.windowLat, k.lon = b.windowLon, k.rows = b.winRows, k.cols = b.winColumns;
+    } else if (b.rowsPerGeoRow > 0) {
+        k.lat = b.latitudes, k.lon = b.longitudes, k.rows = b.geoRows, k.cols = b.geoColumns;
+        k.firstRow = std::max(b.winFirstRow, 0), k.firstCol = std::max(b.winFirstCol, 0);
+    }
+    if (!k.lat || !k.lon || k.rows < 1 || k.cols < 1 || k.firstRow >= k.rows || k.firstCol >= k.cols) {
+        release_bilinear_corners();
+        return;
+    }
+    const long w = k.cols - k.firstCol, n = (k.rows - k.firstRow) * w;
+    // Worth it while there are fewer points than map cells (each cell reads four); finer
+    // geolocation (500 m, 250 m windows) is projected per member instead.
+    const long cells = (long)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
+    if (n > cells || n > 16000000) {
+        release_bilinear_corners();
+        return;
+    }
+    k.block = large_block((size_t)n * (2 * sizeof(double) + 1));
+    if (!k.block) {
+        release_bilinear_corners();
+        return;
+    }
+    k.X = (double *)k.block, k.Y = k.X + n, k.status = (uint8_t *)(k.Y + n);
+    k.forward = TOPROJECT;
+    k.generation = projection_generation();
+    const ProjectionTransform forward = TOPROJECT;
+    auto rows = [&](long first, long last) {
+        for (long r = first; r < last; r++)
+            for (long c = 0; c < w; c++) {
+                const long g = (r + k.firstRow) * k.cols + c + k.firstCol, i = r * w + c;
+                k.status[i] = forward(k.lon[g] * PI180, k.lat[g] * PI180, &k.X[i], &k.Y[i]) != 0;
+            }
+    };
+    if (transform_reentrant(forward)) parallel_blocks(k.rows - k.firstRow, 16, rows);
+    else rows(0, k.rows - k.firstRow);
 }

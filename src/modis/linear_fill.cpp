@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "modis/swath_walk.h"
 
 namespace {
@@ -221,21 +222,28 @@ int coarselinearprojectiondirect(int, int) {
     }
     compute_FOV(g.lat, g.lon, g.w, g.h, (int32_t)std::max<long>(scanWidth, 1));
     get_maximmum_vector();
+    gryvane::SwathStageTimes &times = gryvane::swath_times;
+    times = {};
+    double t0 = gryvane::swath_clock();
     const int ok = gryvane::walk_swath(g, t.workBox, MISC_OPTIONS.noBorders, (int)scanWidth, true);
+    times.fill = gryvane::swath_clock() - t0;
     if (!ok) {
         clear_IMAREFI();
         INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
         if (g.fileOwn) clear_FOV();
         return 0;
     }
+    t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    times.refinement = gryvane::swath_clock() - t0;
+    t0 = gryvane::swath_clock();
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
     const int stored = create_and_save_REFIJ(INDEXCOMP.columnsCut);
     INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
     if (g.fileOwn) clear_FOV();
-    if (!stored) return 0;
-    gryvane::build_reading_plan();
-    return 1;
+    if (stored) gryvane::build_reading_plan();
+    times.storage = gryvane::swath_clock() - t0;
+    return stored ? 1 : 0;
 }
 
 void check_extreme_longitudes() {

@@ -482,6 +482,10 @@ void filtervalues999bad_lines(float *latitudes, float *longitudes, int32_t width
                               int32_t height);
 // The continuation rule of the last latitude_longitude_shiftsimple on one point.
 void adjust_LONGITADJUST(double *longitude, double *latitude);
+namespace gryvane {
+// The same rule without writing any record (worker threads call it).
+void continue_position(double *longitude, double *latitude);
+}  // namespace gryvane
 // Polar mode: longitude range of the data inside the user box; returns 0.
 int latitude_longitude_cutsize(double *low, double *high, const float *latitudes,
                                const float *longitudes, int32_t width, int32_t height);

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 BilinearPixelState BILINPIXEL = {};
 
@@ -99,6 +100,54 @@ int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
 
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
+// The searches of one entry at (lon, lat), counted into counters (not found, near, wide).
+void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
+                  uint16_t *rowEntry, int32_t counters[3]) {
+    int r = row, c = col;
+    int found = check_latbox(&r, &c, 0, lon, lat);
+    if (found) counters[1]++;
+    else if ((found = check_latbox(&r, &c, 48, lon, lat))) counters[2]++;
+    else counters[0]++;
+    if (found) {
+        *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
+    } else {
+        *rowEntry = negated(row), *colEntry = negated(col);
+    }
+}
+
+// triadjust over the whole maps on worker threads; false (nothing done) when the output
+// transform may not run on threads.
+bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+    BilinearPixelState &b = BILINPIXEL;
+    if (!is_250m(ATMCOR.productType) && !b.latitudes) return true;
+    const int code = paramsTO.code;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (code != 28 && code != 30 && !gryvane::transform_reentrant(inverse)) return false;
+    std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
+    gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
+        int32_t counters[3] = {0, 0, 0};
+        for (long j = first; j < last; j++)
+            for (long k = 0; k < mapW; k++) {
+                const long i = j * mapW + k;
+                if (refi[i] == 65535) continue;
+                double x, y;
+                gryvane::map_cell_position(j, k, &x, &y);
+                double lon = x, lat = y;
+                if (code == 28) {
+                    gryvane::continue_position(&lon, &lat);
+                } else if (code != 30) {
+                    if (inverse(x, y, &lon, &lat) != 0) continue;
+                    lon /= PI180, lat /= PI180;
+                    gryvane::continue_position(&lon, &lat);
+                }
+                refine_entry(refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+            }
+        for (int n = 0; n < 3; n++) totals[n] += counters[n];
+    });
+    for (int n = 0; n < 3; n++) b.refineCounters[n] += totals[n];
+    return true;
+}
+
 void free_window() {
     BilinearPixelState &b = BILINPIXEL;
     std::free(b.windowLat);
@@ -166,6 +215,7 @@ void clear_BILINPIXEL() {
     free_window();
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
+    gryvane::release_bilinear_corners();
 }
 
 int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7) ? 1 : 0; }
@@ -225,7 +275,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     if (!compute_bjmp250m()) return 0;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
-    if (rc < 4 && rr < 4) {
+    if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
         for (long j = 0; j < mapH; j++)
             for (long k = 0; k < mapW; k++) {
                 const long i = j * mapW + k;
@@ -238,6 +288,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
     if (!b.bilinear) clear_BILINPIXEL();
+    else if (gryvane::swath_fast()) gryvane::prepare_bilinear_corners();
     return 0;
 }
 
@@ -254,16 +305,7 @@ void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_
         lon /= PI180, lat /= PI180;
         adjust_LONGITADJUST(&lon, &lat);
     }
-    int r = row, c = col;
-    int found = check_latbox(&r, &c, 0, lon, lat);
-    if (found) b.refineCounters[1]++;
-    else if ((found = check_latbox(&r, &c, 48, lon, lat))) b.refineCounters[2]++;
-    else b.refineCounters[0]++;
-    if (found) {
-        *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
-    } else {
-        *rowEntry = negated(row), *colEntry = negated(col);
-    }
+    refine_entry(col, row, lon, lat, colEntry, rowEntry, b.refineCounters);
 }
 
 int check_latbox(int *row, int *col, int radius, double lon, double lat) {

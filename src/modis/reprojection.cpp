@@ -1,6 +1,7 @@
 // Reprojection state, the LINEAR output grid with its memory probes and cut columns, the
 // entry of the LINEAR reprojection and the reading plan built from the stored maps.
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ bool probe(int64_t w, int64_t h) {
 
 uint16_t *empty_map(int64_t cells) {
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
-    uint16_t *m = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)cells);
+    uint16_t *m = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
     if (m) std::fill(m, m + cells, (uint16_t)65535);
     return m;
 }

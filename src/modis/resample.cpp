@@ -9,6 +9,7 @@
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -60,6 +61,34 @@ void walk(Cell cell) {
             cell(r, j, ri[j], rj[j], dest + c);
         }
     }
+}
+
+// walk on worker threads, for cells whose work only reads shared state; false (nothing
+// done) unless the maps are in memory.
+template <typename Cell>
+bool walk_parallel(Cell cell) {
+    const ReprojectionState &t = TOWOMOD;
+    if (t.fdREFI >= 0 || !t.REFI || !t.REFJ || t.gridHeight < 1) return false;
+    int rowShift, colShift, extra;
+    compute_static_shift(&rowShift, &colShift, &extra);
+    const long W = t.requestedWidth, H = t.requestedHeight, gw = t.gridWidth;
+    gryvane::parallel_blocks(t.gridHeight, 4, [&](long first, long last) {
+        for (long r = first; r < last; r++) {
+            const long out = (long)rowShift + r + extra;
+            if (out < 0 || out >= H) continue;
+            const long dest = (H - 1 - out) * W;
+            const uint16_t *ri = t.REFI + r * gw, *rj = t.REFJ + r * gw;
+            for (long j = 0; j < gw; j++) {
+                if (ri[j] == 65535) continue;
+                const long c = (long)colShift + j;
+                if (c < 0 || c >= W) continue;
+                cell((int)r, (int)j, ri[j], rj[j], dest + c);
+            }
+        }
+    });
+    // The rows are left where the plain walk leaves them.
+    get_IMAGEREFI(1, t.gridHeight - 1);
+    return true;
 }
 
 void unflag(uint16_t *i, uint16_t *j) {
@@ -178,7 +207,7 @@ void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, i
     } else {
         std::memset(buf, t.background & 0xFF, cells * sizes[sizeCode]);
     }
-    walk([&](int r, int j, uint16_t i, uint16_t k, long d) {
+    auto cell = [&](int r, int j, uint16_t i, uint16_t k, long d) {
         double x, y;
         gryvane::map_cell_position(r, j, &x, &y);
         if (sizeCode == 0) {
@@ -195,6 +224,10 @@ void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, i
         case 3: ((double *)buf)[d] = v; break;
         default: ((float *)buf)[d] = (float)v; break;
         }
-    });
+    };
+    const int code = paramsTO.code;
+    const bool threads = gryvane::swath_fast() &&
+                         (code == 28 || code == 30 || !TOPROJECT || gryvane::transform_reentrant(TOPROJECT));
+    if (!threads || !walk_parallel(cell)) walk(cell);
     b.rowLimit = savedRows, b.colLimit = savedCols;
 }

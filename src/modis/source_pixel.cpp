@@ -10,6 +10,7 @@
 
 #include "app/numeric.h"
 #include "imageview/pixel_value_report.h"
+#include "modis/swath_parallel.h"
 
 IndexMapCache IMAINDEX = {};
 
@@ -239,8 +240,8 @@ int FILL_IMAINDEX(int mapWidth, int mapHeight, int sourceWidth, int sourceHeight
     free_slot(s);
     s.sourceWidth = sourceWidth, s.sourceHeight = sourceHeight;
     s.mapWidth = mapWidth, s.mapHeight = mapHeight;
-    s.rowMap = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)n);
-    s.colMap = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)n);
+    s.rowMap = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)n);
+    s.colMap = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)n);
     if (!s.rowMap || !s.colMap) {
         CLEAR_IMAINDEX();
         return 0;

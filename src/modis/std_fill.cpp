@@ -14,6 +14,7 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "modis/swath_walk.h"
 
 AutoCropState AUTOCROP = {};
@@ -25,7 +26,7 @@ using gryvane::float_to_int;
 uint16_t *empty_map(int64_t cells) {
     if (cells < 1) return nullptr;
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
-    uint16_t *m = (uint16_t *)std::malloc(sizeof(uint16_t) * (size_t)cells);
+    uint16_t *m = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
     if (m) std::memset(m, 0xFF, sizeof(uint16_t) * (size_t)cells);
     return m;
 }
@@ -68,21 +69,64 @@ int plain_inverse(double x, double y, double *lon, double *lat) {
     return status;
 }
 
-// Staging cell of the output pixel (r, c) from the origin, or -1.
-long staging_cell(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
-                  double ox, double oy, long r, long c) {
-    const ReprojectionState &t = TOWOMOD;
-    double lon = 0, lat = 0;
-    if (inverse(ox + c / t.xScale, oy + r / t.yScale, &lon, &lat) != 0) return -1;
+long staging_index(const IndexMapGrid &s, double lon, double lat) {
     const long sr = float_to_int<long>((lat - s.latMin) / s.latCell);
     const long sc = float_to_int<long>((lon - s.lonMin) / s.lonCell);
     if (sr < 0 || sr >= s.height || sc < 0 || sc >= s.width) return -1;
     return sr * s.width + sc;
 }
 
+// Staging cell of the output pixel (r, c) from the origin, or -1.
+long staging_cell(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
+                  double ox, double oy, long r, long c) {
+    const ReprojectionState &t = TOWOMOD;
+    double lon = 0, lat = 0;
+    if (inverse(ox + c / t.xScale, oy + r / t.yScale, &lon, &lat) != 0) return -1;
+    return staging_index(s, lon, lat);
+}
+
+int shifted_inverse_finish(double x, int status, double *lon, double *lat);
+
+// Degrees from a raw inverse result, as TOINVPROJECTNEW or plain_inverse give them.
+int finish_inverse(bool shifted, double x, int status, double *lon, double *lat) {
+    if (shifted) return shifted_inverse_finish(x, status, lon, lat);
+    if (status == 0) *lon /= PI180, *lat /= PI180;
+    return status;
+}
+
+// The lookup on worker threads, for transforms that allow it.
+void staging_lookup_parallel(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox,
+                             double oy) {
+    ReprojectionState &t = TOWOMOD;
+    const long W = t.gridWidth, H = t.gridHeight;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    gryvane::parallel_blocks(H, 8, [&](long first, long last) {
+        for (long r = first; r < last; r++) {
+            const long row = bottomUp ? H - 1 - r : r;
+            for (long c = 0; c < W; c++) {
+                double lon = 0, lat = 0;
+                const double x = ox + c / t.xScale;
+                const int status = inverse(x, oy + r / t.yScale, &lon, &lat);
+                if (finish_inverse(shifted, x, status, &lon, &lat) != 0) continue;
+                const long i = staging_index(s, lon, lat);
+                if (i < 0) continue;
+                t.REFI[row * W + c] = s.REFI[i];
+                t.REFJ[row * W + c] = s.REFJ[i];
+            }
+        }
+    });
+}
+
 void staging_lookup(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
                     bool bottomUp, double ox, double oy) {
     ReprojectionState &t = TOWOMOD;
+    const bool shifted = inverse == TOINVPROJECTNEW && GEOMETRY.lonShifted;
+    if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
+        (!shifted || gryvane::transform_reentrant(TOPROJECT)) &&
+        (inverse == TOINVPROJECTNEW || inverse == plain_inverse)) {
+        staging_lookup_parallel(s, shifted, bottomUp, ox, oy);
+        return;
+    }
     for (long r = 0; r < t.gridHeight; r++) {
         const long row = bottomUp ? t.gridHeight - 1 - r : r;
         for (long c = 0; c < t.gridWidth; c++) {
@@ -239,7 +283,13 @@ void compute_resolution_factor(int32_t *geoWidth, int32_t *geoHeight, double *lo
 int TOINVPROJECTNEW(double x, double y, double *lon, double *lat) {
     *lon = *lat = 0;
     if (!TOINVPROJECT) return 1;
-    const int status = TOINVPROJECT(x, y, lon, lat);
+    return shifted_inverse_finish(x, TOINVPROJECT(x, y, lon, lat), lon, lat);
+}
+
+namespace {
+
+// The date-line rule of TOINVPROJECTNEW on the raw result of the inverse at x.
+int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
     if (!GEOMETRY.lonShifted) {
         if (status == 0) *lon /= PI180, *lat /= PI180;
         return status;
@@ -258,6 +308,8 @@ int TOINVPROJECTNEW(double x, double y, double *lon, double *lat) {
     *lat /= PI180;
     return status;
 }
+
+}  // namespace
 
 int IS_AUTOCROP() {
     if (!GEOMETRY.autoCrop) return 0;
@@ -352,7 +404,11 @@ int coarsestdprojectiondirect(int, int) {
     get_maximmum_vector();
     int scanLast = t.dataWidth - 1;
     if (g.ratio == 1 && g.w <= t.dataWidth) scanLast = g.w - 2;
+    gryvane::SwathStageTimes &times = gryvane::swath_times;
+    times = {};
+    double t0 = gryvane::swath_clock();
     const int ok = gryvane::walk_swath(g, f, 0, scanLast, false);
+    times.fill = gryvane::swath_clock() - t0;
     INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
     auto release = [&]() {
         std::free(s.REFI);
@@ -363,15 +419,20 @@ int coarsestdprojectiondirect(int, int) {
         release();
         return 0;
     }
+    t0 = gryvane::swath_clock();
     if (code == 27) staging_lookup(s, plain_inverse, true, t.extents[6], t.extents[4]);
     else fill_output(s);
     std::free(s.REFI);
     std::free(s.REFJ);
+    times.lookup = gryvane::swath_clock() - t0;
+    t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    times.refinement = gryvane::swath_clock() - t0;
+    t0 = gryvane::swath_clock();
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
     const int stored = create_and_save_REFIJ(0);
     if (g.fileOwn) clear_FOV();
-    if (!stored) return 0;
-    gryvane::build_reading_plan();
-    return 1;
+    if (stored) gryvane::build_reading_plan();
+    times.storage = gryvane::swath_clock() - t0;
+    return stored ? 1 : 0;
 }

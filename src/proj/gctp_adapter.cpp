@@ -226,6 +226,13 @@ bool gctp_transforms(GctpState state, int code, ProjectionTransform *forward,
     return true;
 }
 
+bool gctp_output_transform_reentrant(ProjectionTransform f) {
+    if (!f) return false;
+    for (const GctpProjection &p : kOutput)
+        if (p.forward == f || p.inverse == f) return true;
+    return false;
+}
+
 bool gctp_grid_transforms(GctpState state, int code, GridForwardTransform *forward,
                           GridInverseTransform *inverse) {
     const GctpProjection *proj = find(state, code);

@@ -34,6 +34,11 @@ bool gctp_transforms(GctpState state, int code, ProjectionTransform *forward,
                      ProjectionTransform *inverse);
 bool gctp_grid_transforms(GctpState state, int code, GridForwardTransform *forward,
                           GridInverseTransform *inverse);
+// True when f is a forward or inverse transform of the output state. Those may run on
+// several threads at once between two initialisations: GCTP's transforms only read the
+// state their initialisers wrote, and its error reporter writes nothing while no report
+// file was set up (this program never sets one up).
+bool gctp_output_transform_reentrant(ProjectionTransform f);
 // Axes and radius of a GCTP spheroid; false for a negative code, which GCTP would read
 // from a parameter array.
 bool gctp_spheroid(long datum, double *major, double *minor, double *radius);

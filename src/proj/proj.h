@@ -53,6 +53,11 @@ const char *projection_name(int code);
 bool projection_code_known(int code);
 
 void init_projection(ProjectionParams record);
+namespace gryvane {
+// Counts the installations of the output transforms: results kept from them are stale
+// once it moves.
+unsigned long projection_generation();
+}  // namespace gryvane
 int COMPUTE_UTM_ZONE();
 // The last projection code chosen in the window, per user.
 void get_projectionpreference();

@@ -85,7 +85,10 @@ constexpr double kSphere = 6370997.0;
 int refused_forward(double, double, double *, double *) { return 1; }
 int refused_inverse(double, double, double *, double *) { return 1; }
 
+unsigned long installations = 0;
+
 void install(ProjectionTransform forward, ProjectionTransform inverse) {
+    installations++;
     TOPROJECT = forward;
     TOINVPROJECT = inverse;
 }
@@ -144,6 +147,8 @@ bool projection_code_known(int code) {
     return code == kCodePolder || code == kCodeLinear || code == kCodeIsin || code == kCodeNone ||
            code == kCodeBinned || gryvane::gctp_has_projection(code);
 }
+
+unsigned long gryvane::projection_generation() { return installations; }
 
 void init_projection(ProjectionParams record) {
     if (record.centreLat == kUnset) record.centreLat = GEOMETRY.centreLat;

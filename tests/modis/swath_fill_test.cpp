@@ -16,6 +16,7 @@
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "proj/proj.h"
 #include "workspace/workspace.h"
 
@@ -797,6 +798,85 @@ TEST_F(MapProjection, NoMemoryForTheOutputMapsListsTheGranule) {
     int lines = 0;
     while (std::getline(again, line)) lines++;
     EXPECT_EQ(lines, 1);
+}
+
+// The worker-thread paths against the plain single-threaded one: the same maps, the same
+// refinement counts and the same planes, byte for byte.
+TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
+    struct Result {
+        std::vector<uint16_t> maps;
+        std::vector<char> nearest, bilinear;
+        int32_t counters[3];
+    };
+    // Two scans of 8 rows whose along-track extent grows toward the edges (bow-tie),
+    // slightly curved, so that the refinement meets overlaps, near and wide searches.
+    auto run = [&](int code, bool bilinear, bool fast) {
+        reset_engine();
+        set_swath(41, 17, [](int r, int c, float *lat, float *lon) {
+            const double x = (c - 20) / 20.0, scan = r / 8, in = r - scan * 8 - 4;
+            *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * 0.1 + 0.3 * x * x);
+            *lon = (float)(10 + x * 3 + 0.05 * r);
+        }, 0.05);
+        paramsTO.code = code;
+        paramsTO.centreLon = 8421;
+        std::fill(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4, 0.0);
+        TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = 70;
+        TOWOMOD.squarePixel = 0;
+        BILINPIXEL.bilinear = bilinear ? 1 : 0;
+        BILINPIXEL.refineCounters[0] = BILINPIXEL.refineCounters[1] = BILINPIXEL.refineCounters[2] = 0;
+        gryvane::set_swath_fast(fast);
+        Result out{};
+        const int ok = code == 28 ? coarselinearprojection(0, 0) : coarsestdprojection(0, 0);
+        EXPECT_EQ(ok, 1);
+        if (!ok || !TOWOMOD.REFI) return out;
+        const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
+        out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
+        out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
+        std::copy(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, out.counters);
+        const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+        std::vector<uint16_t> band((size_t)W * H);
+        for (int i = 0; i < W * H; i++) band[i] = (uint16_t)(i * 37 % 5000);
+        auto plane = []() {
+            const char *p = (const char *)TOWOMOD.outputBuffer;
+            return std::vector<char>(p, p + TOWOMOD.outputBytes);
+        };
+        samereprojectionnoshift(0, band.data(), 0, 23);
+        out.nearest = plane();
+        if (bilinear) {
+            // The plane the bilinear resampler reads starts at the refinement window.
+            const BilinearPixelState &b = BILINPIXEL;
+            EXPECT_EQ(b.active, 1);
+            std::vector<int16_t> window((size_t)(H + 1) * (W + 1));
+            for (int r = b.winFirstRow; r < H; r++)
+                for (int c = b.winFirstCol; c < W && c - b.winFirstCol < b.winColumns; c++)
+                    window[(size_t)(r - b.winFirstRow) * b.winColumns + c - b.winFirstCol] =
+                        (int16_t)band[(size_t)r * W + c];
+            samereprojectionnoshiftcrop(0, window.data(), 1, 22);
+            out.bilinear = plane();
+            std::vector<float> real(window.begin(), window.end());
+            samereprojectionnoshiftcrop(4, real.data(), 1, 5);
+            const std::vector<char> floats = plane();
+            out.bilinear.insert(out.bilinear.end(), floats.begin(), floats.end());
+        }
+        return out;
+    };
+    for (int code : {28, 11})
+        for (bool bilinear : {false, true}) {
+            const Result plain = run(code, bilinear, false);
+            const Result fast = run(code, bilinear, true);
+            SCOPED_TRACE(testing::Message() << "code " << code << (bilinear ? " bilinear" : " nearest"));
+            ASSERT_FALSE(plain.maps.empty());
+            EXPECT_TRUE(plain.maps == fast.maps);
+            EXPECT_TRUE(plain.nearest == fast.nearest);
+            EXPECT_TRUE(plain.bilinear == fast.bilinear);
+            for (int k = 0; k < 3; k++) EXPECT_EQ(plain.counters[k], fast.counters[k]) << k;
+            // Some entries were moved by the searches; bilinear planes were written.
+            EXPECT_GT(plain.counters[1] + plain.counters[2], 100);
+            if (bilinear) {
+                EXPECT_FALSE(plain.bilinear.empty());
+            }
+        }
+    gryvane::set_swath_fast(true);
 }
 
 TEST_F(SwathFill, BackgroundFillByNumberType) {

@@ -1,0 +1,71 @@
+// Fast paths of the swath engine: worker threads over pure numeric loops, and results one
+// stage keeps for the next. They give the same maps and planes as the plain
+// single-threaded path, which stays callable through the switch.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "proj/proj.h"
+
+namespace gryvane {
+
+// On by default; off runs the plain single-threaded path.
+void set_swath_fast(bool on);
+bool swath_fast();
+
+// Seconds of the stages of the last map build.
+struct SwathStageTimes {
+    double fill = 0;        // swath walk into the grid (staging grid for map projections)
+    double lookup = 0;      // staging lookup, auto-crop passes included
+    double refinement = 0;  // accuracy refinement with the bilinear preparation
+    double storage = 0;     // display cache, map storage and reading plan
+};
+extern SwathStageTimes swath_times;
+double swath_clock();
+
+// Runs f(first, last) over blocks of [0, n) on up to as many workers as the machine has
+// cores; every worker is joined before it returns. f must touch no shared state but the
+// items of its own block.
+template <typename F>
+void parallel_blocks(long n, long block, F f) {
+    if (n <= 0) return;
+    unsigned cores = std::thread::hardware_concurrency();
+    long workers = cores == 0 ? 1 : (long)std::min(cores, 16u);
+    if (block < 1) block = 1;
+    workers = std::min(workers, (n + block - 1) / block);
+    std::atomic<long> next{0};
+    auto run = [&]() {
+        for (;;) {
+            const long first = next.fetch_add(block);
+            if (first >= n) return;
+            f(first, std::min(first + block, n));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (long i = 1; i < workers; i++) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error &) {
+            break;  // the workers started, and this thread, share the blocks
+        }
+    }
+    run();
+    for (std::thread &t : threads) t.join();
+}
+
+// A block for large arrays, in huge pages where the system allows it; free() releases it.
+void *large_block(size_t bytes);
+
+// True when the installed output transform may run on several threads at once.
+bool transform_reentrant(ProjectionTransform f);
+
+// Projected geolocation corners of the bilinear members, computed once per build.
+void prepare_bilinear_corners();
+void release_bilinear_corners();
+
+}  // namespace gryvane
