@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <hdf/mfhdf.h>
+
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
@@ -178,6 +180,67 @@ void set_granule(int scale) {
     std::copy(box, box + 4, TOWOMOD.workBox);
 }
 
+// Writes one 2-D data set into an SD file opened for writing.
+bool write_set(int32 sd, const char *name, int32 type, int32 rows, int32 cols, const void *data) {
+    int32 dims[2] = {rows, cols}, start[2] = {0, 0};
+    char setName[64];
+    std::snprintf(setName, sizeof setName, "%s", name);
+    const int32 sds = SDcreate(sd, setName, type, 2, dims);
+    if (sds == FAIL) return false;
+    const bool ok = SDwritedata(sds, start, nullptr, dims, const_cast<void *>(data)) != FAIL;
+    return SDendaccess(sds) != FAIL && ok;
+}
+
+bool read_set(int32 sd, const char *name, int32 rows, int32 cols, void *data) {
+    char setName[64];
+    std::snprintf(setName, sizeof setName, "%s", name);
+    const int32 index = SDnametoindex(sd, setName);
+    const int32 sds = index == FAIL ? FAIL : SDselect(sd, index);
+    if (sds == FAIL) return false;
+    int32 start[2] = {0, 0}, edges[2] = {rows, cols};
+    const bool ok = SDreaddata(sds, start, nullptr, edges, data) != FAIL;
+    return SDendaccess(sds) != FAIL && ok;
+}
+
+long file_bytes(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (long)st.st_size : 0;
+}
+
+// The granule pair: the band in a data file, the geolocation in its companion. Both are
+// read back, so that the run works on what the files hold; false when either fails.
+bool granule_pair(const std::string &dir, const char *label, std::vector<uint16_t> *band) {
+    const std::string data = dir + "/MOD02_" + label + ".bench.hdf";
+    const std::string geo = dir + "/MOD03_" + label + ".bench.hdf";
+    const int32 W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+    const int32 gw = ATMCOR.workGeoWidth, gh = ATMCOR.workGeoHeight;
+    int32 sd = SDstart(data.c_str(), DFACC_CREATE);
+    bool ok = sd != FAIL && write_set(sd, "EV_Band", DFNT_UINT16, H, W, band->data());
+    if (sd != FAIL) ok = SDend(sd) != FAIL && ok;
+    sd = ok ? SDstart(geo.c_str(), DFACC_CREATE) : FAIL;
+    ok = sd != FAIL && write_set(sd, "Latitude", DFNT_FLOAT32, gh, gw, ATMCOR.workLat) &&
+         write_set(sd, "Longitude", DFNT_FLOAT32, gh, gw, ATMCOR.workLon);
+    if (sd != FAIL) ok = SDend(sd) != FAIL && ok;
+    if (!ok) return false;
+    std::fill(band->begin(), band->end(), 0);
+    std::fill(ATMCOR.workLat, ATMCOR.workLat + (size_t)gw * gh, 0.0f);
+    std::fill(ATMCOR.workLon, ATMCOR.workLon + (size_t)gw * gh, 0.0f);
+    sd = SDstart(data.c_str(), DFACC_READ);
+    ok = sd != FAIL && read_set(sd, "EV_Band", H, W, band->data());
+    if (sd != FAIL) ok = SDend(sd) != FAIL && ok;
+    sd = ok ? SDstart(geo.c_str(), DFACC_READ) : FAIL;
+    ok = sd != FAIL && read_set(sd, "Latitude", gh, gw, ATMCOR.workLat) &&
+         read_set(sd, "Longitude", gh, gw, ATMCOR.workLon);
+    if (sd != FAIL) ok = SDend(sd) != FAIL && ok;
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_granule_pair_bytes", label);
+    figure(name, (double)(file_bytes(data) + file_bytes(geo)), "bytes");
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", data.c_str());
+    std::remove(data.c_str());
+    std::remove(geo.c_str());
+    return ok;
+}
+
 struct Build {
     double seconds;
     int ok;
@@ -241,13 +304,26 @@ double time_band(const std::vector<uint16_t> &band, bool bilinear) {
     return now() - t0;
 }
 
+// The machine's load: timings taken beside other work are noisy.
+void load_figure(const char *label, const char *when) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) < 1) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_load_average_%s", label, when);
+    figure(name, load[0], "");
+}
+
 int run(int scale, const std::string &dir) {
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
+    load_figure(label, "before");
     set_granule(scale);
-    std::snprintf(HDFFileName, sizeof HDFFileName, "%s/granule_%s.hdf", dir.c_str(), label);
     const long W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
     std::vector<uint16_t> band((size_t)W * H);
     for (long i = 0; i < W * H; i++) band[i] = (uint16_t)((i * 7919) % 30000);
+    if (!granule_pair(dir, label, &band)) {
+        std::printf("%s granule pair: not written or not read back\n", label);
+        return 1;
+    }
     char name[96];
     if (scale > 1) {
         const double t0 = now();
@@ -302,6 +378,7 @@ int run(int scale, const std::string &dir) {
             if (!sameMaps || !samePlane) rc = 1;
         }
     }
+    load_figure(label, "after");
     std::snprintf(name, sizeof name, "%s_peak_rss", label);
     figure(name, peak_rss_kb() / 1024.0, "MB");
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);

@@ -43,7 +43,7 @@ struct Corners {
 
 int project_corner(const float *glat, const float *glon, long g, double *X, double *Y) {
     const Corners &k = corners;
-    if (glat == k.lat && glon == k.lon && TOPROJECT == k.forward && g >= 0 &&
+    if (k.block && glat == k.lat && glon == k.lon && TOPROJECT == k.forward && g >= 0 &&
         g < k.rows * k.cols && k.generation == gryvane::projection_generation()) {
         const long r = g / k.cols, c = g % k.cols;
         if (r >= k.firstRow && c >= k.firstCol) {

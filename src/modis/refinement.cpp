@@ -223,6 +223,7 @@ int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7
 int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
     b.active = 0;
+    gryvane::release_bilinear_corners();
     if (is_a_reprojection() && !b.latitudes) {
         // Grid arrays that cannot be had leave the maps unrefined.
         if (!compute_grid_arrays()) return 0;
