@@ -58,7 +58,7 @@ bool write_file(const std::string &path, const void *data, size_t bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::string raw_band(const std::string &file, const char *type, int bytes, int band) {
+std::string raw_band(const std::string &file, const char *type, int bytes, int band, int width) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "  <VRTRasterBand dataType=\"%s\" band=\"%d\" subClass=\"VRTRawRasterBand\">\n"
@@ -66,7 +66,7 @@ std::string raw_band(const std::string &file, const char *type, int bytes, int b
                   "    <ImageOffset>0</ImageOffset><PixelOffset>%d</PixelOffset>"
                   "<LineOffset>%d</LineOffset><ByteOrder>LSB</ByteOrder>\n"
                   "  </VRTRasterBand>\n",
-                  type, band, file.c_str(), bytes, bytes * kWidth);
+                  type, band, file.c_str(), bytes, bytes * width);
     return text;
 }
 
@@ -74,26 +74,31 @@ const char *kSphere =
     "GEOGCS[\"Sphere\",DATUM[\"Sphere\",SPHEROID[\"Sphere\",6370997,0]],"
     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
-// The swath for gdalwarp: geolocation at pixel centres, one data band and the source row
-// and column as two float bands.
-bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band) {
-    std::vector<float> lat((size_t)kWidth * kHeight), lon(lat.size()), rows(lat.size()), cols(lat.size());
-    for (int r = 0; r < kHeight; r++)
-        for (int c = 0; c < kWidth; c++) {
-            const size_t i = (size_t)r * kWidth + c;
-            swath_point(r + 0.5, c + 0.5, &lat[i], &lon[i]);
-            rows[i] = (float)r, cols[i] = (float)c;
+// The swath for gdalwarp at `scale` data pixels per 1 km pixel: geolocation at pixel
+// centres, one data band and the source row and column as two float bands, written a row
+// at a time.
+bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band, int scale) {
+    const int W = kWidth * scale, H = kHeight * scale;
+    const char *names[4] = {"lat.raw", "lon.raw", "rows.raw", "cols.raw"};
+    FILE *f[4] = {};
+    bool ok = true;
+    for (int k = 0; k < 4; k++) ok = (f[k] = std::fopen((dir + "/" + names[k]).c_str(), "wb")) && ok;
+    std::vector<float> row[4];
+    for (std::vector<float> &v : row) v.resize((size_t)W);
+    for (int r = 0; ok && r < H; r++) {
+        for (int c = 0; c < W; c++) {
+            swath_point((r + 0.5) / scale, (c + 0.5) / scale, &row[0][c], &row[1][c]);
+            row[2][c] = (float)r, row[3][c] = (float)c;
         }
-    if (!write_file(dir + "/lat.raw", lat.data(), lat.size() * 4) ||
-        !write_file(dir + "/lon.raw", lon.data(), lon.size() * 4) ||
-        !write_file(dir + "/rows.raw", rows.data(), rows.size() * 4) ||
-        !write_file(dir + "/cols.raw", cols.data(), cols.size() * 4) ||
-        !write_file(dir + "/band.raw", band.data(), band.size() * 2))
-        return false;
+        for (int k = 0; k < 4; k++) ok = ok && std::fwrite(row[k].data(), 4, (size_t)W, f[k]) == (size_t)W;
+    }
+    for (FILE *x : f)
+        if (x) ok = std::fclose(x) == 0 && ok;
+    if (!ok || !write_file(dir + "/band.raw", band.data(), band.size() * 2)) return false;
     char head[128];
-    std::snprintf(head, sizeof head, "<VRTDataset rasterXSize=\"%d\" rasterYSize=\"%d\">\n", kWidth, kHeight);
+    std::snprintf(head, sizeof head, "<VRTDataset rasterXSize=\"%d\" rasterYSize=\"%d\">\n", W, H);
     for (const char *n : {"lat", "lon"}) {
-        const std::string v = head + raw_band(std::string(n) + ".raw", "Float32", 4, 1) + "</VRTDataset>\n";
+        const std::string v = head + raw_band(std::string(n) + ".raw", "Float32", 4, 1, W) + "</VRTDataset>\n";
         if (!write_file(dir + "/" + n + ".vrt", v.data(), v.size())) return false;
     }
     const std::string geo = std::string("  <Metadata domain=\"GEOLOCATION\">\n") +
@@ -102,9 +107,9 @@ bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band
                             "    <MDI key=\"Y_DATASET\">" + dir + "/lat.vrt</MDI><MDI key=\"Y_BAND\">1</MDI>\n" +
                             "    <MDI key=\"PIXEL_OFFSET\">0</MDI><MDI key=\"LINE_OFFSET\">0</MDI>\n" +
                             "    <MDI key=\"PIXEL_STEP\">1</MDI><MDI key=\"LINE_STEP\">1</MDI>\n  </Metadata>\n";
-    const std::string data = head + geo + raw_band("band.raw", "UInt16", 2, 1) + "</VRTDataset>\n";
-    const std::string index = head + geo + raw_band("rows.raw", "Float32", 4, 1) +
-                              raw_band("cols.raw", "Float32", 4, 2) + "</VRTDataset>\n";
+    const std::string data = head + geo + raw_band("band.raw", "UInt16", 2, 1, W) + "</VRTDataset>\n";
+    const std::string index = head + geo + raw_band("rows.raw", "Float32", 4, 1, W) +
+                              raw_band("cols.raw", "Float32", 4, 2, W) + "</VRTDataset>\n";
     return write_file(dir + "/swath.vrt", data.data(), data.size()) &&
            write_file(dir + "/index.vrt", index.data(), index.size());
 }
@@ -383,12 +388,11 @@ int run(int scale, const std::string &dir) {
     figure(name, peak_rss_kb() / 1024.0, "MB");
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
     figure(name, (double)temporary_bytes(), "bytes");
-    if (scale != 1) return rc;
 
     // gdalwarp on the same swath and LAEA grid, pixel centres on our sample corners.
     BILINPIXEL.bilinear = 0;
-    build_maps(11, 1);
-    if (!write_gdal_inputs(dir, band)) {
+    build_maps(11, scale);
+    if (!write_gdal_inputs(dir, band, scale)) {
         std::printf("gdal inputs: not written\n");
         return 1;
     }
@@ -409,8 +413,10 @@ int run(int scale, const std::string &dir) {
     };
     const double near = warp("near", dir + "/swath.vrt", dir + "/near.img");
     const double bil = warp("bilinear", dir + "/swath.vrt", dir + "/bilinear.img");
-    figure("gdalwarp_near", near, "s");
-    figure("gdalwarp_bilinear", bil, "s");
+    std::snprintf(name, sizeof name, "%s_gdalwarp_near", label);
+    figure(name, near, "s");
+    std::snprintf(name, sizeof name, "%s_gdalwarp_bilinear", label);
+    figure(name, bil, "s");
     // Agreement: source row and column warped by gdalwarp against our maps.
     if (warp("near", dir + "/index.vrt", dir + "/index.img") > 0) {
         std::vector<float> idx((size_t)2 * kOutW * kOutH);
@@ -436,12 +442,24 @@ int run(int scale, const std::string &dir) {
                     if (std::fabs(i - gr) <= 1 && std::fabs(j - gc) <= 1) match++;
                 }
             }
-            figure("agreement_within_1_pixel", inside ? 100.0 * match / inside : 0, "%");
-            figure("holes_inside_footprint", (double)holes, "cells");
+            std::snprintf(name, sizeof name, "%s_agreement_within_1_pixel", label);
+            figure(name, inside ? 100.0 * match / inside : 0, "%");
+            std::snprintf(name, sizeof name, "%s_holes_inside_footprint", label);
+            figure(name, (double)holes, "cells");
         }
     }
-    if (near > 0) figure("ratio_vs_gdalwarp_near", near / ours[0], "");
-    if (bil > 0) figure("ratio_vs_gdalwarp_bilinear", bil / ours[1], "");
+    for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw"})
+        std::remove((dir + "/" + n).c_str());
+    // The goals are judged at 1 km (the last run); the finer ones report theirs.
+    const bool km = scale == 1;
+    if (near > 0) {
+        std::snprintf(name, sizeof name, "%s_ratio_near", label);
+        figure(km ? "ratio_vs_gdalwarp_near" : name, near / ours[0], "");
+    }
+    if (bil > 0) {
+        std::snprintf(name, sizeof name, "%s_ratio_bilinear", label);
+        figure(km ? "ratio_vs_gdalwarp_bilinear" : name, bil / ours[1], "");
+    }
     return rc;
 }
 
