@@ -33,3 +33,149 @@ void HDF_readfiledumpvaluesPRO();
 void HDF_readfiledumpvaluesPROHDF();
 void HDF_readfiledumpvaluesGEOTIFF();
 void HDF_dumpvaluesPROMOSAIC();
+
+// ---- export request and switches (export_dialog.cpp)
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "proj/proj.h"
+
+// The export request carried from the menu entry through the panel to the writers.
+struct ExportRequest {
+    int32_t mode = 0;             // ExportMode code
+    int32_t expansionKind = 0;    // 0 none, 1 to 500 m, 2 to 250 m
+    int32_t expansionWanted = 0;
+    int32_t longitudePlane = 0;
+    std::string name = "HDFDump";
+};
+extern ExportRequest OUTFILE;
+// Panel exports on the data's own grid: no reprojection, no overlays on JPEG images.
+extern int FORCETONOPROJ;
+
+// Sub-area of a data export; columns and lines 1-based, -1 not set; equal longitude
+// bounds mean the box is not computed yet.
+struct ExportSelection {
+    int32_t firstColumn = -1;
+    int32_t lastColumn = -1;
+    int32_t firstLine = -1;
+    int32_t lastLine = -1;
+    int32_t columnStep = 1;
+    int32_t lineStep = 1;
+    int32_t fullWidth = 0;
+    int32_t fullHeight = 0;
+    double lonMin = 0, lonMax = 0, latMin = 0, latMax = 0;
+};
+extern ExportSelection EXPORT_SELECT;
+
+// ---- output images (image_build.cpp)
+// Flagged 16-bit index image or 8-bit plane to an interleaved RGB buffer (malloc'd; null
+// when memory is short).
+void build_rgb_final_image16b(unsigned char **rgb, int width, int height, const uint16_t *image);
+void build_rgb_final_image(unsigned char **rgb, int width, int height, const unsigned char *plane,
+                           const unsigned char *mask, const unsigned char *second);
+void get_image_geometry(double *latMin, double *latMax, double *lonMin, double *lonMax);
+void build_simple_sds_image(unsigned char **red, unsigned char **green, unsigned char **blue);
+
+// ---- file writers (jpeg_writer.cpp, geotiff.cpp)
+// 0 when the file cannot be written, 1 once it is complete.
+int write_JPEG_file(const char *path, int quality, int height, int width, int components,
+                    int reserved, const unsigned char *pixels);
+// sampleFormat is the TIFF SampleFormat value: 2 for signed integers, 1 otherwise.
+void write_GEOTIFF_file(const char *path, int height, int width, int samples,
+                        const void *pixels, int bytes, int sampleFormat = 1);
+void add_GeoTiff_info(FILE *out, int samples, int bytes);
+
+struct TranslateModel {
+    const char *name;
+    const char *transform;
+    int code;
+};
+extern const TranslateModel TRANSLATEMODELS[12];
+struct PcsZone {
+    const char *name;
+    int first;
+    int last;
+};
+extern const PcsZone PCS_ZONE[46];
+struct GeoTiffSummary {
+    int code = 0;
+    int width = 0, height = 0;
+    int samples = 0;
+    int row = -1;
+    double centreLat = 0, centreLon = 0;
+    double falseNorthing = 0, falseEasting = 0;
+    double semiMajor = 0;
+    double scaleX = 0, scaleY = 0;
+    double tieX = 0, tieY = 0;
+    // Mercator only: semi-minor axis and latitude of true scale.
+    double semiMinor = 0, trueScaleLat = 0;
+};
+extern GeoTiffSummary PRINT_GEOTIFF;
+
+// ---- text headers (headers.cpp)
+void filecom_header(int mode, FILE **header, int width, int height, int numberType,
+                    const std::string &basePath, const char *title);
+void filecom_latlon(FILE *header, int width, int height);
+void add_print_info(FILE *out, ProjectionParams params);
+void create_geotiffMET(const std::string &imagePath, int width, int height, int samples, int bytes);
+// The JPEG image header beside the image (image path + ".met").
+void create_jpegMET(const std::string &imagePath, int width, int height);
+// The HDF raster report on standard output.
+void print_hdf_raster_report(const std::string &hdfPath, int width, int height);
+
+// ---- frame and titles (frame.cpp)
+struct ImageFrameAdding {
+    int32_t size = 0;            // border width in pixels; 0 or less: no frame
+    int32_t red = 8421, green = 0, blue = 0;  // red 8421: take frameColor
+    int32_t frameColor = 0;      // graphic colour code
+    int32_t titleColor = 1;
+    float titleSizeFactor = 1;
+    std::string fontName;
+    std::string topTitle;
+    std::string bottomTitle;
+};
+extern ImageFrameAdding ADDFRAMETOFILE;
+void add_frame_to_file24b(int *width, int *height, unsigned char **rgb);
+
+// ---- numbering and the panel's size lines (numbering.cpp)
+// The export panel's widgets as the writers use them; the no-op view serves batch runs.
+class ExportPanelView {
+public:
+    virtual ~ExportPanelView() = default;
+    virtual bool shown() const { return false; }
+    virtual void set_text2(const std::string &) {}
+    virtual std::string text84() const { return ""; }
+    virtual void set_label81(const std::string &) {}
+    virtual void set_label82(const std::string &) {}
+    virtual void show_size_fields(bool, int, int) {}
+};
+// The view in use (never null); set_export_panel_view(nullptr) restores the no-op view.
+ExportPanelView &export_panel_view();
+void set_export_panel_view(ExportPanelView *view);
+
+constexpr int UNIQUE_NAME_COUNT = 64;
+extern std::string UNIQUE_NAME[UNIQUE_NAME_COUNT];
+// false when the name and all 99 numbered names exist (path unchanged).
+bool set_unique_name(std::string &path);
+void set_text2(const std::string &path);
+void set_widgetsizes(int flag);
+// The size line of a mode, as the panel shows it (87 characters wide).
+std::string output_size_line(int mode);
+
+// ---- JPEG and GeoTIFF images (image_writers.cpp)
+void HDF_filewritejpeg(const std::string &path);
+void HDF_filewriteGEOTIFF(const std::string &path);
+void HDF_filewriteJPEGdoit(int writerType, const std::string &path);
+void HDF_filewriteGEOTIFFdoit(int writerType, const std::string &path);
+void WRITE_JPEG_FILE(const std::string &path, int height, int width, unsigned char **rgb);
+void HDF_filewriteJPEGsingledoit(int windowType, const std::string &path);
+void HDF_filewriteGEOTIFFsingledoit(int windowType, const std::string &path);
+void HDF_filewriteGEOTIFFsingleSDSdoit(int windowType, const std::string &path, double factor);
+void HDF_JPEGcreatefile(const std::string &path, const unsigned char *plane, int width, int height,
+                        const unsigned char *mask, const unsigned char *second);
+void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, int width,
+                           int height, const unsigned char *mask, const unsigned char *second);
+void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int width, int height);
+void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, int width,
+                              int height);

@@ -3,6 +3,10 @@
 
 #include "app/journal.h"
 
+ExportRequest OUTFILE;
+int FORCETONOPROJ = 0;
+ExportSelection EXPORT_SELECT;
+
 // The default names are static.
 void STR_HDF_export_Code() {}
 
@@ -29,6 +33,3 @@ void HDF_readfiledumpvaluesPRO() { gryvane::note_call("HDF_readfiledumpvaluesPRO
 void HDF_readfiledumpvaluesPROHDF() { gryvane::note_call("HDF_readfiledumpvaluesPROHDF"); }
 void HDF_readfiledumpvaluesGEOTIFF() { gryvane::note_call("HDF_readfiledumpvaluesGEOTIFF"); }
 void HDF_dumpvaluesPROMOSAIC() { gryvane::note_call("HDF_dumpvaluesPROMOSAIC"); }
-
-// Stand-in: the export panel has no output size line yet.
-void set_output_files() {}

@@ -1,5 +1,366 @@
-// GeoTIFF writer.
-#include "export/export.h"
+// GeoTIFF files: the TIFF directory, the GeoKeys of the output map and their listing.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
 
-// The record is statically empty.
+#include <tiffio.h>
+#include <geotiff/geotiffio.h>
+#include <geotiff/xtiffio.h>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "export/export.h"
+#include "export/temp_output.h"
+#include "modis/modis.h"
+#include "proj/proj.h"
+
+const TranslateModel TRANSLATEMODELS[12] = {
+    {"LINEAR", "CT_Equirectangular", 17},
+    {"Equirectangular", "CT_Equirectangular", 17},
+    {"Azimuthal Equidistant", "CT_AzimuthalEquidistant", 12},
+    {"LAMBERT Azimuthal equal area", "CT_LambertAzimEqualArea", 10},
+    {"MILLER Cylindrical", "CT_MillerCylindrical", 20},
+    {"Orthographic", "CT_Orthographic", 21},
+    {"ROBINSON", "CT_Robinson", 23},
+    {"Sinusoidal", "CT_Sinusoidal", 24},
+    {"VAN DER GRINTEN", "CT_VanDerGrinten", 25},
+    {"UTM", "CT_TransverseMercator", 1},
+    {"MERCATOR", "CT_Mercator", 7},
+    {"*", "", 0},
+};
+
+const PcsZone PCS_ZONE[46] = {
+    {"PCS_Adindan_UTM_zone_37N", 20137, 20138},   {"PCS_Ain_el_Abd_UTM_zone_37N", 20437, 20439},
+    {"PCS_Afgooye_UTM_zone_38N", 20538, 20539},   {"PCS_Aratu_UTM_zone_22S", 20822, 20824},
+    {"PCS_Batavia_UTM_zone_48S", 21148, 21150},   {"PCS_Bogota_UTM_zone_17N", 21817, 21818},
+    {"PCS_Camacupa_UTM_32S", 22032, 22033},       {"PCS_Carthage_UTM_zone_32N", 22332, 22332},
+    {"PCS_Corrego_Alegre_UTM_23S", 22523, 22524}, {"PCS_Douala_UTM_zone_32N", 22832, 22832},
+    {"PCS_ED50_UTM_zone_28N", 23028, 23038},      {"PCS_Fahud_UTM_zone_39N", 23239, 23240},
+    {"PCS_Garoua_UTM_zone_33N", 23433, 23433},    {"PCS_ID74_UTM_zone_46N", 23846, 23853},
+    {"PCS_Indian_1954_UTM_47N", 23947, 23948},    {"PCS_Indian_1975_UTM_47N", 24047, 24048},
+    {"PCS_Jamaica_1875_Old_Grid", 24100, 24100},  {"PCS_JAD69_Jamaica_Grid", 24200, 24200},
+    {"PCS_Kertau_UTM_zone_47N", 24547, 24548},    {"PCS_La_Canoa_UTM_zone_20N", 24720, 24721},
+    {"PCS_PSAD56_UTM_zone_18N", 24818, 24821},    {"PCS_Lome_UTM_zone_31N", 25231, 25231},
+    {"PCS_Malongo_1987_UTM_32S", 25932, 25932},   {"PCS_Massawa_UTM_zone_37N", 26237, 26237},
+    {"PCS_Minna_UTM_zone_31N", 26331, 26332},     {"PCS_Mhast_UTM_zone_32S", 26432, 26432},
+    {"PCS_M_poraloko_UTM_32N", 26632, 26632},     {"PCS_NAD27_UTM_zone_3N", 26703, 26722},
+    {"PCS_NAD83_UTM_zone_3N", 26903, 26923},      {"PCS_Nahrwan_1967_UTM_38N", 27038, 27040},
+    {"PCS_Naparima_UTM_20N", 27120, 27120},       {"PCS_Datum_73_UTM_zone_29N", 27429, 27429},
+    {"PCS_Point_Noire_UTM_32S", 28232, 28232},    {"PCS_SAD69_UTM_zone_18N", 29118, 29122},
+    {"PCS_Sapper_Hill_UTM_20S", 29220, 29221},    {"PCS_Sudan_UTM_zone_35N", 29635, 29636},
+    {"PCS_Tananarive_UTM_38S", 29738, 29739},     {"PCS_Timbalai_1948_UTM_49N", 29849, 29850},
+    {"PCS_TC_1948_UTM_zone_39N", 30339, 30340},   {"PCS_Nord_Sahara_UTM_29N", 30729, 30732},
+    {"PCS_Yoff_UTM_zone_28N", 31028, 31028},      {"PCS_Zanderij_UTM_zone_21N", 31121, 31121},
+    {"PCS_WGS72_UTM_zone_1N", 32201, 32360},      {"PCS_WGS72BE_UTM_zone_1N", 32401, 32560},
+    {"PCS_WGS84_UTM_zone_1N", 32601, 32760},      {"*", 0, 0},
+};
+
+GeoTiffSummary PRINT_GEOTIFF;
+
+// The start values are static.
 void STR_geotiffWrite() {}
+
+namespace {
+
+constexpr double kAuto = 8421.0;
+constexpr double kPi180 = 3.14159265358979323846 / 180.0;
+
+// Robinson is left out: the GCTP Robinson that our maps use is about 1.16 times the one
+// GIS readers apply for CT_Robinson, so a file would be placed wrongly.
+bool writable_code(int code) { return code != 20; }
+
+int tranlateprojectionindex() {
+    const char *name = projection_name(paramsTO.code);
+    if (!writable_code(paramsTO.code)) return -1;
+    for (int i = 0; TRANSLATEMODELS[i].name[0] != '*'; i++)
+        if (strcasecmp(TRANSLATEMODELS[i].name, name) == 0) return i;
+    return -1;
+}
+
+int tranlateprojection() {
+    const int row = tranlateprojectionindex();
+    return row < 0 ? -1 : TRANSLATEMODELS[row].code;
+}
+
+double semi_major() { return paramsTO.majorAxis > 0 ? paramsTO.majorAxis : 6370997.0; }
+
+int utm_zone() { return paramsTO.utmZone == 8421 ? COMPUTE_UTM_ZONE() : paramsTO.utmZone; }
+
+std::string build_DATUM(int datum, int zone) {
+    const char *family = datum == 8 ? "WGS84" : datum == 5 ? "WGS72" : nullptr;
+    if (!family) return "";
+    char name[64];
+    std::snprintf(name, sizeof name, "PCS_%s_UTM_zone_%d%c", family, std::abs(zone),
+                  zone >= 0 ? 'N' : 'S');
+    return name;
+}
+
+int reverse_DATUM(const std::string &name) {
+    if (name.empty()) return 0;
+    for (int i = 0; PCS_ZONE[i].name[0] != '*'; i++) {
+        if (strncasecmp(PCS_ZONE[i].name, name.c_str(), 15) != 0) continue;
+        for (int code = PCS_ZONE[i].first; code <= PCS_ZONE[i].last; code++) {
+            const char *n = GTIFValueName(ProjectedCSTypeGeoKey, code);
+            if (n && strcasecmp(n, name.c_str()) == 0) return code;
+        }
+    }
+    return 0;
+}
+
+// Model coordinates of raster point (0, 0) and the pixel scales. Every pixel's value was
+// sampled at its centre, so the tie point names a pixel centre.
+void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes,
+                        int sampleFormat) {
+    GeoTiffSummary &s = PRINT_GEOTIFF;
+    double tieX, tieY, scaleX, scaleY;
+    if (paramsTO.code == 28) {
+        double latMin, latMax, lonMin, lonMax;
+        get_image_geometry(&latMin, &latMax, &lonMin, &lonMax);
+        const double r = semi_major() * kPi180;
+        scaleX = (lonMax - lonMin) * r / (width - 1);
+        scaleY = (latMax - latMin) * r / (height - 1);
+        tieX = lonMin * r;
+        tieY = latMax * r;
+    } else {
+        const ReprojectionState &t = TOWOMOD;
+        const bool data = t.extents[6] != t.extents[7];
+        const double xMin = data ? t.extents[6] : t.extents[2];
+        const double xMax = data ? t.extents[7] : t.extents[3];
+        const double yMin = data ? t.extents[4] : t.extents[0];
+        const double yMax = data ? t.extents[5] : t.extents[1];
+        const double xs = t.xScale > 0 ? t.xScale : width / (xMax - xMin);
+        const double ys = t.yScale > 0 ? t.yScale : height / (yMax - yMin);
+        scaleX = 1.0 / xs;
+        scaleY = 1.0 / ys;
+        tieX = xMin;
+        tieY = yMin + (height - 1) / ys;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const int photometric = samples == 3                  ? PHOTOMETRIC_RGB
+                            : (samples == 1 && bytes == 1) ? PHOTOMETRIC_PALETTE
+                                                           : PHOTOMETRIC_MINISBLACK;
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples == 3 ? 3 : 1);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8 * bytes);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, sampleFormat == 2 ? SAMPLEFORMAT_INT : SAMPLEFORMAT_UINT);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 20);
+    if (samples == 1 && bytes == 1) {
+        uint16_t red[256], green[256], blue[256];
+        for (int i = 0; i < 256; i++) {
+            red[i] = uint16_t((COLORMAP.lutRed[i] & 0xFF) * 257);
+            green[i] = uint16_t((COLORMAP.lutGreen[i] & 0xFF) * 257);
+            blue[i] = uint16_t((COLORMAP.lutBlue[i] & 0xFF) * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red, green, blue);
+    }
+    double tie[6] = {0, 0, 0, tieX, tieY, 0};
+    double scale[3] = {scaleX, scaleY, 0};
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    s.width = width, s.height = height, s.samples = samples;
+    s.scaleX = scaleX, s.scaleY = scaleY;
+    s.tieX = tieX, s.tieY = tieY;
+}
+
+void SetUpGeoKeys(GTIF *gtif, int p, int t) {
+    GeoTiffSummary &s = PRINT_GEOTIFF;
+    double centreLat = paramsTO.centreLat, centreLon = paramsTO.centreLon;
+    if (centreLat == kAuto) centreLat = GEOMETRY.centreLat;
+    if (centreLon == kAuto) centreLon = GEOMETRY.centreLon;
+    // LINEAR model coordinates are radius times angle from 0 degrees, 0 degrees.
+    if (p == 28) centreLat = centreLon = 0;
+    const double a = semi_major();
+    double b = a;
+    double trueScale = 0;
+    if (p == 32) {
+        b = paramsTO.minorAxis > 0 ? paramsTO.minorAxis : a;
+        trueScale = centreLat;
+        centreLat = 0;
+    }
+    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    GTIFKeySet(gtif, GeogLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
+    GTIFKeySet(gtif, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, Angular_Degree);
+    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsPoint);
+    const std::string citation = std::string("Gryvane: ") + projection_name(p);
+    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    if (p != 31) {
+        GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, t);
+        GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
+        GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gtif, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    }
+    const double fn = paramsTO.falseNorthing, fe = paramsTO.falseEasting;
+    switch (p) {
+        case 6: case 11: case 17: case 28:
+            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
+            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, a);
+            GTIFKeySet(gtif, ProjCenterLatGeoKey, TYPE_DOUBLE, 1, centreLat);
+            GTIFKeySet(gtif, ProjCenterLongGeoKey, TYPE_DOUBLE, 1, centreLon);
+            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
+            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            break;
+        case 15: case 20: case 21: case 24:
+            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
+            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, a);
+            GTIFKeySet(gtif, ProjCenterLongGeoKey, TYPE_DOUBLE, 1, centreLon);
+            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
+            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            break;
+        case 31:
+            GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1,
+                       reverse_DATUM(build_DATUM(paramsTO.datum, utm_zone())));
+            break;
+        case 32:
+            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
+            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, b);
+            GTIFKeySet(gtif, ProjCenterLatGeoKey, TYPE_DOUBLE, 1, centreLat);
+            GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, centreLon);
+            GTIFKeySet(gtif, ProjStdParallel1GeoKey, TYPE_DOUBLE, 1, trueScale);
+            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
+            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            break;
+        default:
+            break;
+    }
+    s.code = p;
+    s.centreLat = centreLat, s.centreLon = centreLon;
+    s.falseNorthing = fn, s.falseEasting = fe;
+    s.semiMajor = a;
+    s.semiMinor = b;
+    s.trueScaleLat = trueScale;
+}
+
+}  // namespace
+
+void write_GEOTIFF_file(const char *path, int height, int width, int samples, const void *pixels,
+                        int bytes, int sampleFormat) {
+    GeoTiffSummary &s = PRINT_GEOTIFF;
+    s.row = tranlateprojectionindex();
+    const int transform = tranlateprojection();
+    if (s.row < 0) {
+        std::printf("projection is not available in geotiff\n");
+        for (int i = 0; TRANSLATEMODELS[i].name[0] != '*'; i++)
+            std::printf("%d: %s\n", i, TRANSLATEMODELS[i].name);
+        return;
+    }
+    // One pixel gives no pixel scale on that axis.
+    if (width < 2 || height < 2 || !pixels) {
+        hdf_message("Unable to create the image file!!");
+        return;
+    }
+    gryvane::exportio::TempOutput tmp;
+    if (!gryvane::exportio::open_beside(path, tmp)) return;
+    close(tmp.fd);
+    tmp.fd = -1;
+    TIFF *tif = XTIFFOpen(tmp.tmp.c_str(), "w");
+    if (!tif) {
+        gryvane::exportio::discard(tmp);
+        return;
+    }
+    GTIF *gtif = GTIFNew(tif);
+    if (!gtif) {
+        std::printf("failed in GTIFNew\n");
+        XTIFFClose(tif);
+        gryvane::exportio::discard(tmp);
+        return;
+    }
+    SetUpTIFFDirectory(tif, width, height, samples, bytes, sampleFormat);
+    SetUpGeoKeys(gtif, paramsTO.code, transform);
+    const size_t stride = size_t(width) * size_t(samples) * size_t(bytes);
+    const unsigned char *data = static_cast<const unsigned char *>(pixels);
+    for (int i = 0; i < height; i++) {
+        if (TIFFWriteScanline(tif, const_cast<unsigned char *>(data + size_t(i) * stride),
+                              uint32_t(i), 0) < 0) {
+            std::printf("WriteImage: failure in WriteScanline\n");
+            TIFFClose(tif);
+            GTIFFree(gtif);
+            gryvane::exportio::discard(tmp);
+            return;
+        }
+    }
+    GTIFWriteKeys(gtif);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    gryvane::exportio::commit(tmp, path);
+}
+
+void add_GeoTiff_info(FILE *out, int samples, int bytes) {
+    const GeoTiffSummary &s = PRINT_GEOTIFF;
+    if (samples == 3) {
+        std::fprintf(out, "  Bits/Sample: 8\n  Photometric Interpretation: RGB color\n"
+                          "  Samples/Pixel: 3\n  Planar Configuration: single image plane\n");
+    } else {
+        std::fprintf(out, "  Bits/Sample: %d\n", 8 * bytes);
+        if (samples == 1 && bytes == 1)
+            std::fprintf(out, "  Photometric Interpretation: palette color (RGB from colormap)\n");
+        std::fprintf(out, "  Samples/Pixel: 1\n  Planar Configuration: single image plane\n");
+    }
+    if (s.row < 0) {
+        std::fprintf(out, "Unknown  projection...\n");
+        return;
+    }
+    const TranslateModel &row = TRANSLATEMODELS[s.row];
+    std::fprintf(out, "Geotiff_Information:\n   Version: 1\n   Key_Revision: 1.0\n"
+                      "   Tagged_Information:\n      ModelTiepointTag (2,3):\n");
+    std::fprintf(out, "         %.8lg    %.8lg\n", 0.0, 0.0);
+    std::fprintf(out, "         %.8lg    %.8lg\n", s.tieX, s.tieY);
+    std::fprintf(out, "      ModelPixelScaleTag (1,3):\n");
+    std::fprintf(out, "         %.8lg    %.8lg    %.8lg\n", s.scaleX, s.scaleY, 0.0);
+    std::fprintf(out, "      End_Of_Tags.\n   Keyed_Information:\n"
+                      "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                      "      GeogLinearUnitsGeoKey (Short,1): Linear_Meter\n"
+                      "      GeogAngularUnitsGeoKey (Short,1): Angular_Degree\n"
+                      "      GTRasterTypeGeoKey (Short,1): RasterPixelIsPoint\n");
+    std::fprintf(out, "      GTCitationGeoKey (Ascii,%d): \"Gryvane: %s\"\n",
+                 int(std::strlen(row.name)) + 9, row.name);
+    std::fprintf(out, "      ProjCoordTransGeoKey (Short,1): %s\n", row.transform);
+    if (s.code != 31)
+        std::fprintf(out, "      ProjLinearUnitsGeoKey, TYPE_SHORT,  1, Linear_Meter\n"
+                          "      GeographicTypeGeoKey (Short,1): User-Defined\n"
+                          "      GeogGeodeticDatumGeoKey (Short,1): User-Defined\n");
+    auto axes = [&](double minor) {
+        std::fprintf(out, "      GeogSemiMajorAxisGeoKey (Double,1): %.8lg\n", s.semiMajor);
+        std::fprintf(out, "      GeogSemiMinorAxisGeoKey (Double,1): %.8lg\n", minor);
+    };
+    auto offsets = [&]() {
+        std::fprintf(out, "      ProjFalseNorthingGeoKey (Double,1): %.8g\n", s.falseNorthing);
+        std::fprintf(out, "      ProjFalseEastingGeoKey (Double,1): %.8g\n", s.falseEasting);
+    };
+    switch (s.code) {
+        case 6: case 11: case 17: case 28:
+            axes(s.semiMajor);
+            std::fprintf(out, "      ProjCenterLatGeoKey (Double,1): %.8g\n", s.centreLat);
+            std::fprintf(out, "      ProjCenterLongGeoKey (Double,1): %.8g\n", s.centreLon);
+            offsets();
+            break;
+        case 15: case 20: case 21: case 24:
+            axes(s.semiMajor);
+            std::fprintf(out, "      ProjCenterLongGeoKey (Double,1): %.8g\n", s.centreLon);
+            offsets();
+            break;
+        case 31:
+            std::fprintf(out, "      ProjectedCSTypeGeoKey (Short,1): %s\n",
+                         build_DATUM(paramsTO.datum, utm_zone()).c_str());
+            break;
+        case 32:
+            axes(s.semiMinor);
+            std::fprintf(out, "      ProjCenterLatGeoKey (Double,1): %.8g\n", s.centreLat);
+            std::fprintf(out, "      ProjNatOriginLongGeoKey (Double,1): %.8g\n", s.centreLon);
+            std::fprintf(out, "      ProjStdParallel1GeoKey (Double,1): %.8g\n", s.trueScaleLat);
+            offsets();
+            break;
+        default:
+            break;
+    }
+    std::fprintf(out, "      End_Of_Keys.\n   End_Of_Geotiff.\n\nCorner Coordinates:\n");
+    const double right = s.tieX + s.scaleX * s.width, bottom = s.tieY - s.scaleY * s.height;
+    std::fprintf(out, "Upper Left    (%.8g,%.8g)\n", s.tieX, s.tieY);
+    std::fprintf(out, "Lower Left    (%.8g,%.8g)\n", s.tieX, bottom);
+    std::fprintf(out, "Upper Right   (%.8g,%.8g)\n", right, s.tieY);
+    std::fprintf(out, "Lower Right   (%.8g,%.8g)\n", right, bottom);
+}

@@ -24,6 +24,8 @@ struct MiscellaneousOptions {
     int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk
     float footprintFactor;         // "PixelSize=": fixed footprint factor; 0 unset
     int32_t noBorders;             // "NoBorders=": edge columns of a swath left out
+    float quality;                 // "Quality=": JPEG quality percent; 0 gives 75
+    int32_t hdfCompress;           // "CompressMode=JPEG": HDF rasters JPEG-compressed
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -251,6 +253,8 @@ int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
                        int *col, int *fromCache);
 void get_MODIS_rawindex(int row, int col, double *lat, double *lon);
+// Text of the calibration equation of the selected data set (buffer of 1,024 bytes).
+void get_calibration_text(char *buffer);
 void get_MODIS_rawindex2(int col1, int col2, int row1, int row2, double *lonMin,
                          double *lonMax, double *latMin, double *latMax, int spare,
                          int imageHeight);
@@ -795,6 +799,14 @@ void load_user_enhance_values();
 // Rebuild and redraw of the MODIS window by its content type.
 void build_RGB_MODIS_windowfast();
 void HDF_MODIS_oneplane_createdoitfast(int keepPlane);
+// The selected data set's slice as a flagged 16-bit index image (malloc'd) at the output
+// size of TOWOMOD: on the data's own grid, or reprojected; null when none is built.
+uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b();
+uint16_t *HDF_MODIS_oneplane_createstddoit16b();
+// The selected data set's slice as values (malloc'd); the reprojected one also gives the
+// HDF number type. Null when none is built.
+void *HDF_MODIS_oneplane_createNOREPSDSdoit(int *bytesPerValue);
+void *HDF_MODIS_oneplane_createstdSDSdoit(int *bytesPerValue, int *numberType);
 void HDF_MODIS_thermal_createdoit();
 void HDF_MODIS_THERMAL_createdoit();
 void HDF_MODIS_ICEWATER_createdoit();

@@ -399,6 +399,18 @@ void build_RGB_MODIS_windowfast() { gryvane::note_call("build_RGB_MODIS_windowfa
 void HDF_MODIS_oneplane_createdoitfast(int keep) {
     gryvane::note_call("HDF_MODIS_oneplane_createdoitfast", std::to_string(keep));
 }
+// Stand-ins: the one-plane builders are not built; they give no image.
+uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() { return nullptr; }
+uint16_t *HDF_MODIS_oneplane_createstddoit16b() { return nullptr; }
+void *HDF_MODIS_oneplane_createNOREPSDSdoit(int *bytesPerValue) {
+    *bytesPerValue = 0;
+    return nullptr;
+}
+void *HDF_MODIS_oneplane_createstdSDSdoit(int *bytesPerValue, int *numberType) {
+    *bytesPerValue = 0;
+    *numberType = 0;
+    return nullptr;
+}
 void HDF_MODIS_thermal_createdoit() { gryvane::note_call("HDF_MODIS_thermal_createdoit"); }
 void HDF_MODIS_THERMAL_createdoit() { gryvane::note_call("HDF_MODIS_THERMAL_createdoit"); }
 void HDF_MODIS_ICEWATER_createdoit() { gryvane::note_call("HDF_MODIS_ICEWATER_createdoit"); }
