@@ -56,6 +56,18 @@ void finish_geotiff(const std::string &path, int width, int height, unsigned cha
     create_geotiffMET(path, width, height, 3, 1);
 }
 
+// Layers over the built colours, then frame, file and header. JPEG images of the data's
+// own grid get no additions.
+void write_layered(const std::string &path, unsigned char *rgb, int width, int height, bool jpeg) {
+    if (!rgb) {
+        hdf_message("Unable to create the image file!!");
+        return;
+    }
+    draw_layers(&rgb, width, height, !(jpeg && FORCETONOPROJ));
+    if (jpeg) finish_jpeg(path, width, height, &rgb);
+    else finish_geotiff(path, width, height, &rgb);
+}
+
 // The slice editors of the content window accept the selection; refused ones are rewritten.
 bool selection_usable() {
     if (HDFFILE.current < 0) return false;
@@ -118,8 +130,12 @@ void WRITE_JPEG_FILE(const std::string &path, int height, int width, unsigned ch
     finish_jpeg(path, width, height, rgb);
 }
 
-void HDF_filewriteJPEGdoit(int writerType, const std::string &path) {
+namespace {
+
+// The composite rebuilt at export size, framed and written with its header.
+void write_composite(int writerType, const std::string &path, bool jpeg) {
     if (paramsTO.code != 30) TOWOMOD.squarePixel = 0;
+    if (!jpeg) TOWOMOD.requestedBox[2] = TOWOMOD.requestedBox[3] = 0;
     unsigned char *rgb = nullptr;
     int width = 0, height = 0;
     if (!build_modis_RGBSPECFORMAT(writerType, HDFFileName, &rgb, &width, &height) || !rgb) return;
@@ -127,20 +143,18 @@ void HDF_filewriteJPEGdoit(int writerType, const std::string &path) {
         std::free(rgb);
         return;
     }
-    WRITE_JPEG_FILE(path, height, width, &rgb);
+    if (jpeg) WRITE_JPEG_FILE(path, height, width, &rgb);
+    else finish_geotiff(path, width, height, &rgb);
+}
+
+}  // namespace
+
+void HDF_filewriteJPEGdoit(int writerType, const std::string &path) {
+    write_composite(writerType, path, true);
 }
 
 void HDF_filewriteGEOTIFFdoit(int writerType, const std::string &path) {
-    if (paramsTO.code != 30) TOWOMOD.squarePixel = 0;
-    TOWOMOD.requestedBox[2] = TOWOMOD.requestedBox[3] = 0;
-    unsigned char *rgb = nullptr;
-    int width = 0, height = 0;
-    if (!build_modis_RGBSPECFORMAT(writerType, HDFFileName, &rgb, &width, &height) || !rgb) return;
-    if (!size_usable(width, height)) {
-        std::free(rgb);
-        return;
-    }
-    finish_geotiff(path, width, height, &rgb);
+    write_composite(writerType, path, false);
 }
 
 void HDF_filewriteJPEGsingledoit(int, const std::string &path) {
@@ -216,12 +230,7 @@ void HDF_JPEGcreatefile(const std::string &path, const unsigned char *plane, int
     if (!plane || !size_usable(width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image(&rgb, width, height, plane, mask, second);
-    if (!rgb) {
-        hdf_message("Unable to create the image file!!");
-        return;
-    }
-    draw_layers(&rgb, width, height, !FORCETONOPROJ);
-    finish_jpeg(path, width, height, &rgb);
+    write_layered(path, rgb, width, height, true);
 }
 
 void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, int width,
@@ -229,24 +238,14 @@ void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, 
     if (!plane || !size_usable(width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image(&rgb, width, height, plane, mask, second);
-    if (!rgb) {
-        hdf_message("Unable to create the image file!!");
-        return;
-    }
-    draw_layers(&rgb, width, height, true);
-    finish_geotiff(path, width, height, &rgb);
+    write_layered(path, rgb, width, height, false);
 }
 
 void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int width, int height) {
     if (!image || !size_usable(width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image16b(&rgb, width, height, image);
-    if (!rgb) {
-        hdf_message("Unable to create the image file!!");
-        return;
-    }
-    draw_layers(&rgb, width, height, !FORCETONOPROJ);
-    finish_jpeg(path, width, height, &rgb);
+    write_layered(path, rgb, width, height, true);
 }
 
 void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, int width,
@@ -254,10 +253,5 @@ void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, in
     if (!image || !size_usable(width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image16b(&rgb, width, height, image);
-    if (!rgb) {
-        hdf_message("Unable to create the image file!!");
-        return;
-    }
-    draw_layers(&rgb, width, height, true);
-    finish_geotiff(path, width, height, &rgb);
+    write_layered(path, rgb, width, height, false);
 }
