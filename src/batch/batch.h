@@ -223,6 +223,18 @@ void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const cha
                             int32_t *rank, int32_t *sizes, int32_t *entries, int32_t *width,
                             int32_t *height, int32_t *layer);
 
+// ---- option helpers of the image commands (option_helpers.cpp)
+// The composite type saved by SET_IMAGE_COMPOSITE or CLEAR_DATA.
+extern int SAVEMAINWINDOWTYPE;
+void SET_ENHANCE_VALUE();
+void SET_CONVERTMINMAX();
+void SET_SCALING();
+int CHECK_EMISSIVEBAND();
+void clear_strings();
+int set_switch_window_type();
+// Names of the LUT modes in the echoes: "Linear", "Log" (image_commands.cpp).
+extern const char *const LUTMode[2];
+
 // ---- output projection command (projection_command.cpp)
 // Projection names of the command language by projection code, "*" ending the table.
 extern const char *const PROJECTION[34];
@@ -268,7 +280,7 @@ void set_last_dravost_geometry(int end, int singlePlane);
 // ---- the other handlers of the dispatcher, each in the file of its command family
 void Ftrdec_set_sds_name(char *rest);                   // sds_selection.cpp
 void Ftrdec_anciliary_print(char *rest);
-void Ftrdec_export_MODIS_JPEG(char *rest);              // single_image.cpp
+void Ftrdec_export_MODIS_JPEG(char *rest);              // image_commands.cpp
 void Ftrdec_export_MODIS_GEOTIFF(char *rest);
 void Ftrdec_export_MODIS_SDS_JPEG(char *rest);
 void Ftrdec_export_MODIS_SDS_GEOTIFF_IMAGE(char *rest);
