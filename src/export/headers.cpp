@@ -113,8 +113,7 @@ void filecom_header(int mode, FILE **header, int width, int height, int numberTy
         std::fprintf(*header, "\tImage data type: ");
         if (CALIBR.apply && CALIBR.mode) {
             char calibration[1024] = "";
-            get_calibration_text(calibration);
-            calibration[sizeof calibration - 1] = 0;
+            get_calibration_text(calibration, sizeof calibration);
             std::fprintf(*header, "Calibration is done (Floating point file ): %s\n", calibration);
         } else {
             std::fprintf(*header, "%s", type_text(numberType));

@@ -329,6 +329,9 @@ void MOREREADS(int n, const char *name) {
         GEOMETRY.lonMin = g.lonMin, GEOMETRY.lonMax = g.lonMax;
         GEOMETRY.gridXPixel = g.gridXPixel;
         GEOMETRY.gridYPixel = g.gridYPixel;
+        // The lookup and the fills bound their indexes by the grid's own size.
+        GEOMETRY.gridWidth = g.setWidth;
+        GEOMETRY.gridHeight = g.setHeight;
         TOWOMOD.workBox[0] = g.lonMin, TOWOMOD.workBox[1] = g.lonMax;
         TOWOMOD.workBox[2] = g.latMin, TOWOMOD.workBox[3] = g.latMax;
         set_DEFAULT_SATEL();
@@ -437,5 +440,3 @@ int GET_TIME(int mode) {
     return result;
 }
 
-// Stand-in: the program's own attributes are not read.
-void get_Gryvane_comments() {}

@@ -253,8 +253,6 @@ int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
                        int *col, int *fromCache);
 void get_MODIS_rawindex(int row, int col, double *lat, double *lon);
-// Text of the calibration equation of the selected data set (buffer of 1,024 bytes).
-void get_calibration_text(char *buffer);
 void get_MODIS_rawindex2(int col1, int col2, int row1, int row2, double *lonMin,
                          double *lonMax, double *latMin, double *latMax, int spare,
                          int imageHeight);
@@ -441,8 +439,9 @@ namespace gryvane {
 extern int64_t PROBE_BUDGET;
 // The LINEAR output grid of the direct and inverse fills: box, scales, size, placement,
 // cut columns, then INDEXCOMP and both maps filled with 65535. 0 (no maps) when the grid
-// is empty or the maps cannot be had ("No memory space!!").
-int linear_output_grid();
+// is empty or the maps cannot be had ("No memory space!!"). A swath's grid narrows a wide
+// box to its longitudes and snaps the scales to the output pixel size; a grid's does not.
+int linear_output_grid(bool swath = true);
 // The reading plan of TOWOMOD from the stored maps.
 void build_reading_plan();
 }  // namespace gryvane
@@ -760,6 +759,13 @@ extern BilinearPixelState BILINPIXEL;
 int is_a_reprojection();
 // Reads the program's own attributes of a file it exported into the geometry records.
 void get_Gryvane_comments();
+// Writes the program's own attributes ("GryvaneInfoA" to "D", and "E" with the
+// calibration when asked) on a data set open for writing.
+void set_attr_projection_parameters(int32_t sds, int withCalibration);
+// Projection parameter text of paramsTO; the number of characters written.
+int get_projection_paramters(char *buffer, size_t size = 2048);
+// Calibration equation text of CALIBR, empty when calibration is off; returns buffer.
+char *get_calibration_text(char *buffer, size_t size = 2048);
 
 // RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
 // Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
