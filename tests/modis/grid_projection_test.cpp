@@ -1,0 +1,219 @@
+// Decoding of HDF-EOS grid projections from their metadata values, and the fit of a
+// tile's latitude/longitude box.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "granule_fixture.h"
+#include "modis/grid_projection.h"
+#include "modis/modis.h"
+
+using modis_test::GranuleTest;
+
+namespace {
+
+// h18v05 of the MODIS sinusoidal tiling.
+constexpr double kTileUlx = 0, kTileUly = 4447802.078667;
+constexpr double kTileLrx = 1111950.519667, kTileLry = 3335851.559;
+constexpr double kModisRadius = 6371007.181;
+
+struct Decoded {
+    ProjectionParams params = default_projection_params();
+    double X[2] = {}, Y[2] = {};
+    char projName[128] = "";
+    char gridName[128] = "";
+    GridForward forward = nullptr;
+    GridInverse inverse = nullptr;
+    double lonMin = 0, lonMax = 0, latMin = 0, latMax = 0, xPixel = 0, yPixel = 0;
+    int result = 0;
+};
+
+// Metadata values: the corners, then ProjParams[0..].
+Decoded decode(const char *projection, const char *grid, std::vector<double> values, int width,
+               int height) {
+    Decoded d;
+    values.resize(26, 0.0);
+    std::snprintf(d.projName, sizeof d.projName, "%s", projection);
+    std::snprintf(d.gridName, sizeof d.gridName, "%s", grid);
+    d.result = set_GEOMETRY_PROJ(&d.params, d.X, d.Y, values.data(), d.projName, d.gridName,
+                                 width, height, &d.forward, &d.inverse, &d.lonMin, &d.lonMax,
+                                 &d.latMin, &d.latMax, &d.xPixel, &d.yPixel);
+    return d;
+}
+
+std::vector<double> tile(double radius, std::vector<double> projParams = {}) {
+    std::vector<double> v = {kTileUlx, kTileUly, kTileLrx, kTileLry, radius};
+    for (size_t k = 1; k < projParams.size(); k++) v.push_back(projParams[k]);
+    return v;
+}
+
+using GridProjection = GranuleTest;
+
+TEST_F(GridProjection, PackedDegreesDecode) {
+    struct Case {
+        double packed, degrees;
+    } cases[] = {{-45030030.0, -45.508333}, {180000000.0, 180.0}, {90000000.0, 90.0},
+                 {0.0, 0.0}, {12030000.0, 12.5}, {-90000000.0, -90.0}};
+    for (const Case &c : cases) {
+        double v = c.packed;
+        decode_packedDMS(&v);
+        EXPECT_NEAR(v, c.degrees, 1e-6) << c.packed;
+    }
+}
+
+TEST_F(GridProjection, SinusoidalTileGetsCellSizeAndFittedBox) {
+    ATMCOR.productType = 5;
+    Decoded d = decode("CTP_SNSOID", "MOD_Grid_500m", tile(kModisRadius), 2400, 2400);
+    EXPECT_EQ(d.result, 1);
+    EXPECT_STREQ(d.projName, "GCTP_SNSOID");
+    EXPECT_EQ(d.params.code, 21);
+    EXPECT_EQ(ATMCOR.productType, 5);
+    EXPECT_DOUBLE_EQ(d.params.majorAxis, kModisRadius);
+    // The extent over 2399 steps, not 2400.
+    EXPECT_NEAR(d.xPixel, 463.5058, 1e-4);
+    EXPECT_NEAR(d.yPixel, 463.5058, 1e-4);
+    EXPECT_NEAR(d.params.pixelSizeLon, 463.5058 / kModisRadius / PI180, 1e-9);
+    EXPECT_DOUBLE_EQ(d.X[0], kTileUlx);
+    EXPECT_DOUBLE_EQ(d.Y[0], kTileLry);
+    EXPECT_NEAR(d.latMin, 30.0, 1e-3);
+    EXPECT_NEAR(d.latMax, 40.0, 1e-3);
+    EXPECT_NEAR(d.lonMin, 0.0, 1e-3);
+    EXPECT_NEAR(d.lonMax, 11.5470, 1e-3);
+    EXPECT_EQ(TOWOMOD.workBox[3], d.latMax);
+    ASSERT_TRUE(d.forward && d.inverse);
+    double lon = 0, lat = 0;
+    ASSERT_EQ(d.inverse(kTileUlx, kTileUly, &lon, &lat, 1, d.gridName), 0);
+    EXPECT_NEAR(lat / PI180, 40.0, 1e-6);
+}
+
+TEST_F(GridProjection, IntegerizedSinusoidalZoneWord) {
+    std::vector<double> pp(13, 0.0);
+    pp[8] = 86400;
+    pp[10] = 1;
+    Decoded d = decode("GCTP_ISINUS", "MOD12Q1", tile(kModisRadius, pp), 2400, 2400);
+    EXPECT_STREQ(d.projName, "GCTP_ISINUS");
+    EXPECT_EQ(d.params.code, 29);
+    EXPECT_EQ(d.params.rowsJustify, 864001);
+    EXPECT_EQ(ATMCOR.productType, 98);
+    EXPECT_NEAR(d.latMin, 30.0, 1e-3);
+    EXPECT_NEAR(d.latMax, 40.0, 1e-3);
+    EXPECT_GT(d.lonMax, 11.0);
+    EXPECT_LT(d.lonMax, 12.0);
+}
+
+TEST_F(GridProjection, GeographicGrids) {
+    // Without a radius the corners are packed degrees.
+    Decoded d = decode("GCTP_GEO", "G", {-180000000.0, 90000000.0, 180000000.0, -90000000.0}, 361, 181);
+    EXPECT_EQ(d.params.code, 28);
+    EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
+    EXPECT_DOUBLE_EQ(d.lonMax, 180.0);
+    EXPECT_DOUBLE_EQ(d.latMin, -90.0);
+    EXPECT_DOUBLE_EQ(d.latMax, 90.0);
+    EXPECT_DOUBLE_EQ(d.params.pixelSizeLon, 1.0);
+    EXPECT_DOUBLE_EQ(d.xPixel, 1.0);
+    // With a radius they are metres on the sphere.
+    const double r = 6370997.0, m = r * PI180;
+    d = decode("CTP_EQRECT", "G", {-10 * m, 50 * m, 20 * m, 40 * m, r}, 31, 11);
+    EXPECT_STREQ(d.projName, "GCTP_GEO");
+    EXPECT_NEAR(d.lonMin, -10.0, 1e-9);
+    EXPECT_NEAR(d.lonMax, 20.0, 1e-9);
+    EXPECT_NEAR(d.latMin, 40.0, 1e-9);
+    EXPECT_NEAR(d.latMax, 50.0, 1e-9);
+    // A name no rule knows: the whole globe.
+    d = decode("GCTP_HOM", "G", {1, 2, 3, 4, r}, 721, 361);
+    EXPECT_STREQ(d.projName, "GCTP_GEO");
+    EXPECT_EQ(d.params.code, 28);
+    EXPECT_EQ(d.params.majorAxis, 0.0);
+    EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
+    EXPECT_DOUBLE_EQ(d.latMax, 90.0);
+    EXPECT_DOUBLE_EQ(d.params.pixelSizeLon, 0.5);
+}
+
+TEST_F(GridProjection, LambertAzimuthalPolarGrid) {
+    const double c = 9036842.7625;
+    std::vector<double> pp(13, 0.0);
+    pp[5] = 90000000.0;
+    std::vector<double> v = {-c, c, c, -c, 6371228.0};
+    v.insert(v.end(), pp.begin() + 1, pp.end());
+    Decoded d = decode("CTP_LAMAZ", "NpP", v, 4501, 4501);
+    EXPECT_STREQ(d.projName, "GCTP_LAMAZ");
+    EXPECT_EQ(d.params.code, 11);
+    EXPECT_DOUBLE_EQ(d.params.centreLat, 90.0);
+    EXPECT_NEAR(d.xPixel, 2 * c / 4500, 1e-9);
+    // The pole inside: every longitude, up to the pole.
+    EXPECT_DOUBLE_EQ(d.latMax, 90.0);
+    EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
+    EXPECT_DOUBLE_EQ(d.lonMax, 180.0);
+    // The square's corners reach beyond the equator, nearly to the other pole.
+    EXPECT_LT(d.latMin, -80.0);
+}
+
+TEST_F(GridProjection, EaseHemisphereGrids) {
+    ATMCOR.productType = 9;
+    std::vector<double> v = {0, 0, 0, 0, 6371228.0, 0, 0, 0, 0, 90000000.0};
+    Decoded d = decode("GCTP_BCEA", "Northern Hemisphere", v, 721, 721);
+    EXPECT_EQ(d.gridName[1], 'l');
+    EXPECT_EQ(d.gridName[4], 'N');
+    EXPECT_EQ(d.params.code, 31);
+    EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
+    EXPECT_DOUBLE_EQ(d.lonMax, 180.0);
+    EXPECT_DOUBLE_EQ(d.latMin, 0.0);
+    EXPECT_DOUBLE_EQ(d.latMax, 90.0);
+    EXPECT_EQ(ATMCOR.productType, 9);
+    d = decode("GCTP_BCEA", "Northern Hemisphere", v, 1441, 1441);
+    EXPECT_EQ(d.gridName[1], 'h');
+    v[9] = -90000000.0;
+    d = decode("GCTP_BCEA", "Southern", v, 721, 721);
+    EXPECT_EQ(d.gridName[4], 'S');
+    EXPECT_DOUBLE_EQ(d.latMin, -90.0);
+    EXPECT_DOUBLE_EQ(d.latMax, 0.0);
+    // A name too short for the hemisphere letter gets room for it.
+    d = decode("GCTP_BCEA", "N", v, 721, 721);
+    EXPECT_STREQ(d.gridName, "Nl__N");
+}
+
+TEST_F(GridProjection, GlobalEaseGridKeepsItsExtentBox) {
+    const double r = 6371228.0;
+    Decoded d = decode("GCTP_CEA", "Global", {-17334193.94, 7338939.46, 17334193.94, -7338939.46, r, 0, 0, 0, 0, 30000000.0}, 1383, 586);
+    EXPECT_EQ(d.params.code, 33);
+    EXPECT_EQ(std::string(d.gridName).substr(0, 2), "Ml");
+    EXPECT_DOUBLE_EQ(d.params.falseNorthing, 30.0);
+    EXPECT_NEAR(d.lonMax, 17334193.94 / r / PI180, 1e-9);
+    EXPECT_NEAR(d.latMin, -7338939.46 / r / PI180, 1e-9);
+}
+
+TEST_F(GridProjection, TileWithoutTransformablePointsIsTheGlobe) {
+    // Far beyond the sinusoidal world: no sample point inverts.
+    Decoded d = decode("GCTP_SNSOID", "X", {9e7, 9e7, 9.1e7, 8.9e7, 6371007.181}, 20, 20);
+    EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
+    EXPECT_DOUBLE_EQ(d.lonMax, 180.0);
+    EXPECT_DOUBLE_EQ(d.latMin, -90.0);
+    EXPECT_DOUBLE_EQ(d.latMax, 90.0);
+}
+
+TEST_F(GridProjection, MissingRadiusOfAProjectedGridIsTheDefaultSphere) {
+    Decoded d = decode("GCTP_SNSOID", "X", tile(0.0), 2400, 2400);
+    EXPECT_DOUBLE_EQ(d.params.majorAxis, 6370997.0);
+    EXPECT_GT(d.lonMax, 11.0);
+}
+
+TEST_F(GridProjection, ExtentOfABoxThroughTheGridTransform) {
+    gryvane::GctpParams p;
+    p.r = p.a = kModisRadius;
+    ASSERT_EQ(gryvane::gctp_init(gryvane::GctpState::SourceGrid, 21, p), 0);
+    GridForward f = nullptr;
+    GridInverse i = nullptr;
+    ASSERT_TRUE(gryvane::gctp_grid_transforms(gryvane::GctpState::SourceGrid, 21, &f, &i));
+    double x0, x1, y0, y1;
+    gryvane::get_prominmax(100, 100, 0, 11.547, 30, 40, "", f, i, &x0, &x1, &y0, &y1);
+    EXPECT_NEAR(x0, 0.0, 1e-6);
+    EXPECT_NEAR(x1, kTileLrx, 100.0);
+    EXPECT_NEAR(y1, kTileUly, 1.0);
+    // An empty box has no extent.
+    gryvane::get_prominmax(100, 100, 5, 5, 30, 40, "", f, i, &x0, &x1, &y0, &y1);
+    EXPECT_EQ(x0, 0.0);
+    EXPECT_EQ(y1, 0.0);
+}
+
+}  // namespace
