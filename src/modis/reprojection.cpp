@@ -106,14 +106,14 @@ void check_amount_of_memory2(int32_t *width, int32_t *height) {
     }
 }
 
-int gryvane::linear_output_grid() {
+int gryvane::linear_output_grid(bool swath) {
     ReprojectionState &t = TOWOMOD;
     clear_IMAREFI();
     double *work = t.workBox, *req = t.requestedBox;
     if (req[0] == req[1]) std::copy(work, work + 4, req);
     work[0] = std::max(work[0], req[0]), work[1] = std::min(work[1], req[1]);
     work[2] = std::max(work[2], req[2]), work[3] = std::min(work[3], req[3]);
-    if (work[1] - work[0] > 160) check_extreme_longitudes();
+    if (swath && work[1] - work[0] > 160) check_extreme_longitudes();
 
     int32_t gw = 0, gh = 0;
     double dx = 0, dy = 0;
@@ -164,8 +164,8 @@ int gryvane::linear_output_grid() {
             INDEXCOMP.cutColumns = before - width;
         }
     }
-    if (std::fabs(t.xScale - dx) < 1e-6) t.xScale = dx;
-    if (std::fabs(t.yScale - dy) < 1e-6) t.yScale = dy;
+    if (swath && std::fabs(t.xScale - dx) < 1e-6) t.xScale = dx;
+    if (swath && std::fabs(t.yScale - dy) < 1e-6) t.yScale = dy;
     t.placement[0] = float_to_int<int32_t>((work[0] - req[0]) / t.xScale + 0.5);
     t.placement[1] = float_to_int<int32_t>((work[1] - req[0]) / t.xScale + 0.5);
     t.placement[2] = float_to_int<int32_t>((work[2] - req[2]) / t.yScale + 0.5);

@@ -37,7 +37,7 @@ void free_output_maps() {
 }
 
 // Both output maps, empty; on failure the reports of a missing map pair.
-bool allocate_output_maps() {
+bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true) {
     ReprojectionState &t = TOWOMOD;
     free_output_maps();
     const int64_t cells = (int64_t)t.gridWidth * t.gridHeight;
@@ -55,10 +55,10 @@ bool allocate_output_maps() {
         hdf_message("Image out of boundaries!!");
         return false;
     }
-    std::printf("(image(2)) Unable to get memory! %dx%d\n", t.gridWidth, t.gridHeight);
+    std::printf("%s Unable to get memory! %dx%d\n", tag, t.gridWidth, t.gridHeight);
     std::fflush(stdout);
     hdf_message("No memory space!!");
-    if (EXTRABANDS.polarMode && !EXTRABANDS.retryPass) DOBADLIST();
+    if (retryList && EXTRABANDS.polarMode && !EXTRABANDS.retryPass) DOBADLIST();
     return false;
 }
 
@@ -435,4 +435,12 @@ int coarsestdprojectiondirect(int, int) {
     if (stored) gryvane::build_reading_plan();
     times.storage = gryvane::swath_clock() - t0;
     return stored ? 1 : 0;
+}
+
+uint16_t *gryvane::empty_index_map(int64_t cells) { return empty_map(cells); }
+
+bool gryvane::allocate_projection_maps(const char *tag) { return allocate_output_maps(tag, false); }
+
+void gryvane::plain_staging_lookup(const IndexMapGrid &s, bool bottomUp) {
+    staging_lookup(s, plain_inverse, bottomUp, TOWOMOD.extents[6], TOWOMOD.extents[4]);
 }
