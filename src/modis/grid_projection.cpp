@@ -77,7 +77,7 @@ void install_gctp(int code, const ProjectionParams &p, GridForward *forward,
 
 void decode_packedDMS(double *value) {
     const double a = std::fabs(*value);
-    const long long n = static_cast<long long>(std::min(a, 9.2e18));
+    const long long n = gryvane::float_to_int<long long>(a);
     const long long d = n / 1000000;
     const long long m = (n - d * 1000000) / 1000;
     const double s = a - d * 1000000.0 - m * 1000.0;

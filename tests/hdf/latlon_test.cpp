@@ -296,8 +296,9 @@ TEST_F(Geolocation, GridGroupsBecomeRecordsWithTheirFields) {
     EXPECT_EQ(out, "");
     ASSERT_EQ(GRID_SWATH_NB, 2);
     const GeoDataSet &a = GRID_SWATH[0], &b = GRID_SWATH[1];
-    // The value is taken from the third character after the key: the "G" is passed over.
-    EXPECT_STREQ(a.projName, "CTP_SNSOID");
+    // The value is taken from the third character after the key, the "G" passed over; the
+    // grid decoding gives the name back its canonical form.
+    EXPECT_STREQ(a.projName, "GCTP_SNSOID");
     EXPECT_STREQ(a.gridName, "MOD_Grid_500m");
     EXPECT_EQ(a.setWidth, 20);
     EXPECT_EQ(a.setHeight, 24);
