@@ -28,5 +28,3 @@ void clear_geometry_structure() {
     }
 }
 
-// Stand-in: no file is taken for a binned grid.
-int check_BINNED_DATA(const char *) { return 0; }
