@@ -1,6 +1,10 @@
 // Services of the export writers and printing subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
 // Default spooler commands, PostScript and logo file names.
 void STR_HDF_print_Code();
 // Default export output names.
@@ -179,3 +183,31 @@ void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, 
 void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int width, int height);
 void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, int width,
                               int height);
+
+// ---- slices, mosaics and attribute copies
+// Slice size, number type, value size and name (callers give 256 bytes) of a data set; all
+// 0 and result 0 when it cannot be selected.
+int get_sdssliceinfo(const char *file, int32_t sdsIndex, int32_t *width, int32_t *height,
+                     int32_t *numberType, int32_t *valueSize, int32_t *rank, char *name);
+// The part of a path after its last slash.
+const char *get_file_name(const char *path);
+// Merges an image of sourceWidth x sourceHeight values into a raw mosaic of width x height
+// (made of background values when `clear` is set or the file is absent): only pixels still
+// at the background take new values. 1 done, 0 failed.
+int overlap_mosaic_file(const char *path, const void *image, int clear, int width, int height,
+                        int numberType, int valueSize, int firstRow, int firstColumn,
+                        int sourceWidth, int sourceHeight, int flipRows);
+// Attributes of the input file and of one of its data sets copied onto an output file or
+// data set (not the program's own information attributes).
+void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile);
+void CopyLocalAttrNotAll(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex);
+namespace gryvane {
+// Mosaic merging shared by the raw and HDF mosaics: the background value in the number
+// type, the full-area row of update row i (-1 outside; flipRows counts firstRow from the
+// bottom edge), and the merge of one update row where the row holds the background.
+std::vector<unsigned char> mosaic_background(int numberType, int valueSize);
+int mosaic_row(int i, int height, int firstRow, int sourceHeight, int flipRows);
+void merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
+                      int valueSize, int firstColumn, int sourceWidth,
+                      const std::vector<unsigned char> &background);
+}  // namespace gryvane

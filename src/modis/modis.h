@@ -766,6 +766,13 @@ void set_attr_projection_parameters(int32_t sds, int withCalibration);
 int get_projection_paramters(char *buffer, size_t size = 2048);
 // Calibration equation text of CALIBR, empty when calibration is off; returns buffer.
 char *get_calibration_text(char *buffer, size_t size = 2048);
+// HDF mosaic of a data set: merges an image where the mosaic still holds the background
+// (created when absent); rows bottom-up with flipRows. 1 done, 0 failed.
+int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sdsName,
+                            int clear, int width, int height, int numberType, int firstRow,
+                            int firstColumn, int sourceWidth, int sourceHeight, int flipRows);
+// Projection attributes and the input file names on an HDF output's data set.
+int insert_hdf_file_comments(const char *path, const char *sdsName, int flag);
 
 // RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
 // Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,

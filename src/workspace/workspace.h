@@ -40,3 +40,12 @@ void send_enhance_from_net();
 // Stores `value`, converted to the HDF number type (5, 6, 20-25), in each of the first
 // `count` values of the buffer; other types leave it unchanged.
 void memset_background(void *buffer, long count, int numberType, double value);
+
+// Mosaic planes of the workspace project: a plane covering the rectangle at (x, y), the
+// rows of an image written into it, and the planes recorded in the project.
+int create_dravost_mosaic_plane(int plane, int numberType, int x, int y, int width, int height,
+                                int clear, double background);
+int dump_to_zelmar_mosaicSDS(int numberType, int plane, const void *image, int sourceWidth,
+                             int sourceHeight, int width, int height, const char *description,
+                             int flipRows, int firstRow, int firstColumn);
+int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, int height);

@@ -15,19 +15,13 @@
 
 using namespace gryvane_test;
 using modis_test::GranuleTest;
+using modis_test::stdout_of;
 
 namespace {
 
 constexpr int32_t kRows = 2160;
 constexpr int32_t kTotal = 5940422;
 
-std::string stdout_of(const std::function<void()> &body) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 // First bin number of ring m of the 2160-ring layout.
 int32_t first_bin(int32_t m) {

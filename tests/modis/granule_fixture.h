@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "support/hdf_fixtures.h"
@@ -28,5 +30,14 @@ protected:
     // Global attribute text installed as READ_GLOBALS would leave it.
     static void set_global_text(const std::string &text);
 };
+
+// What `body` prints on standard output.
+inline std::string stdout_of(const std::function<void()> &body) {
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    body();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
 
 }  // namespace modis_test
