@@ -812,6 +812,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     // slightly curved, so that the refinement meets overlaps, near and wide searches.
     auto run = [&](int code, bool bilinear, bool fast) {
         reset_engine();
+        release_geolocation_stages();  // the previous run's swath
         set_swath(41, 17, [](int r, int c, float *lat, float *lon) {
             const double x = (c - 20) / 20.0, scan = r / 8, in = r - scan * 8 - 4;
             *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * 0.1 + 0.3 * x * x);
