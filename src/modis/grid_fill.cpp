@@ -159,25 +159,7 @@ int coarsestdprojectioninvers(int, int) {
     const int code = paramsTO.code;
     const double *w = t.workBox;
     double f[4] = {w[0], w[1], w[2], w[3]};
-    const double *req = t.requestedBox;
-    if (code == kCodePolder) {
-        if (req[0] != req[1]) {
-            double lo0, lo1, la0, la1;
-            inv_get_prominmax(req[0], req[1], req[2], req[3], &lo0, &lo1, &la0, &la1,
-                              TOINVPROJECT, code);
-            f[0] = std::max(f[0], lo0), f[1] = std::min(f[1], lo1);
-            f[2] = std::max(f[2], la0), f[3] = std::min(f[3], la1);
-        }
-    } else if (req[0] != req[1] && req[2] != req[3]) {
-        f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
-        f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);
-    }
-    set_up_final_MODIS_image_param(f[0], f[1], f[2], f[3], 1000.0);
-    for (int k = 0; k < 4; k += 2) {
-        const double d = (f[k + 1] - f[k]) / 10;
-        f[k] = std::max(f[k] - d, w[k]);
-        f[k + 1] = std::min(f[k + 1] + d, w[k + 1]);
-    }
+    set_up_fill_box(f, code);
     int32_t gw = 0, gh = 0;
     double lonStep = 0, latStep = 0, factor = 1;
     compute_resolution_factor(&gw, &gh, &lonStep, &latStep, &factor, f[0], f[1], f[2], f[3],

@@ -345,14 +345,9 @@ void DOBADLIST() {
     if (!ok) gryvane::report_tmp_failure(name);
 }
 
-int coarsestdprojectiondirect(int, int) {
-    ReprojectionState &t = TOWOMOD;
-    const int code = paramsTO.code;
-    const double *w = t.workBox;
-    double f[4] = {w[0], w[1], w[2], w[3]};
-    if (EXTRABANDS.polarMode && GEOMETRY.cutLonMin != GEOMETRY.cutLonMax)
-        f[0] = GEOMETRY.cutLonMin, f[1] = GEOMETRY.cutLonMax;
-    const double *req = t.requestedBox;
+void set_up_fill_box(double f[4], int code) {
+    const double *w = TOWOMOD.workBox;
+    const double *req = TOWOMOD.requestedBox;
     if (code == 27) {
         if (req[0] != req[1]) {
             double lo0, lo1, la0, la1;
@@ -371,6 +366,16 @@ int coarsestdprojectiondirect(int, int) {
         f[k] = std::max(f[k] - d, w[k]);
         f[k + 1] = std::min(f[k + 1] + d, w[k + 1]);
     }
+}
+
+int coarsestdprojectiondirect(int, int) {
+    ReprojectionState &t = TOWOMOD;
+    const int code = paramsTO.code;
+    const double *w = t.workBox;
+    double f[4] = {w[0], w[1], w[2], w[3]};
+    if (EXTRABANDS.polarMode && GEOMETRY.cutLonMin != GEOMETRY.cutLonMax)
+        f[0] = GEOMETRY.cutLonMin, f[1] = GEOMETRY.cutLonMax;
+    set_up_fill_box(f, code);
     int32_t gw = 0, gh = 0;
     double lonStep = 0, latStep = 0, factor = 1;
     compute_resolution_factor(&gw, &gh, &lonStep, &latStep, &factor, f[0], f[1], f[2], f[3],

@@ -44,6 +44,10 @@ int coarsestdprojectiondirect(int unused, int productType);
 int coarsestdprojectioninvers(int unused, int productType);
 void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
                                     double latMax, double defaultPixel);
+// The fill box f (lon min, lon max, lat min, lat max; the work box or a cut of it) narrowed
+// to the requested box, the output image set up over it, then widened by a tenth on each
+// side within the work box, as the lookup grid of a map-projection fill needs it.
+void set_up_fill_box(double f[4], int code);
 void compute_resolution_factor(int32_t *geoWidth, int32_t *geoHeight, double *lonStep,
                                double *latStep, double *factor, double lonMin, double lonMax,
                                double latMin, double latMax, int32_t gridWidth,
