@@ -19,6 +19,9 @@ constexpr int kCodePolder = 27;
 constexpr int kCodeUtm = 31;
 // Samples per side of the requested box when looking for the rows it reaches.
 constexpr int kRowSamples = 21;
+// Bound of the node coordinates taken (radians): the longitudes of a shifted box go past
+// 180 degrees, nothing on the globe goes past four turns.
+constexpr double kMaxRadians = 8 * 3.141592653589793;
 
 // One row of cell-corner nodes in degrees; a node whose inverse failed is not valid.
 struct NodeRow {
@@ -33,7 +36,10 @@ void compute_node_row(NodeRow &row, long j, long count) {
     for (long i = 0; i < count; i++) {
         double lon = 0, lat = 0;
         const double x = g.gridXMin + i * g.gridXPixel;
-        row.valid[i] = g.gridInverse(x, y, &lon, &lat, 1, g.gridName) == 0;
+        // A grid's frame read from a file may put nodes anywhere: only places on the globe
+        // count.
+        row.valid[i] = g.gridInverse(x, y, &lon, &lat, 1, g.gridName) == 0 &&
+                       std::fabs(lat) <= kMaxRadians && std::fabs(lon) <= kMaxRadians;
         if (!row.valid[i]) continue;
         row.lat[i] = (float)(lat / PI180);
         row.lon[i] = (float)(lon / PI180);
