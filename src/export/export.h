@@ -153,6 +153,28 @@ public:
     virtual void set_label81(const std::string &) {}
     virtual void set_label82(const std::string &) {}
     virtual void show_size_fields(bool, int, int) {}
+
+    // By-name access to the Export Data form's widgets (names as the form gives them:
+    // "text2", "label4", "menu19", "bulletinBoard18" ...). Every default does nothing.
+    virtual void set_text(const std::string &, const std::string &) {}
+    virtual std::string text(const std::string &) const { return ""; }
+    virtual void set_label(const std::string &, const std::string &) {}
+    // Maps or unmaps the widget (XtMapWidget / XtUnmapWidget); it stays managed.
+    virtual void set_mapped(const std::string &, bool) {}
+    virtual void set_sensitive(const std::string &, bool) {}
+    // Sets a toggle's state without calling its callbacks.
+    virtual void set_toggle(const std::string &, bool) {}
+    virtual bool toggle(const std::string &) const { return false; }
+    // Makes the named pulldown entry the option menu's current entry.
+    virtual void set_menu_history(const std::string &, const std::string &) {}
+    // Builds the form when it does not exist, pops it up and shows one panel
+    // ("bulletinBoard15", "16", "17", "18" or "23"): the other four are unmapped and the
+    // shell is sized to the panel plus 20 pixels each way.
+    virtual void open_panel(const std::string &) {}
+    // True once the form exists (it may be popped down).
+    virtual bool created() const { return false; }
+    // Pops the dialog down.
+    virtual void close() {}
 };
 // The view in use (never null); set_export_panel_view(nullptr) restores the no-op view.
 ExportPanelView &export_panel_view();
@@ -183,6 +205,21 @@ void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, 
 void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int width, int height);
 void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, int width,
                               int height);
+
+// ---- export-time calibration (export_calibration.cpp)
+// Each transform replaces the slice buffer (malloc'd; the old one is freed) and its number
+// type. The scaling equation of the layer, with the brightness-temperature switches; the
+// buffer becomes float32 (the caller sets the type to 5 and the value size to 4).
+void calib_image(int count, void **buffer, int32_t numberType, int layer);
+// Division by the cosine of the solar zenith angle; float32, type 5. Nothing without a grid.
+void solar_zenith_angle_correction(int width, int height, void **buffer, int32_t *numberType);
+// Atmospheric correction of colour 1 red, 2 green, 3 blue to scaled reflectance; int16,
+// type 22. Nothing without a grid or the colour's correction planes.
+void ATM_direct_correction(int width, int height, void **buffer, int32_t *numberType,
+                           int colour);
+// The layer of a multi-dimensional slice: the chosen index of the first dimension that is
+// neither the width nor the height dimension; 0 when there is none.
+int get_pseudo_slice(const int32_t *indices, int widthDim, int heightDim, int rank);
 
 // ---- slices, mosaics and attribute copies
 // Slice size, number type, value size and name (callers give 256 bytes) of a data set; all
