@@ -38,6 +38,23 @@ void HDF_readfiledumpvaluesPROHDF();
 void HDF_readfiledumpvaluesGEOTIFF();
 void HDF_dumpvaluesPROMOSAIC();
 
+// ---- the file export panel's actions (export_names.cpp, export_scaling.cpp, export_apply.cpp)
+// Saved size of one panel of the Export Data form; width 0: not measured yet.
+struct PanelSize {
+    int16_t width;
+    int16_t height;
+};
+// Panels bulletinBoard15, bulletinBoard16, bulletinBoard17, bulletinBoard18, bulletinBoard23.
+extern PanelSize BOARDS[5];
+// Opens the dialog on its file export panel for the mode in OUTFILE.
+void HDF_readfiledumpvaluesPanel();
+// "Close": pops the dialog down when it is shown.
+void hdf_rawdumpexit();
+// "Apply": exports with the current mode.
+void HDF_readfiledumpvalues();
+// A scaling-menu entry chosen (0 none, 6 the data set's own, else the equation code).
+void Plot_exportscaling(int code);
+
 // ---- export request and switches (export_dialog.cpp)
 #include <cstdint>
 #include <cstdio>
