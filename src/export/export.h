@@ -188,6 +188,9 @@ public:
     // ("bulletinBoard15", "16", "17", "18" or "23"): the other four are unmapped and the
     // shell is sized to the panel plus 20 pixels each way.
     virtual void open_panel(const std::string &) {}
+    // Turns a push button to the busy colour (or back) and dispatches pending events
+    // (set_red_button with busy slot 5).
+    virtual void set_busy(const std::string &, bool) {}
     // True once the form exists (it may be popped down).
     virtual bool created() const { return false; }
     // Pops the dialog down.
