@@ -235,6 +235,26 @@ int set_switch_window_type();
 // Names of the LUT modes in the echoes: "Linear", "Log" (image_commands.cpp).
 extern const char *const LUTMode[2];
 
+// ---- style names (styles.cpp); a name counts wherever it occurs in the text, any case
+// Colour code of the first colour name (earliest position); 1 (white) when none.
+int Ftrdec_colorstyle(const char *text);
+// Built-in colour-table number of the first table name; -1 when none.
+int Ftrdec_lutstyle(const char *text);
+// Paper code of the last paper name; 1 (A4) when none.
+int Ftrdec_paperformat(const char *text);
+// 1 when the last image-kind name is "SDS"; otherwise MAINWINDOWTYPE.
+int Ftrdec_imagestyle(const char *text);
+// Fills the three 256-entry tables from a colour-table file of "index red green blue"
+// lines, looked up as named, in <maps>/Luts/ and in <parent of maps>/Luts/; 1 when read,
+// 0 (tables all 0) when none of the three opens.
+int check_and_read_lut(const char *name, uint16_t *red, uint16_t *green, uint16_t *blue);
+
+// ---- river part of the map overlay commands (map_overlays.cpp)
+// River switches and colours of ADDINGS from the parsed river options.
+void set_river_addings();
+// The river part of the VERBOSE echo and its final newline.
+void print_rivers();
+
 // ---- output projection command (projection_command.cpp)
 // Projection names of the command language by projection code, "*" ending the table.
 extern const char *const PROJECTION[34];

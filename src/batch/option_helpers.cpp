@@ -1,13 +1,17 @@
 // Option helpers of the image commands: scaling, display range, stretch and composite type.
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "batch/batch.h"
+#include "airs/airs.h"
 #include "app/numeric.h"
+#include "content/content.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "imageview/conversion.h"
 #include "modis/modis.h"
+#include "userrgb/userrgb.h"
 
 int SAVEMAINWINDOWTYPE = 0;
 
@@ -25,6 +29,7 @@ int CHECK_EMISSIVEBAND() {
     const char *name = std::strrchr(line, ')');
     name = name ? name + 1 : line;
     while (*name == ' ') name++;
+    if (ATMCOR.productType != 0) is_AIRS_file(HDFFileName);
     return strcasecmp(name, "EV_1KM_Emissive") == 0 || strcasecmp(name, "radiances") == 0;
 }
 
@@ -45,7 +50,22 @@ void SET_SCALING() {
     CALIBR.mode = mode;
     CALIBR.use_attribute_type = 0;
     CALIBR.apply = mode != 0;
-    if (!STRINGS.Scaling) STRINGS.Scaling = "Unset";
+    if (!STRINGS.Scaling) {
+        STRINGS.Scaling.emplace();
+        STRINGS.Scaling->reserve(128);
+        *STRINGS.Scaling = "Unset";
+    }
+    MISC_OPTIONS.temperatureKelvin = word("BrightnessTemperatureKelvin=");
+    MISC_OPTIONS.temperatureCelsius = word("BrightnessTemperatureCelsius=");
+    if (MISC_OPTIONS.temperatureKelvin || MISC_OPTIONS.temperatureCelsius) {
+        if (CHECK_EMISSIVEBAND()) {
+            CALIBR.mode = 3;
+            CALIBR.apply = 1;
+        } else {
+            // A temperature asked of a data set that holds no thermal radiances is ignored.
+            MISC_OPTIONS.temperatureKelvin = MISC_OPTIONS.temperatureCelsius = 0;
+        }
+    }
 }
 
 void clear_strings() {
@@ -58,18 +78,61 @@ void clear_strings() {
 int set_switch_window_type() {
     if (MAINUSERWINDOW[0]) return MAINWINDOWTYPE;
     if (MAINWINDOWTYPE < 0) MAINWINDOWTYPE = 0;
-    if (MAINWINDOWTYPE == 0 && word("SwitchImage=") && GEOMETRY.dayNight != 0) return 3;
+    if (MAINWINDOWTYPE == 0 && MISC_OPTIONS.switchImage && GEOMETRY.dayNight != 0) return 3;
     return MAINWINDOWTYPE;
 }
 
-// Least form until the RGB enhancement record is filled here: the brightness only.
-void SET_ENHANCE_VALUE() { MISC_OPTIONS.brightness = float(Get_Word("Enhance=")); }
+void SET_ENHANCE_VALUE() {
+    static const struct {
+        const char *name;
+        int mode, variant;
+    } modes[] = {{"LINEAR", 0, 0},        {"LOG", 1, 0},        {"SPEC", 2, 0},
+                 {"LINEARSTANDARD", 0, 0}, {"LINEARDESERT", 0, 1}, {"LINEARPOLE", 0, 2},
+                 {"LOGSTANDARD", 1, 0},    {"LOGDESERT", 1, 1},    {"LOGPOLE", 1, 2},
+                 {"BROWSE", 4, 0},         {"AUTOCORRELATION", 1, 0}};
+    // Without a known mode the Standard ranges of the current mode come back, as after
+    // CLEAR_DATA, so every image command starts from its mode's defaults.
+    int variant = 0;
+    const StringSlot &m = STRINGS.RGBMode;
+    if (m && m->size() >= 2) {
+        AUTOCOLORSTR.automatic = 0;
+        for (const auto &e : modes) {
+            if (strcasecmp(m->c_str(), e.name) != 0) continue;
+            RGBSHIFT.mode = e.mode;
+            variant = e.variant;
+            if (std::strcmp(e.name, "AUTOCORRELATION") == 0) {
+                AUTOCOLORSTR.automatic = 1;
+                AUTOCOLORSTR.pid = int(getpid());
+            }
+        }
+    }
+    HDF_MODIS_RGBdefaults(variant);
+    if (URGBWIND >= 0 && URGBWIND < 10) UserRGB[URGBWIND].linear = RGBSHIFT.mode == 0 ? 1 : 0;
+    MISC_OPTIONS.brightness = float(Get_Word("Enhance="));
+
+    float *groups[] = {RGBSHIFT.linear,        RGBSHIFT.thermal_anomalies, RGBSHIFT.log,
+                       RGBSHIFT.thermal_bands, RGBSHIFT.ice_water,         RGBSHIFT.vegetation,
+                       RGBSHIFT.browse};
+    static const char *const keys[3][2] = {{"minR=", "maxR="}, {"minG=", "maxG="}, {"minB=", "maxB="}};
+    for (int c = 0; c < 3; c++) {
+        const double low = Get_Word(keys[c][0]), high = Get_Word(keys[c][1]);
+        if (low == high) continue;
+        for (float *g : groups) {
+            g[2 * c] = float(low);
+            g[2 * c + 1] = float(high);
+        }
+    }
+}
 
 void SET_CONVERTMINMAX() {
     const double low = Get_Word("Zin="), high = Get_Word("Zax=");
-    if (low != high) {
-        CONVERT.user_min = apply_calibration_invers(low);
+    if (MISC_OPTIONS.temperatureKelvin || MISC_OPTIONS.temperatureCelsius ||
+        (low != high && create_MODIS_SDS_JPEG_image)) {
+        CONVERT.user_min = MISC_OPTIONS.stretch_min;
+        CONVERT.user_max = MISC_OPTIONS.stretch_max;
+    } else if (low != high) {
         CONVERT.user_max = apply_calibration_invers(high);
+        CONVERT.user_min = apply_calibration_invers(low);
     } else {
         CONVERT.user_min = CONVERT.user_max = 0;
     }

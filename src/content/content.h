@@ -187,6 +187,9 @@ void HDF_MODIS_THERMAL_createCom();
 void HDF_MODIS_ICEWATER_createCom();
 void HDF_USER_SLICE_createCom();
 void modis_rgb_mode(int mode, int variant);
+// Channel ranges of RGBSHIFT for its RGB mode and a variant (0 Standard, 1 Desert, 2 Pole);
+// returns the variant. Mode 2 and unknown variants change nothing.
+int HDF_MODIS_RGBdefaults(int variant);
 void set_menu17();
 void set_file_content_satellite_titles();
 // Enables (by product type) or disables the MODIS widgets of the window.

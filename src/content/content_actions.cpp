@@ -50,6 +50,40 @@ void modis_rgb_mode(int mode, int variant) {
     gryvane::note_call("modis_rgb_mode", std::to_string(mode) + "," + std::to_string(variant));
 }
 
+int HDF_MODIS_RGBdefaults(int variant) {
+    auto set3 = [](float *group, const float (&ranges)[6]) {
+        for (int i = 0; i < 6; i++) group[i] = ranges[i];
+    };
+    switch (RGBSHIFT.mode) {
+    case 0: {
+        static const float linear[3][6] = {{0, 2000, 0, 2000, 0, 2000},
+                                           {0, 3000, 0, 3000, 0, 3000},
+                                           {0, 10000, 0, 10000, 0, 10000}};
+        static const float thermal[3][6] = {{260, 300, 240, 300, 285, 315},
+                                            {263, 325, 258, 304, 297, 336},
+                                            {245, 267, 240, 258, 260, 299}};
+        if (variant < 0 || variant > 2) break;
+        set3(RGBSHIFT.linear, linear[variant]);
+        set3(RGBSHIFT.thermal_bands, thermal[variant]);
+        break;
+    }
+    case 1: {
+        static const float log[3][6] = {{5.0f, 8.5f, 5.0f, 8.5f, 5.0f, 8.5f},
+                                        {6.0f, 8.2f, 6.0f, 8.2f, 6.0f, 8.2f},
+                                        {8.3f, 9.3f, 8.3f, 9.3f, 8.3f, 9.3f}};
+        if (variant < 0 || variant > 2) break;
+        set3(RGBSHIFT.log, log[variant]);
+        break;
+    }
+    case 4:
+        set3(RGBSHIFT.browse, {0, 1, 0, 1, 0, 1});
+        break;
+    default:
+        break;
+    }
+    return variant;
+}
+
 namespace {
 void open_modis(const char *name, int action) {
     LASTACTION = action;

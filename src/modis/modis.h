@@ -26,6 +26,9 @@ struct MiscellaneousOptions {
     int32_t noBorders;             // "NoBorders=": edge columns of a swath left out
     float quality;                 // "Quality=": JPEG quality percent; 0 gives 75
     int32_t hdfCompress;           // "CompressMode=JPEG": HDF rasters JPEG-compressed
+    int32_t temperatureKelvin;     // "BrightnessTemperatureKelvin=": thermal radiances shown as K
+    int32_t temperatureCelsius;    // "BrightnessTemperatureCelsius=": ... as degrees C
+    int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 

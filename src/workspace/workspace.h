@@ -49,3 +49,18 @@ int dump_to_zelmar_mosaicSDS(int numberType, int plane, const void *image, int s
                              int sourceHeight, int width, int height, const char *description,
                              int flipRows, int firstRow, int firstColumn);
 int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, int height);
+
+// Overlays drawn into images and planes sent to workspace projects: coastline, eight
+// river classes and boundaries, each with a colour code.
+struct WorkspaceOverlays {
+    int coast_on;
+    int river_on[8];
+    int boundaries_on;
+    int coast_color;
+    int river_color[8];
+    int boundaries_color;
+};
+extern WorkspaceOverlays INDEXIMA;
+// Replaces every field of INDEXIMA.
+void set_INDEXIMA(int coastOn, const int *riverOn, int boundariesOn, int coastColor,
+                  const int *riverColor, int boundariesColor);
