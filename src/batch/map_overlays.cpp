@@ -41,6 +41,20 @@ const char *kContinuation = " \\\n                       ";  // 23 blanks of ind
 
 }  // namespace
 
+// The common part of ADD_MAPS and ADD_DRAVOST_MAPS: option resets and parsing, the colour
+// defaults, the rivers and the echo (`echo` takes the two switches and the two colours).
+static void map_options(const char *rest, const char *echo) {
+    reset_map_words();
+    parse(rest);
+    default_text(STRINGS.CoastlineColor, "GREEN");
+    default_text(STRINGS.BoundaryColor, "MAGENTA");
+    set_river_addings();
+    if (!HDFVERBOSE) return;
+    printf(echo, get_TF(word("Coastlines=")), get_TF(word("Boundaries=")),
+           text_of(STRINGS.CoastlineColor), text_of(STRINGS.BoundaryColor));
+    print_rivers();
+}
+
 void set_river_addings() {
     default_text(STRINGS.RiverColor, "BLUE");
     if (word("Rivers=")) {
@@ -77,18 +91,8 @@ void print_rivers() {
 }
 
 void Ftrdec_earth_maps(char *rest) {
-    reset_map_words();
     Set_Word("LineWidth=", 1);
-    parse(rest);
-    default_text(STRINGS.CoastlineColor, "GREEN");
-    default_text(STRINGS.BoundaryColor, "MAGENTA");
-    set_river_addings();
-    if (HDFVERBOSE) {
-        printf("add_maps Coastlines=%s Boundaries=%s  CoastlineColor=%s  BoundaryColor=%s",
-               get_TF(word("Coastlines=")), get_TF(word("Boundaries=")),
-               text_of(STRINGS.CoastlineColor), text_of(STRINGS.BoundaryColor));
-        print_rivers();
-    }
+    map_options(rest, "add_maps Coastlines=%s Boundaries=%s  CoastlineColor=%s  BoundaryColor=%s");
     ADDINGS.coast_on = word("Coastlines=");
     ADDINGS.boundaries_on = word("Boundaries=");
     ADDINGS.coast_color = Ftrdec_colorstyle(text_of(STRINGS.CoastlineColor));
@@ -121,17 +125,8 @@ void Ftrdec_earth_grids(char *rest) {
 }
 
 void Ftrdec_send_dravost_map(char *rest) {
-    reset_map_words();
-    parse(rest);
-    default_text(STRINGS.CoastlineColor, "GREEN");
-    default_text(STRINGS.BoundaryColor, "MAGENTA");
-    set_river_addings();
-    if (HDFVERBOSE) {
-        printf("add_Dravost_maps Coastlines=%s Boundaries=%s  CoastlineColor=%s BoundaryColor=%s",
-               get_TF(word("Coastlines=")), get_TF(word("Boundaries=")),
-               text_of(STRINGS.CoastlineColor), text_of(STRINGS.BoundaryColor));
-        print_rivers();
-    }
+    map_options(rest,
+                "add_Dravost_maps Coastlines=%s Boundaries=%s  CoastlineColor=%s BoundaryColor=%s");
     set_INDEXIMA(word("Coastlines="), ADDINGS.river_on, word("Boundaries="),
                  Ftrdec_colorstyle(text_of(STRINGS.CoastlineColor)), ADDINGS.river_color,
                  Ftrdec_colorstyle(text_of(STRINGS.BoundaryColor)));
