@@ -130,6 +130,7 @@ int gryvane_main(int argc, char **argv) {
     UxTopLevel = XtAppInitialize(&UxAppContext, const_cast<char *>("Gryvane.ad"), nullptr, 0,
                                  &argc, argv, nullptr, nullptr, 0);
     display = XtDisplay(UxTopLevel);
+    gryvane::bind_export_panel_view();
     screen = DefaultScreen(display);
     XtVaSetValues(UxTopLevel, XmNx, 0, XmNy, 0, XmNwidth, DisplayWidth(display, screen),
                   XmNheight, DisplayHeight(display, screen), nullptr);

@@ -21,6 +21,13 @@ void SetExport_text2(const char *line);
 // The export dialog's own calibration toggles for the selected entry.
 void set_up_export_calib_togles();
 
+// Routines of the Export Data form's file export panel: Apply, Close, the scaling menu and
+// the units of the sub-area fields.
+void HDF_readfiledumpvalues();
+void hdf_rawdumpexit();
+void Plot_exportscaling(int code);
+void ExportEditUnits(int units);
+
 // Actions of the file-content window's export menu.
 void HDF_readfiledumpvalues1();
 void HDF_readfiledumpvalues1HDF();
@@ -199,6 +206,10 @@ public:
 // The view in use (never null); set_export_panel_view(nullptr) restores the no-op view.
 ExportPanelView &export_panel_view();
 void set_export_panel_view(ExportPanelView *view);
+namespace gryvane {
+// Binds the export panel view to the real Export Data form (interactive runs).
+void bind_export_panel_view();
+}  // namespace gryvane
 
 constexpr int UNIQUE_NAME_COUNT = 64;
 extern std::string UNIQUE_NAME[UNIQUE_NAME_COUNT];

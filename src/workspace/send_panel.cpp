@@ -2,6 +2,7 @@
 #include "workspace/workspace.h"
 
 #include "app/journal.h"
+#include "export/HDF_Export_Data.h"
 
 // Returns at once: the send panel does not exist yet.
 void HDF_sendzelexpose(XEvent *) {}
@@ -26,3 +27,12 @@ void HDF_SendTozelmarprojectMRGB() { gryvane::note_call("HDF_SendTozelmarproject
 void redraw_all_send_tp_zelmar() {}
 void set_label93(const char *) {}
 void set_label94(const char *) {}
+
+// Quick-send panel: closing pops the form down; nothing is sent.
+void hdf_sendzeleexit() { gryvane::close_export_data(); }
+void hdf_sendzelpos(int) {}
+void hdf_initeditorposition(Widget, Widget, Widget, Widget) {}
+void HDF_gridexpose(Widget, XtPointer, XtPointer) {}
+void hdf_sendzel_bank(int) {}
+void hdf_sendzelapplyapply() {}
+int send_by_layers() { return 0; }

@@ -64,3 +64,40 @@ extern WorkspaceOverlays INDEXIMA;
 // Replaces every field of INDEXIMA.
 void set_INDEXIMA(int coastOn, const int *riverOn, int boundariesOn, int coastColor,
                   const int *riverColor, int boundariesColor);
+
+// ---- routines of the Export Data form's workspace pages and quick-send panel
+typedef struct _WidgetRec *Widget;
+typedef void *XtPointer;
+
+// Destroy routine of the Export Data form: clears the created and shown flags of its slot.
+void HDF_DRXPRdestroyPRDIR();
+// Opens the Export Data form on the main project page.
+void HDF_SendTozelmarprojectdoit();
+// Project choice page.
+void Zel_gridselectList2(Widget list, XtPointer client, XtPointer call);
+void hdf_HDFPRJSElect();
+void Ze_pixelselectprojeect(int source);
+void hdf_HDFPRJclose();
+// Cell mapping page.
+void HDF_gridexposeArea3(Widget area, XtPointer client, XtPointer call);
+void Drx_Pro_next_cell();
+void HDFPRJ_createcell();
+void HDFPRJ_deletecell();
+void HDFPRJ_cancel();
+// Main project page.
+void Zel_gridselectList4(Widget list, XtPointer client, XtPointer call);
+void HDFPRJ_ClrDO();
+void HDFPRJ_Adddata();
+void HDF_changezelmarproject();
+void HDF_changezelmarcellmapping();
+int HDFDRXEXPORT_Add(Widget toggle, int kind);
+void HDF_advanceclose();
+int Plot_exportscalingadd(int code);
+// Quick-send panel.
+void hdf_sendzelpos(int code);
+void hdf_initeditorposition(Widget x, Widget y, Widget width, Widget height);
+void HDF_gridexpose(Widget area, XtPointer client, XtPointer call);
+void hdf_sendzel_bank(int code);
+void hdf_sendzeleexit();
+void hdf_sendzelapplyapply();
+int send_by_layers();
