@@ -561,16 +561,6 @@ int export_data_panel(const char *name) {
 
 }  // namespace gryvane
 
-namespace {
-
-// Measured panel sizes, width 0 until a panel is first shown.
-struct PanelSize {
-    Dimension width = 0, height = 0;
-};
-PanelSize measured[EXPORT_PANEL_COUNT];
-
-}  // namespace
-
 namespace gryvane {
 
 bool open_export_data_panel(int which) {
@@ -585,9 +575,13 @@ bool open_export_data_panel(int which) {
         setwindowcolormap(0, HDF_Export_Data_shell, nullptr);
     }
     Widget shown = export_data_widget(PANEL_ENTRY[which]);
-    PanelSize &size = measured[which];
-    if (size.width == 0)
-        XtVaGetValues(shown, XmNwidth, &size.width, XmNheight, &size.height, nullptr);
+    PanelSize &size = BOARDS[which];
+    if (size.width == 0) {
+        Dimension width = 0, height = 0;
+        XtVaGetValues(shown, XmNwidth, &width, XmNheight, &height, nullptr);
+        size.width = int16_t(width);
+        size.height = int16_t(height);
+    }
     for (int p = 0; p < EXPORT_PANEL_COUNT; ++p)
         if (p != which) XtSetMappedWhenManaged(export_data_widget(PANEL_ENTRY[p]), False);
     XtSetMappedWhenManaged(shown, True);
@@ -636,40 +630,46 @@ class MotifExportPanelView : public ExportPanelView {
     }
 
     // By-name operations on the form's widgets.
-    void set_text(const std::string &name, const std::string &value) {
+    void set_text(const std::string &name, const std::string &value) override {
         gryvane::set_text_of(gryvane::export_data_widget(name.c_str()), value.c_str());
     }
-    std::string text(const std::string &name) const {
+    std::string text(const std::string &name) const override {
         return gryvane::text_of(gryvane::export_data_widget(name.c_str()));
     }
-    void set_label(const std::string &name, const std::string &value) {
+    void set_label(const std::string &name, const std::string &value) override {
         hdf_setlabel(gryvane::export_data_widget(name.c_str()), value.c_str());
     }
     // Maps or unmaps a managed widget (it keeps its place in the layout).
-    void set_mapped(const std::string &name, bool mapped) {
+    void set_mapped(const std::string &name, bool mapped) override {
         Widget w = gryvane::export_data_widget(name.c_str());
         if (w && XtIsWidget(w)) XtSetMappedWhenManaged(w, mapped);
     }
-    void set_sensitive(const std::string &name, bool sensitive) {
+    void set_sensitive(const std::string &name, bool sensitive) override {
         if (Widget w = gryvane::export_data_widget(name.c_str())) XtSetSensitive(w, sensitive);
     }
-    void set_toggle(const std::string &name, bool on) {
+    void set_toggle(const std::string &name, bool on) override {
         Widget w = gryvane::export_data_widget(name.c_str());
         if (w && XmIsToggleButton(w)) XmToggleButtonSetState(w, on, False);
     }
-    bool toggle(const std::string &name) const {
+    bool toggle(const std::string &name) const override {
         Widget w = gryvane::export_data_widget(name.c_str());
         return w && XmIsToggleButton(w) && XmToggleButtonGetState(w);
     }
-    void set_menu_history(const std::string &menu, const std::string &item) {
+    void set_menu_history(const std::string &menu, const std::string &item) override {
         Widget m = gryvane::export_data_widget(menu.c_str());
         Widget i = gryvane::export_data_widget(item.c_str());
         if (m && i) XtVaSetValues(m, XmNmenuHistory, i, nullptr);
     }
-    bool open_panel(const std::string &name) {
-        return gryvane::open_export_data_panel(gryvane::export_data_panel(name.c_str()));
+    void open_panel(const std::string &name) override {
+        gryvane::open_export_data_panel(gryvane::export_data_panel(name.c_str()));
     }
-    void close() { gryvane::close_export_data(); }
+    void set_busy(const std::string &name, bool on) override {
+        if (Widget w = gryvane::export_data_widget(name.c_str())) set_red_button(w, 5, on ? 1 : 0);
+    }
+    bool created() const override {
+        return Drawing_window[SLOT_EXPORT].created && UxHDF_Export_DataContext;
+    }
+    void close() override { gryvane::close_export_data(); }
 };
 
 MotifExportPanelView motifView;

@@ -21,11 +21,7 @@ void SetExport_text2(const char *line);
 // The export dialog's own calibration toggles for the selected entry.
 void set_up_export_calib_togles();
 
-// Routines of the Export Data form's file export panel: Apply, Close, the scaling menu and
-// the units of the sub-area fields.
-void HDF_readfiledumpvalues();
-void hdf_rawdumpexit();
-void Plot_exportscaling(int code);
+// Units of the export panel's sub-area fields: 0 lines and columns, 1 degrees.
 void ExportEditUnits(int units);
 
 // Actions of the file-content window's export menu.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/display.h"
 #include "app/forms.h"
 #include "export/HDF_Export_Data.h"
 #include "export/export.h"
@@ -295,6 +296,15 @@ TEST_F(ExportFormX, OneMappedPanelSizesTheShellAndPagesSwitch) {
     press(ED_pushButton146);
     EXPECT_FALSE(Drawing_window[SLOT_EXPORT].shown);
     EXPECT_EQ(ed(ED_HDF_Export_Data), first);
+
+    // The file export opener of the export menu, and its Close.
+    HDF_readfiledumpvaluesPanel();
+    settle();
+    EXPECT_EQ(mapped_panels(), std::vector<int>{ED_bulletinBoard18});
+    EXPECT_EQ(shell_box().height, 533);
+    press(ED_pushButton7);
+    EXPECT_FALSE(Drawing_window[SLOT_EXPORT].shown);
+    EXPECT_EQ(ed(ED_HDF_Export_Data), first);
 }
 
 TEST_F(ExportFormX, WindowManagerCloseDestroysAndTheNextOpenerBuildsAgain) {
@@ -353,6 +363,43 @@ TEST_F(ExportFormX, ViewDrivesThePanelByName) {
     for (int e : {ED_text82, ED_text83, ED_label107, ED_label161, ED_label162, ED_label163})
         EXPECT_FALSE(is_mapped(ed(e))) << EXPORT_DATA_NAMES[e];
 
+    // By name.
+    view.set_text("text32", "/data/out/");
+    EXPECT_EQ(text_of(ed(ED_text32)), "/data/out/");
+    EXPECT_EQ(view.text("text32"), "/data/out/");
+    EXPECT_EQ(view.text("label4"), "") << "not a text field";
+    EXPECT_EQ(view.text("noSuchWidget"), "");
+    view.set_label("label4", "            JPEG");
+    EXPECT_EQ(label_of(ed(ED_label4)), "            JPEG");
+    view.set_mapped("bulletinBoard22", false);
+    view.set_mapped("toggleButton3", true);
+    settle();
+    EXPECT_FALSE(is_mapped(ed(ED_bulletinBoard22)));
+    EXPECT_TRUE(is_mapped(ed(ED_toggleButton3)));
+    view.set_sensitive("menu4_p2_b7", false);
+    EXPECT_FALSE(XtIsSensitive(ed(ED_menu4_p2_b7)));
+    view.set_toggle("toggleButton61", true);
+    EXPECT_TRUE(XmToggleButtonGetState(ed(ED_toggleButton61)));
+    EXPECT_TRUE(view.toggle("toggleButton61"));
+    EXPECT_FALSE(view.toggle("text2"));
+    view.set_menu_history("menu19", "menu4_p2_b8");
+    EXPECT_EQ(menu_choice(ED_menu19), "menu4_p2_b8");
+    Pixel before = 0, during = 1;
+    XtVaGetValues(ed(ED_pushButton4), XmNbackground, &before, nullptr);
+    view.set_busy("pushButton4", true);
+    XtVaGetValues(ed(ED_pushButton4), XmNbackground, &during, nullptr);
+    EXPECT_EQ(during, graphic_colors[2].pixel);
+    view.set_busy("pushButton4", false);
+    XtVaGetValues(ed(ED_pushButton4), XmNbackground, &during, nullptr);
+    EXPECT_EQ(during, before);
+
+    view.open_panel("bulletinBoard17");
+    settle();
+    EXPECT_EQ(mapped_panels(), std::vector<int>{ED_bulletinBoard17});
+    view.close();
+    EXPECT_FALSE(view.shown());
+    EXPECT_TRUE(view.created());
+    view.open_panel("bulletinBoard18");
     press(ED_pushButton146);
     EXPECT_FALSE(view.shown());
 }
