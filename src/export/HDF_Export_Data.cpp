@@ -207,6 +207,20 @@ void scaling_menu(int first, Widget parent, const char *autoText, int x, int y) 
 // Equation code of each scaling entry after the pane (the heading has none).
 constexpr int SCALING_CODE[9] = {0, 6, 1, 4, 5, 7, -1, 2, 3};
 
+// Fields x, y, width and height, 30 apart, with their captions to their right, created as
+// designed: x, its caption, y, width, their two captions, height, its caption.
+void position_fields(int first, Widget parent, int x, int y, int fieldWidth, int captionX,
+                     int captionWidth) {
+    field(first, parent, x, y, fieldWidth, 28);
+    label(first + 1, parent, captionX, y + 4, captionWidth, 20, padded("X", 31), LEFT);
+    field(first + 2, parent, x, y + 30, fieldWidth, 28);
+    field(first + 3, parent, x, y + 60, fieldWidth, 28);
+    label(first + 4, parent, captionX, y + 34, captionWidth, 20, padded("Y", 32), LEFT);
+    label(first + 5, parent, captionX, y + 64, captionWidth, 20, padded("Width", 25), LEFT);
+    field(first + 6, parent, x, y + 90, fieldWidth, 28);
+    label(first + 7, parent, captionX, y + 94, captionWidth, 20, padded("Height", 28), LEFT);
+}
+
 // ---- the five panels
 void build_project_choice(Widget top) {
     Widget p = panel(ED_bulletinBoard15, top, 0, 0, 613, 351);
@@ -241,14 +255,7 @@ void build_cell_mapping(Widget top) {
     Widget p = panel(ED_bulletinBoard16, top, 0, 0, 520, 361);
     Widget box = board(ED_bulletinBoard12, p, 14, 44, 486, 278);
     drawing(ED_drawingArea3, box, 8, 10, 276, 256);
-    field(ED_text35, box, 296, 34, 70, 28);
-    label(ED_label44, box, 370, 38, 110, 20, padded("X", 31), LEFT);
-    field(ED_text36, box, 296, 64, 70, 28);
-    field(ED_text37, box, 296, 94, 70, 28);
-    label(ED_label46, box, 370, 68, 110, 20, padded("Y", 32), LEFT);
-    label(ED_label47, box, 370, 98, 110, 20, padded("Width", 25), LEFT);
-    field(ED_text38, box, 296, 124, 70, 28);
-    label(ED_label49, box, 370, 128, 110, 20, padded("Height", 28), LEFT);
+    position_fields(ED_text35, box, 296, 34, 70, 370, 110);
     put(ED_arrowButton5,
         gryvane::create_widget(xmArrowButtonWidgetClass, N(ED_arrowButton5), box, 296, 236, 173,
                                33, {{XmNarrowDirection, XmARROW_RIGHT},
@@ -270,14 +277,7 @@ void build_quick_send(Widget top) {
     item(ED_menu1_p1_b72, placement, "Mouse position");
     option(ED_menu20, place, placement, 2, 2);
     Widget editor = board(ED_bulletinBoard66, place, 18, 50, 168, 126);
-    field(ED_text124, editor, 4, 4, 60, 28);
-    label(ED_label198, editor, 68, 8, 70, 20, padded("X", 31), LEFT);
-    field(ED_text125, editor, 4, 34, 60, 28);
-    field(ED_text126, editor, 4, 64, 60, 28);
-    label(ED_label199, editor, 68, 38, 96, 20, padded("Y", 32), LEFT);
-    label(ED_label200, editor, 68, 68, 96, 20, padded("Width", 25), LEFT);
-    field(ED_text127, editor, 4, 94, 60, 28);
-    label(ED_label201, editor, 68, 98, 96, 20, padded("Height", 28), LEFT);
+    position_fields(ED_text124, editor, 4, 4, 60, 68, 96);
     put(ED_drawnButton1,
         gryvane::create_widget(xmDrawnButtonWidgetClass, N(ED_drawnButton1), editor, 142, 2, 22,
                                23, {colour(XmNbackground, "green"),
