@@ -84,6 +84,16 @@ int over_pixel(int row, int column, uint16_t *first_out, uint16_t *second_out) {
     return 1;
 }
 
+bool gryvane::pixel_filter_keeps_all() {
+    const PixelFilter &f = PIXELFILTER;
+    return !f.filter_mask && (!f.solar_on || !f.solar_mask);
+}
+
+bool gryvane::overflow_mask_idle() {
+    const PixelFilter &f = PIXELFILTER;
+    return !f.overflow_on || MAINWINDOWTYPE != 0 || !f.over_mask;
+}
+
 void CLEAR_PIXELFILTER() {
     std::free(PIXELFILTER.over_mask);
     std::free(PIXELFILTER.over_substitute);

@@ -67,5 +67,11 @@ int keep_pixel(int row, int column);
 // Nonzero when the overflow mask marks the pixel; then the two band-1 substitutes.
 int over_pixel(int row, int column, uint16_t *first_out, uint16_t *second_out);
 void CLEAR_PIXELFILTER();
+namespace gryvane {
+// keep_pixel answers 1 for every pixel (no filter-file or solar mask in force).
+bool pixel_filter_keeps_all();
+// over_pixel answers 0 for every pixel (no overflow mask in force).
+bool overflow_mask_idle();
+}  // namespace gryvane
 int IS_PIXELFILTER_ENHANCE();
 int check_mask04(long position);

@@ -81,4 +81,51 @@ void write_named_set(const std::string &path, const std::string &setName,
     write_sds_file(path, {data_set(setName, DFNT_INT16, dims)});
 }
 
+namespace {
+
+HdfDataSet reflective_set(const std::string &name, const std::string &bands, int rows,
+                          int columns, const Level1BSetOptions &o) {
+    const int count = band_count(bands);
+    HdfDataSet s = data_set(name, DFNT_UINT16, {count, rows, columns});
+    std::vector<uint16_t> v((size_t)count * rows * columns);
+    for (int b = 0; b < count; b++)
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < columns; c++)
+                v[((size_t)b * rows + r) * columns + c] =
+                    o.dn ? o.dn(name, b, r, c) : (uint16_t)(1000 + 100 * b + 7 * r + c);
+    s.values = bytes_of(v);
+    s.attributes.push_back(text_attribute("band_names", bands));
+    s.attributes.push_back(number_attribute("reflectance_scales", DFNT_FLOAT32,
+                                            std::vector<float>((size_t)count, 1.0f / 16384)));
+    s.attributes.push_back(number_attribute("reflectance_offsets", DFNT_FLOAT32,
+                                            std::vector<float>((size_t)count, o.offset)));
+    return s;
+}
+
+}  // namespace
+
+Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &o) {
+    const std::string tail = ".A2004123.1030.005.2004124000000.hdf";
+    Level1BSet set{dir + "/MOD021KM" + tail, dir + "/MOD02HKM" + tail, dir + "/MOD02QKM" + tail,
+                   dir + "/MOD03" + tail};
+    const std::vector<HdfAttribute> meta = {
+        text_attribute("CoreMetadata.0", ecs_metadata("2004-05-02", "10:30:00.000000", "Day"))};
+    std::vector<HdfDataSet> km = {
+        reflective_set("EV_250_Aggr1km_RefSB", "1,2", 30, 40, o),
+        reflective_set("EV_500_Aggr1km_RefSB", "3,4,5,6,7", 30, 40, o),
+    };
+    for (HdfDataSet &s : latlon_pair(6, 8, o.lat0, o.dlat, o.lon0, o.dlon)) km.push_back(s);
+    write_sds_file(set.oneKm, km, meta);
+    if (o.withHalfKm)
+        write_sds_file(set.halfKm,
+                       {reflective_set("EV_250_Aggr500_RefSB", "1,2", 60, 80, o),
+                        reflective_set("EV_500_RefSB", "3,4,5,6,7", 60, 80, o)},
+                       meta);
+    write_sds_file(set.quarterKm, {reflective_set("EV_250_RefSB", "1,2", 120, 160, o)}, meta);
+    if (o.withGeolocation)
+        write_sds_file(set.geolocation, latlon_pair(30, 40, o.lat0, o.dlat, o.lon0, o.dlon),
+                       meta);
+    return set;
+}
+
 }  // namespace gryvane_test

@@ -41,4 +41,21 @@ void write_geolocation_companion(const std::string &path);
 void write_named_set(const std::string &path, const std::string &setName,
                      const std::vector<int32_t> &dims = {4, 4});
 
+// A level-1B set of one acquisition named like real granules (".A2004123.1030.005..."):
+// MOD021KM (40 x 30), MOD02HKM (80 x 60), MOD02QKM (160 x 120) and MOD03 (40 x 30 with
+// 8 x 6 tie points of latitude/longitude). The reflective data sets carry band_names,
+// reflectance_scales (2^-14) and reflectance_offsets; their digital numbers come from
+// `dn(set name, band index, row, column)`.
+struct Level1BSet {
+    std::string oneKm, halfKm, quarterKm, geolocation;
+};
+struct Level1BSetOptions {
+    std::function<uint16_t(const std::string &, int, int, int)> dn;  // empty: a pattern
+    float offset = 0;                  // reflectance_offsets of every band (0 or 256)
+    float lat0 = 40, dlat = 3, lon0 = 10, dlon = 4;  // geolocation box of the tie points
+    bool withHalfKm = true;
+    bool withGeolocation = true;
+};
+Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &options = {});
+
 }  // namespace gryvane_test
