@@ -16,6 +16,10 @@ extern AirsRecord AIRS;
 // begins with "AIRS" (any case).
 int is_AIRS_file(const char *name);
 
+// Replaces a slice of `count` values of the HDF number type by 32-bit floats in the current
+// AIRS calibration mode for the channel (the old buffer freed).
+void airs_calib_image(int count, void **buffer, int numberType, int channel);
+
 typedef union _XEvent XEvent;
 
 // Per-event check 4: channel grid of the AIRS mosaic window.

@@ -179,6 +179,13 @@ void HDF_MODIS_image_enhanceApply();
 void HDF_MODIS_image_enhanceClose();
 void Small_map_Expose();
 void Small_prev_Expose();
+// Small RGB preview of the file-content window.
+struct SmallPreview {
+    int on;                 // follows the toggle "Set preview on"
+    uint16_t width, height; // of drawingArea7
+    struct _XImage *image;  // or null
+};
+extern SmallPreview SMALLPREV;
 void Plot_ApplyActionDCLICK();
 void HDF_MODIS_image_createCom();
 void HDF_MODIS_thermal_createCom();

@@ -8,6 +8,10 @@
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "modis/oneplane.h"
+#include "content/content_form.h"
+#include "content/content_motif.h"
+#include "app/display.h"
 
 #include <Xm/Xm.h>
 
@@ -43,7 +47,18 @@ void HDF_MODIS_image_enhance() { gryvane::note_call("HDF_MODIS_image_enhance"); 
 void HDF_MODIS_image_enhanceApply() { gryvane::note_call("HDF_MODIS_image_enhanceApply"); }
 void HDF_MODIS_image_enhanceClose() { gryvane::note_call("HDF_MODIS_image_enhanceClose"); }
 void Small_map_Expose() {}
-void Small_prev_Expose() {}
+SmallPreview SMALLPREV = {};
+
+// Least drawing of the preview: the image at the top left of drawingArea7.
+void Small_prev_Expose() {
+    SmallPreview &p = SMALLPREV;
+    Widget d = file_content_widget(FC_drawingArea7);
+    if (!p.on || !p.image || !display || !d || !XtWindow(d)) return;
+    GC gc = XCreateGC(display, XtWindow(d), 0, nullptr);
+    XPutImage(display, XtWindow(d), gc, p.image, 0, 0, 0, 0, unsigned(p.image->width),
+              unsigned(p.image->height));
+    XFreeGC(display, gc);
+}
 void set_menu17() {}
 void set_file_content_satellite_titles() {}
 void modis_rgb_mode(int mode, int variant) {
@@ -98,7 +113,7 @@ void HDF_MODIS_image_createCom() {
 void HDF_MODIS_thermal_createCom() { open_modis("HDF_MODIS_thermal_createCom", 4); }
 void HDF_MODIS_oneplane_createCom() {
     open_modis("HDF_MODIS_oneplane_createCom", 5);
-    MAINWINDOWTYPE = 1;
+    if (display) HDF_MODIS_oneplane_create();
 }
 void HDF_MODIS_THERMAL_createCom() { open_modis("HDF_MODIS_THERMAL_createCom", 6); }
 void HDF_USER_SLICE_createCom() { open_modis("HDF_USER_SLICE_createCom", 7); }

@@ -2,6 +2,7 @@
 // export rebuild and the mosaic commands call them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/journal.h"
@@ -22,6 +23,51 @@ int build_modis_RGBSPECFORMATMOD09A1(const char *fileName, unsigned char **image
                                      int *height);
 int build_modis_RGBSPECFORMATMOD09VRIK(const char *fileName, unsigned char **image,
                                        int *width, int *height);
+
+// Window composites: three 8-bit planes of the requested size into the slots (each the
+// address of a plane pointer); the swath-grid builders keep their 16-bit planes in
+// WINDOWKEEPTRACK only with keep set. 1, or 0 when nothing was built.
+using WindowCompositeBuilder = int (*)(const char *fileName, unsigned char **red,
+                                       unsigned char **green, unsigned char **blue, int width,
+                                       int height);
+using SwathCompositeBuilder = int (*)(const char *fileName, unsigned char **red,
+                                      unsigned char **green, unsigned char **blue, int width,
+                                      int height, int keep);
+int build_modis_rgb1Hkm(const char *fileName, unsigned char **red, unsigned char **green,
+                        unsigned char **blue, int width, int height);
+int build_modis_rgbRAW(const char *fileName, unsigned char **red, unsigned char **green,
+                       unsigned char **blue, int width, int height, int keep);
+int build_modis_rgbCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                          unsigned char **blue, int width, int height);
+int build_modis_rgbRAWCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                             unsigned char **blue, int width, int height, int keep);
+int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
+                             unsigned char **blue, int width, int height);
+int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red,
+                                unsigned char **green, unsigned char **blue, int width,
+                                int height, int keep);
+int build_modis_rgbMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                           unsigned char **blue, int width, int height);
+int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                              unsigned char **blue, int width, int height, int keep);
+int build_modis_rgbIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                       unsigned char **blue, int width, int height);
+int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                          unsigned char **blue, int width, int height, int keep);
+// Steps of the level-1B composite that the workspace export drives itself: the open step
+// (output grid, index maps, *sd), then one reprojected channel (0 red, 1 green, 2 blue)
+// into the plane store; its 16-bit plane goes to *keep, or is freed when keep is null;
+// 0 when the band could not be read.
+int build_modis_rgb1Hkm_open(int32_t *sd, const char *fileName, int width, int height);
+int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t **keep);
+// Swath window of the requested box in USERGEOMETRY for output on the swath grid.
+void set_user_geometry(int swathWidth, int swathHeight);
+// The builder of the open product type, reprojected or on the swath grid by paramsTO,
+// at the requested size of TOWOMOD; 0 when nothing was built. flag is not read.
+int build_modis_rgb_select(const char *fileName, int flag, unsigned char **red,
+                           unsigned char **green, unsigned char **blue);
+// Content type 0 of the MODIS window.
+void build_RGB_MODIS_window();
 
 // Product composite: with green and blue null one interleaved RGB image into *red; the
 // last two arguments are the requested size (0: the export size).

@@ -29,6 +29,7 @@ struct MiscellaneousOptions {
     int32_t temperatureKelvin;     // "BrightnessTemperatureKelvin=": thermal radiances shown as K
     int32_t temperatureCelsius;    // "BrightnessTemperatureCelsius=": ... as degrees C
     int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
+    int32_t solarZenithCorrection; // "SolarZenithCorrection=": exports divided by cos(sun zenith)
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 
@@ -47,6 +48,8 @@ struct WindowRangeTrack {
     int16_t *blue;
 };
 extern WindowRangeTrack WINDOWKEEPTRACK;
+// Releases the three kept planes and sets the first four fields.
+void setup_WINDOWKEEPTRACK(int width, int height, int numberType, int valueSize);
 
 // Content type of the MODIS image window: 0 RGB composite, 1 one plane ... -1 none.
 extern int MAINWINDOWTYPE;
@@ -814,7 +817,7 @@ extern AutoColorStretch AUTOCOLORSTR;
 void load_user_enhance_values();
 // Rebuild and redraw of the MODIS window by its content type.
 void build_RGB_MODIS_windowfast();
-void HDF_MODIS_oneplane_createdoitfast(int keepPlane);
+void HDF_MODIS_oneplane_createdoitfast(int first);
 // The selected data set's slice as a flagged 16-bit index image (malloc'd) at the output
 // size of TOWOMOD: on the data's own grid, or reprojected; null when none is built.
 uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b();

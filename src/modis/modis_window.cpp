@@ -19,6 +19,8 @@
 #include "imageview/colour_tables.h"
 #include "imageview/image_window.h"
 #include "imageview/imageview.h"
+#include "modis/composites.h"
+#include "modis/oneplane.h"
 #include "modis/swath_engine.h"
 #include "overlay/legend.h"
 #include "proj/proj.h"
@@ -28,12 +30,6 @@ int BLOCKCREATE = 0;
 
 namespace {
 
-// Builders of the content types not built yet: the requests are recorded.
-void rgb_builder() { gryvane::note_call("build_RGB_MODIS_window"); }
-void one_plane_builder(int first) {
-    gryvane::note_call("HDF_MODIS_oneplane_createdoit", std::to_string(first));
-}
-
 WindowSlot &slot() { return Drawing_window[SLOT_MODIS]; }
 Widget drawing() { return modis_form_widget("drawingArea6"); }
 
@@ -42,9 +38,9 @@ void popdown_stretch();
 }  // namespace
 
 gryvane::ModisBuilders gryvane::MODIS_BUILDERS = {
-    {rgb_builder, nullptr, HDF_MODIS_thermal_createdoit, HDF_MODIS_THERMAL_createdoit,
+    {build_RGB_MODIS_window, nullptr, HDF_MODIS_thermal_createdoit, HDF_MODIS_THERMAL_createdoit,
      HDF_MODIS_ICEWATER_createdoit, HDF_MODIS_NDVI_createdoit},
-    one_plane_builder};
+    HDF_MODIS_oneplane_createdoit};
 
 void gryvane::run_modis_builder(int onePlane) {
     const int t = MAINWINDOWTYPE;
@@ -97,7 +93,9 @@ int check_old_geometry() {
     return paramsTO.code != paramsTOBE.code ? 1 : 0;
 }
 
-void HDF_MODIS_image_create() {
+void HDF_MODIS_image_create() { gryvane::open_modis_window(0); }
+
+void gryvane::open_modis_window(int contentType) {
     if (!slot().created || !slot().widget) slot().widget = create_HDF_MODIS_image();
     BLOCKCREATE = 1;
     UxPopupInterface(slot().widget, XtGrabNone);
@@ -115,7 +113,7 @@ void HDF_MODIS_image_create() {
     }
     if (SCREEN.window == 0) SCREEN.window = BIGPREV.window;
     const int changed = check_old_geometry();
-    MAINWINDOWTYPE = 0;
+    MAINWINDOWTYPE = contentType;
     popdown_stretch();
     paramsTO = paramsTOBE;
     init_projection(paramsTO);
@@ -162,7 +160,12 @@ void gryvane::modis_store_image(XImage *image) {
         Pixmap p = XCreatePixmap(display, BIGPREV.window, BIGPREV.width, BIGPREV.height,
                                  DefaultDepth(display, screen));
         GC gc = XCreateGC(display, p, 0, nullptr);
-        XPutImage(display, p, gc, image, 0, 0, 0, 0, BIGPREV.width, BIGPREV.height);
+        // A picture smaller than the window (aspect kept) leaves the rest black.
+        XSetForeground(display, gc, BlackPixel(display, screen));
+        XFillRectangle(display, p, gc, 0, 0, BIGPREV.width, BIGPREV.height);
+        XPutImage(display, p, gc, image, 0, 0, 0, 0,
+                  std::min<unsigned>(BIGPREV.width, unsigned(image->width)),
+                  std::min<unsigned>(BIGPREV.height, unsigned(image->height)));
         XFreeGC(display, gc);
         pix = p;
     }
@@ -394,27 +397,9 @@ void set_color_lutM(int table) {
 // Stand-in: no enhancement values are remembered.
 void load_user_enhance_values() {}
 
-// Stand-ins: the builders are not built; the rebuild requests are recorded.
-void build_RGB_MODIS_windowfast() { gryvane::note_call("build_RGB_MODIS_windowfast"); }
-void HDF_MODIS_oneplane_createdoitfast(int keep) {
-    gryvane::note_call("HDF_MODIS_oneplane_createdoitfast", std::to_string(keep));
-}
-// Stand-ins: the one-plane builders are not built; they give no image.
-uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() { return nullptr; }
-uint16_t *HDF_MODIS_oneplane_createstddoit16b() { return nullptr; }
-void *HDF_MODIS_oneplane_createNOREPSDSdoit(int *bytesPerValue) {
-    *bytesPerValue = 0;
-    return nullptr;
-}
-void *HDF_MODIS_oneplane_createstdSDSdoit(int *bytesPerValue, int *numberType) {
-    *bytesPerValue = 0;
-    *numberType = 0;
-    return nullptr;
-}
+// Stand-ins: the derived-product windows are not built; the rebuild requests are recorded.
 void HDF_MODIS_thermal_createdoit() { gryvane::note_call("HDF_MODIS_thermal_createdoit"); }
 void HDF_MODIS_THERMAL_createdoit() { gryvane::note_call("HDF_MODIS_THERMAL_createdoit"); }
 void HDF_MODIS_ICEWATER_createdoit() { gryvane::note_call("HDF_MODIS_ICEWATER_createdoit"); }
 void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit"); }
 
-// Stand-in: the content window has no preview.
-void build_rgb_image_preview_select() {}

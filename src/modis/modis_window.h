@@ -99,6 +99,8 @@ void run_modis_builder(int onePlane);
 // one freed), the projection is recorded, the colour table loaded and the window exposed.
 // The image is destroyed.
 void modis_store_image(XImage *image);
+// The creation path of the window for a content type (0 to 5), then its builder.
+void open_modis_window(int contentType);
 // Shown flag of the window's slot.
 bool modis_window_shown();
 // The window title for the open product, the projection in use and the data box.

@@ -68,3 +68,53 @@ int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseNam
                                                      bytePlanes, plane, x, y, hdfMode, label));
     return 0;
 }
+
+// Stand-ins: the window composites of surface-reflectance products are not built; the
+// call is recorded and nothing is built.
+int build_modis_rgbCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b) {
+    gryvane::note_call("build_modis_rgbCOARSE", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbRAWCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b, int) {
+    gryvane::note_call("build_modis_rgbRAWCOARSE", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b) {
+    gryvane::note_call("build_modis_rgbMOD09VRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b, int) {
+    gryvane::note_call("build_modis_rgbRAWMOD09VRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b) {
+    gryvane::note_call("build_modis_rgbMOD09A1", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b, int) {
+    gryvane::note_call("build_modis_rgbRAWMOD09A1", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b) {
+    gryvane::note_call("build_modis_rgbIDS", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
+
+int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                unsigned char **blue, int a, int b, int) {
+    gryvane::note_call("build_modis_rgbRAWIDS", gryvane::product_call_args(fileName, red, green, blue, a, b));
+    return 0;
+}
