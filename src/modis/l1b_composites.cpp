@@ -103,12 +103,14 @@ bool store_swath_channels(const char *fileName, int32_t sd, int width, int heigh
                                  &WINDOWKEEPTRACK.blue};
             *slot[channel] = RAW.plane;
             RAW.plane = nullptr;
+            RAW.capacity = 0;
         }
     }
     std::free(A);
     std::free(B);
     std::free(RAW.plane);
     RAW.plane = nullptr;
+    RAW.capacity = 0;
     return ok;
 }
 
@@ -159,13 +161,13 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
     int32_t width = 0, height = 0, numberType = 0, valueSize = 0;
     bool read = false;
     if (type == 2 && simple_log()) {
-        int w = 0, h = 0, nt = 0, vs = 0;
+        int32_t w = 0, h = 0, nt = 0, vs = 0;
         read = get_sdsslicebyname250m(channel, fileName, &w, &h, &nt, &vs, &plane) && plane;
         numberType = nt, valueSize = vs;
         if (read && resample_code(vs) >= 0)
             samereprojectionnoshift(resample_code(vs), plane, 0, nt);
     } else if (type == 2) {
-        int w = 0, h = 0, nt = 0;
+        int32_t w = 0, h = 0, nt = 0;
         get_szacorslice16b250mcrop(channel, fileName, &plane, &w, &h, &nt);
         read = plane != nullptr;
         if (read) samereprojectioncrop(0, plane, 1, DFNT_INT16);
@@ -180,7 +182,7 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
     } else {
         const ChannelBand &row = band_row(channel, type);
         get_atmcorfile(channel + 1, &A, &B);
-        int w = 0, h = 0, nt = 0;
+        int32_t w = 0, h = 0, nt = 0;
         get_szacorslice16bcrop(channel, sd, row.name, row.band, &plane, &w, &h, row.scale,
                                row.offset, A, B, &nt);
         read = plane != nullptr;

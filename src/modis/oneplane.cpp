@@ -82,9 +82,9 @@ bool is_airs_file() {
 void correct_slice(Slice &s, const int32_t index[6], bool airsToo) {
     if (DO_CALIBRATION()) {
         if (airsToo && is_airs_file())
-            airs_calib_image(s.count(), &s.data, s.numberType, calibration_layer(index));
+            airs_calib_image(int(s.count()), &s.data, s.numberType, calibration_layer(index));
         else
-            calib_image(s.count(), &s.data, s.numberType, calibration_layer(index));
+            calib_image(int(s.count()), &s.data, s.numberType, calibration_layer(index));
         s.numberType = DFNT_FLOAT32, s.valueSize = 4;
     }
     if (MISC_OPTIONS.solarZenithCorrection) {

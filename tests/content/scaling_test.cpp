@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 using content_test::FakeView;
 
 namespace {
@@ -182,16 +184,27 @@ TEST_F(ScalingTest, BrightnessRebuildsAShownModisWindowByItsType) {
     EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, -10.0f);
     EXPECT_TRUE(gryvane::noted_calls().empty());
     view.shownSlots.insert(16);
-    const char *expected[6] = {"build_RGB_MODIS_windowfast", "HDF_MODIS_oneplane_createdoitfast(0)",
-                               "HDF_MODIS_thermal_createdoit", "HDF_MODIS_THERMAL_createdoit",
-                               "HDF_MODIS_ICEWATER_createdoit", "HDF_MODIS_NDVI_createdoit"};
+    // The derived-product windows are still recorded; the composite is rebuilt from its
+    // kept planes (restored into the plane store) and a one-plane image from kept values.
+    const char *expected[6] = {"", "", "HDF_MODIS_thermal_createdoit",
+                               "HDF_MODIS_THERMAL_createdoit", "HDF_MODIS_ICEWATER_createdoit",
+                               "HDF_MODIS_NDVI_createdoit"};
+    setup_WINDOWKEEPTRACK(3, 2, 22, 2);
+    WINDOWKEEPTRACK.red = static_cast<int16_t *>(std::calloc(6, sizeof(int16_t)));
+    AUTOCOLORSTR.width = 0;
     for (int type = 0; type < 6; ++type) {
         gryvane::clear_noted_calls();
         MAINWINDOWTYPE = type;
         Brightness(40.0);
+        if (!*expected[type]) {
+            EXPECT_TRUE(gryvane::noted_calls().empty());
+            continue;
+        }
         ASSERT_EQ(gryvane::noted_calls().size(), 1u);
         EXPECT_EQ(gryvane::noted_calls()[0], expected[type]);
     }
+    EXPECT_EQ(AUTOCOLORSTR.width, 3) << "the kept red plane was stored again";
+    setup_WINDOWKEEPTRACK(0, 0, 0, 0);
 }
 
 TEST_F(ScalingTest, PixelInterpolationToggleIsSavedAndShownOnlyWithLatLon) {

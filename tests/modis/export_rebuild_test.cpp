@@ -68,9 +68,10 @@ TEST_F(ExportRebuild, ImageBuilderByContentProductAndProjection) {
         {0, 5, 30, "build_modis_RGBSPECFORMATMOD09A1"},
         {0, 8, 28, "build_modis_RGBSPECFORMATIDS"},
         {0, 6, 30, "build_modis_RGBSPECFORMATMOD09VRIK"},
-        {0, 0, 21, "build_modis_RGBSPECFORMATSTD"},
-        {0, 1, 28, "build_modis_RGBSPECFORMATSTD"},
-        {0, 0, 30, "build_modis_RGBSPECFORMATRAW"},
+        // Level-1B builders are not recorded: nothing is built for the missing file.
+        {0, 0, 21, ""},
+        {0, 1, 28, ""},
+        {0, 0, 30, ""},
         {2, 0, 21, "thermal_anomalieslevel1b(" + product},
         {2, 0, 30, "thermal_anomalieslevel1bRAW(" + product},
         {2, 1, 21, ""},

@@ -1,5 +1,7 @@
 // The real MODIS image window on Xvfb with a pattern builder: form, title, drawing,
 // resize, the full-image cache and the photometer sites.
+#include <hdf/mfhdf.h>
+
 #include "granule_fixture.h"
 
 #include <X11/Xutil.h>
@@ -18,6 +20,9 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "modis/oneplane.h"
+#include "hdf/hdf.h"
+#include "imageview/colour_tables.h"
 #include "modis/swath_engine.h"
 #include "proj/proj.h"
 #include "support/xvfb.h"
@@ -181,6 +186,80 @@ TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
     ATMCOR.productType = 12;
     SET_image_title();
     EXPECT_EQ(title().rfind("(LINEAR)", 0), 0u);
+}
+
+// Window pixels that differ from the colour of the fast redraw of the kept values; -1 when
+// the drawing could not be read.
+int kept_value_diffs() {
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    double low = k.data_low, high = k.data_high;
+    if (k.display_low != k.display_high) low = k.display_low, high = k.display_high;
+    const double factor = 255.0 / (high - low);
+    Widget d = modis_form_widget("drawingArea6");
+    int diffs = -1;
+    for (int attempt = 0; attempt < 50 && diffs != 0; attempt++) {
+        if (attempt) {
+            usleep(20000);
+            pump_toolkit();
+        }
+        XImage *shot = XGetImage(display, XtWindow(d), 0, 0, k.width, k.height, AllPlanes,
+                                 ZPixmap);
+        if (!shot) continue;
+        diffs = 0;
+        for (int y = 0; y < k.height; y += 3)
+            for (int x = 0; x < k.width; x += 3) {
+                const float v = float(k.red[y * k.width + x]);
+                const int e = gryvane::fast_display_value(
+                    double(float(v - float(low)) * float(factor)), 0, 1);
+                uint32_t packed = 0;
+                buildonecolor(&packed, COLORMAP.lutRed[e], COLORMAP.lutGreen[e],
+                              COLORMAP.lutBlue[e]);
+                diffs += XGetPixel(shot, x, y) != packed;
+            }
+        XDestroyImage(shot);
+    }
+    return diffs;
+}
+
+TEST_F(ModisWindowX, OnePlaneWindowRedrawsFromKeptValuesWithoutTheFile) {
+    const std::string file = path("generic.hdf");
+    std::vector<int16_t> v(50 * 100);
+    for (int i = 0; i < 50 * 100; i++) v[i] = int16_t(i * 3 + 7);
+    HdfDataSet set = data_set("Plane", DFNT_INT16, {50, 100});
+    set.values = bytes_of(v);
+    write_sds_file(file, {set});
+    NODISPLAY = 1;
+    open_granule(file);
+    NODISPLAY = 0;
+    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
+        if (HDFFILE.kind[e] == KIND_SDS) HDFFILE.current = e;
+    paramsTOBE = default_projection_params();
+    paramsTOBE.code = 30;
+    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+
+    HDF_MODIS_oneplane_create();
+    pump_toolkit();
+    XSync(display, False);
+    pump_toolkit();
+    ASSERT_EQ(MAINWINDOWTYPE, 1);
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    ASSERT_NE(k.red, nullptr);
+    EXPECT_EQ(k.width, BIGPREV.width);
+    EXPECT_EQ(k.height, BIGPREV.height);
+    EXPECT_LT(k.data_low, k.data_high);
+    EXPECT_EQ(k.red[0], 7);
+
+    // Without the file, a palette item redraws from the kept values alone.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    SDEND_ALL();
+    set_color_lutM(3);
+    move_on_screen();
+    EXPECT_EQ(kept_value_diffs(), 0);
+    // A stretch range: the low bound is drawn as 1, values beyond the high bound as 255.
+    WINDOWKEEPTRACK.display_low = 3000, WINDOWKEEPTRACK.display_high = 9000;
+    HDF_MODIS_oneplane_createdoitfast(0);
+    EXPECT_EQ(kept_value_diffs(), 0);
+    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
 }
 
 TEST_F(ModisWindowX, ResizeRebuildsFromTwoPixels) {

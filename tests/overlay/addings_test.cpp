@@ -210,16 +210,23 @@ TEST_F(OverlayAddings, TownsSwitchSavesMiscOptionsAndRebuildsTheComposite) {
     EXPECT_EQ(SPEC_FILTER.cloudsEnhance, 1);
     EXPECT_EQ(read_file(home_dir() + "/.Gryvane/MiscOptions"), "1 1\n");
     // Shown with the composite, then with thermal anomalies: the content is rebuilt.
+    // The composite is redrawn from its kept planes, stored again each time.
     Drawing_window[SLOT_MODIS].shown = 1;
     MAINWINDOWTYPE = 0;
+    setup_WINDOWKEEPTRACK(3, 2, 22, 2);
+    WINDOWKEEPTRACK.red = static_cast<int16_t *>(std::calloc(6, sizeof(int16_t)));
+    AUTOCOLORSTR.width = 0;
     set_SHOWCITIES();
+    EXPECT_EQ(AUTOCOLORSTR.width, 3);
+    AUTOCOLORSTR.width = 0;
     set_filterCLOUDSRGBENHANCE();
+    EXPECT_EQ(AUTOCOLORSTR.width, 3);
+    setup_WINDOWKEEPTRACK(0, 0, 0, 0);
     MAINWINDOWTYPE = 2;
     set_SHOWCITIES();
     set_filterCLOUDSRGBENHANCE();
     EXPECT_EQ(gryvane::noted_calls(),
-              (std::vector<std::string>{"build_RGB_MODIS_windowfast", "build_RGB_MODIS_windowfast",
-                                        "HDF_MODIS_thermal_createdoit"}));
+              (std::vector<std::string>{"HDF_MODIS_thermal_createdoit"}));
     Drawing_window[SLOT_MODIS].shown = 0;
     MAINWINDOWTYPE = -1;
     MISC_OPTIONS.show_cities = 0;
