@@ -91,17 +91,6 @@ ProductBuilder product_builder(int content, int product, bool raw) {
     }
 }
 
-// Value size in bytes to the resampler's size code; -1 for any other size.
-int size_code(int valueSize) {
-    switch (valueSize) {
-    case 1: return 1;
-    case 2: return 0;
-    case 4: return 2;
-    case 8: return 3;
-    default: return -1;
-    }
-}
-
 // A width x height slice of the number type resized to w x h into dst; false when the
 // type has no resizer.
 bool resize_slice(int numberType, const void *src, void *dst, int width, int height, int w,
@@ -164,7 +153,7 @@ int project_slice(int numberType, void **slice, int width, int height, int value
     ReprojectionState &t = TOWOMOD;
     int32_t typeSize = 0;
     getimagedeep(&typeSize, numberType);
-    const int code = size_code(valueSize);
+    const int code = gryvane::resample_size_code(valueSize);
     // The resizers and the resampler read values of the type's size: a slice of another
     // value size would be read past its end.
     if (code < 0 || typeSize != valueSize) {
@@ -315,4 +304,15 @@ int MODISliceProjection(int prepare, int numberType, void **slice, int width, in
                                         squarePixel);
     return project_slice(numberType, slice, width, height, valueSize, output, outWidth,
                          outHeight);
+}
+
+// Value size in bytes to the resampler's size code; -1 for any other size.
+int gryvane::resample_size_code(int valueSize) {
+    switch (valueSize) {
+    case 1: return 1;
+    case 2: return 0;
+    case 4: return 2;
+    case 8: return 3;
+    default: return -1;
+    }
 }

@@ -25,6 +25,10 @@ void MODIS_save_context();
 void MODIS_restore_context();
 // 1 when an RGB composite can be built for the open file.
 int is_rgb_image();
+namespace gryvane {
+// Size code of the resamplers for a value size in bytes; -1 for any other size.
+int resample_size_code(int valueSize);
+}  // namespace gryvane
 // Two calls: prepare (non-zero) sets the output grid and builds the index maps, 1 when
 // ready; then prepare 0 resamples *slice (numberType, width x height values of valueSize
 // bytes; replaced when it must be resized) into *output, which the caller owns. outWidth

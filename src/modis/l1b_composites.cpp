@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
+#include "modis/export_rebuild.h"
 #include "modis/l1b.h"
 #include "modis/l1b_read.h"
 #include "modis/modis.h"
@@ -41,17 +43,6 @@ bool granule_ready() {
 
 int build_index_maps(int type) {
     return paramsTO.code == 28 ? coarselinearprojection(0, type) : coarsestdprojection(0, type);
-}
-
-// Bytes of the resampler's output for an HDF value size; -1 for sizes it cannot take.
-int resample_code(int32_t valueSize) {
-    switch (valueSize) {
-    case 1: return 1;
-    case 2: return 0;
-    case 4: return 2;
-    case 8: return 3;
-    default: return -1;
-    }
 }
 
 // The resampled plane taken out of the reprojection state.
@@ -137,6 +128,23 @@ void interleave(int choose, int channel, unsigned char *image, long pixels) {
     std::free(plane);
 }
 
+// The stored channels converted in `order` (the first computing the automatic stretch)
+// into the interleaved image; without the channels the image is released.
+void finish_export(bool ok, std::initializer_list<int> order, unsigned char **image, int W,
+                   int H, int *width, int *height) {
+    if (!ok) {
+        std::free(*image);
+        *image = nullptr;
+        return;
+    }
+    int choose = 1;
+    for (int channel : order) {
+        interleave(choose, channel, *image, long(W) * H);
+        choose = 0;
+    }
+    *width = W, *height = H;
+}
+
 }  // namespace
 
 // ---- reprojected builds
@@ -164,8 +172,8 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
         int32_t w = 0, h = 0, nt = 0, vs = 0;
         read = get_sdsslicebyname250m(channel, fileName, &w, &h, &nt, &vs, &plane) && plane;
         numberType = nt, valueSize = vs;
-        if (read && resample_code(vs) >= 0)
-            samereprojectionnoshift(resample_code(vs), plane, 0, nt);
+        if (read && gryvane::resample_size_code(vs) >= 0)
+            samereprojectionnoshift(gryvane::resample_size_code(vs), plane, 0, nt);
     } else if (type == 2) {
         int32_t w = 0, h = 0, nt = 0;
         get_szacorslice16b250mcrop(channel, fileName, &plane, &w, &h, &nt);
@@ -177,8 +185,8 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
         read = get_sdsslicebyname(sd, row.name, chosen, &width, &height, &numberType,
                                   &valueSize, &values, 1) &&
                values;
-        if (read && resample_code(valueSize) >= 0)
-            samereprojectionnoshift(resample_code(valueSize), values, 0, numberType);
+        if (read && gryvane::resample_size_code(valueSize) >= 0)
+            samereprojectionnoshift(gryvane::resample_size_code(valueSize), values, 0, numberType);
     } else {
         const ChannelBand &row = band_row(channel, type);
         get_atmcorfile(channel + 1, &A, &B);
@@ -239,16 +247,7 @@ int build_modis_RGBSPECFORMATSTD(const char *fileName, unsigned char **image, in
     bool ok = true;
     for (int channel : {2, 0, 1})
         if (ok) ok = build_one_rgb_plane(channel, fileName, sd, nullptr) != 0;
-    if (ok) {
-        const long pixels = long(W) * H;
-        interleave(1, 1, *image, pixels);
-        interleave(0, 2, *image, pixels);
-        interleave(0, 3, *image, pixels);
-        *width = W, *height = H;
-    } else {
-        std::free(*image);
-        *image = nullptr;
-    }
+    finish_export(ok, {1, 2, 3}, image, W, H, width, height);
     SDEND(sd);
     clear_IMAREFI();
     return ok ? 1 : 0;
@@ -283,16 +282,7 @@ int build_modis_RGBSPECFORMATRAW(const char *fileName, unsigned char **image, in
     if (!allocate_image(image, W, H)) return 0;
     clear_SPEC_FILTER();
     const bool ok = store_swath_channels(fileName, sd, W, H, false);
-    if (ok) {
-        const long pixels = long(W) * H;
-        interleave(1, 3, *image, pixels);
-        interleave(0, 1, *image, pixels);
-        interleave(0, 2, *image, pixels);
-        *width = W, *height = H;
-    } else {
-        std::free(*image);
-        *image = nullptr;
-    }
+    finish_export(ok, {3, 1, 2}, image, W, H, width, height);
     SDEND(sd);
     return ok ? 1 : 0;
 }

@@ -128,6 +128,14 @@ namespace {
 void popdown_stretch() { HDF_stretchexitM(); }
 }  // namespace
 
+void gryvane::prepare_window_build() {
+    ReprojectionState &t = TOWOMOD;
+    t.requestedWidth = BIGPREV.width, t.requestedHeight = BIGPREV.height;
+    t.background = 0;
+    t.workBox[0] = GEOMETRY.lonMin, t.workBox[1] = GEOMETRY.lonMax;
+    t.workBox[2] = GEOMETRY.latMin, t.workBox[3] = GEOMETRY.latMax;
+}
+
 // ---- View and cache
 
 int CHECK_BIGPREV() {

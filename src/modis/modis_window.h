@@ -101,6 +101,8 @@ void run_modis_builder(int onePlane);
 void modis_store_image(XImage *image);
 // The creation path of the window for a content type (0 to 5), then its builder.
 void open_modis_window(int contentType);
+// A build at the window's size: requested size, background 0, the granule's box as data box.
+void prepare_window_build();
 // Shown flag of the window's slot.
 bool modis_window_shown();
 // The window title for the open product, the projection in use and the data box.

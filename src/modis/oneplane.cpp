@@ -65,6 +65,20 @@ bool read_slice(int sdsIndex, const int32_t *index, Slice *s, int32_t firstRow =
     return ok && s->data && s->valueSize > 0 && s->width > 0 && s->height > 0;
 }
 
+// Steps common to the builders: a selected data set, valid layer indices, its slice.
+bool begin_build(int32_t index[6], Slice *s) {
+    const int sds = selected_sds();
+    if (sds < 0 || !compute_sizefromindex(index)) return false;
+    return read_slice(sds, index, s);
+}
+
+// The swath and slice sizes of TOWOMOD from a whole slice.
+void whole_slice_sizes(const Slice &s) {
+    ReprojectionState &t = TOWOMOD;
+    t.dataWidth = t.fullDataWidth = s.width;
+    t.dataHeight = t.fullDataHeight = s.height;
+}
+
 // Layer of a calibration: the first non-zero layer index, counted from 0.
 int calibration_layer(const int32_t index[6]) {
     for (int j = 0; j < 6; j++)
@@ -119,6 +133,12 @@ void *copy_of(const void *src, size_t bytes) {
     void *p = std::malloc(bytes ? bytes : 1);
     if (p && bytes) std::memcpy(p, src, bytes);
     return p;
+}
+
+void keep_copy(const Slice &s, Slice *raw) {
+    raw->data = copy_of(s.data, size_t(s.count()) * size_t(s.valueSize));
+    raw->width = s.width, raw->height = s.height, raw->numberType = s.numberType;
+    raw->valueSize = s.valueSize;
 }
 
 // Step 9 of the window builders: the display range, and the histogram of a first build.
@@ -265,19 +285,12 @@ uint8_t gryvane::fast_display_value(double v, double low, double factor) {
 // ---- window planes
 
 void HDF_MODIS_oneplane_createstddoitkeeptrack(int first, uint8_t **plane) {
-    const int sds = selected_sds();
-    if (sds < 0) return;
     int32_t index[6];
-    if (!compute_sizefromindex(index)) return;
     Slice s;
-    if (!read_slice(sds, index, &s)) return;
+    if (!begin_build(index, &s)) return;
     HDF_mask_create(s.data, s.numberType, s.width, s.height);
     Slice raw;
-    if (first) {
-        raw.data = copy_of(s.data, size_t(s.count()) * size_t(s.valueSize));
-        raw.width = s.width, raw.height = s.height, raw.numberType = s.numberType;
-        raw.valueSize = s.valueSize;
-    }
+    if (first) keep_copy(s, &raw);
 
     WindowRangeTrack &k = WINDOWKEEPTRACK;
     double low = 0, high = 0;
@@ -335,11 +348,7 @@ void HDF_MODIS_oneplane_createNOREPdoitkeeptrack(int first, uint8_t **plane) {
     t.fullDataWidth = fullWidth, t.fullDataHeight = fullHeight;
     HDF_mask_create(s.data, s.numberType, s.width, s.height);
     Slice raw;
-    if (first) {
-        raw.data = copy_of(s.data, size_t(s.count()) * size_t(s.valueSize));
-        raw.width = s.width, raw.height = s.height, raw.numberType = s.numberType;
-        raw.valueSize = s.valueSize;
-    }
+    if (first) keep_copy(s, &raw);
 
     WindowRangeTrack &k = WINDOWKEEPTRACK;
     double low = 0, high = 0;
@@ -372,12 +381,9 @@ void HDF_MODIS_oneplane_createNOREPdoitkeeptrack(int first, uint8_t **plane) {
 // ---- export planes
 
 uint16_t *HDF_MODIS_oneplane_createstddoitstd16b() {
-    const int sds = selected_sds();
-    if (sds < 0) return nullptr;
     int32_t index[6];
-    if (!compute_sizefromindex(index)) return nullptr;
     Slice s;
-    if (!read_slice(sds, index, &s)) return nullptr;
+    if (!begin_build(index, &s)) return nullptr;
     const bool binned = GEOMETRY.gridParams.code == 77;
     correct_slice(s, index, false);
     export_display_values(s);
@@ -410,15 +416,11 @@ uint16_t *HDF_MODIS_oneplane_createstddoit16b() {
 
 uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() {
     if (is_CERESFORMAT()) return nullptr;
-    const int sds = selected_sds();
-    if (sds < 0) return nullptr;
     int32_t index[6];
-    if (!compute_sizefromindex(index)) return nullptr;
     Slice s;
-    if (!read_slice(sds, index, &s)) return nullptr;
+    if (!begin_build(index, &s)) return nullptr;
     ReprojectionState &t = TOWOMOD;
-    t.dataWidth = t.fullDataWidth = s.width;
-    t.dataHeight = t.fullDataHeight = s.height;
+    whole_slice_sizes(s);
     const unsigned char *flags0 = flag_plane(s);
     // The flags are taken before the corrections, which may read again.
     unsigned char *flags = flags0 ? static_cast<unsigned char *>(copy_of(flags0, size_t(s.count())))
@@ -443,12 +445,9 @@ uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() {
 }
 
 void *HDF_MODIS_oneplane_createstddoitstdSDS(int *bytesPerValue, int *numberType) {
-    const int sds = selected_sds();
-    if (sds < 0) return nullptr;
     int32_t index[6];
-    if (!compute_sizefromindex(index)) return nullptr;
     Slice s;
-    if (!read_slice(sds, index, &s)) return nullptr;
+    if (!begin_build(index, &s)) return nullptr;
     correct_slice(s, index, true);
     int ow = 0, oh = 0;
     void *out = reproject(s, s.numberType, -1, &ow, &oh);
@@ -469,15 +468,11 @@ void *HDF_MODIS_oneplane_createstdSDSdoit(int *bytesPerValue, int *numberType) {
 void *HDF_MODIS_oneplane_createNOREPSDSdoit(int *bytesPerValue) {
     *bytesPerValue = 0;
     if (is_CERESFORMAT()) return nullptr;
-    const int sds = selected_sds();
-    if (sds < 0) return nullptr;
     int32_t index[6];
-    if (!compute_sizefromindex(index)) return nullptr;
     Slice s;
-    if (!read_slice(sds, index, &s)) return nullptr;
+    if (!begin_build(index, &s)) return nullptr;
     ReprojectionState &t = TOWOMOD;
-    t.dataWidth = t.fullDataWidth = s.width;
-    t.dataHeight = t.fullDataHeight = s.height;
+    whole_slice_sizes(s);
     correct_slice(s, index, true);
     const gryvane::SwathSampling g = gryvane::swath_sampling(s.width, s.height, false);
     void *out = gryvane::swath_sample(s.data, s.valueSize, s.width, s.height, 0, g,

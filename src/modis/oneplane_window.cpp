@@ -54,11 +54,7 @@ void HDF_MODIS_oneplane_create() {
 
 void HDF_MODIS_oneplane_createdoit(int first) {
     busy(1);
-    ReprojectionState &t = TOWOMOD;
-    t.requestedWidth = BIGPREV.width, t.requestedHeight = BIGPREV.height;
-    t.background = 0;
-    t.workBox[0] = GEOMETRY.lonMin, t.workBox[1] = GEOMETRY.lonMax;
-    t.workBox[2] = GEOMETRY.latMin, t.workBox[3] = GEOMETRY.latMax;
+    gryvane::prepare_window_build();
     compute_propor_at_pole(0);
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     SET_IMAINDEX();

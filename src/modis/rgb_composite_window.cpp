@@ -131,11 +131,7 @@ void build_RGB_MODIS_window() {
     busy_menu(1);
     GET_TIME(0);
     compute_propor_at_pole(0);
-    ReprojectionState &t = TOWOMOD;
-    t.requestedWidth = BIGPREV.width, t.requestedHeight = BIGPREV.height;
-    t.background = 0;
-    t.workBox[0] = GEOMETRY.lonMin, t.workBox[1] = GEOMETRY.lonMax;
-    t.workBox[2] = GEOMETRY.latMin, t.workBox[3] = GEOMETRY.latMax;
+    gryvane::prepare_window_build();
     SET_IMAINDEX();
     Planes p;
     if (!build_modis_rgb_select(HDFFileName, 1, &p.red, &p.green, &p.blue) || !p.red) {
