@@ -80,9 +80,9 @@ Visual *visual_in_use() {
     return SCREEN_DEF.visual ? SCREEN_DEF.visual : DefaultVisual(display, screen);
 }
 
-// Steps 5 to 7: the planes (released here) with overlays and city marks into the window.
-void show_composite(Planes &p) {
-    const int W = TOWOMOD.requestedWidth, H = TOWOMOD.requestedHeight;
+// Steps 5 to 7: the W x H planes (released here) with overlays and city marks into the
+// window.
+void show_composite(Planes &p, int W, int H) {
     XImage *image = nullptr;
     if (p.green) {
         insert_map_drawings(0, p.red, p.green, p.blue, W, H);
@@ -138,7 +138,7 @@ void build_RGB_MODIS_window() {
         busy_menu(0);
         return;
     }
-    show_composite(p);
+    show_composite(p, TOWOMOD.requestedWidth, TOWOMOD.requestedHeight);
     busy_menu(0);
 }
 
@@ -156,7 +156,7 @@ void build_RGB_MODIS_windowfast() {
         COMPUTE_FINAL_BAND(0, 1, &p.red);
     }
     if (!p.red) return;
-    show_composite(p);
+    show_composite(p, k.width, k.height);
 }
 
 void build_rgb_image_preview_select() {
@@ -174,11 +174,14 @@ void build_rgb_image_preview_select() {
     RAW.width = s.width, RAW.height = s.height;
     MODIS_save_context();
     UserGeometry &u = USERGEOMETRY;
+    // The output size asked for exports is not the preview's.
+    const int32_t askedWidth = u.width, askedHeight = u.height;
     u.zoomRow0 = u.zoomRow1 = u.zoomCol0 = u.zoomCol1 = 0;
     u.zoomWidth = u.zoomHeight = 0;
     if (!build_1km_latlon_resolution(HDFFileName, 1, -1)) {
         view_message(HDFFileName);
         MODIS_restore_context();
+        u.width = askedWidth, u.height = askedHeight;
         return;
     }
     busy_preview(1);
@@ -198,5 +201,6 @@ void build_rgb_image_preview_select() {
         Small_prev_Expose();
     }
     MODIS_restore_context();
+    u.width = askedWidth, u.height = askedHeight;
     busy_preview(0);
 }

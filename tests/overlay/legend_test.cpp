@@ -4,6 +4,8 @@
 
 #include "legend_fixture.h"
 
+#include "app/journal.h"
+
 using namespace legend_test;
 
 namespace {
@@ -273,9 +275,15 @@ TEST_F(LegendTest, CreateScalePlacesRecordZeroInFractions) {
     view.fields[LegendField::SizeFactor] = "1";
     view.fields[LegendField::LabelFormat] = "%.1f";
     view.boxes.push_back({true, 40, 30, 80, 150});
+    gryvane::clear_noted_calls();
+    gryvane::record_calls(true);
     Plot_applycollab();
+    gryvane::record_calls(false);
     const ColorScaleLegend &r = COLORSCALE[0];
-    EXPECT_EQ(MAINWINDOWTYPE, 1);  // the one-plane window was asked for
+    // The one-plane window was asked for.
+    EXPECT_EQ(gryvane::noted_calls(),
+              std::vector<std::string>{"HDF_MODIS_oneplane_createCom"});
+    gryvane::clear_noted_calls();
     EXPECT_EQ(r.on, 1);
     EXPECT_FLOAT_EQ(r.x, 0.1f);
     EXPECT_FLOAT_EQ(r.y, 0.1f);
