@@ -375,6 +375,7 @@ int run(int scale, const std::string &dir) {
             const bool samePlane = plane_copy() == plane;
             gryvane::set_swath_fast(true);
             stage("plain_map_build", p.seconds);
+            stage("plain_fill", p.stages.fill);
             if (code != 28) stage("plain_staging_lookup", p.stages.lookup);
             stage("plain_refinement", p.stages.refinement);
             stage("plain_band", band2);

@@ -91,7 +91,14 @@ int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
         const long be = std::min(bs + 8, r1);
         for (long cs = c0; cs < c1; cs += 8) {
             const long ce = std::min(cs + 8, c1);
-            if (!check_quadriA(lon, lat, (int)bs, (int)be, (int)cs, (int)ce)) continue;
+            // check_quadriA on the grid already at hand; its bounding-box test first, as the
+            // quadrilateral test makes it, since most blocks fail there.
+            const double cx[4] = {g.LO(bs, cs), g.LO(bs, ce), g.LO(be, ce), g.LO(be, cs)};
+            if (lon < *std::min_element(cx, cx + 4) || lon > *std::max_element(cx, cx + 4)) continue;
+            const double cy[4] = {g.LA(bs, cs), g.LA(bs, ce), g.LA(be, ce), g.LA(be, cs)};
+            if (lat < *std::min_element(cy, cy + 4) || lat > *std::max_element(cy, cy + 4)) continue;
+            if (!is_quadri(lon, lat, cy[0], cy[1], cy[2], cy[3], cx[0], cx[1], cx[2], cx[3]))
+                continue;
             return search_block(g, row, col, lon, lat, bs, be, cs, ce);
         }
     }
@@ -124,8 +131,16 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const ProjectionTransform inverse = TOINVPROJECT;
     if (code != 28 && code != 30 && !gryvane::transform_reentrant(inverse)) return false;
     std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
+    const ReprojectionState &t = TOWOMOD;
+    // The staging lookup asked the inverse at these very positions.
+    const gryvane::InverseCache *kept =
+        code == 28 || code == 30 ? nullptr
+                                 : gryvane::cached_inverse(mapW, mapH, t.extents[6], t.extents[4],
+                                                           t.xScale, t.yScale, inverse);
+    std::atomic<long> taken{0};
     gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
         int32_t counters[3] = {0, 0, 0};
+        long fromCache = 0;
         for (long j = first; j < last; j++)
             for (long k = 0; k < mapW; k++) {
                 const long i = j * mapW + k;
@@ -136,15 +151,23 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
                 if (code == 28) {
                     gryvane::continue_position(&lon, &lat);
                 } else if (code != 30) {
-                    if (inverse(x, y, &lon, &lat) != 0) continue;
+                    if (kept) {
+                        fromCache++;
+                        if (kept->status[i]) continue;
+                        lon = kept->lon[i], lat = kept->lat[i];
+                    } else if (inverse(x, y, &lon, &lat) != 0) {
+                        continue;
+                    }
                     lon /= PI180, lat /= PI180;
                     gryvane::continue_position(&lon, &lat);
                 }
                 refine_entry(refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
             }
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
+        taken += fromCache;
     });
     for (int n = 0; n < 3; n++) b.refineCounters[n] += totals[n];
+    gryvane::swath_times.cachedInverses += taken;
     return true;
 }
 

@@ -100,6 +100,8 @@ void staging_lookup_parallel(const IndexMapGrid &s, bool shifted, bool bottomUp,
     ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth, H = t.gridHeight;
     const ProjectionTransform inverse = TOINVPROJECT;
+    gryvane::InverseCache *keep =
+        gryvane::begin_inverse_cache(W, H, ox, oy, t.xScale, t.yScale, inverse);
     gryvane::parallel_blocks(H, 8, [&](long first, long last) {
         for (long r = first; r < last; r++) {
             const long row = bottomUp ? H - 1 - r : r;
@@ -107,6 +109,10 @@ void staging_lookup_parallel(const IndexMapGrid &s, bool shifted, bool bottomUp,
                 double lon = 0, lat = 0;
                 const double x = ox + c / t.xScale;
                 const int status = inverse(x, oy + r / t.yScale, &lon, &lat);
+                if (keep) {
+                    const long k = r * W + c;
+                    keep->lon[k] = lon, keep->lat[k] = lat, keep->status[k] = status != 0;
+                }
                 if (finish_inverse(shifted, x, status, &lon, &lat) != 0) continue;
                 const long i = staging_index(s, lon, lat);
                 if (i < 0) continue;
@@ -420,6 +426,7 @@ int coarsestdprojectiondirect(int, int) {
         std::free(s.REFJ);
         if (g.fileOwn) clear_FOV();
     };
+    gryvane::release_inverse_cache();
     if (!ok || !allocate_output_maps()) {
         release();
         return 0;
@@ -432,6 +439,7 @@ int coarsestdprojectiondirect(int, int) {
     times.lookup = gryvane::swath_clock() - t0;
     t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    gryvane::release_inverse_cache();
     times.refinement = gryvane::swath_clock() - t0;
     t0 = gryvane::swath_clock();
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);

@@ -12,6 +12,8 @@ namespace gryvane {
 
 namespace {
 bool fast = true;
+InverseCache kept;
+void *keptBlock = nullptr;
 }  // namespace
 
 SwathStageTimes swath_times;
@@ -35,6 +37,38 @@ void *large_block(size_t bytes) {
     // Fewer page faults on first touch, which cost much more than the work here.
     madvise(p, rounded, MADV_HUGEPAGE);
     return p;
+}
+
+void release_inverse_cache() {
+    std::free(keptBlock);
+    keptBlock = nullptr;
+    kept = InverseCache{};
+}
+
+InverseCache *begin_inverse_cache(long width, long height, double ox, double oy, double xs,
+                                  double ys, ProjectionTransform inverse) {
+    release_inverse_cache();
+    if (width < 1 || height < 1 || !inverse) return nullptr;
+    const size_t n = (size_t)width * (size_t)height;
+    keptBlock = large_block(n * (2 * sizeof(double) + 1));
+    if (!keptBlock) return nullptr;
+    kept.width = width, kept.height = height;
+    kept.ox = ox, kept.oy = oy, kept.xs = xs, kept.ys = ys;
+    kept.inverse = inverse;
+    kept.generation = projection_generation();
+    kept.lon = (double *)keptBlock, kept.lat = kept.lon + n;
+    kept.status = (uint8_t *)(kept.lat + n);
+    return &kept;
+}
+
+const InverseCache *cached_inverse(long width, long height, double ox, double oy, double xs,
+                                   double ys, ProjectionTransform inverse) {
+    const InverseCache &k = kept;
+    if (!keptBlock || k.width != width || k.height != height || k.ox != ox || k.oy != oy ||
+        k.xs != xs || k.ys != ys || k.inverse != inverse ||
+        k.generation != projection_generation())
+        return nullptr;
+    return &kept;
 }
 
 }  // namespace gryvane

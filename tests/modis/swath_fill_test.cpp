@@ -808,28 +808,44 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         std::vector<char> nearest, bilinear;
         int32_t counters[3];
     };
-    // Two scans of 8 rows whose along-track extent grows toward the edges (bow-tie),
-    // slightly curved, so that the refinement meets overlaps, near and wide searches.
-    auto run = [&](int code, bool bilinear, bool fast) {
+    // Scans of 8 rows whose along-track extent grows toward the edges (bow-tie), slightly
+    // curved, so that the refinement meets overlaps, near and wide searches. Two scans, a
+    // long swath, and a 500 m granule refined on a window of its densified files.
+    enum Swath { kTwoScans, kLong, kHalfKm };
+    auto run = [&](Swath swath, int code, bool bilinear, bool fast) {
         reset_engine();
         release_geolocation_stages();  // the previous run's swath
-        set_swath(41, 17, [](int r, int c, float *lat, float *lon) {
+        const int rows = swath == kTwoScans ? 17 : 301;
+        const double step = swath == kTwoScans ? 0.1 : 0.02;
+        set_swath(41, rows, [step](int r, int c, float *lat, float *lon) {
             const double x = (c - 20) / 20.0, scan = r / 8, in = r - scan * 8 - 4;
-            *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * 0.1 + 0.3 * x * x);
-            *lon = (float)(10 + x * 3 + 0.05 * r);
+            *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * step + 0.3 * x * x);
+            *lon = (float)(10 + x * 3 + 0.05 * r * step * 10);
         }, 0.05);
+        ATMCOR.productType = 0;
+        if (swath == kHalfKm) {
+            TOWOMOD.dataWidth = 82, TOWOMOD.dataHeight = 2 * rows;
+            ATMCOR.productType = 1;
+            paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.01;
+            std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path("MOD02HKM.fast.hdf").c_str());
+        }
         paramsTO.code = code;
         paramsTO.centreLon = 8421;
         std::fill(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4, 0.0);
-        TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = 70;
+        TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = swath == kTwoScans ? 70 : 200;
         TOWOMOD.squarePixel = 0;
         BILINPIXEL.bilinear = bilinear ? 1 : 0;
         BILINPIXEL.refineCounters[0] = BILINPIXEL.refineCounters[1] = BILINPIXEL.refineCounters[2] = 0;
         gryvane::set_swath_fast(fast);
         Result out{};
-        const int ok = code == 28 ? coarselinearprojection(0, 0) : coarsestdprojection(0, 0);
+        const int ok = code == 28 ? coarselinearprojection(0, ATMCOR.productType)
+                                  : coarsestdprojection(0, ATMCOR.productType);
         EXPECT_EQ(ok, 1);
         if (!ok || !TOWOMOD.REFI) return out;
+        // The refinement took the staging lookup's inverses instead of asking again.
+        if (fast && code != 28 && swath != kHalfKm) {
+            EXPECT_GT(gryvane::swath_times.cachedInverses, 0);
+        }
         const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
         out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
         out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
@@ -861,11 +877,13 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         }
         return out;
     };
+    for (Swath swath : {kTwoScans, kLong, kHalfKm})
     for (int code : {28, 11})
         for (bool bilinear : {false, true}) {
-            const Result plain = run(code, bilinear, false);
-            const Result fast = run(code, bilinear, true);
-            SCOPED_TRACE(testing::Message() << "code " << code << (bilinear ? " bilinear" : " nearest"));
+            const Result plain = run(swath, code, bilinear, false);
+            const Result fast = run(swath, code, bilinear, true);
+            SCOPED_TRACE(testing::Message() << "swath " << swath << " code " << code
+                                            << (bilinear ? " bilinear" : " nearest"));
             ASSERT_FALSE(plain.maps.empty());
             EXPECT_TRUE(plain.maps == fast.maps);
             EXPECT_TRUE(plain.nearest == fast.nearest);
