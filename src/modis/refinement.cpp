@@ -244,6 +244,10 @@ void clear_BILINPIXEL() {
 int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7) ? 1 : 0; }
 
 int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
+    // The lookup's inverses serve this refinement only, whichever way it ends.
+    struct ReleaseInverses {
+        ~ReleaseInverses() { gryvane::release_inverse_cache(); }
+    } releaseInverses;
     BilinearPixelState &b = BILINPIXEL;
     b.active = 0;
     gryvane::release_bilinear_corners();

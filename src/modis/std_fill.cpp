@@ -439,7 +439,6 @@ int coarsestdprojectiondirect(int, int) {
     times.lookup = gryvane::swath_clock() - t0;
     t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
-    gryvane::release_inverse_cache();
     times.refinement = gryvane::swath_clock() - t0;
     t0 = gryvane::swath_clock();
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
