@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Default spooler commands, PostScript and logo file names.
@@ -20,6 +21,8 @@ void HDF_print_image(int which);
 void SetExport_text2(const char *line);
 // The export dialog's own calibration toggles for the selected entry.
 void set_up_export_calib_togles();
+// Shows the file export panel's scaling menu only for the value-export modes.
+void map_unmap_men19();
 
 // Units of the export panel's sub-area fields: 0 lines and columns, 1 degrees.
 void ExportEditUnits(int units);
@@ -40,6 +43,16 @@ void HDF_readfiledumpvaluesPRO();
 void HDF_readfiledumpvaluesPROHDF();
 void HDF_readfiledumpvaluesGEOTIFF();
 void HDF_dumpvaluesPROMOSAIC();
+// Their inner routines: the data-set image entries (after FORCETONOPROJ is set) and the
+// data-set GeoTIFF entries with mode 10 or 100.
+void HDF_readfileSDSjpegDOIT();
+void HDF_readfileSDSHDFjpegDOIT();
+void HDF_readfileSDSGEOTIFF2(int mode);
+// Output size of a data-set image: the data's own size when FORCETONOPROJ is 1, else the
+// reprojected size into USERGEOMETRY.
+void set_raw_geometry(int unused);
+// Warns that a longitude-shifted granule may not suit GeoTIFF geometry.
+void GEOTIFMESSAGE();
 
 // ---- the file export panel's actions (export_names.cpp, export_scaling.cpp, export_apply.cpp)
 // Saved size of one panel of the Export Data form; width 0: not measured yet.
@@ -57,6 +70,53 @@ void hdf_rawdumpexit();
 void HDF_readfiledumpvalues();
 // A scaling-menu entry chosen (0 none, 6 the data set's own, else the equation code).
 void Plot_exportscaling(int code);
+
+// The export scaling choice, independent of the file-content window's own.
+struct ExportCalibration {
+    int32_t on = 0;             // 1: exports apply `equation`
+    int32_t equation = 0;       // equation mode of the calibration record
+    int32_t level1bChoice = 0;  // 2 reflectance or 3 radiance, chosen last
+};
+extern ExportCalibration EXPORTCALIBR;
+// 1 while an Apply runs: the export menu entries and Apply itself then do nothing.
+extern int RUNLECTURE;
+
+// Remembered file name of each kind of output; a mode's slot from export_name_slot.
+constexpr int EXPORT_NAME_SLOTS = 7;
+extern std::string EXPORTNAMES[EXPORT_NAME_SLOTS];
+// Slot of a mode's name, -1 for an unknown mode.
+int export_name_slot(int mode);
+// The export output directory: OUTPUTDIRECT from the start-up directory or the per-user
+// LastDumpDir file; from the directory field (ending in "/", then saved); the saving.
+void get_local_dir();
+void read_local_dir();
+void save_local_dir();
+// Fills the name field from OUTFILE, proposing the data set's name where the mode takes it.
+void set_file_name();
+// Offers the 500 m / 250 m expansion for a level-1B latitude or longitude data set.
+void set_up_expand_togles(const char *sdsName);
+// The output path of an Apply: OUTPUTDIRECT and the name field (remembered in `slot`).
+std::string setDUMPFILENAME(int slot);
+// 1 when a data file and its ".met" header can be created at the path (kind 1: one
+// dimension); nothing existing is changed.
+int test_simple_file_name(const char *path, int kind, int spare, int width, int height);
+
+// ---- writers of the modes the Apply action dispatches to
+void HDF_readfiledumpRAWvalues(const std::string &path);
+void HDF_readfiledumpRAWvaluesHDF(const std::string &path);
+// Sampling values of -1 and fromDialog 1: the sampling is read from the panel.
+void HDF_readfiledumpRAWvaluesMOD250(const std::string &path, int firstColumn, int lastColumn,
+                                     int columnStep, int firstLine, int lastLine, int lineStep,
+                                     int fromDialog);
+void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn,
+                                        int lastColumn, int columnStep, int firstLine,
+                                        int lastLine, int lineStep, int fromDialog,
+                                        const char *sdsName);
+void HDF_filewriteRAWprojectiondoit(const std::string &path);
+void HDF_filewriteRAWprojectiondoitHDF(const std::string &path);
+void HDF_filewritejpegHDF(const std::string &path);
+void HDF_filedumpRGBMOSAICdoit(const std::string &path);
+void HDF_dumpvaluesPROMOSAICdoit(const std::string &path);
 
 // ---- export request and switches (export_dialog.cpp)
 #include <cstdint>
@@ -247,12 +307,33 @@ void ATM_direct_correction(int width, int height, void **buffer, int32_t *number
 // The layer of a multi-dimensional slice: the chosen index of the first dimension that is
 // neither the width nor the height dimension; 0 when there is none.
 int get_pseudo_slice(const int32_t *indices, int widthDim, int heightDim, int rank);
+namespace gryvane {
+// Replaces *buffer by a float copy of its `count` values (by value; unknown types give
+// zeros); false, buffer untouched, when memory is short.
+bool slice_to_float(void **buffer, int32_t numberType, size_t count);
+}  // namespace gryvane
 
 // ---- slices, mosaics and attribute copies
 // Slice size, number type, value size and name (callers give 256 bytes) of a data set; all
 // 0 and result 0 when it cannot be selected.
 int get_sdssliceinfo(const char *file, int32_t sdsIndex, int32_t *width, int32_t *height,
                      int32_t *numberType, int32_t *valueSize, int32_t *rank, char *name);
+// Slices of the slice selection (INDEX) for a rank: the count (0 and result 0 when it is
+// refused: rank above 6 or more than INT_MAX slices), the stride of each dimension marked
+// "all", and *forceSplit set to 1 when none is marked. Ranks below 3 give one slice.
+int compute_slice_nb(int rank, int *forceSplit, int32_t *strides, int32_t *sliceCount);
+// Start indices (six) of slice k, and its label ("_2x7").
+void get_slice_start(int32_t slice, int rank, const int32_t *strides, int32_t *starts);
+std::string get_slice_label(int rank, const int32_t *starts);
+// Reads one slice (the whole two-dimensional data set without starts) with calibration,
+// corrections, pixel filter and transposition; the caller frees *data. 1 read, 0 not.
+int HDFgetSDSdirectimage(const char *file, int32_t *width, int32_t *height, int32_t *numberType,
+                         int32_t *valueSize, void **data, int32_t entry, const int32_t *starts,
+                         int widthDim, int heightDim, int calibrate, int cachingDim);
+// Tiles of the compact product in IMAGE, row of tiles by row of tiles from the top; a
+// tile is a new buffer (null past the last one).
+int get_compact_tile_count();
+void *get_compact_tile(int tile);
 // The part of a path after its last slash.
 const char *get_file_name(const char *path);
 // Merges an image of sourceWidth x sourceHeight values into a raw mosaic of width x height

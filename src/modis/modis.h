@@ -30,6 +30,7 @@ struct MiscellaneousOptions {
     int32_t temperatureCelsius;    // "BrightnessTemperatureCelsius=": ... as degrees C
     int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
     int32_t solarZenithCorrection; // "SolarZenithCorrection=": exports divided by cos(sun zenith)
+    int32_t atmCorrection;         // "ATMCorrection=": colour of the exported correction, 0 off
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 

@@ -11,6 +11,7 @@
 
 UserRgbRecord UserRGB[10];
 int32_t URGBWIND = 0;
+int32_t FREEZEURGBWIND = 0;
 
 namespace {
 

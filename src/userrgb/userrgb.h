@@ -50,6 +50,8 @@ extern UserRgbRecord UserRGB[10];
 // size and bin count stay.
 void clear_rgb_structures(int slot);
 extern int32_t URGBWIND;  // current slot
+// Slot current when a user RGB export entry opened the panel; its Apply exports this one.
+extern int32_t FREEZEURGBWIND;
 // Rebuilds every open user RGB window; resizes the first open one (not `excluded`, -1 none)
 // whose size differs; unzooms them all.
 void HDF_USR_RGB_build_imageLoop();

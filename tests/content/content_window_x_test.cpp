@@ -314,8 +314,6 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         int entry;
         const char *call;
     } calls[] = {
-        {FC_menu37_p4_b4, "HDF_filedumpRGBMOSAIC(1)"},
-        {FC_menu37_p3_b1, "HDF_readfiledumpjpeg(0)"},
         {FC_menu4_p2_b5, "HDF_SendTozelmar2MRGB(0)"},
         {FC_menu4_p1_b11, "Ze_setreprojection"},
         {FC_menu4_p4_b5, "plot_setgridadding"},
@@ -334,6 +332,10 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         EXPECT_EQ(gryvane::noted_calls()[0], c.call);
         EXPECT_EQ(UxHDF_file_contentContext, record);
     }
+    // The export entries open the Export Data dialog; here only their wiring is checked.
+    for (int e : {FC_menu37_p4_b4, FC_menu37_p3_b1})
+        EXPECT_EQ(XtHasCallbacks(record->entry[e], XmNactivateCallback), XtCallbackHasSome)
+            << FILE_CONTENT_NAMES[e];
     for (int e : {FC_menu4_p2_b11, FC_menu4_p3_b2, FC_menu4_p7_b16, FC_menu37_p1_b8})
         EXPECT_EQ(XtHasCallbacks(record->entry[e], XmNactivateCallback), XtCallbackNoList)
             << FILE_CONTENT_NAMES[e];
