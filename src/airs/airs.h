@@ -46,3 +46,15 @@ int check_misc_satellites();
 // The AIRS mosaic window of all channels and its zoom window.
 void HDF_AIRS_image_create();
 void HDF_AIRS_zoom_create();
+
+// Histogram settings of the AIRS histogram plot.
+struct AirsPlotRecord {
+    int freeze;         // classes come from the plot-parameter dialog
+    double minimum;
+    double maximum;
+    double classSize;
+};
+extern AirsPlotRecord AIRS_PLOT;
+// Radiance of a brightness temperature at the wavenumber of the selected channel, rounded
+// to single precision.
+double airs_histo_convert(double temperature);

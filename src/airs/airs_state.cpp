@@ -31,3 +31,10 @@ void airs_calib_image(int count, void **buffer, int numberType, int) {
     if (buffer && *buffer && count > 0)
         gryvane::slice_to_float(buffer, numberType, size_t(count));
 }
+
+AirsPlotRecord AIRS_PLOT = {0, 0.0, 0.0, 0.0};
+
+// Stand-in: the viewer has no channel choice yet; the first channel's wavenumber serves.
+double airs_histo_convert(double temperature) {
+    return static_cast<float>(airs_planck_radiance(AIRS_BANDS[0], temperature));
+}

@@ -172,6 +172,13 @@ std::string content_title_of(const char *path);
 // Routines the window's controls reach in this subsystem.
 void HDF_readfileselectvalues();
 void HDF_readfileselectplot();
+// Reads the values that PLOT_PARAM chooses and draws them in plot window 1.
+void HDF_readfileselectplot2();
+// Values of an HDF number type as floats, raw and calibrated; 0 (with a message) for a
+// type that is not one of the eight number types.
+int base_transform(int type, const void *data, float *raw, float *cal, int count);
+// Reports constant X or Y values; 1 when the curve is not to be drawn.
+int columlinenull(int count, const float *x, const float *y);
 void HDF_showancill();
 void Ze_setpreview();
 void HDF_MODIS_image_enhance();

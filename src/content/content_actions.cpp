@@ -1,5 +1,5 @@
-// Actions of the file-content window that belong to the MODIS widgets, the plots of a
-// data set and the attribute window.
+// Actions of the file-content window that belong to the MODIS widgets, the MODIS and user
+// RGB windows and the attribute window.
 #include "content/content.h"
 #include "content/value_viewer.h"
 
@@ -12,21 +12,9 @@
 #include "content/content_form.h"
 #include "content/content_motif.h"
 #include "app/display.h"
+#include "userrgb/userrgb.h"
 
 #include <Xm/Xm.h>
-
-namespace {
-const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
-}  // namespace
-
-PlotParameters PLOT_PARAM = kPlotParamStart;
-
-void gryvane::reset_plot_param() { PLOT_PARAM = kPlotParamStart; }
-
-void HDF_readfileselectplot() {
-    IS_ANY_PLOT_WINDOW = 1;
-    gryvane::note_call("HDF_readfileselectplot");
-}
 
 void set_menu2(int base) {
     HDF_show_valuesContextRec *rec = show_values_record();
@@ -100,24 +88,25 @@ int HDF_MODIS_RGBdefaults(int variant) {
 }
 
 namespace {
-void open_modis(const char *name, int action) {
+// Opens a MODIS or user RGB window, refreshes an open enhancement panel for a window of
+// another kind, and keeps the action for the double click.
+void open_window(void (*create)(), int action) {
+    // The windows need a display; a run without one only keeps the action.
+    if (display) create();
+    if (LASTACTION != action && RGBSHIFT.panel_shown) HDF_MODIS_image_enhance();
     LASTACTION = action;
-    gryvane::note_call(name);
 }
 }  // namespace
 
-void HDF_MODIS_image_createCom() {
-    open_modis("HDF_MODIS_image_createCom", 3);
-    if (display) HDF_MODIS_image_create();
-}
-void HDF_MODIS_thermal_createCom() { open_modis("HDF_MODIS_thermal_createCom", 4); }
+void HDF_MODIS_image_createCom() { open_window(HDF_MODIS_image_create, 3); }
+void HDF_MODIS_thermal_createCom() { open_window(HDF_MODIS_thermal_create, 4); }
 void HDF_MODIS_oneplane_createCom() {
-    open_modis("HDF_MODIS_oneplane_createCom", 5);
-    if (display) HDF_MODIS_oneplane_create();
+    gryvane::note_call("HDF_MODIS_oneplane_createCom");
+    open_window(HDF_MODIS_oneplane_create, 5);
 }
-void HDF_MODIS_THERMAL_createCom() { open_modis("HDF_MODIS_THERMAL_createCom", 6); }
-void HDF_USER_SLICE_createCom() { open_modis("HDF_USER_SLICE_createCom", 7); }
-void HDF_MODIS_ICEWATER_createCom() { open_modis("HDF_MODIS_ICEWATER_createCom", 8); }
+void HDF_MODIS_THERMAL_createCom() { open_window(HDF_MODIS_THERMAL_create, 6); }
+void HDF_USER_SLICE_createCom() { open_window(User_build_RGB, 7); }
+void HDF_MODIS_ICEWATER_createCom() { open_window(HDF_MODIS_ICEWATER_create, 8); }
 
 // Stand-ins: the MODIS widgets of the window are not built.
 void set_modis_widget() {}

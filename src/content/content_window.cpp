@@ -11,6 +11,8 @@
 #include "hdf/number_types.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
+#include "modis/modis_window.h"
+#include "userrgb/userrgb.h"
 #include "plot/plot.h"
 #include "workspace/workspace.h"
 
@@ -220,17 +222,28 @@ void HDF_readfileselectshow() {
     }
 }
 
+namespace {
+// The window of the last action again, as a read that the double click started.
+void reopen(void (*create)()) {
+    runlecture = 1;
+    create();
+    runlecture = 0;
+}
+}  // namespace
+
 void Plot_ApplyActionDCLICK() {
     if (runlecture) return;
     switch (LASTACTION) {
     case 0: HDF_readfileselectvalues(); break;
     case 1: HDF_readfileselectshow(); break;
-    case 3: HDF_MODIS_image_createCom(); break;
-    case 4: HDF_MODIS_thermal_createCom(); break;
-    case 5: HDF_MODIS_oneplane_createCom(); break;
-    case 6: HDF_MODIS_THERMAL_createCom(); break;
-    case 7: HDF_USER_SLICE_createCom(); break;
-    case 8: HDF_MODIS_ICEWATER_createCom(); break;
+    case 3: reopen(HDF_MODIS_image_create); break;
+    case 4: reopen(HDF_MODIS_thermal_create); break;
+    // Its opener leaves LASTACTION 5 as it is and, with the action unchanged, refreshes no
+    // panel: the same as calling its window creator.
+    case 5: reopen(HDF_MODIS_oneplane_createCom); break;
+    case 6: reopen(HDF_MODIS_THERMAL_create); break;
+    case 7: reopen(User_build_RGB); break;
+    case 8: reopen(HDF_MODIS_ICEWATER_create); break;
     default: break;
     }
 }

@@ -124,6 +124,11 @@ void gryvane::open_modis_window(int contentType) {
     if (changed && MAINUSERWINDOW[0]) HDF_USR_RGB_build_imageLoop();
 }
 
+// Stand-ins: the composite windows are not built; the requests are recorded.
+void HDF_MODIS_thermal_create() { gryvane::note_call("HDF_MODIS_thermal_create"); }
+void HDF_MODIS_THERMAL_create() { gryvane::note_call("HDF_MODIS_THERMAL_create"); }
+void HDF_MODIS_ICEWATER_create() { gryvane::note_call("HDF_MODIS_ICEWATER_create"); }
+
 namespace {
 void popdown_stretch() { HDF_stretchexitM(); }
 }  // namespace

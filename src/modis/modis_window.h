@@ -24,6 +24,10 @@ Widget create_HDF_MODIS_image();
 Widget modis_form_widget(const char *name);
 
 void HDF_MODIS_image_create();
+// The windows of the thermal-anomaly, thermal-band and SWIR composites.
+void HDF_MODIS_thermal_create();
+void HDF_MODIS_THERMAL_create();
+void HDF_MODIS_ICEWATER_create();
 void Destroy_drawingM(Widget widget);
 void HDF_read_files_createM();
 void adjust_main_widget_size();

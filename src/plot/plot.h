@@ -355,6 +355,8 @@ void send_format(int w, const char *title, const char *x_title, const char *y_ti
                  const char *x_format, const char *y_format, int grid_flag);
 void draw_plot_format();
 void set_widform(Widget x_field, Widget y_field);
+// The current window's label formats as set_widform shows them; false without a window.
+bool plot_label_formats(std::string *x, std::string *y);
 void send_symb(int w, double x, double y, const char *colour, const char *symbol, int size, int mode);
 void send_text(int w, double x, double y, double angle, double size, const char *colour, int title_font,
                const char *text, int mode);
@@ -374,10 +376,6 @@ int clear_GfxStructure(int slot);
 
 // True when a plot window is shown.
 int is_any_plot_window();
-// Curve settings of the plot-parameter dialog: colour code, line type n - 1, mark n - 1.
-void set_color(int code);
-void Plot_typecurve(int n);
-void Plot_symbcurve(int n);
 
 // ---- Hardcopy devices: PostScript, HPGL and their table ----
 // Device initialisation: stream, width and height in micrometres, title family and size,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/display.h"
 #include "app/form_menus.h"
@@ -267,14 +268,20 @@ void draw_plot_format() {
     xplot_redrawindow(c);
 }
 
-void set_widform(Widget x_field, Widget y_field) {
+bool plot_label_formats(std::string *x, std::string *y) {
     int c = windownum;
-    if (!window_ok(c)) return;
+    if (!window_ok(c)) return false;
     const CurveParamRecord &p = CURVE_PARAM[c];
-    const char *xf = std::strlen(p.xFormat) >= 2 ? p.xFormat : GRAPH[c].axis[0].labelFormat;
-    const char *yf = std::strlen(p.yFormat) >= 2 ? p.yFormat : GRAPH[c].axis[1].labelFormat;
-    gryvane::set_text_of(x_field, xf);
-    gryvane::set_text_of(y_field, yf);
+    *x = std::strlen(p.xFormat) >= 2 ? p.xFormat : GRAPH[c].axis[0].labelFormat;
+    *y = std::strlen(p.yFormat) >= 2 ? p.yFormat : GRAPH[c].axis[1].labelFormat;
+    return true;
+}
+
+void set_widform(Widget x_field, Widget y_field) {
+    std::string x, y;
+    if (!plot_label_formats(&x, &y)) return;
+    gryvane::set_text_of(x_field, x.c_str());
+    gryvane::set_text_of(y_field, y.c_str());
 }
 
 void send_symb(int w, double x, double y, const char *colour, const char *symbol, int size, int mode) {

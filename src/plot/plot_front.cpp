@@ -174,8 +174,3 @@ void vexa_init_plot_stack() {
     SETTING_PREF.yLabelRotation = 0.0f;
     init_Gfx();
 }
-
-// Stand-ins: the curve settings are not stored yet; the choices are recorded.
-void set_color(int code) { gryvane::note_call("set_color", std::to_string(code)); }
-void Plot_typecurve(int n) { gryvane::note_call("Plot_typecurve", std::to_string(n)); }
-void Plot_symbcurve(int n) { gryvane::note_call("Plot_symbcurve", std::to_string(n)); }

@@ -65,3 +65,6 @@ int build_USER_RGB_selectONFILE(const char *fileName, const char *baseName, int 
                                                      bytePlanes, plane, x, y, hdfMode, label));
     return 0;
 }
+
+// Stand-in: the user RGB window is not built; the request is recorded.
+void User_build_RGB() { gryvane::note_call("User_build_RGB"); }

@@ -5,6 +5,8 @@
 
 // Start-up initialisation of the 10 user RGB composite slots.
 void init_user_rgb_structures();
+// Opens a user RGB window on the current slot's composite.
+void User_build_RGB();
 
 typedef struct _WidgetRec *Widget;
 

@@ -319,7 +319,7 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         {FC_menu4_p4_b5, "plot_setgridadding"},
         {FC_pushButton27, "create_QIMO_main_panel"},
         {FC_menu4_p7_b12, "modis_rgb_mode(2,1)"},
-        {FC_menu4_p5_b6, "HDF_USER_SLICE_createCom"},
+        {FC_menu4_p5_b6, "User_build_RGB"},
     };
     for (const auto &c : calls) {
         gryvane::clear_noted_calls();
