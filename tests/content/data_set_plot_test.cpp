@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/forms.h"
+#include "app/journal.h"
+#include "modis/modis.h"
 #include "content/content.h"
 #include "content/plot_dialogs.h"
 #include "fake_dialog_view.h"
@@ -213,6 +215,51 @@ TEST_F(DataSetPlot, ConversionByNumberType) {
     EXPECT_EQ(columlinenull(3, y, c), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "PLOT X values constant: 0\n\nPLOT Y values constant: 5\n\n");
+}
+
+TEST_F(DataSetPlot, OpenersKeepTheActionAndTheDoubleClickRepeatsIt) {
+    gryvane::record_calls(true);
+    struct Case {
+        void (*open)();
+        int action;
+        const char *creator;
+    } cases[] = {
+        {HDF_MODIS_thermal_createCom, 4, "HDF_MODIS_thermal_create"},
+        {HDF_MODIS_THERMAL_createCom, 6, "HDF_MODIS_THERMAL_create"},
+        {HDF_USER_SLICE_createCom, 7, "User_build_RGB"},
+        {HDF_MODIS_ICEWATER_createCom, 8, "HDF_MODIS_ICEWATER_create"},
+    };
+    RGBSHIFT.panel_shown = 1;
+    LASTACTION = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.creator);
+        gryvane::clear_noted_calls();
+        c.open();
+        EXPECT_EQ(LASTACTION, c.action);
+        EXPECT_EQ(gryvane::noted_calls(),
+                  (std::vector<std::string>{c.creator, "HDF_MODIS_image_enhance"}))
+            << "a new kind of window refreshes the open enhancement panel";
+        gryvane::clear_noted_calls();
+        c.open();
+        EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{c.creator});
+        // The double click calls the creator alone, as a read, and keeps the action.
+        gryvane::clear_noted_calls();
+        Plot_ApplyActionDCLICK();
+        EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{c.creator});
+        EXPECT_EQ(LASTACTION, c.action);
+        EXPECT_EQ(runlecture, 0);
+    }
+    RGBSHIFT.panel_shown = 0;
+    // Nothing after "Show attributes", nor while a read runs.
+    gryvane::clear_noted_calls();
+    LASTACTION = 2;
+    Plot_ApplyActionDCLICK();
+    LASTACTION = 4;
+    runlecture = 1;
+    Plot_ApplyActionDCLICK();
+    runlecture = 0;
+    EXPECT_TRUE(gryvane::noted_calls().empty());
+    gryvane::record_calls(false);
 }
 
 }  // namespace
