@@ -97,6 +97,19 @@ bool read_double(int entry, double *value) {
     return true;
 }
 
+// A class size of 0 splits the range into `classes`; an empty range gives classes of 1
+// from 0 to 0.
+template <typename T>
+void default_classes(T *size, T *low, T *high, T classes) {
+    if (*size != T(0)) return;
+    if (*low < *high) {
+        *size = (*high - *low) / classes;
+    } else {
+        *size = T(1);
+        *low = *high = T(0);
+    }
+}
+
 }  // namespace
 
 int plot_colour_item(int colour) {
@@ -271,14 +284,7 @@ void Get_freezeXstepnew() {
             high = airs_histo_convert(high);
             size = (high - low) / count;
         }
-        if (size == 0.0) {
-            if (low < high) {
-                size = (high - low) / 50.0;
-            } else {
-                size = 1.0;
-                low = high = 0.0;
-            }
-        }
+        default_classes(&size, &low, &high, 50.0);
         AIRS_PLOT.classSize = size;
         AIRS_PLOT.minimum = low;
         AIRS_PLOT.maximum = high;
@@ -290,14 +296,7 @@ void Get_freezeXstepnew() {
     if (!read_float(PP_text7, &size)) size = 0.0f;
     read_float(PP_text30, &low);
     read_float(PP_text31, &high);
-    if (size == 0.0f) {
-        if (low < high) {
-            size = (high - low) / 8192.0f;
-        } else {
-            size = 1.0f;
-            low = high = 0.0f;
-        }
-    }
+    default_classes(&size, &low, &high, 8192.0f);
     PLOT_PARAM.classSize = size;
     PLOT_PARAM.minimum = low;
     PLOT_PARAM.maximum = high;

@@ -20,6 +20,7 @@
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
+#include "support/xwindows.h"
 
 #include <Xm/RowColumn.h>
 #include <Xm/ToggleB.h>
@@ -32,24 +33,9 @@ using namespace gryvane_test;
 
 namespace {
 
-struct Geometry {
-    int x = -1, y = -1, width = -1, height = -1;
-};
 // The shell's place and size as xwininfo reports them.
-Geometry xwininfo(Widget shell, const std::string &displayName) {
-    ChildOptions options;
-    options.args = {"-display", displayName, "-id", std::to_string(XtWindow(shell))};
-    const ChildResult r = run_child("/usr/bin/xwininfo", options);
-    Geometry g;
-    auto field = [&](const char *key) {
-        const size_t at = r.out.find(key);
-        return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + std::strlen(key));
-    };
-    g.x = field("Absolute upper-left X:");
-    g.y = field("Absolute upper-left Y:");
-    g.width = field("Width:");
-    g.height = field("Height:");
-    return g;
+WindowGeometry xwininfo(Widget shell, const std::string &displayName) {
+    return xwininfo_geometry(XtWindow(shell), displayName);
 }
 
 Widget pp(int entry) {
@@ -119,7 +105,7 @@ TEST_F(PlotDialogsX, PlotParametersForm) {
     Draw_set_plot_param(1);
     pump_toolkit();
     ASSERT_TRUE(Drawing_window[SLOT_PLOT_SETTINGS].shown);
-    const Geometry g = xwininfo(HDF_plot_parameters_shell, server_->name());
+    const WindowGeometry g = xwininfo(HDF_plot_parameters_shell, server_->name());
     EXPECT_EQ(g.width, 507);
     EXPECT_EQ(g.height, 410);
     EXPECT_EQ(g.x, 737);
@@ -209,7 +195,7 @@ TEST_F(PlotDialogsX, PlotIndexesForm) {
     pump_toolkit();
     ASSERT_TRUE(Drawing_window[SLOT_SDS_INDEXES].shown);
     EXPECT_EQ(IS_ANY_PLOT_WINDOW, 1);
-    const Geometry g = xwininfo(HDF_plot_SDS_indexes_shell, server_->name());
+    const WindowGeometry g = xwininfo(HDF_plot_SDS_indexes_shell, server_->name());
     EXPECT_EQ(g.width, 502);
     EXPECT_EQ(g.height, 287);
     EXPECT_EQ(g.x, 89);
@@ -281,7 +267,7 @@ TEST_F(PlotDialogsX, HalfZoomPlacesTheParameterDialog) {
     WIDGET_ZOOM_Y = 0.25f;
     Draw_set_plot_param(1);
     pump_toolkit();
-    const Geometry g = xwininfo(HDF_plot_parameters_shell, server_->name());
+    const WindowGeometry g = xwininfo(HDF_plot_parameters_shell, server_->name());
     WIDGET_ZOOM_X = WIDGET_ZOOM_Y = 1.0f;
     EXPECT_EQ(g.width, 253);
     EXPECT_EQ(g.height, 102);

@@ -20,6 +20,7 @@
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
+#include "support/xwindows.h"
 
 #include <X11/extensions/XTest.h>
 #include <Xm/List.h>
@@ -115,24 +116,9 @@ std::string message_text() {
     return message ? label_of(XtNameToWidget(message, "*label153")) : "";
 }
 
-struct Geometry {
-    int x = -1, y = -1, width = -1, height = -1;
-};
 // The shell's place and size as xwininfo reports them.
-Geometry xwininfo(Widget shell, const std::string &displayName) {
-    ChildOptions options;
-    options.args = {"-display", displayName, "-id", std::to_string(XtWindow(shell))};
-    const ChildResult r = run_child("/usr/bin/xwininfo", options);
-    Geometry g;
-    auto field = [&](const char *key) {
-        const size_t at = r.out.find(key);
-        return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + std::strlen(key));
-    };
-    g.x = field("Absolute upper-left X:");
-    g.y = field("Absolute upper-left Y:");
-    g.width = field("Width:");
-    g.height = field("Height:");
-    return g;
+WindowGeometry xwininfo(Widget shell, const std::string &displayName) {
+    return xwininfo_geometry(XtWindow(shell), displayName);
 }
 
 class ValueViewerX : public ::testing::Test {
@@ -313,7 +299,7 @@ TEST_F(ValueViewerX, FormRecordGeometryAndDestroy) {
     EXPECT_STREQ(XtName(XtParent(rec->entry[SV_menu1_p6])), "menu1_p6_shell");
     EXPECT_EQ(label_of(rec->entry[SV_pushButton51]), "Search");
     EXPECT_EQ(label_of(rec->entry[SV_pushButton156]), "Close");
-    const Geometry g = xwininfo(HDF_show_values_shell, server_->name());
+    const WindowGeometry g = xwininfo(HDF_show_values_shell, server_->name());
     EXPECT_EQ(g.width, 400);
     EXPECT_EQ(g.height, 430);
     EXPECT_EQ(g.x, 265);
@@ -330,7 +316,7 @@ TEST_F(ValueViewerX, FormRecordGeometryAndDestroy) {
     WIDGET_ZOOM_X = WIDGET_ZOOM_Y = 0.5f;
     show_values(SQUARE);
     ASSERT_TRUE(Drawing_window[SLOT_VALUES].shown);
-    const Geometry half = xwininfo(HDF_show_values_shell, server_->name());
+    const WindowGeometry half = xwininfo(HDF_show_values_shell, server_->name());
     EXPECT_EQ(half.width, 200);
     EXPECT_EQ(half.height, 215);
     EXPECT_EQ(half.x, 132);

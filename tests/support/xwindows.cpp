@@ -1,5 +1,7 @@
 #include "support/xwindows.h"
 
+#include "support/child.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -8,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace gryvane_test {
@@ -126,6 +129,22 @@ void send_click(Display *display, unsigned long window, int x, int y, unsigned b
     e.xbutton.state = Button1Mask << (button - 1);
     XSendEvent(display, window, True, ButtonReleaseMask, &e);
     XFlush(display);
+}
+
+WindowGeometry xwininfo_geometry(unsigned long window, const std::string &displayName) {
+    ChildOptions options;
+    options.args = {"-display", displayName, "-id", std::to_string(window)};
+    const ChildResult r = run_child("/usr/bin/xwininfo", options);
+    WindowGeometry g;
+    auto field = [&](const char *key) {
+        const size_t at = r.out.find(key);
+        return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + std::strlen(key));
+    };
+    g.x = field("Absolute upper-left X:");
+    g.y = field("Absolute upper-left Y:");
+    g.width = field("Width:");
+    g.height = field("Height:");
+    return g;
 }
 
 }  // namespace gryvane_test

@@ -33,4 +33,11 @@ void xtest_click(Display *display, int x, int y, unsigned button = 1);
 // not move the pointer, so tests on a shared display may use it.
 void send_click(Display *display, unsigned long window, int x, int y, unsigned button = 1);
 
+// A window's place and size as xwininfo reports them on `displayName` (-1 for a figure it
+// does not print).
+struct WindowGeometry {
+    int x = -1, y = -1, width = -1, height = -1;
+};
+WindowGeometry xwininfo_geometry(unsigned long window, const std::string &displayName);
+
 }  // namespace gryvane_test
