@@ -15,9 +15,6 @@ extern AirsRecord AIRS;
 // 1, and the file marked as AIRS, when `name` has a directory part and its base name
 // begins with "AIRS" (any case).
 int is_AIRS_file(const char *name);
-// Calibration of an AIRS slice of `count` values for export; the buffer becomes float32.
-void airs_calib_image(int count, void **buffer, int numberType, int layer);
-
 // Replaces a slice of `count` values of the HDF number type by 32-bit floats in the current
 // AIRS calibration mode for the channel (the old buffer freed).
 void airs_calib_image(int count, void **buffer, int numberType, int channel);

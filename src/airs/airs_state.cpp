@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include "app/journal.h"
-#include "export/export.h"
 
 AirsRecord AIRS = {0, 0, 0, 0, -1, 0, 0.0f, 0.0f};
 
@@ -24,12 +23,6 @@ int is_AIRS_file(const char *name) {
     if (!slash || strncasecmp(slash + 1, "AIRS", 4) != 0) return 0;
     AIRS.is_airs = 1;
     return 1;
-}
-
-// Stand-in: the values are kept as they are, as floats.
-void airs_calib_image(int count, void **buffer, int numberType, int) {
-    if (buffer && *buffer && count > 0)
-        gryvane::slice_to_float(buffer, numberType, size_t(count));
 }
 
 AirsPlotRecord AIRS_PLOT = {0, 0.0, 0.0, 0.0};
