@@ -91,8 +91,7 @@ namespace {
 // Opens a MODIS or user RGB window, refreshes an open enhancement panel for a window of
 // another kind, and keeps the action for the double click.
 void open_window(void (*create)(), int action) {
-    // The windows need a display; a run without one only keeps the action.
-    if (display) create();
+    create();
     if (LASTACTION != action && RGBSHIFT.panel_shown) HDF_MODIS_image_enhance();
     LASTACTION = action;
 }

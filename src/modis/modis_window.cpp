@@ -93,7 +93,9 @@ int check_old_geometry() {
     return paramsTO.code != paramsTOBE.code ? 1 : 0;
 }
 
-void HDF_MODIS_image_create() { gryvane::open_modis_window(0); }
+void HDF_MODIS_image_create() {
+    if (display) gryvane::open_modis_window(0);  // no window without a display
+}
 
 void gryvane::open_modis_window(int contentType) {
     if (!slot().created || !slot().widget) slot().widget = create_HDF_MODIS_image();

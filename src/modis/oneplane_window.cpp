@@ -47,6 +47,7 @@ void show_plane(uint8_t *plane, int width, int height, uint16_t *red, uint16_t *
 }  // namespace
 
 void HDF_MODIS_oneplane_create() {
+    if (!display) return;  // no window without a display
     gryvane::open_modis_window(1);
     int w = 0, h = 0;
     if (!modis_stretch_dialog_shown(&w, &h) && !AIRS.is_airs) Set_mmzM();
