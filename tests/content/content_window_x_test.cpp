@@ -92,12 +92,7 @@ class ContentWindowX : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(require_display());
         ASSERT_TRUE(open_toolkit());
-        std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
-        make_dirs(home_dir() + "/.Gryvane");
-        StackWindowInit(1);
-        create_SPEC();
-        create_cmaps();
-        set_color_lut(1);
+        start_windows();
     }
     void open_file(const std::string &path) { open_content_file(path); }
     void select(int position) { select_content_line(position); }

@@ -65,16 +65,9 @@ std::string history(Widget menu) {
 class PlotDialogsX : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        ASSERT_TRUE(open_toolkit(server_->name()));
-        std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
-        make_dirs(home_dir() + "/.Gryvane");
-        StackWindowInit(1);
-        create_SPEC();
-        create_cmaps();
-        set_color_lut(1);
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        start_windows();
         xplotsets();
         Plot_load_fonts();
         vexa_init_plot_stack();

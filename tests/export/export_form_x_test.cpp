@@ -112,10 +112,8 @@ std::vector<int> mapped_panels() {
 class ExportFormX : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        ASSERT_TRUE(open_toolkit(server_->name()));
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
         gryvane::bind_export_panel_view();
         errors_ = std::make_unique<StderrCapture>();
     }

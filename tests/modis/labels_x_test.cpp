@@ -33,12 +33,7 @@ protected:
         GranuleTest::SetUp();
         ASSERT_TRUE(require_display());
         ASSERT_TRUE(open_toolkit());
-        std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
-        make_dirs(home_dir() + "/.Gryvane");
-        StackWindowInit(1);
-        create_SPEC();
-        create_cmaps();
-        set_color_lut(1);
+        start_windows();
         NODISPLAY = 0;
     }
 };

@@ -76,16 +76,9 @@ protected:
         GranuleTest::SetUp();
         // A server of the test's own: windows of tests running beside it cannot cover the
         // pixels read back.
-        server_ = std::make_unique<XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        setenv("DISPLAY", server_->name().c_str(), 1);  // for the window lookups
-        ASSERT_TRUE(open_toolkit(server_->name()));
-        std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
-        make_dirs(home_dir() + "/.Gryvane");
-        StackWindowInit(1);
-        create_SPEC();
-        create_cmaps();
-        set_color_lut(1);
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        start_windows();
         NODISPLAY = 0;
         make_read_files_shell();
         g_builds = 0;

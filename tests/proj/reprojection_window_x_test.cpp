@@ -65,10 +65,8 @@ class ReprojectionWindowX : public proj_test::ProjectionTest {
     // A server of its own: two tests read back window pixels, which windows of tests
     // running beside them on a shared display could cover.
     void SetUp() override {
-        server_ = std::make_unique<XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        ASSERT_TRUE(open_toolkit(server_->name()));
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
         proj_test::ProjectionTest::SetUp();
         StackWindowInit(1);
         create_SPEC();

@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/app.h"
+#include "app/display.h"
 #include "app/forms.h"
+#include "imageview/colour_tables.h"
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 
@@ -124,6 +127,23 @@ bool open_toolkit(const std::string &displayName) {
     UxTopLevel = XtVaAppCreateShell("gryvane", "Gryvane.ad", applicationShellWidgetClass, display, XtNx, 0, XtNy,
                                     0, XtNwidth, 100, XtNheight, 100, nullptr);
     return UxTopLevel != nullptr;
+}
+
+std::unique_ptr<XvfbServer> open_own_display(int depth) {
+    auto server = std::make_unique<XvfbServer>(depth);
+    if (!server->ok()) return nullptr;
+    setenv("DISPLAY", server->name().c_str(), 1);
+    if (!open_toolkit(server->name())) return nullptr;
+    return server;
+}
+
+void start_windows() {
+    std::snprintf(dirHome, sizeof dirHome, "%s", home_dir().c_str());
+    make_dirs(home_dir() + "/.Gryvane");
+    StackWindowInit(1);
+    create_SPEC();
+    create_cmaps();
+    set_color_lut(1);
 }
 
 Widget make_read_files_shell(int width, int height) {

@@ -6,6 +6,7 @@
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -49,6 +50,13 @@ class CellHog {
 // Opens the toolkit on the display (the DISPLAY variable when empty) and fills
 // display, screen, UxAppContext and UxTopLevel. False when no display can be opened.
 bool open_toolkit(const std::string &displayName = "");
+// An Xvfb of the test's own with DISPLAY set to it and the toolkit opened on it; null when
+// either fails. For tests that read back pixels or drive the pointer: windows of tests
+// running beside them cannot cover or steal anything.
+std::unique_ptr<XvfbServer> open_own_display(int depth = 24);
+// What start-up does before its first window: dirHome and $HOME/.Gryvane, the window
+// stack, the colour records and colour table 1.
+void start_windows();
 // Flushes the display and handles every pending toolkit event.
 void pump_toolkit();
 // The text of a Motif label's or button's label string.
