@@ -43,19 +43,12 @@ bool mapped(int entry) { return is_mapped(ed(entry)); }
 class ExportPanelX : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        ASSERT_TRUE(open_toolkit(server_->name()));
-        std::snprintf(dirHome, sizeof dirHome, "%s/", home_dir().c_str());
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        start_windows();
         std::snprintf(dirUser, sizeof dirUser, "%s/", work_dir().c_str());
-        make_dirs(home_dir() + "/.Gryvane");
         gryvane::bind_export_panel_view();
         STR_HDF_export_Code();
-        StackWindowInit(1);
-        create_SPEC();
-        create_cmaps();
-        set_color_lut(1);
         make_read_files_shell();
         const std::string path = work_dir() + "/granule.hdf";
         write_sds_file(path, {data_set("EV_1KM_RefSB", 22, {4, 6}),
@@ -89,6 +82,13 @@ TEST_F(ExportPanelX, MenuEntriesLayOutTheRealPanel) {
         EXPECT_TRUE(Drawing_window[SLOT_EXPORT].shown) << r.title;
         EXPECT_TRUE(mapped(ED_bulletinBoard18)) << r.title;
         EXPECT_FALSE(mapped(ED_bulletinBoard23)) << r.title;
+        // The panel's size is measured once from the real board; the shell is 20 larger.
+        Dimension width = 0, height = 0;
+        XtVaGetValues(HDF_Export_Data_shell, XmNwidth, &width, XmNheight, &height, nullptr);
+        EXPECT_EQ(BOARDS[EXPORT_PANEL_FILE].width, 404) << r.title;
+        EXPECT_EQ(BOARDS[EXPORT_PANEL_FILE].height, 513) << r.title;
+        EXPECT_EQ(width, 404 + 20) << r.title;
+        EXPECT_EQ(height, 513 + 20) << r.title;
         EXPECT_NE(label_of(ed(ED_label4)).find(r.title), std::string::npos)
             << label_of(ed(ED_label4));
         EXPECT_EQ(mapped(ED_bulletinBoard22), r.sampling) << r.title;
