@@ -11,6 +11,7 @@
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
+#include "support/xwindows.h"
 #include "workspace/workspace.h"
 
 #include <Xm/BulletinB.h>
@@ -308,15 +309,7 @@ TEST_F(ExportFormX, OneMappedPanelSizesTheShellAndPagesSwitch) {
 TEST_F(ExportFormX, WindowManagerCloseDestroysAndTheNextOpenerBuildsAgain) {
     open(EXPORT_PANEL_FILE);
     XmTextFieldSetString(ed(ED_text2), const_cast<char *>("typed.jpg"));
-    Window window = XtWindow(HDF_Export_Data_shell);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    send_window_manager_close(display, XtWindow(HDF_Export_Data_shell));
     settle();
     EXPECT_FALSE(Drawing_window[SLOT_EXPORT].created);
     EXPECT_FALSE(Drawing_window[SLOT_EXPORT].shown);

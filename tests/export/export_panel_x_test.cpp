@@ -17,6 +17,7 @@
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
+#include "support/xwindows.h"
 
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
@@ -109,15 +110,7 @@ TEST_F(ExportPanelX, DirectoryFieldIsFilledByTheBuildingOpenerOnly) {
     EXPECT_EQ(text_of(ed(ED_text32)), "/typed/") << "a shown form keeps the field";
 
     // The window manager's close destroys the form; the next opener builds and fills it.
-    Window window = XtWindow(HDF_Export_Data_shell);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    send_window_manager_close(display, XtWindow(HDF_Export_Data_shell));
     settle();
     ASSERT_FALSE(Drawing_window[SLOT_EXPORT].created);
     HDF_readfiledumpvalues1();

@@ -131,6 +131,18 @@ void send_click(Display *display, unsigned long window, int x, int y, unsigned b
     XFlush(display);
 }
 
+void send_window_manager_close(Display *display, unsigned long window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
 WindowGeometry xwininfo_geometry(unsigned long window, const std::string &displayName) {
     ChildOptions options;
     options.args = {"-display", displayName, "-id", std::to_string(window)};

@@ -32,6 +32,8 @@ void xtest_click(Display *display, int x, int y, unsigned button = 1);
 // A click sent to one window as events (press and release at x, y in the window); it does
 // not move the pointer, so tests on a shared display may use it.
 void send_click(Display *display, unsigned long window, int x, int y, unsigned button = 1);
+// The window manager's close of a top-level window (WM_DELETE_WINDOW), sent as it sends it.
+void send_window_manager_close(Display *display, unsigned long window);
 
 // A window's place and size as xwininfo reports them on `displayName` (-1 for a figure it
 // does not print).
