@@ -115,6 +115,11 @@ void run_entry(const EntryLayout &e, bool userRgb) {
     if (e.needsSelection && HDFFILE.current < 0 && refuse("No selected SDS!!")) return;
     if (userRgb && !MAINUSERWINDOW[0] && refuse("Set (Show (RGB) User defined) menu!!")) return;
 
+    // Sizes on the output map come from the selected data set's geolocation, which Apply
+    // builds before it exports: built here too, so that the panel shows the size the export
+    // gives, not one worked out on a geolocation left from another data set or on none.
+    if (e.size == Size::Flag0 || (e.size == Size::DataSetImage && FORCETONOPROJ == 0))
+        build_1km_latlon_resolution(HDFFileName, 0, -1);
     if (e.size == Size::DataSetImage) {
         set_raw_geometry(0);
     } else {

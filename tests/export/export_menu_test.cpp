@@ -141,8 +141,10 @@ TEST_F(ExportMenu, NothingWhileAnExportRuns) {
 }
 
 TEST_F(ExportMenu, GeoTiffEntriesWarnOnAShiftedGranule) {
-    GEOMETRY.lonShifted = 1;
     for (auto entry : {HDF_readfileSDSGEOTIFF, HDF_readfiledumpvaluesGEOTIFF}) {
+        // The entry builds the fixture's geolocation, which is not shifted: the flag is set
+        // again for each.
+        GEOMETRY.lonShifted = 1;
         panel.close();
         const std::string out = stdout_of(entry);
         EXPECT_NE(out.find("Gryvane specific shift , may not work on geotif geometry!!\n"

@@ -1,6 +1,7 @@
 // The export menu entries and Apply on the real Export Data form: the panel laid out for
-// three modes, the directory field filled again after a window-manager close, and a
-// double-click on Apply that exports once. On an X server of its own: the pointer is
+// three modes, the directory field filled again after a window-manager close, a
+// double-click on Apply that exports once, and data-set images written under the numbered
+// name the panel shows, at the size it shows. On an X server of its own: the pointer is
 // driven with xdotool.
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include "content/content_fixture.h"
 #include "export/HDF_Export_Data.h"
 #include "export/export.h"
+#include "hdf/attributes.h"
 #include "hdf/hdf.h"
+#include "modis/modis.h"
 #include "support/child.h"
 #include "support/hdf_fixtures.h"
+#include "support/modis_fixtures.h"
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
@@ -23,6 +27,8 @@
 #include <Xm/Xm.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -154,4 +160,99 @@ TEST_F(ExportPanelX, DoubleClickOnApplyExportsOnce) {
     XtCallCallbacks(ed(ED_pushButton4), XmNactivateCallback, nullptr);
     settle();
     EXPECT_EQ(gryvane::noted_calls().back(), "HDF_readfiledumpRAWvalues(" + work_dir() + "/planes)");
+}
+
+namespace {
+
+// Driver and the two numbers of the "Size is W, H" line of gdalinfo.
+struct GdalImage {
+    std::string driver;
+    int width = -1, height = -1;
+};
+GdalImage gdal_image(const std::string &path) {
+    ChildOptions options;
+    options.args = {path};
+    const ChildResult r = run_child("/usr/bin/gdalinfo", options);
+    GdalImage out;
+    const size_t driver = r.out.find("Driver: ");
+    if (driver != std::string::npos)
+        out.driver = r.out.substr(driver + 8, r.out.find('/', driver) - driver - 8);
+    const size_t size = r.out.find("Size is ");
+    if (size == std::string::npos ||
+        std::sscanf(r.out.c_str() + size, "Size is %d, %d", &out.width, &out.height) != 2)
+        ADD_FAILURE() << path << ": " << r.out << r.err;
+    return out;
+}
+
+int label_number(int entry) { return std::atoi(label_of(ed(entry)).c_str()); }
+
+// A data set of rows x columns with its geolocation over 40-43 N, 10-14 E, opened as the
+// read-files window opens a file (listed, then its geolocation box read) and selected.
+void open_geolocated_plane(const std::string &path, int rows, int columns) {
+    std::vector<HdfDataSet> sets = {float_grid(
+        "Plane", rows, columns, [columns](int r, int c) { return float(r * columns + c); })};
+    for (HdfDataSet &s : latlon_pair(rows, columns, 40.0f, 3.0f, 10.0f, 4.0f)) sets.push_back(s);
+    write_sds_file(path, sets);
+    open_content_file(path);
+    READ_GLOBALS(path.c_str());
+    MODIS_file_set(path.c_str());
+    select_content_line(1);
+}
+
+}  // namespace
+
+// The data-set image entries of "create SDS image" straight after a selection: the panel
+// shows the output size; Apply takes the next free numbered name and shows it, leaves the
+// file that held the name alone, and writes an image of the size the panel showed.
+TEST_F(ExportPanelX, DataSetImageTakesTheNumberedNameAndThePanelsSize) {
+    std::free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+    const struct {
+        void (*entry)();
+        int mode;
+        const char *ext, *driver;
+        int rows, columns;
+    } rows[] = {{HDF_readfileSDSjpeg, 8, ".jpg", "JPEG", 30, 40},
+                {HDF_readfileSDSGEOTIFF, 10, ".tif", "GTiff", 24, 60}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        // Another file and data-set size than the row before: its geolocation is not built
+        // yet and the one left from before does not fit it.
+        open_geolocated_plane(work_dir() + "/plane" + std::to_string(r.mode) + ".hdf", r.rows,
+                              r.columns);
+        ASSERT_GE(HDFFILE.current, 0);
+        const std::string name = std::string("image") + r.ext;
+        const std::string taken = work_dir() + "/" + name;
+        write_file(taken, "not a picture");
+
+        r.entry();
+        settle();
+        ASSERT_EQ(OUTFILE.mode, r.mode);
+        for (int e : {ED_text82, ED_text83, ED_label161, ED_label163})
+            EXPECT_TRUE(mapped(e)) << EXPORT_DATA_NAMES[e];
+        const int width = label_number(ED_label161), height = label_number(ED_label163);
+        EXPECT_GT(width, 1);
+        EXPECT_GT(height, 1);
+
+        XmTextFieldSetString(ed(ED_text32), const_cast<char *>(work_dir().c_str()));
+        XmTextFieldSetString(ed(ED_text2), const_cast<char *>(name.c_str()));
+        XtCallCallbacks(ed(ED_pushButton4), XmNactivateCallback, nullptr);
+        settle();
+        const std::string first = std::string("image1") + r.ext;
+        EXPECT_EQ(text_of(ed(ED_text2)), first);
+        EXPECT_EQ(read_file(taken), "not a picture");
+        const GdalImage image = gdal_image(work_dir() + "/" + first);
+        EXPECT_EQ(image.driver, r.driver);
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
+
+        // Apply again numbers on from the shown name; the first image stays.
+        const std::string bytes = read_file(work_dir() + "/" + first);
+        XtCallCallbacks(ed(ED_pushButton4), XmNactivateCallback, nullptr);
+        settle();
+        const std::string second = std::string("image2") + r.ext;
+        EXPECT_EQ(text_of(ed(ED_text2)), second);
+        EXPECT_EQ(read_file(work_dir() + "/" + first), bytes);
+        EXPECT_EQ(gdal_image(work_dir() + "/" + second).width, width);
+    }
 }
