@@ -118,11 +118,16 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
     if (paramsTO.code == 28) {
         double latMin, latMax, lonMin, lonMax;
         get_image_geometry(&latMin, &latMax, &lonMin, &lonMax);
+        // The grid's own scales where it has them: column x lies at lonMin + x * xScale
+        // and row y at latMin + (height - 1 - y) * yScale, as the overlays place them.
+        const ReprojectionState &t = TOWOMOD;
+        const double xs = t.xScale > 0 ? t.xScale : (lonMax - lonMin) / (width - 1);
+        const double ys = t.yScale > 0 ? t.yScale : (latMax - latMin) / (height - 1);
         const double r = semi_major() * kPi180;
-        scaleX = (lonMax - lonMin) * r / (width - 1);
-        scaleY = (latMax - latMin) * r / (height - 1);
+        scaleX = xs * r;
+        scaleY = ys * r;
         tieX = lonMin * r;
-        tieY = latMax * r;
+        tieY = (latMin + (height - 1) * ys) * r;
     } else {
         const ReprojectionState &t = TOWOMOD;
         const bool data = t.extents[6] != t.extents[7];

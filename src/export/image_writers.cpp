@@ -144,7 +144,7 @@ void write_composite(int writerType, const std::string &path, bool jpeg) {
         return;
     }
     if (jpeg) WRITE_JPEG_FILE(path, height, width, &rgb);
-    else finish_geotiff(path, width, height, &rgb);
+    else gryvane::with_built_grid([&] { finish_geotiff(path, width, height, &rgb); });
 }
 
 }  // namespace

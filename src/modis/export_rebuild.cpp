@@ -49,6 +49,9 @@ struct SavedContext {
     int32_t swathBox[6];  // first and last row, first and last column, width, height
 } g_context{};
 
+// The output grid of the last composite rebuild, as it was sampled.
+ImageContext g_built{};
+
 struct SavedFullContext {
     bool saved;
     int windowType;
@@ -257,8 +260,16 @@ int build_modis_RGBSPECFORMAT(int type, const char *fileName, unsigned char **im
         result = b(fileName, image, nullptr, nullptr, width, height, 0, 0);
     }
     if (result) insert_all_addings(image, nullptr, nullptr, *width, *height);
+    g_built = take_image_context();
     MODIS_restore_context();
     return result;
+}
+
+void gryvane::with_built_grid(const std::function<void()> &write) {
+    const ImageContext current = take_image_context();
+    put_image_context(g_built);
+    write();
+    put_image_context(current);
 }
 
 int build_modis_RGBSPECFORMATONFILE(const char *fileName, const char *baseName, int clearFile,

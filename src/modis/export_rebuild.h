@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Rebuilds the window content into one new interleaved RGB buffer (the caller frees it).
 // `type` is window number x 100 + MAINWINDOWTYPE; non-zero on success, 0 when nothing was
@@ -15,6 +16,12 @@ int build_modis_RGBSPECFORMAT(int type, const char *fileName, unsigned char **im
 int build_modis_RGBSPECFORMATONFILE(const char *fileName, const char *baseName, int clearFile,
                                     int bytePlanes, int plane, int x, int y, int hdfMode,
                                     const char *label);
+namespace gryvane {
+// Runs `write` with TOWOMOD's output grid (box, scales, sizes) as the last
+// build_modis_RGBSPECFORMAT sampled it, then puts the current one back: the builder
+// restores the caller's context before it returns.
+void with_built_grid(const std::function<void()> &write);
+}  // namespace gryvane
 // Cities, map drawings, grid labels, the earth icon (interleaved images, while `addings`
 // is set) and annotations. With `green` null, *red is one interleaved RGB image, else the
 // three are 8-bit planes. Nothing when *red is absent.

@@ -3,6 +3,7 @@
 #include <hdf/mfhdf.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace gryvane_test {
 
@@ -126,6 +127,52 @@ Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &o)
         write_sds_file(set.geolocation, latlon_pair(30, 40, o.lat0, o.dlat, o.lon0, o.dlon),
                        meta);
     return set;
+}
+
+}  // namespace gryvane_test
+
+namespace gryvane_test {
+
+namespace {
+
+HdfDataSet int16_grid(const std::string &name, int rows, int columns, int16_t value) {
+    HdfDataSet s = data_set(name, DFNT_INT16, {rows, columns});
+    s.values = bytes_of(std::vector<int16_t>((size_t)rows * columns, value));
+    return s;
+}
+
+}  // namespace
+
+LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranuleOptions &o) {
+    LatticeGranule g{dir + "/MOD021KM." + o.name + ".hdf", dir + "/MOD03." + o.name + ".hdf"};
+    const std::vector<HdfAttribute> meta = {
+        text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
+    Level1BSetOptions levels;
+    levels.dn = [&](const std::string &, int, int r, int c) {
+        const bool bright = std::abs(r - o.brightRow) <= o.half && std::abs(c - o.brightColumn) <= o.half;
+        return bright ? o.brightDn : o.dn;
+    };
+    auto latitude = [&](int r, int) { return o.lat0 - o.step * r; };
+    auto longitude = [&](int, int c) { return o.lon0 + o.step * c; };
+    // The granule's own geolocation every fifth pixel from the third, as in real files.
+    const int rows5 = o.rows / 5, columns5 = o.columns / 5;
+    std::vector<HdfDataSet> km = {
+        reflective_set("EV_250_Aggr1km_RefSB", "1,2", o.rows, o.columns, levels),
+        reflective_set("EV_500_Aggr1km_RefSB", "3,4,5,6,7", o.rows, o.columns, levels),
+        float_grid("Latitude", rows5, columns5, [&](int r, int c) { return latitude(5 * r + 2, c); }),
+        float_grid("Longitude", rows5, columns5, [&](int r, int c) { return longitude(r, 5 * c + 2); }),
+    };
+    write_sds_file(g.oneKm, km, meta);
+    write_sds_file(g.geolocation,
+                   {float_grid("Latitude", o.rows, o.columns, latitude),
+                    float_grid("Longitude", o.rows, o.columns, longitude),
+                    int16_grid("Height", o.rows, o.columns, 0),
+                    int16_grid("SensorZenith", o.rows, o.columns, 0),
+                    int16_grid("SensorAzimuth", o.rows, o.columns, 0),
+                    int16_grid("SolarZenith", o.rows, o.columns, 3000),
+                    int16_grid("SolarAzimuth", o.rows, o.columns, 15000)},
+                   meta);
+    return g;
 }
 
 }  // namespace gryvane_test

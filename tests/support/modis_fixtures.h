@@ -59,3 +59,26 @@ struct Level1BSetOptions {
 Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &options = {});
 
 }  // namespace gryvane_test
+
+namespace gryvane_test {
+
+// A level-1B 1 km granule of whole 10-line scans and its MOD03 companion on a regular
+// latitude/longitude lattice: pixel (r, c) lies at latitude lat0 - step * r and longitude
+// lon0 + step * c (the first row is the northern one, as in a descending daytime
+// granule). Every reflective band holds `dn`, except for a block of 2 * half + 1 pixels
+// around (brightRow, brightColumn) holding `brightDn`. The companion carries the angle
+// and height grids that the corrections read.
+struct LatticeGranuleOptions {
+    std::string name = "A2003001.1200.005";   // acquisition part of both file names
+    int rows = 200, columns = 200;            // rows a multiple of 10
+    float lat0 = 42.99f, lon0 = 3.0f, step = 0.01f;
+    uint16_t dn = 1600, brightDn = 14000;     // of reflectance scale 2^-14
+    int brightRow = 99, brightColumn = 100, half = 1;
+};
+struct LatticeGranule {
+    std::string oneKm, geolocation;
+};
+LatticeGranule write_lattice_granule(const std::string &dir,
+                                     const LatticeGranuleOptions &options = {});
+
+}  // namespace gryvane_test
