@@ -137,10 +137,13 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
         const double yMax = data ? t.extents[5] : t.extents[1];
         const double xs = t.xScale > 0 ? t.xScale : width / (xMax - xMin);
         const double ys = t.yScale > 0 ? t.yScale : height / (yMax - yMin);
+        // The index maps start at the data's extent and sit in the image at the
+        // placement's first column and row (rows counted from the bottom).
+        const int column0 = data ? t.placement[0] : 0, row0 = data ? t.placement[2] : 0;
         scaleX = 1.0 / xs;
         scaleY = 1.0 / ys;
-        tieX = xMin;
-        tieY = yMin + (height - 1) / ys;
+        tieX = xMin - column0 / xs;
+        tieY = yMin + (height - 1 - row0) / ys;
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));

@@ -5,6 +5,7 @@
 #include "support/modis_fixtures.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -225,6 +226,42 @@ TEST_F(MainRoad, OverlaysLieOnTheirRowsAndColumns) {
     }
     for (int d : {41, 42, 43}) EXPECT_EQ(latitudes.count(d), 1u) << d;
     for (int d : {3, 4, 5}) EXPECT_EQ(longitudes.count(d), 1u) << d;
+}
+
+// The bright block's centroid and GDAL's own lookup of 42 N 4 E, by the file's
+// georeferencing, on a plain latitude/longitude grid and on a map projection.
+// Disabled: the swath fill hands a grid cell the pixel whose footprint only touches the
+// cell's edge (closed upper index bound, later pixels overwriting), so pixels aligned with
+// the output grid land one cell off.
+TEST_F(MainRoad, DISABLED_BrightBlockLandsOnItsLatitudeAndLongitude) {
+    for (const char *projection : {"LINEAR", "SINUSOIDAL"}) {
+        SCOPED_TRACE(projection);
+        ASSERT_EQ(run_file(command_file(projection)).exitStatus, 0);
+        const Rgb image = tif();
+        ASSERT_EQ(image.bytes.size(), size_t(3 * kSize * kSize));
+        const auto bright = image.where(255, 255, 255);
+        ASSERT_FALSE(bright.empty());
+        double cx = 0, cy = 0;
+        for (const auto &[x, y] : bright) cx += x, cy += y;
+        cx /= double(bright.size()), cy /= double(bright.size());
+
+        const std::string file = out("scene.tif");
+        const std::string srs = tool({"/usr/bin/gdalsrsinfo", "-o", "proj4", file});
+        const std::string projected =
+            tool({"/usr/bin/gdaltransform", "-s_srs", "EPSG:4326", "-t_srs", srs.substr(srs.find('+'))},
+                 "4 42\n");
+        double X = 0, Y = 0;
+        ASSERT_EQ(std::sscanf(projected.c_str(), "%lf %lf", &X, &Y), 2) << projected;
+        const std::vector<double> gt = geo_transform(file);
+        ASSERT_EQ(gt.size(), 6u);
+        // Pixel centres lie half a pixel inside GDAL's corners.
+        EXPECT_NEAR((X - gt[0]) / gt[1] - 0.5, cx, 0.25);
+        EXPECT_NEAR((Y - gt[3]) / gt[5] - 0.5, cy, 0.25);
+
+        const std::string at = tool({"/usr/bin/gdallocationinfo", "-wgs84", file, "4", "42"});
+        for (int band = 1; band <= 3; band++)
+            EXPECT_TRUE(has(at, "Band " + std::to_string(band) + ":\n    Value: 255\n")) << at;
+    }
 }
 
 }  // namespace
