@@ -18,7 +18,7 @@ struct MiscellaneousOptions {
     float stretch_max;
     int32_t modisGeometrySetting;  // "MODISGeometry="
     int32_t modisGeometry;         // in force: the setting, or 1 when the metadata names MODIS
-    int32_t halfPixel;             // "PixelGeolocationUpperLeft=": points on pixel corners
+    int32_t halfPixel = 1;         // geolocation moved to pixel corners unless "PixelGeolocationUpperLeft=" is set
     int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
     int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
     int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk

@@ -230,9 +230,10 @@ TEST_F(MainRoad, OverlaysLieOnTheirRowsAndColumns) {
 
 // The bright block's centroid and GDAL's own lookup of 42 N 4 E, by the file's
 // georeferencing, on a plain latitude/longitude grid and on a map projection.
-// Disabled: the swath fill hands a grid cell the pixel whose footprint only touches the
-// cell's edge (closed upper index bound, later pixels overwriting), so pixels aligned with
-// the output grid land one cell off.
+// Disabled: with the geolocation on pixel corners the block still lands one cell north-east
+// of its place on the LINEAR grid, and 0.27 pixel off on SINUSOIDAL: the swath fill hands
+// each pixel every cell its footprint touches, up to the closed upper bound, and the pixels
+// written later keep the shared cells.
 TEST_F(MainRoad, DISABLED_BrightBlockLandsOnItsLatitudeAndLongitude) {
     for (const char *projection : {"LINEAR", "SINUSOIDAL"}) {
         SCOPED_TRACE(projection);

@@ -25,6 +25,15 @@ TEST_F(GeoPrep, HalfPixelSwitchOffLeavesArraysBitIdentical) {
     EXPECT_EQ(std::memcmp(lon.data(), lon0.data(), lon.size() * 4), 0);
 }
 
+// Points move to pixel corners unless a command file asks for them to stay.
+TEST_F(GeoPrep, ShiftIsOnAtStartUp) {
+    MISC_OPTIONS = MiscellaneousOptions{};
+    std::vector<float> lat = {0.f, 10.f}, lon = {50.f, 50.f};
+    shift_all_halfpixel(lat.data(), lon.data(), 1, 2);
+    EXPECT_FLOAT_EQ(lat[0], -5.f);
+    EXPECT_FLOAT_EQ(lat[1], 5.f);
+}
+
 TEST_F(GeoPrep, DifferenceRuleCarriesThePreviousHalfDifference) {
     MISC_OPTIONS.halfPixel = 1;
     // Two columns of one line pair: -20/30 (sum 10) then 10/70 (previous difference).
