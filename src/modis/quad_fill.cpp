@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 namespace {
 
@@ -71,16 +74,23 @@ void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32
     FootprintModel &f = FOV;
     if (f.limits || !lat || !lon || w < 2 || h < 2 || S < 1) return;
     float latLimit = 0, lonLimit = 0;
-    for (long i = 0; i + 1 < h; i++)
-        for (long j = 0; j + 1 < w; j++) {
-            const long p = i * w + j;
-            for (long q : {p + 1, p + w, p + w + 1}) {
-                const float dlat = std::fabs(lat[q] - lat[p]);
-                const float dlon = std::fabs(lon[q] - lon[p]);
-                if (dlat < 90 && dlat > latLimit) latLimit = dlat;
-                if (dlon < 180 && dlon > lonLimit) lonLimit = dlon;
+    // Largest steps to a neighbour: a maximum, the same whichever order the rows come in.
+    std::mutex lock;
+    gryvane::parallel_rows(h - 1, 64, [&](long first, long last) {
+        float la = 0, lo = 0;
+        for (long i = first; i < last; i++)
+            for (long j = 0; j + 1 < w; j++) {
+                const long p = i * w + j;
+                for (long q : {p + 1, p + w, p + w + 1}) {
+                    const float dlat = std::fabs(lat[q] - lat[p]);
+                    const float dlon = std::fabs(lon[q] - lon[p]);
+                    if (dlat < 90 && dlat > la) la = dlat;
+                    if (dlon < 180 && dlon > lo) lo = dlon;
+                }
             }
-        }
+        std::lock_guard<std::mutex> hold(lock);
+        latLimit = std::max(latLimit, la), lonLimit = std::max(lonLimit, lo);
+    });
     f.latStepLimit = latLimit * 5;
     f.lonStepLimit = lonLimit * 5;
     const float F = MISC_OPTIONS.footprintFactor;
@@ -91,9 +101,18 @@ void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32
     // Columns per data column in floating point: at 500 m it is below 1.
     const double columnsPerData = (double)w / S;
     double total[10] = {}, count[10] = {};
+    // The cosines on worker threads, a band of rows at a time; the sums in their own order.
+    const long span = c1 - c0 + 1, band = 64;
+    std::vector<double> cosines(span > 0 ? (size_t)(band * span) : 0);
     for (long i = 0; i + 1 < h; i++)
         for (long j = c0; j <= c1; j++) {
-            const double fc = std::cos(lat[i * w + j] * PI180);
+            if (j == c0 && i % band == 0)
+                gryvane::parallel_rows(std::min(band, h - 1 - i), 16, [&](long first, long last) {
+                    for (long k = first; k < last; k++)
+                        for (long n = 0; n < span; n++)
+                            cosines[k * span + n] = std::cos(lat[(i + k) * w + c0 + n] * PI180);
+                });
+            const double fc = cosines[(i % band) * span + j - c0];
             const int dataColumn = float_to_int<int>(j / columnsPerData);
             const int bin = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
             total[bin] += std::fabs(lon[i * w + j] - lon[i * w + j + 1]) * fc;

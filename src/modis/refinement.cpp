@@ -260,11 +260,8 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     if (!refi || !refj || mapW < 1 || mapH < 1) return 0;
     const long cells = (long)mapW * mapH;
     long minRow = 999999, maxRow = 0, minCol = 999999, maxCol = 0;
-    for (long i = 0; i < cells; i++) {
-        if (refi[i] == 65535) continue;
-        minRow = std::min<long>(minRow, refi[i]), maxRow = std::max<long>(maxRow, refi[i]);
-        minCol = std::min<long>(minCol, refj[i]), maxCol = std::max<long>(maxCol, refj[i]);
-    }
+    gryvane::map_entry_bounds(refi, refj, cells, &minRow, &maxRow, &minCol, &maxCol);
+    maxRow = std::max(maxRow, 0L), maxCol = std::max(maxCol, 0L);
     if (maxRow == 0 || maxCol == 0) return 0;
     long fr = minRow - 12, lr = maxRow + 12, fc = minCol - 10, lc = maxCol + 10;
     if (fr > lr) std::swap(fr, lr);
@@ -374,9 +371,12 @@ int compute_bjmp250m() {
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
     if (!lat || rows < 1 || cols < 1) return 0;
-    b.jumpMask = (uint8_t *)std::calloc((size_t)(rows * cols), 1);
+    b.jumpMask = (uint8_t *)gryvane::large_block((size_t)(rows * cols));
     if (!b.jumpMask) return 0;
-    if (is_a_reprojection()) return 1;
+    if (is_a_reprojection()) {
+        std::memset(b.jumpMask, 0, (size_t)(rows * cols));
+        return 1;
+    }
     // Narrow grids judge the direction on their last column.
     const long c10 = std::min<long>(10, cols - 1);
     const long end = window ? rows - 2 : rows - 3;
@@ -384,10 +384,14 @@ int compute_bjmp250m() {
     for (long i = 0; i <= end; i++)
         if (lat[i * cols + c10] < lat[(i + 1) * cols + c10]) n++;
     const bool ascending = n > rows / 2;
-    for (long i = 0; i + 1 < rows; i++)
-        for (long c = 0; c < cols; c++) {
-            const float t = lat[i * cols + c], u = lat[(i + 1) * cols + c];
-            b.jumpMask[i * cols + c] = ascending ? (t > u) : (t < u);
-        }
+    uint8_t *mask = b.jumpMask;
+    std::memset(mask + (rows - 1) * cols, 0, (size_t)cols);
+    gryvane::parallel_rows(rows - 1, 64, [&](long first, long last) {
+        for (long i = first; i < last; i++)
+            for (long c = 0; c < cols; c++) {
+                const float t = lat[i * cols + c], u = lat[(i + 1) * cols + c];
+                mask[i * cols + c] = ascending ? (t > u) : (t < u);
+            }
+    });
     return 1;
 }

@@ -1,6 +1,7 @@
 // Reprojection state, the LINEAR output grid with its memory probes and cut columns, the
 // entry of the LINEAR reprojection and the reading plan built from the stored maps.
 #include "modis/modis.h"
+#include "modis/swath_engine.h"
 #include "modis/swath_parallel.h"
 
 #include <algorithm>
@@ -38,13 +39,6 @@ bool probe(int64_t w, int64_t h) {
     std::free(b);
     std::free(c);
     return ok;
-}
-
-uint16_t *empty_map(int64_t cells) {
-    if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
-    uint16_t *m = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
-    if (m) std::fill(m, m + cells, (uint16_t)65535);
-    return m;
 }
 
 int no_memory() {
@@ -179,8 +173,8 @@ int gryvane::linear_output_grid(bool swath) {
     g.REFI = g.REFJ = nullptr;
     if (width < 1 || height < 1) return 0;
     const int64_t cells = (int64_t)width * height;
-    t.REFI = empty_map(cells);
-    t.REFJ = t.REFI ? empty_map(cells) : nullptr;
+    t.REFI = gryvane::empty_index_map(cells);
+    t.REFJ = t.REFI ? gryvane::empty_index_map(cells) : nullptr;
     if (!t.REFI || !t.REFJ) return no_memory();
     g.REFI = t.REFI, g.REFJ = t.REFJ;
     return 1;

@@ -27,7 +27,7 @@ uint16_t *empty_map(int64_t cells) {
     if (cells < 1) return nullptr;
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
     uint16_t *m = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
-    if (m) std::memset(m, 0xFF, sizeof(uint16_t) * (size_t)cells);
+    if (m) gryvane::fill_values(m, (size_t)cells, 65535);
     return m;
 }
 

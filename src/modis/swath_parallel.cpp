@@ -3,8 +3,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 #include "modis/modis.h"
 
@@ -69,6 +71,46 @@ const InverseCache *cached_inverse(long width, long height, double ox, double oy
         k.generation != projection_generation())
         return nullptr;
     return &kept;
+}
+
+// ---- Map build: allocation, scans and the fill ----
+
+void fill_values(uint16_t *m, size_t n, uint16_t v) {
+    if (!fast || n < (1u << 20)) {
+        std::fill(m, m + n, v);
+        return;
+    }
+    // Page faults of a fresh block cost more than the writes: spread them.
+    parallel_blocks((long)n, 1 << 18, [&](long first, long last) { std::fill(m + first, m + last, v); });
+}
+
+bool map_entry_bounds(const uint16_t *refi, const uint16_t *refj, long cells, long *minRow,
+                      long *maxRow, long *minCol, long *maxCol) {
+    struct Box {
+        long r0 = 999999, r1 = -1, c0 = 999999, c1 = -1;
+    };
+    auto scan = [&](long first, long last, Box &b) {
+        for (long i = first; i < last; i++) {
+            if (refi[i] == 65535) continue;
+            b.r0 = std::min<long>(b.r0, refi[i]), b.r1 = std::max<long>(b.r1, refi[i]);
+            b.c0 = std::min<long>(b.c0, refj[i]), b.c1 = std::max<long>(b.c1, refj[i]);
+        }
+    };
+    Box all;
+    if (!fast || cells < (1 << 20)) {
+        scan(0, cells, all);
+    } else {
+        std::mutex lock;
+        parallel_blocks(cells, 1 << 18, [&](long first, long last) {
+            Box b;
+            scan(first, last, b);
+            std::lock_guard<std::mutex> hold(lock);
+            all.r0 = std::min(all.r0, b.r0), all.r1 = std::max(all.r1, b.r1);
+            all.c0 = std::min(all.c0, b.c0), all.c1 = std::max(all.c1, b.c1);
+        });
+    }
+    *minRow = all.r0, *maxRow = all.r1, *minCol = all.c0, *maxCol = all.c1;
+    return all.r1 >= 0;
 }
 
 }  // namespace gryvane

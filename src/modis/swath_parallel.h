@@ -87,4 +87,21 @@ void release_inverse_cache();
 void prepare_bilinear_corners();
 void release_bilinear_corners();
 
+// ---- Map build: allocation, scans and the fill ----
+
+// parallel_blocks in the fast path; one plain call of f(0, n) otherwise.
+template <typename F>
+void parallel_rows(long n, long block, F f) {
+    if (swath_fast()) parallel_blocks(n, block, f);
+    else if (n > 0) f(0, n);
+}
+
+// Sets n values of m to v, on worker threads in the fast path.
+void fill_values(uint16_t *m, size_t n, uint16_t v);
+
+// Smallest and largest row and column of the non-empty (not 65535) entries of a pair of
+// maps; false when every entry is empty.
+bool map_entry_bounds(const uint16_t *refi, const uint16_t *refj, long cells, long *minRow,
+                      long *maxRow, long *minCol, long *maxCol);
+
 }  // namespace gryvane
