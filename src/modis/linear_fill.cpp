@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +35,20 @@ struct Scan {
     int border;
     int scanLast;
     const uint8_t *marks;
+    bool banded = false;  // writes only grid rows [rowLo, rowHi)
+    int rowLo = 0, rowHi = 0;
 };
 
+void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q1, int q2,
+               int exact, const int rows[4], const int cols[4]) {
+    if (s.banded) gryvane::fill_area_rows(over, row, col, r1, r2, q1, q2, exact, rows, cols, s.rowLo, s.rowHi);
+    else if (over) fill_small_areaover(row, col, r1, r2, q1, q2, exact, rows, cols);
+    else fill_small_area(row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
 // One piece of a quadrilateral: clipped, measured and written.
-void fill_piece(double latMin, double latMax, double lonMin, double lonMax, const float *la,
-                const float *lo, int row, int col, int bin) {
+void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, double lonMax,
+                const float *la, const float *lo, int row, int col, int bin) {
     compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
     const double x = std::fabs(lonMax - lonMin) * std::cos(latMax * PI180);
     if (!check_pixelsize(x)) return;
@@ -50,9 +60,9 @@ void fill_piece(double latMin, double latMax, double lonMin, double lonMax, cons
     if (exact)
         for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
     const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
-    if (x < limit) fill_small_area(row, col, r1, r2, q1, q2, exact, rows, cols);
+    if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
     else if (FOV.fixedFactor == 0 && (latMax > 89 || latMax < -89))
-        fill_small_areaover(row, col, r1, r2, q1, q2, exact, rows, cols);
+        fill_area(s, true, row, col, r1, r2, q1, q2, exact, rows, cols);
 }
 
 // Column scan of one row pair: `t`/`g` hold row r, the next row follows at `width`.
@@ -69,13 +79,13 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         if (latMin > s.box[3] || latMax < s.box[2] || lonMin > s.box[1] || lonMax < s.box[0])
             continue;
         if (std::fabs(lonMax - lonMin) < 180) {
-            fill_piece(latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
+            fill_piece(s, latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
         } else if (lonMin < 0) {
-            fill_piece(latMin, latMax, -180, lonMin, la, lo, r, (int)k, bin);
-            fill_piece(latMin, latMax, lonMax, 180, la, lo, r, (int)k, bin);
+            fill_piece(s, latMin, latMax, -180, lonMin, la, lo, r, (int)k, bin);
+            fill_piece(s, latMin, latMax, lonMax, 180, la, lo, r, (int)k, bin);
         } else {
-            fill_piece(latMin, latMax, lonMin, 180, la, lo, r, (int)k, bin);
-            fill_piece(latMin, latMax, -180, lonMax, la, lo, r, (int)k, bin);
+            fill_piece(s, latMin, latMax, lonMin, 180, la, lo, r, (int)k, bin);
+            fill_piece(s, latMin, latMax, -180, lonMax, la, lo, r, (int)k, bin);
         }
     }
 }
@@ -122,12 +132,80 @@ void resize_block(const float *src, long w, int ratio, long RW, float *dst) {
     resizeFLTCUT(src + w, dst + (long)ratio * RW, (int)w, 1, (int)RW, 1, 1);
 }
 
+// Grid rows that quadrilaterals of the row pair at t (the next row at `width`) can write:
+// row indexes are monotonic in latitude, so the pair's extreme latitudes bound them. False
+// when a latitude is not a finite number.
+bool reach_rows(const Scan &s, const float *t, long width, int *lo, int *hi) {
+    float a = 0, b = 0;
+    bool any = false;
+    for (long k = s.border; k <= s.scanLast - s.border + 1; k++)
+        for (float v : {t[k], t[width + k]}) {
+            if (!std::isfinite(v)) return false;
+            if (!any || v < a) a = v;
+            if (!any || v > b) b = v;
+            any = true;
+        }
+    if (!any) {
+        *lo = 1, *hi = 0;
+        return true;
+    }
+    const IndexMapGrid &g = INDEXCOMP;
+    double la = a, lb = b, u = 0, v = 0;
+    compute_bounds(&la, &lb, &u, &v);
+    int ra, rb, qa, qb;
+    compute_index(la, lb, 0, 0, &ra, &rb, &qa, &qb);
+    *lo = std::max(std::min(ra, rb), 0), *hi = std::min(std::max(ra, rb), g.height - 1);
+    return true;
+}
+
+// The in-memory walk at row ratio 1 on worker threads: each writes its own band of grid
+// rows and walks, in source order, every source row that can reach the band, so that each
+// cell sees the writes of the plain walk in the same order. False (nothing written) when
+// the bands would repeat too much of the walk.
+bool walk_rows_banded(const gryvane::SwathGeolocation &g, const Scan &s, long first, long last,
+                      bool overlap, int dir) {
+    const long w = g.w, H = INDEXCOMP.height;
+    if (!gryvane::swath_fast() || last - first < 64 || H < 64) return false;
+    std::vector<int> lo((size_t)(last - first)), hi(lo.size());
+    std::atomic<bool> finite{true};
+    gryvane::parallel_blocks(last - first, 64, [&](long a, long b) {
+        for (long i = a; i < b; i++)
+            if (!reach_rows(s, g.lat + (first + i) * w, w, &lo[i], &hi[i])) finite = false;
+    });
+    if (!finite) return false;
+    // Bands several times as high as a row pair reaches, so that few pairs are walked twice.
+    long reach = 0, pairs = 0;
+    for (size_t i = 0; i < lo.size(); i++)
+        if (hi[i] >= lo[i]) reach += hi[i] - lo[i] + 1, pairs++;
+    const long band = std::max({16L, H / 64, pairs ? 4 * reach / pairs : 0});
+    long visits = 0;
+    for (size_t i = 0; i < lo.size(); i++)
+        if (hi[i] >= lo[i]) visits += hi[i] / band - lo[i] / band + 1;
+    if (H < 2 * band || visits > 2 * (long)lo.size()) return false;
+    gryvane::parallel_blocks(H, band, [&](long b0, long b1) {
+        Scan own = s;
+        std::vector<uint8_t> marks((size_t)std::max(s.scanLast, 0) + 3, 0);
+        own.marks = marks.data();
+        own.banded = true, own.rowLo = (int)b0, own.rowHi = (int)b1;
+        for (long r = first; r < last; r++) {
+            const long i = r - first;
+            if (hi[i] < b0 || lo[i] >= b1) continue;
+            const float *t = g.lat + r * w, *u = g.lon + r * w;
+            if (overlap) compute_bitjump(dir, marks.data(), (int32_t)w, t, std::min<int32_t>(own.scanLast + 1, (int32_t)w - 1));
+            scan_row(own, t, u, w, (int)r);
+        }
+    });
+    gryvane::swath_times.bandedFill = true;
+    return true;
+}
+
 void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,
                  int dir) {
     const long w = g.w, h = g.h;
     if (g.ratio == 1) {
         const long last = g.last >= h ? h - 2 : g.last;
         if (s.scanLast + 1 >= w) s.scanLast = (int)w - 2;
+        if (walk_rows_banded(g, s, std::max(g.first, 0), last, overlap, dir)) return;
         for (long r = std::max(g.first, 0); r < last; r++) {
             const float *t = g.lat + r * w, *u = g.lon + r * w;
             if (overlap) compute_bitjump(dir, marks, (int32_t)w, t, std::min<int32_t>(s.scanLast + 1, (int32_t)w - 1));

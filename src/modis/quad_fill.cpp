@@ -1,6 +1,7 @@
 // Quadrilateral fill of the index-map grid, the per-swath footprint model that bounds
 // the quadrilaterals, and the scan-overlap marks.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +11,17 @@
 #include "app/numeric.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
+#include "modis/swath_walk.h"
 
 namespace {
 
 using gryvane::float_to_int;
 
+// Writes of one quadrilateral; only grid rows in [rowLo, rowHi) are written, so that
+// workers can fill bands of rows side by side.
 template <bool Over>
 void fill(int row, int col, int r1, int r2, int q1, int q2, int exact, const int rows[4],
-          const int cols[4]) {
+          const int cols[4], int rowLo = INT_MIN, int rowHi = INT_MAX) {
     IndexMapGrid &g = INDEXCOMP;
     if (r1 < 0 || q1 < 0 || !g.REFI || !g.REFJ) return;
     r2 = std::min(r2, g.height - 1);
@@ -30,7 +34,8 @@ void fill(int row, int col, int r1, int r2, int q1, int q2, int exact, const int
         g.REFJ[cell] = sj;
     };
     if (!exact) {
-        for (int r = r1; r <= r2; r++)
+        const int last = std::min(r2, rowHi - 1);
+        for (int r = std::max(r1, rowLo); r <= last; r++)
             for (int k = q1; k <= q2; k++) put((long)r * g.width + k);
         return;
     }
@@ -42,7 +47,8 @@ void fill(int row, int col, int r1, int r2, int q1, int q2, int exact, const int
     uint8_t *mask = nullptr;
     compute_trapeze(&mask, n, m, r1, q1, rr, cc);
     if (!mask) return;
-    for (int r = r1; r < r2; r++)
+    const int last = std::min(r2, rowHi);
+    for (int r = std::max(r1, rowLo); r < last; r++)
         for (int k = q1; k < q2; k++)
             if (mask[(long)(r - r1) * m + (k - q1)] == 0) put((long)r * g.width + k);
     std::free(mask);
@@ -228,6 +234,13 @@ void fill_small_area(int row, int col, int r1, int r2, int q1, int q2, int exact
 void fill_small_areaover(int row, int col, int r1, int r2, int q1, int q2, int exact,
                          const int rows[4], const int cols[4]) {
     fill<true>(row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
+void gryvane::fill_area_rows(bool over, int row, int col, int r1, int r2, int q1, int q2,
+                             int exact, const int rows[4], const int cols[4], int rowLo,
+                             int rowHi) {
+    if (over) fill<true>(row, col, r1, r2, q1, q2, exact, rows, cols, rowLo, rowHi);
+    else fill<false>(row, col, r1, r2, q1, q2, exact, rows, cols, rowLo, rowHi);
 }
 
 void compute_trapeze(uint8_t **mask, int n, int m, int firstRow, int firstCol, int rows[4],

@@ -41,25 +41,28 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
     if (!la || !lo || w < 1 || h < 1) return 0;
     auto LA = [&](long r, long c) { return (double)la[r * w + c]; };
     auto LO = [&](long r, long c) { return (double)lo[r * w + c]; };
-    for (long r = 0; r + 1 < h; r++) {
-        for (long c = 0; c + 1 < w; c++) {
-            const long rr[4] = {r, r, r + 1, r + 1}, cc[4] = {c, c + 1, c + 1, c};
-            for (int k = 0; k < 4; k++)
-                if (LA(rr[k], cc[k]) == lat && LO(rr[k], cc[k]) == lon) {
-                    *row = (int)rr[k], *col = (int)cc[k];
-                    return 1;
-                }
-            const double y1 = LA(r, c), y2 = LA(r, c + 1), y3 = LA(r + 1, c + 1), y4 = LA(r + 1, c);
-            const double x1 = LO(r, c), x2 = LO(r, c + 1), x3 = LO(r + 1, c + 1), x4 = LO(r + 1, c);
-            if (!(std::fabs(y1 - y2) < 45 && std::fabs(y3 - y4) < 45 && std::fabs(x4 - x1) < 45 &&
-                  std::fabs(x3 - x2) < 45))
-                continue;
-            if (is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4)) {
-                *row = (int)r, *col = (int)c;
-                return 1;
+    // The cell's own corner when the position is one, else the cell when it holds it.
+    auto hit = [&](long r, long c, int *hr, int *hc) {
+        const long rr[4] = {r, r, r + 1, r + 1}, cc[4] = {c, c + 1, c + 1, c};
+        for (int k = 0; k < 4; k++)
+            if (LA(rr[k], cc[k]) == lat && LO(rr[k], cc[k]) == lon) {
+                *hr = (int)rr[k], *hc = (int)cc[k];
+                return true;
             }
-        }
-    }
+        const double y1 = LA(r, c), y2 = LA(r, c + 1), y3 = LA(r + 1, c + 1), y4 = LA(r + 1, c);
+        const double x1 = LO(r, c), x2 = LO(r, c + 1), x3 = LO(r + 1, c + 1), x4 = LO(r + 1, c);
+        if (!(std::fabs(y1 - y2) < 45 && std::fabs(y3 - y4) < 45 && std::fabs(x4 - x1) < 45 &&
+              std::fabs(x3 - x2) < 45))
+            return false;
+        *hr = (int)r, *hc = (int)c;
+        return is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4) != 0;
+    };
+    const long cellsPerRow = w - 1, cells = (long)(h - 1) * cellsPerRow;
+    const long first = gryvane::first_match(cells, 8192, [&](long i) {
+        int hr, hc;
+        return hit(i / cellsPerRow, i % cellsPerRow, &hr, &hc);
+    });
+    if (first < cells && hit(first / cellsPerRow, first % cellsPerRow, row, col)) return 1;
     const long corners[4][2] = {{0, 0}, {h - 1, 0}, {0, w - 1}, {h - 1, w - 1}};
     double best = 0;
     for (int k = 0; k < 4; k++) {

@@ -810,18 +810,28 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     };
     // Scans of 8 rows whose along-track extent grows toward the edges (bow-tie), slightly
     // curved, so that the refinement meets overlaps, near and wide searches. Two scans, a
-    // long swath, and a 500 m granule refined on a window of its densified files.
-    enum Swath { kTwoScans, kLong, kHalfKm };
+    // long swath, a 500 m granule refined on a window of its densified files, and a pass
+    // 0.3 degrees beside the pole (pieces cut at the date line, large exact quadrilaterals,
+    // writes that keep the first value).
+    enum Swath { kTwoScans, kLong, kHalfKm, kPolar };
     auto run = [&](Swath swath, int code, bool bilinear, bool fast) {
         reset_engine();
         release_geolocation_stages();  // the previous run's swath
         const int rows = swath == kTwoScans ? 17 : 301;
         const double step = swath == kTwoScans ? 0.1 : 0.02;
-        set_swath(41, rows, [step](int r, int c, float *lat, float *lon) {
-            const double x = (c - 20) / 20.0, scan = r / 8, in = r - scan * 8 - 4;
-            *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * step + 0.3 * x * x);
-            *lon = (float)(10 + x * 3 + 0.05 * r * step * 10);
-        }, 0.05);
+        if (swath == kPolar) {
+            set_swath(41, rows, [](int r, int c, float *lat, float *lon) {
+                const double x = (c - 20) * 0.05, y = (r - 150) * 0.05 + 0.3 * (c - 20) / 20.0;
+                *lat = (float)(90 - std::hypot(x, y + 0.3));
+                *lon = (float)(std::atan2(x, y + 0.3) / PI180);
+            }, 0.05);
+        } else {
+            set_swath(41, rows, [step](int r, int c, float *lat, float *lon) {
+                const double x = (c - 20) / 20.0, scan = r / 8, in = r - scan * 8 - 4;
+                *lat = (float)(60 + (scan * 8 + in * (1 + 0.5 * x * x) + 4) * step + 0.3 * x * x);
+                *lon = (float)(10 + x * 3 + 0.05 * r * step * 10);
+            }, 0.05);
+        }
         ATMCOR.productType = 0;
         if (swath == kHalfKm) {
             TOWOMOD.dataWidth = 82, TOWOMOD.dataHeight = 2 * rows;
@@ -846,6 +856,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         if (fast && code != 28 && swath != kHalfKm) {
             EXPECT_GT(gryvane::swath_times.cachedInverses, 0);
         }
+        // Long in-memory swaths are filled in bands of grid rows.
+        EXPECT_EQ(gryvane::swath_times.bandedFill, fast && (swath == kLong || swath == kPolar));
         const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
         out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
         out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
@@ -877,7 +889,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         }
         return out;
     };
-    for (Swath swath : {kTwoScans, kLong, kHalfKm})
+    for (Swath swath : {kTwoScans, kLong, kHalfKm, kPolar})
     for (int code : {28, 11})
         for (bool bilinear : {false, true}) {
             const Result plain = run(swath, code, bilinear, false);
@@ -911,6 +923,27 @@ TEST_F(SwathFill, BackgroundFillByNumberType) {
     EXPECT_EQ(bytes[4], 0xAB);
     memset_background(bytes, 1, 21, 300);  // saturates
     EXPECT_EQ(bytes[0], 255);
+}
+
+}  // namespace
+
+namespace {
+
+// The parallel scan finds the hit a plain scan in increasing order finds first.
+TEST(SwathParallel, FirstMatchIsThePlainScansFirstHit) {
+    const long n = 1000000;
+    const std::vector<std::vector<long>> cases = {
+        {}, {0}, {n - 1}, {500000, 500001, 700000}, {8191, 8192}, {123456, 126456, 129456, 999999}};
+    for (bool fast : {true, false}) {
+        gryvane::set_swath_fast(fast);
+        for (const std::vector<long> &hits : cases) {
+            std::vector<char> marked((size_t)n, 0);
+            for (long i : hits) marked[(size_t)i] = 1;
+            const long found = gryvane::first_match(n, 1024, [&](long i) { return marked[(size_t)i] != 0; });
+            EXPECT_EQ(found, hits.empty() ? n : hits[0]) << (fast ? "fast " : "plain ") << hits.size();
+        }
+    }
+    gryvane::set_swath_fast(true);
 }
 
 }  // namespace
