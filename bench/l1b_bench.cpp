@@ -2,14 +2,10 @@
 // 2708 x 4060, 250 m 5416 x 8120), written contiguous and chunked with deflate, read along
 // the reading plan of a 2500 x 2200 LAEA grid for the true-colour channels, beside a plain
 // whole-band SDreaddata of the same data sets in the same run. Run through bench/run l1b.
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +16,7 @@
 #include <hdf/mfhdf.h>
 
 #include "app/app.h"
+#include "bench_common.h"
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
 #include "modis/l1b.h"
@@ -29,25 +26,16 @@
 #include "modis/swath_engine.h"
 #include "proj/proj.h"
 
-extern char **environ;
-
 namespace {
+
+using bench::figure;
+using bench::now;
 
 constexpr int kWidth = 1354, kHeight = 2030;  // 1 km swath
 constexpr int kOutW = 2500, kOutH = 2200;
 constexpr int kAtmW = 271, kAtmH = 406;       // correction grid
 constexpr float kScale = 1.0f / 16384;
 const char kTail[] = ".A2004123.1030.005.2004124000000.hdf";
-
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void figure(const std::string &name, double value, const char *unit) {
-    std::printf("%s: %.6g %s\n", name.c_str(), value, unit);
-    std::fflush(stdout);
-}
 
 // SD reads counted through the call table.
 long gReads = 0, gBytes = 0;
@@ -124,32 +112,16 @@ bool write_set(const std::string &dir, int scale, bool chunked) {
 
 // Geolocation of the granule: the 1 km corner lattice, or the 1 km centres densified.
 void set_granule(int scale) {
-    release_geolocation_stages();
-    clear_FOV();
-    clear_BILINPIXEL();
     const int w = scale == 1 ? kWidth + 1 : kWidth, h = scale == 1 ? kHeight + 1 : kHeight;
-    float *la = (float *)std::malloc(sizeof(float) * (size_t)w * h);
-    float *lo = (float *)std::malloc(sizeof(float) * (size_t)w * h);
-    double box[4] = {1e9, -1e9, 1e9, -1e9};
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            const size_t i = (size_t)r * w + c;
-            const double lat = 45 + r * 0.00899321;
-            la[i] = (float)lat;
-            lo[i] = (float)(10 + (c - w / 2.0) * 0.00899321 / std::cos(lat * M_PI / 180));
-            box[0] = std::min(box[0], (double)lo[i]), box[1] = std::max(box[1], (double)lo[i]);
-            box[2] = std::min(box[2], (double)la[i]), box[3] = std::max(box[3], (double)la[i]);
-        }
-    ATMCOR.workLat = la, ATMCOR.workLon = lo;
-    ATMCOR.workGeoWidth = w, ATMCOR.workGeoHeight = h;
-    ATMCOR.productType = scale == 1 ? 0 : 2;
-    GEOMETRY.gridParams.code = -1;
-    GEOMETRY.lonMin = box[0], GEOMETRY.lonMax = box[1];
-    GEOMETRY.latMin = box[2], GEOMETRY.latMax = box[3];
-    TOWOMOD.dataWidth = kWidth * scale, TOWOMOD.dataHeight = kHeight * scale;
-    std::copy(box, box + 4, TOWOMOD.workBox);
+    bench::set_swath_geolocation(w, h, scale == 1 ? 0 : 2, kWidth * scale, kHeight * scale,
+                                 [w](int r, int c, float *lat, float *lon) {
+                                     const double la = 45 + r * 0.00899321;
+                                     *lat = (float)la;
+                                     *lon = (float)(10 + (c - w / 2.0) * 0.00899321 /
+                                                             std::cos(la * M_PI / 180));
+                                 });
     if (scale > 1 && create_tmp_files(ATMCOR.productType) == 1)
-        COMPUTE_GEOMETRY_INTERPOLATION(scale, la, lo, w, h);
+        COMPUTE_GEOMETRY_INTERPOLATION(scale, ATMCOR.workLat, ATMCOR.workLon, w, h);
 }
 
 int build_maps(int scale) {
@@ -208,8 +180,7 @@ const Channel kChannels[3] = {{"blue", 2}, {"red", 0}, {"green", 1}};
 
 int run(int scale, const std::string &base) {
     const char *res = scale == 1 ? "1km" : "250m";
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) figure(std::string(res) + "_load_average_before", load[0], "");
+    bench::load_figure(res, "before");
     set_granule(scale);
     double t0 = now();
     if (!build_maps(scale)) {
@@ -310,10 +281,8 @@ int run(int scale, const std::string &base) {
         for (const std::string &f : {km, qkm, hkm}) std::remove(f.c_str());
         rmdir(dir.c_str());
     }
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    figure(std::string(res) + "_peak_rss", u.ru_maxrss / 1024.0, "MB");
-    if (getloadavg(load, 1) == 1) figure(std::string(res) + "_load_average_after", load[0], "");
+    figure(std::string(res) + "_peak_rss", bench::peak_rss_kb() / 1024.0, "MB");
+    bench::load_figure(res, "after");
     return rc;
 }
 
@@ -321,27 +290,9 @@ int run(int scale, const std::string &base) {
 
 int main(int argc, char **argv) {
     NODISPLAY = 1;
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/GryvaneL1bBenchXXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) return 1;
-    MISCFILES.tmpDir = strdup(buffer.data());
-    const std::string dir = buffer.data();
-    int rc = 0;
-    if (argc > 1) {
-        rc = run(std::atoi(argv[1]), dir);
-    } else {
-        // Each resolution in its own process, so that each peak RSS is its own.
-        for (const char *scale : {"1", "4"}) {
-            pid_t pid;
-            char *args[] = {argv[0], const_cast<char *>(scale), nullptr};
-            if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) return 1;
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
-        }
-    }
+    const std::string dir = bench::make_work_dir("GryvaneL1bBench");
+    if (dir.empty()) return 1;
+    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir) : bench::run_each(argv[0], {"1", "4"});
     destroy_tmp_files(1, 0);
     destroy_tmp_atmfiles(1, 0);
     gryvane::remove_run_tmp_dir();

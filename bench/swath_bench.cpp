@@ -3,12 +3,10 @@
 // on the same swath and grid. Run through bench/run swath.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +17,20 @@
 #include <hdf/mfhdf.h>
 
 #include "app/app.h"
+#include "bench_common.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 #include "proj/proj.h"
 
-extern char **environ;
-
 namespace {
+
+using bench::figure;
+using bench::now;
 
 constexpr int kWidth = 1354, kHeight = 2030;  // 1 km swath
 constexpr int kOutW = 2500, kOutH = 2200;
 constexpr double kLat0 = 45, kLon0 = 10;
-
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Position of swath point (row, col), in 1 km pixel units, continuous: scans of 10 rows
 // whose along-track extent grows toward the swath edges (bow-tie), so that neighbouring
@@ -135,17 +130,6 @@ double gdalwarp(const std::vector<std::string> &args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
-void figure(const char *name, double value, const char *unit) {
-    std::printf("%s: %.6g %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-long peak_rss_kb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 // Bytes of the densified geolocation and index-map files.
 long temporary_bytes() {
     long total = 0;
@@ -160,29 +144,12 @@ long temporary_bytes() {
 // Geolocation of a granule at `scale` data pixels per 1 km pixel: the corner lattice at
 // 1 km, or the 1 km centres of a 500 m / 250 m granule.
 void set_granule(int scale) {
-    release_geolocation_stages();
-    clear_FOV();
-    clear_BILINPIXEL();
     const int w = scale == 1 ? kWidth + 1 : kWidth, h = scale == 1 ? kHeight + 1 : kHeight;
-    float *la = (float *)std::malloc(sizeof(float) * (size_t)w * h);
-    float *lo = (float *)std::malloc(sizeof(float) * (size_t)w * h);
-    double box[4] = {1e9, -1e9, 1e9, -1e9};
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            const size_t i = (size_t)r * w + c;
-            const double off = scale == 1 ? 0 : 0.5;
-            swath_point(r + off, c + off, &la[i], &lo[i]);
-            box[0] = std::min(box[0], (double)lo[i]), box[1] = std::max(box[1], (double)lo[i]);
-            box[2] = std::min(box[2], (double)la[i]), box[3] = std::max(box[3], (double)la[i]);
-        }
-    ATMCOR.workLat = la, ATMCOR.workLon = lo;
-    ATMCOR.workGeoWidth = w, ATMCOR.workGeoHeight = h;
-    ATMCOR.productType = scale == 1 ? 0 : scale == 2 ? 1 : 2;
-    GEOMETRY.gridParams.code = -1;
-    GEOMETRY.lonMin = box[0], GEOMETRY.lonMax = box[1];
-    GEOMETRY.latMin = box[2], GEOMETRY.latMax = box[3];
-    TOWOMOD.dataWidth = kWidth * scale, TOWOMOD.dataHeight = kHeight * scale;
-    std::copy(box, box + 4, TOWOMOD.workBox);
+    const double off = scale == 1 ? 0 : 0.5;
+    bench::set_swath_geolocation(w, h, scale == 1 ? 0 : scale == 2 ? 1 : 2, kWidth * scale,
+                                 kHeight * scale, [off](int r, int c, float *lat, float *lon) {
+                                     swath_point(r + off, c + off, lat, lon);
+                                 });
 }
 
 // Writes one 2-D data set into an SD file opened for writing.
@@ -309,18 +276,9 @@ double time_band(const std::vector<uint16_t> &band, bool bilinear) {
     return now() - t0;
 }
 
-// The machine's load: timings taken beside other work are noisy.
-void load_figure(const char *label, const char *when) {
-    double load[1] = {0};
-    if (getloadavg(load, 1) < 1) return;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_load_average_%s", label, when);
-    figure(name, load[0], "");
-}
-
 int run(int scale, const std::string &dir) {
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
-    load_figure(label, "before");
+    bench::load_figure(label, "before");
     set_granule(scale);
     const long W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
     std::vector<uint16_t> band((size_t)W * H);
@@ -384,9 +342,9 @@ int run(int scale, const std::string &dir) {
             if (!sameMaps || !samePlane) rc = 1;
         }
     }
-    load_figure(label, "after");
+    bench::load_figure(label, "after");
     std::snprintf(name, sizeof name, "%s_peak_rss", label);
-    figure(name, peak_rss_kb() / 1024.0, "MB");
+    figure(name, bench::peak_rss_kb() / 1024.0, "MB");
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
     figure(name, (double)temporary_bytes(), "bytes");
 
@@ -468,34 +426,15 @@ int run(int scale, const std::string &dir) {
 
 int main(int argc, char **argv) {
     NODISPLAY = 1;
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/GryvaneSwathBenchXXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    char *base = buffer.data();
-    if (!mkdtemp(base)) return 1;
-    MISCFILES.tmpDir = strdup(base);
-    const std::string dir = base;
-    int rc = 0;
-    if (argc > 1) {
-        rc = run(std::atoi(argv[1]), dir);
-    } else {
-        // Each resolution in its own process, so that each peak RSS is its own.
-        for (const char *scale : {"2", "4", "1"}) {
-            pid_t pid;
-            char *args[] = {argv[0], const_cast<char *>(scale), nullptr};
-            if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) return 1;
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
-        }
-    }
+    const std::string dir = bench::make_work_dir("GryvaneSwathBench");
+    if (dir.empty()) return 1;
+    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir) : bench::run_each(argv[0], {"2", "4", "1"});
     destroy_tmp_files(1, 0);
     gryvane::remove_run_tmp_dir();
     for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw", "lat.vrt", "lon.vrt",
                           "swath.vrt", "index.vrt", "near.img", "near.hdr", "bilinear.img", "bilinear.hdr",
                           "index.img", "index.hdr", "near.img.aux.xml", "bilinear.img.aux.xml", "index.img.aux.xml"})
         std::remove((dir + "/" + n).c_str());
-    rmdir(base);
+    rmdir(dir.c_str());
     return rc;
 }

@@ -1,0 +1,104 @@
+// Pieces the swath benchmarks share: the clock, figure lines, the machine's load and peak
+// RSS, a synthetic granule's geolocation, the private working directory and one process
+// per resolution.
+#pragma once
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "modis/modis.h"
+
+extern char **environ;
+
+namespace bench {
+
+inline double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline void figure(const std::string &name, double value, const char *unit) {
+    std::printf("%s: %.6g %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+inline long peak_rss_kb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The machine's load: timings taken beside other work are noisy.
+inline void load_figure(const std::string &label, const char *when) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) figure(label + "_load_average_" + when, load[0], "");
+}
+
+// Installs a w x h geolocation lattice from point(row, col, &lat, &lon) as the working
+// geolocation of a swath granule of dataWidth x dataHeight and the given product type.
+template <typename Point>
+void set_swath_geolocation(int w, int h, int productType, int dataWidth, int dataHeight,
+                           Point point) {
+    release_geolocation_stages();
+    clear_FOV();
+    clear_BILINPIXEL();
+    float *la = (float *)std::malloc(sizeof(float) * (size_t)w * h);
+    float *lo = (float *)std::malloc(sizeof(float) * (size_t)w * h);
+    double box[4] = {1e9, -1e9, 1e9, -1e9};
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            const size_t i = (size_t)r * w + c;
+            point(r, c, &la[i], &lo[i]);
+            box[0] = std::min(box[0], (double)lo[i]), box[1] = std::max(box[1], (double)lo[i]);
+            box[2] = std::min(box[2], (double)la[i]), box[3] = std::max(box[3], (double)la[i]);
+        }
+    ATMCOR.workLat = la, ATMCOR.workLon = lo;
+    ATMCOR.workGeoWidth = w, ATMCOR.workGeoHeight = h;
+    ATMCOR.productType = productType;
+    GEOMETRY.gridParams.code = -1;
+    GEOMETRY.lonMin = box[0], GEOMETRY.lonMax = box[1];
+    GEOMETRY.latMin = box[2], GEOMETRY.latMax = box[3];
+    TOWOMOD.dataWidth = dataWidth, TOWOMOD.dataHeight = dataHeight;
+    std::copy(box, box + 4, TOWOMOD.workBox);
+}
+
+// A private directory under $TMPDIR (or /tmp) named from prefix, made the run's
+// temporary directory; empty when it cannot be made.
+inline std::string make_work_dir(const char *prefix) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) return std::string();
+    MISCFILES.tmpDir = strdup(buffer.data());
+    return buffer.data();
+}
+
+// Runs this program again once per argument, one after the other, so that each peak RSS is
+// its own; 1 when any run failed.
+inline int run_each(char *self, std::initializer_list<const char *> args) {
+    int rc = 0;
+    for (const char *arg : args) {
+        pid_t pid;
+        char *argv[] = {self, const_cast<char *>(arg), nullptr};
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return 1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+    }
+    return rc;
+}
+
+}  // namespace bench
