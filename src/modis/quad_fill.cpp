@@ -107,24 +107,33 @@ void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32
     // Columns per data column in floating point: at 500 m it is below 1.
     const double columnsPerData = (double)w / S;
     double total[10] = {}, count[10] = {};
-    // The cosines on worker threads, a band of rows at a time; the sums in their own order.
-    const long span = c1 - c0 + 1, band = 64;
-    std::vector<double> cosines(span > 0 ? (size_t)(band * span) : 0);
+    // The cosines on worker threads in one pass; the sums in their own order.
+    const long span = c1 - c0 + 1;
+    double *cosines = nullptr;
+    if (gryvane::swath_fast() && span > 0 && h > 1) {
+        cosines = (double *)gryvane::large_block(sizeof(double) * (size_t)(span * (h - 1)));
+        if (cosines)
+            gryvane::parallel_blocks(h - 1, 64, [&](long first, long last) {
+                for (long i = first; i < last; i++)
+                    for (long n = 0; n < span; n++)
+                        cosines[i * span + n] = std::cos(lat[i * w + c0 + n] * PI180);
+            });
+    }
+    // The bin of each column, the same on every row.
+    std::vector<int> bins((size_t)std::max(span, 0L));
+    for (long j = c0; j <= c1; j++) {
+        const int dataColumn = float_to_int<int>(j / columnsPerData);
+        bins[j - c0] = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
+    }
     for (long i = 0; i + 1 < h; i++)
         for (long j = c0; j <= c1; j++) {
-            if (j == c0 && i % band == 0)
-                gryvane::parallel_rows(std::min(band, h - 1 - i), 16, [&](long first, long last) {
-                    for (long k = first; k < last; k++)
-                        for (long n = 0; n < span; n++)
-                            cosines[k * span + n] = std::cos(lat[(i + k) * w + c0 + n] * PI180);
-                });
-            const double fc = cosines[(i % band) * span + j - c0];
-            const int dataColumn = float_to_int<int>(j / columnsPerData);
-            const int bin = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
+            const double fc = cosines ? cosines[i * span + j - c0] : std::cos(lat[i * w + j] * PI180);
+            const int bin = bins[j - c0];
             total[bin] += std::fabs(lon[i * w + j] - lon[i * w + j + 1]) * fc;
             total[bin] += std::fabs(lon[i * w + j] - lon[(i + 1) * w + j]) * fc;
             count[bin] += 2;
         }
+    std::free(cosines);
     f.limits = (float *)std::calloc(10, sizeof(float));
     if (!f.limits) return;
     int highest = -1;

@@ -807,6 +807,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         std::vector<uint16_t> maps;
         std::vector<char> nearest, bilinear;
         int32_t counters[3];
+        std::vector<float> footprint;  // step limits and the ten bin limits
     };
     // Scans of 8 rows whose along-track extent grows toward the edges (bow-tie), slightly
     // curved, so that the refinement meets overlaps, near and wide searches. Two scans, a
@@ -862,6 +863,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
         out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
         std::copy(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, out.counters);
+        out.footprint = {FOV.latStepLimit, FOV.lonStepLimit};
+        if (FOV.limits) out.footprint.insert(out.footprint.end(), FOV.limits, FOV.limits + 10);
         const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
         std::vector<uint16_t> band((size_t)W * H);
         for (int i = 0; i < W * H; i++) band[i] = (uint16_t)(i * 37 % 5000);
@@ -901,6 +904,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             EXPECT_TRUE(plain.nearest == fast.nearest);
             EXPECT_TRUE(plain.bilinear == fast.bilinear);
             for (int k = 0; k < 3; k++) EXPECT_EQ(plain.counters[k], fast.counters[k]) << k;
+            EXPECT_EQ(plain.footprint, fast.footprint);
+            EXPECT_GT(plain.footprint.size(), 2u);
             // Some entries were moved by the searches; bilinear planes were written.
             EXPECT_GT(plain.counters[1] + plain.counters[2], 100);
             if (bilinear) {
