@@ -79,6 +79,14 @@ void whole_slice_sizes(const Slice &s) {
     t.dataHeight = t.fullDataHeight = s.height;
 }
 
+// Start of the swath-grid export builders: no CERES file, the whole slice read, the swath
+// and slice sizes of TOWOMOD set from it.
+bool begin_swath_export(int32_t index[6], Slice *s) {
+    if (is_CERESFORMAT() || !begin_build(index, s)) return false;
+    whole_slice_sizes(*s);
+    return true;
+}
+
 // Layer of a calibration: the first non-zero layer index, counted from 0.
 int calibration_layer(const int32_t index[6]) {
     for (int j = 0; j < 6; j++)
@@ -415,12 +423,10 @@ uint16_t *HDF_MODIS_oneplane_createstddoit16b() {
 }
 
 uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() {
-    if (is_CERESFORMAT()) return nullptr;
     int32_t index[6];
     Slice s;
-    if (!begin_build(index, &s)) return nullptr;
-    ReprojectionState &t = TOWOMOD;
-    whole_slice_sizes(s);
+    if (!begin_swath_export(index, &s)) return nullptr;
+    const ReprojectionState &t = TOWOMOD;
     const unsigned char *flags0 = flag_plane(s);
     // The flags are taken before the corrections, which may read again.
     unsigned char *flags = flags0 ? static_cast<unsigned char *>(copy_of(flags0, size_t(s.count())))
@@ -467,12 +473,10 @@ void *HDF_MODIS_oneplane_createstdSDSdoit(int *bytesPerValue, int *numberType) {
 
 void *HDF_MODIS_oneplane_createNOREPSDSdoit(int *bytesPerValue) {
     *bytesPerValue = 0;
-    if (is_CERESFORMAT()) return nullptr;
     int32_t index[6];
     Slice s;
-    if (!begin_build(index, &s)) return nullptr;
-    ReprojectionState &t = TOWOMOD;
-    whole_slice_sizes(s);
+    if (!begin_swath_export(index, &s)) return nullptr;
+    const ReprojectionState &t = TOWOMOD;
     correct_slice(s, index, true);
     const gryvane::SwathSampling g = gryvane::swath_sampling(s.width, s.height, false);
     void *out = gryvane::swath_sample(s.data, s.valueSize, s.width, s.height, 0, g,
