@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "imageview/imageview.h"
 #include "reader_fixture.h"
-#include "sd_faults.h"
+#include "support/sd_faults.h"
 
 using namespace gryvane_test;
 using hdf_test::captured;

@@ -11,7 +11,7 @@
 #include "content/content.h"
 #include "modis/modis.h"
 #include "reader_fixture.h"
-#include "sd_faults.h"
+#include "support/sd_faults.h"
 #include "support/modis_fixtures.h"
 
 using namespace gryvane_test;

@@ -8,7 +8,7 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "reader_fixture.h"
-#include "sd_faults.h"
+#include "support/sd_faults.h"
 
 using namespace gryvane_test;
 using hdf_test::captured;

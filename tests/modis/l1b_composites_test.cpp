@@ -1,8 +1,12 @@
-// Level-1B composite builders and the RGB window's dispatch and preview, as far as they
-// decide without band data: product types, geometry messages, the preview's context and
-// the swath window of the requested box.
+// Level-1B composite builders and the RGB window's dispatch and preview: product types,
+// geometry messages, the preview's context, the swath window of the requested box, and on
+// a granule the export image's memory and a preview whose reads fail.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,10 +14,22 @@
 #include "content/content.h"
 #include "granule_fixture.h"
 #include "hdf/hdf.h"
+#include "l1b_scene.h"
 #include "modis/composites.h"
 #include "modis/l1b_read.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
+#include "support/child.h"
+#include "support/sd_faults.h"
+#include "support/test_env.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GRYVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRYVANE_ASAN 1
+#endif
+#endif
 
 using modis_test::GranuleTest;
 using modis_test::stdout_of;
@@ -145,6 +161,81 @@ TEST_F(L1BComposites, KeptPlanesAreReleasedAndTheRecordSized) {
     EXPECT_EQ(WINDOWKEEPTRACK.value_size, 4);
     EXPECT_EQ(WINDOWKEEPTRACK.display_high, 9) << "the stretch range is not the planes'";
     WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+}
+
+class L1BGranuleComposites : public modis_test::UniformLevel1BTest {
+protected:
+    void TearDown() override {
+        setup_WINDOWKEEPTRACK(0, 0, 0, 0);
+        SMALLPREV = SmallPreview{};
+        RGBSHIFT = RGBSHIFT_START;
+        UniformLevel1BTest::TearDown();
+    }
+};
+
+// Bytes of address space the process holds now.
+long address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(L1BGranuleComposites, ExportImageBeyondTheMemorySaysSoAndBuildsNothing) {
+#ifdef GRYVANE_ASAN
+    GTEST_SKIP() << "AddressSanitizer holds its shadow memory beyond any address-space limit "
+                    "and aborts where an allocation fails";
+#endif
+    const std::string file = open_uniform_level1b(gryvane_test::work_dir());
+    paramsTO.code = 30;
+    ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 1, 0), 1);
+    // 40000 x 40000 x 3 bytes is 4.8 GB; counted in 32 bits it would be 505 MB, which the
+    // limit below leaves room for.
+    USERGEOMETRY.width = USERGEOMETRY.height = 40000;
+    const gryvane_test::ForkResult r = gryvane_test::run_forked([&] {
+        const rlim_t limit = rlim_t(address_space_in_use()) + (rlim_t(768) << 20);
+        const rlimit lim = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(3);
+        unsigned char *image = nullptr;
+        int w = -1, h = -1;
+        const int built = build_modis_RGBSPECFORMATRAW(file.c_str(), &image, &w, &h);
+        std::printf("built %d image %d size %d %d\n", built, image != nullptr, w, h);
+        std::fflush(stdout);
+    });
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(image) Unable to get memory! 40000x40000x3\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("No memory space!!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("built 0 image 0 size -1 -1\n"), std::string::npos) << r.out;
+}
+
+TEST_F(L1BGranuleComposites, FailedPreviewRestoresTheSwathWindowAndKeepsThePlanes) {
+    const std::string file = open_uniform_level1b(gryvane_test::work_dir());
+    // Positions read beforehand: the preview then reads only bands.
+    ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 1, -1), 1);
+    // Planes kept by a window composite, a swath window and an export size of the user's.
+    setup_WINDOWKEEPTRACK(2, 2, 22, 2);
+    int16_t *kept = static_cast<int16_t *>(std::calloc(4, sizeof(int16_t)));
+    kept[3] = 77;
+    WINDOWKEEPTRACK.red = kept;
+    UserGeometry &u = USERGEOMETRY;
+    u.zoomRow0 = 3, u.zoomRow1 = 20, u.zoomCol0 = 5, u.zoomCol1 = 30;
+    u.zoomWidth = 40, u.zoomHeight = 30;
+    u.width = 640, u.height = 480;
+    SMALLPREV.on = 1, SMALLPREV.width = 60, SMALLPREV.height = 60;
+    hdf_test::SdFaults faults;
+    faults.fail_read(2);
+    const std::string out = modis_test::stdout_of([] { build_rgb_image_preview_select(); });
+    EXPECT_EQ(faults.reads(), 2) << "the build stops at the failed read";
+    EXPECT_NE(out.find("HDF read error!!"), std::string::npos) << out;
+    EXPECT_EQ(std::vector<int32_t>({u.zoomRow0, u.zoomRow1, u.zoomCol0, u.zoomCol1,
+                                    u.zoomWidth, u.zoomHeight, u.width, u.height}),
+              std::vector<int32_t>({3, 20, 5, 30, 40, 30, 640, 480}));
+    EXPECT_EQ(WINDOWKEEPTRACK.red, kept);
+    EXPECT_EQ(WINDOWKEEPTRACK.green, nullptr);
+    EXPECT_EQ(kept[3], 77);
+    EXPECT_EQ(WINDOWKEEPTRACK.width, 2);
+    EXPECT_EQ(SMALLPREV.image, nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sd_faults.h"
+#include "support/sd_faults.h"
 
 namespace hdf_test {
 

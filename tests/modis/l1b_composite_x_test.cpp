@@ -1,0 +1,223 @@
+// The level-1B true-colour composite in the real MODIS image window on Xvfb: the picture of
+// a uniform reflectance, the redraw in another RGB mode from the kept planes, the export
+// image beside the window's picture, and the small preview.
+#include "l1b_scene.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/forms.h"
+#include "content/content.h"
+#include "modis/composites.h"
+#include "modis/modis.h"
+#include "modis/modis_window.h"
+#include "proj/proj.h"
+#include "support/sd_faults.h"
+#include "support/test_env.h"
+#include "support/xvfb.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// Red, green and blue of a pixel of the default TrueColor visual.
+Rgb colour_of(unsigned long pixel) {
+    const Visual *v = DefaultVisual(display, screen);
+    auto part = [pixel](unsigned long mask) {
+        int shift = 0;
+        while (!(mask & 1)) mask >>= 1, shift++;
+        return int((pixel >> shift) & mask);
+    };
+    return {part(v->red_mask), part(v->green_mask), part(v->blue_mask)};
+}
+
+// A picture read back as rows of colours.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb &at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+Picture read_picture(Drawable d, int width, int height) {
+    Picture p;
+    XImage *shot = XGetImage(display, d, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                             ZPixmap);
+    if (!shot) return p;
+    p.width = width, p.height = height;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) p.pixels.push_back(colour_of(XGetPixel(shot, x, y)));
+    XDestroyImage(shot);
+    return p;
+}
+
+class L1BCompositeX : public modis_test::UniformLevel1BTest {
+protected:
+    void SetUp() override {
+        UniformLevel1BTest::SetUp();
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        start_windows();
+        make_read_files_shell();
+        RGBSHIFT = RGBSHIFT_START;
+        BIGPREV = ModisWindowView{0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
+        MAINWINDOWTYPE = -1;
+    }
+    void TearDown() override {
+        // The window lives on this test's server: the next test makes its own.
+        if (Drawing_window[SLOT_MODIS].created && HDF_MODIS_image_shell) {
+            XtDestroyWidget(HDF_MODIS_image_shell);
+            pump_toolkit();
+        }
+        Drawing_window[SLOT_MODIS] = WindowSlot{};
+        setup_WINDOWKEEPTRACK(0, 0, 0, 0);
+        if (SMALLPREV.image) XDestroyImage(SMALLPREV.image);
+        SMALLPREV = SmallPreview{};
+        RGBSHIFT = RGBSHIFT_START;
+        UniformLevel1BTest::TearDown();
+    }
+    // The granule opened as the read-files window opens it, LINEAR output chosen.
+    void open_scene(const modis_test::SceneOptions &scene = {}) {
+        NODISPLAY = 1;
+        file_ = open_uniform_level1b(work_dir(), scene);
+        NODISPLAY = 0;
+        paramsTOBE = default_projection_params();
+        paramsTOBE.code = 28;
+    }
+    void open_composite_window() {
+        HDF_MODIS_image_create();
+        pump_toolkit();
+        XSync(display, False);
+        pump_toolkit();
+    }
+    // The window's picture as the last build left it in the pixmap of the view.
+    static Picture window_picture() {
+        return read_picture(CHECK_IMAGEFULL_ZOOM(), BIGPREV.width, BIGPREV.height);
+    }
+    // Pixels of the picture that are not `grey` over the kept planes' data or not black
+    // elsewhere; the number of data pixels through `data`.
+    static int picture_faults(const Picture &p, int grey, int *data) {
+        const WindowRangeTrack &k = WINDOWKEEPTRACK;
+        int faults = 0;
+        *data = 0;
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                const bool inside = x < k.width && y < k.height;
+                const size_t i = size_t(y) * k.width + x;
+                const bool isData = inside && k.red[i] == modis_test::kUniformReflectance &&
+                                    k.green[i] == k.red[i] && k.blue[i] == k.red[i];
+                *data += isData;
+                const Rgb expected = isData ? Rgb{grey, grey, grey} : Rgb{0, 0, 0};
+                if (p.at(x, y) != expected && faults++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << p.at(x, y)[0] << ","
+                                  << p.at(x, y)[1] << "," << p.at(x, y)[2] << " over "
+                                  << (inside ? k.red[i] : -1);
+            }
+        return faults;
+    }
+    std::unique_ptr<XvfbServer> server_;
+    std::string file_;
+};
+
+TEST_F(L1BCompositeX, UniformReflectanceIsMidGreyAndAnotherModeRedrawsWithoutReading) {
+    open_scene();
+    hdf_test::SdFaults count;
+    open_composite_window();
+    ASSERT_EQ(MAINWINDOWTYPE, 0);
+    EXPECT_GT(count.reads(), 0);
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    ASSERT_TRUE(k.red && k.green && k.blue);
+    ASSERT_GT(k.width, 0);
+    EXPECT_LE(k.width, BIGPREV.width);
+    EXPECT_LE(k.height, BIGPREV.height);
+
+    // Linear, Standard ranges (0 to 2000): 1000 is byte 128.
+    int data = 0;
+    EXPECT_EQ(picture_faults(window_picture(), 128, &data), 0);
+    EXPECT_GT(data, k.width * k.height / 2);
+
+    // Natural log, Standard ranges (5.0 to 8.5): (ln 1000 - 5) x 256 / 3.5 is byte 139.
+    const int calls = count.describes() + count.reads();
+    RGBSHIFT.mode = 1;
+    build_RGB_MODIS_windowfast();
+    pump_toolkit();
+    EXPECT_EQ(count.describes() + count.reads(), calls);
+    EXPECT_EQ(picture_faults(window_picture(), 139, &data), 0);
+    EXPECT_GT(data, 0);
+}
+
+TEST_F(L1BCompositeX, ExportImageHoldsTheWindowsPictureAtTheSameSize) {
+    // A reflectance of its own for each channel (red 0.1, green 0.08, blue 0.125: bytes 128,
+    // 102 and 160), over a box so much wider than high that the window, like the export,
+    // stretches it over the whole picture.
+    modis_test::SceneOptions scene;
+    scene.termA[1] = 2.5f, scene.termA[2] = 1.6f;
+    scene.dlat = 1, scene.dlon = 6;
+    open_scene(scene);
+    open_composite_window();
+    ASSERT_EQ(MAINWINDOWTYPE, 0);
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    ASSERT_TRUE(k.red);
+    const int W = k.width, H = k.height;
+    EXPECT_EQ(W, BIGPREV.width);
+    EXPECT_EQ(H, BIGPREV.height);
+    const Picture window = window_picture();
+    ASSERT_EQ(window.width, BIGPREV.width);
+
+    USERGEOMETRY.width = W, USERGEOMETRY.height = H;
+    unsigned char *image = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(build_modis_RGBSPECFORMATSTD(file_.c_str(), &image, &w, &h), 1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    int differ = 0, data = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const unsigned char *b = image + (size_t(y) * W + x) * 3;
+            const Rgb exported = {b[0], b[1], b[2]};
+            differ += exported != window.at(x, y);
+            data += exported == Rgb{128, 102, 160};
+        }
+    std::free(image);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(data, W * H / 2);
+}
+
+TEST_F(L1BCompositeX, PreviewDrawsTheSwathAndLeavesTheWindowsPlanes) {
+    open_scene();
+    open_composite_window();
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    ASSERT_TRUE(k.red);
+    const int16_t *red = k.red;
+    const int width = k.width, height = k.height;
+    const std::vector<int16_t> kept(k.red, k.red + size_t(width) * height);
+
+    // 40 x 30 swath into 60 x 60 with the aspect kept: 60 x 45 drawn.
+    SMALLPREV.on = 1, SMALLPREV.width = 60, SMALLPREV.height = 60;
+    hdf_test::SdFaults count;
+    build_rgb_image_preview_select();
+    EXPECT_GT(count.reads(), 0);
+    ASSERT_NE(SMALLPREV.image, nullptr);
+    int grey = 0;
+    for (int y = 0; y < 45; y++)
+        for (int x = 0; x < 60; x++)
+            grey += colour_of(XGetPixel(SMALLPREV.image, x, y)) == Rgb{128, 128, 128};
+    EXPECT_EQ(grey, 60 * 45);
+
+    EXPECT_EQ(k.red, red);
+    EXPECT_EQ(k.width, width);
+    EXPECT_EQ(k.height, height);
+    EXPECT_EQ(std::vector<int16_t>(k.red, k.red + size_t(width) * height), kept);
+}
+
+}  // namespace
