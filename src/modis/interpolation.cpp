@@ -5,8 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "modis/bilinear_rows.h"
 #include "modis/modis.h"
+#include "modis/swath_engine.h"
 #include "modis/swath_parallel.h"
 
 namespace {
@@ -30,26 +37,32 @@ struct Reader {
 int decode(int v) { return v == 0 ? 0 : 65536 - v; }
 
 // Forward transform of the geolocation points the members read, from the window origin
-// on: status 0 done, 1 failed, 2 not computed.
+// on, x and y side by side: status 0 done, 1 failed, 2 not computed.
 struct Corners {
     const float *lat = nullptr, *lon = nullptr;
     long rows = 0, cols = 0, firstRow = 0, firstCol = 0;
     ProjectionTransform forward = nullptr;
     unsigned long generation = 0;
-    double *X = nullptr, *Y = nullptr;
+    double *XY = nullptr;
     uint8_t *status = nullptr;
-    void *block = nullptr;  // holds the three arrays
+    void *block = nullptr;  // holds both arrays
 } corners;
+
+// True when the kept corners are those of these arrays under the installed transform.
+bool corners_current(const float *glat, const float *glon) {
+    const Corners &k = corners;
+    return k.block && glat == k.lat && glon == k.lon && TOPROJECT == k.forward &&
+           k.generation == gryvane::projection_generation();
+}
 
 int project_corner(const float *glat, const float *glon, long g, double *X, double *Y) {
     const Corners &k = corners;
-    if (k.block && glat == k.lat && glon == k.lon && TOPROJECT == k.forward && g >= 0 &&
-        g < k.rows * k.cols && k.generation == gryvane::projection_generation()) {
+    if (g >= 0 && g < k.rows * k.cols && corners_current(glat, glon)) {
         const long r = g / k.cols, c = g % k.cols;
         if (r >= k.firstRow && c >= k.firstCol) {
             const size_t i = (size_t)((r - k.firstRow) * (k.cols - k.firstCol) + c - k.firstCol);
             if (k.status[i] != 2) {
-                *X = k.X[i], *Y = k.Y[i];
+                *X = k.XY[2 * i], *Y = k.XY[2 * i + 1];
                 return k.status[i];
             }
         }
@@ -57,12 +70,40 @@ int project_corner(const float *glat, const float *glon, long g, double *X, doub
     return TOPROJECT(glon[g] * PI180, glat[g] * PI180, X, Y);
 }
 
-// Result of one member: `value` as stored, `whole` when it is a finished estimate.
+// Result of one member: `value` as stored, `estimate` when `integer` is a finished estimate.
 struct Result {
     double value;
     bool estimate;
     int32_t integer;
 };
+
+// The estimate from the four values and corner positions of a cell, or V00 when a value
+// is the no-data one. Every path computes through this one function.
+inline Result estimate(const double V[4], const double X[4], const double Y[4], double x,
+                       double y, bool inverseDistance) {
+    for (int k = 0; k < 4; k++)
+        if (V[k] == 8421) return {V[0], false, 0};
+    const int32_t lo = to_int32(std::min(std::min(V[0], V[1]), std::min(V[2], V[3])));
+    const int32_t hi = to_int32(std::max(std::max(V[0], V[1]), std::max(V[2], V[3])));
+    int32_t est;
+    if (inverseDistance) {
+        compute_pixel(&est, x, y, Y, X, V);
+    } else {
+        auto clampd = [&](double v) { return v < lo ? (double)lo : (v > hi ? (double)hi : v); };
+        const double A = clampd(V[0] + (V[1] - V[0]) * (x - X[0]) / (X[1] - X[0]));
+        const double B = clampd(V[2] + (V[3] - V[2]) * (x - X[2]) / (X[3] - X[2]));
+        const double e1 = std::fabs(X[3] - X[0]), e2 = std::fabs(X[1] - X[2]);
+        double t1, t2;
+        if (e2 < e1) t1 = (x - X[0]) / e1, t2 = (x - X[3]) / e1;
+        else t1 = (x - X[2]) / e2, t2 = (x - X[1]) / e2;
+        const double w1 = std::fabs(1 - std::fabs(t1)), w2 = std::fabs(1 - std::fabs(t2));
+        const double C1 = A + (B - A) * (y - Y[0]) / (Y[2] - Y[0]);
+        const double C2 = A + (B - A) * (y - Y[1]) / (Y[3] - Y[1]);
+        est = to_int32(w1 * C1 + w2 * C2);
+    }
+    est = std::clamp(est, lo, hi);
+    return {0, true, est};
+}
 
 Result member(const Reader &rd, int col, int row, double x, double y, bool use250,
               bool inverseDistance) {
@@ -118,28 +159,22 @@ Result member(const Reader &rd, int col, int row, double x, double y, bool use25
             return {V[0], false, 0};
         }
     }
-    for (double v : V)
-        if (v == 8421) return {V[0], false, 0};
-    const int32_t lo = to_int32(std::min(std::min(V[0], V[1]), std::min(V[2], V[3])));
-    const int32_t hi = to_int32(std::max(std::max(V[0], V[1]), std::max(V[2], V[3])));
-    int32_t est;
-    if (inverseDistance) {
-        compute_pixel(&est, x, y, Y, X, V);
-    } else {
-        auto clampd = [&](double v) { return v < lo ? (double)lo : (v > hi ? (double)hi : v); };
-        const double A = clampd(V[0] + (V[1] - V[0]) * (x - X[0]) / (X[1] - X[0]));
-        const double B = clampd(V[2] + (V[3] - V[2]) * (x - X[2]) / (X[3] - X[2]));
-        const double e1 = std::fabs(X[3] - X[0]), e2 = std::fabs(X[1] - X[2]);
-        double t1, t2;
-        if (e2 < e1) t1 = (x - X[0]) / e1, t2 = (x - X[3]) / e1;
-        else t1 = (x - X[2]) / e2, t2 = (x - X[1]) / e2;
-        const double w1 = std::fabs(1 - std::fabs(t1)), w2 = std::fabs(1 - std::fabs(t2));
-        const double C1 = A + (B - A) * (y - Y[0]) / (Y[2] - Y[0]);
-        const double C2 = A + (B - A) * (y - Y[1]) / (Y[3] - Y[1]);
-        est = to_int32(w1 * C1 + w2 * C2);
-    }
-    est = std::clamp(est, lo, hi);
-    return {0, true, est};
+    return estimate(V, X, Y, x, y, inverseDistance);
+}
+
+// The dispatchers' finishing steps.
+int16_t finish_sht(const Result &r) {
+    if (!r.estimate) return (int16_t)(int32_t)r.value;
+    const int32_t v = r.integer == 8421 ? 8420 : r.integer;
+    return (int16_t)(uint16_t)(uint32_t)v;
+}
+
+double finish(const Result &r, int numberType) {
+    if (!r.estimate) return r.value;
+    int32_t v = r.integer;
+    if (numberType == 21) v = std::clamp(v, 0, 255);
+    else if (v == 8421) v = 8420;
+    return v;
 }
 
 bool scheme_new() { return EXTRABANDS.bilinear != 0; }
@@ -181,29 +216,16 @@ double get_a_pixel(const void *data, long i, int nt) {
 
 void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, int16_t *out) {
     if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
-    const Result r = member({data, 0}, col, row, x, y, is_250m(ATMCOR.productType) != 0,
-                            scheme_new());
-    if (!r.estimate) {
-        *out = (int16_t)(int32_t)r.value;
-        return;
-    }
-    const int32_t v = r.integer == 8421 ? 8420 : r.integer;
-    *out = (int16_t)(uint16_t)(uint32_t)v;
+    *out = finish_sht(member({data, 0}, col, row, x, y, is_250m(ATMCOR.productType) != 0,
+                             scheme_new()));
 }
 
 void triinterpol(const void *data, int col, int row, double x, double y, double *out,
                  int numberType) {
     if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
-    const Result r = member({data, numberType == 0 ? -1 : numberType}, col, row, x, y,
-                            is_250m(ATMCOR.productType) != 0, scheme_new());
-    if (!r.estimate) {
-        *out = r.value;
-        return;
-    }
-    int32_t v = r.integer;
-    if (numberType == 21) v = std::clamp(v, 0, 255);
-    else if (v == 8421) v = 8420;
-    *out = v;
+    *out = finish(member({data, numberType == 0 ? -1 : numberType}, col, row, x, y,
+                         is_250m(ATMCOR.productType) != 0, scheme_new()),
+                  numberType);
 }
 
 void gryvane::release_bilinear_corners() {
@@ -240,7 +262,7 @@ void gryvane::prepare_bilinear_corners() {
         release_bilinear_corners();
         return;
     }
-    k.X = (double *)k.block, k.Y = k.X + n, k.status = (uint8_t *)(k.Y + n);
+    k.XY = (double *)k.block, k.status = (uint8_t *)(k.XY + 2 * n);
     k.forward = TOPROJECT;
     k.generation = projection_generation();
     const ProjectionTransform forward = TOPROJECT;
@@ -248,9 +270,264 @@ void gryvane::prepare_bilinear_corners() {
         for (long r = first; r < last; r++)
             for (long c = 0; c < w; c++) {
                 const long g = (r + k.firstRow) * k.cols + c + k.firstCol, i = r * w + c;
-                k.status[i] = forward(k.lon[g] * PI180, k.lat[g] * PI180, &k.X[i], &k.Y[i]) != 0;
+                k.status[i] = forward(k.lon[g] * PI180, k.lat[g] * PI180, &k.XY[2 * i], &k.XY[2 * i + 1]) != 0;
             }
     };
     if (transform_reentrant(forward)) parallel_blocks(k.rows - k.firstRow, 16, rows);
     else rows(0, k.rows - k.firstRow);
+}
+
+namespace {
+
+using gryvane::BilinearRows;
+
+// Element kinds of the row reader: the 16-bit dispatcher, then get_a_pixel's types.
+enum Element { kShort, kFloat, kDouble, kInt8, kUint8, kInt16, kUint16, kInt32, kUint32 };
+
+int element_of(int sizeCode, int numberType) {
+    if (sizeCode == 0) return kShort;
+    switch (numberType) {
+    case 5: return kFloat;
+    case 6: return kDouble;
+    case 20: return kInt8;
+    case 21: return kUint8;
+    case 22: return kInt16;
+    case 23: return kUint16;
+    case 24: return kInt32;
+    case 25: return kUint32;
+    default: return -1;
+    }
+}
+
+// The cell of one unflagged pixel: its values and its corners in the output plane.
+enum CellKind { kCell, kNoPosition, kLongWay };
+
+template <typename T, bool Cached>
+__attribute__((always_inline)) inline int cell_of(const BilinearRows::Plan &p, int col,
+                                                 int row, double V[4], double X[4],
+                                                 double Y[4]) {
+    const long wr = std::clamp<long>(row - p.firstRow, 0, p.rowMax);
+    const long wc = std::clamp<long>(col - p.firstCol, 0, p.colMax);
+    const long d0 = wr * p.wcols + wc;
+    const T *data = (const T *)p.data;
+    V[0] = data[d0], V[1] = data[d0 + 1], V[2] = data[d0 + p.wcols], V[3] = data[d0 + p.wcols + 1];
+    if (Cached) {
+        const long i = wr * p.cacheCols + wc, i2 = i + p.cacheCols;
+        // Cells past the kept rows or the last kept column go the long way.
+        if (wc + 1 >= p.cacheCols || i < 0 || i2 + 1 >= p.cacheCount) return kLongWay;
+        if (p.status[i] | p.status[i + 1] | p.status[i2] | p.status[i2 + 1]) {
+            // Not computed (2) goes the long way; failed (1) gives V00.
+            if (p.status[i] == 2 || p.status[i + 1] == 2 || p.status[i2] == 2 ||
+                p.status[i2 + 1] == 2)
+                return kLongWay;
+            return kNoPosition;
+        }
+        X[0] = p.xy[2 * i], Y[0] = p.xy[2 * i + 1], X[1] = p.xy[2 * i + 2], Y[1] = p.xy[2 * i + 3];
+        X[2] = p.xy[2 * i2], Y[2] = p.xy[2 * i2 + 1], X[3] = p.xy[2 * i2 + 2], Y[3] = p.xy[2 * i2 + 3];
+    } else {
+        const long g0 = p.use250 ? d0 : (wr + p.firstRow) * p.geoCols + wc + p.firstCol;
+        const long g2 = g0 + (p.use250 ? p.wcols : p.geoCols);
+        X[0] = p.lon[g0], Y[0] = p.lat[g0], X[1] = p.lon[g0 + 1], Y[1] = p.lat[g0 + 1];
+        X[2] = p.lon[g2], Y[2] = p.lat[g2], X[3] = p.lon[g2 + 1], Y[3] = p.lat[g2 + 1];
+    }
+    return kCell;
+}
+
+// Cells of one row waiting for the two-pass estimate, kept column by column.
+struct Pending {
+    static constexpr int kSize = 64;
+    int count = 0;
+    long j[kSize];
+    double V[4][kSize], X[4][kSize], Y[4][kSize], x[kSize];
+};
+
+#if defined(__SSE2__)
+// The two-pass estimate of two cells at once: each lane does the operations of `estimate`
+// in the same order; values are whole numbers of at most 16 bits, never 8421.
+void estimate_pair(const Pending &q, int n, double y, int32_t out[2]) {
+    auto at = [&](const double *a) { return _mm_loadu_pd(a + n); };
+    auto select = [](__m128d m, __m128d a, __m128d b) {
+        return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
+    };
+    const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0), Y = _mm_set1_pd(y);
+    const __m128d V0 = at(q.V[0]), V1 = at(q.V[1]), V2 = at(q.V[2]), V3 = at(q.V[3]);
+    const __m128d X0 = at(q.X[0]), X1 = at(q.X[1]), X2 = at(q.X[2]), X3 = at(q.X[3]);
+    const __m128d Y0 = at(q.Y[0]), Y1 = at(q.Y[1]), Y2 = at(q.Y[2]), Y3 = at(q.Y[3]);
+    const __m128d x = at(q.x);
+    // std::min(a, b) is b < a ? b : a, which minpd(b, a) gives, NaN and signs included.
+    const __m128d lo = _mm_min_pd(_mm_min_pd(V3, V2), _mm_min_pd(V1, V0));
+    const __m128d hi = _mm_max_pd(_mm_max_pd(V3, V2), _mm_max_pd(V1, V0));
+    auto clampd = [&](__m128d v) {
+        const __m128d high = select(_mm_cmpgt_pd(v, hi), hi, v);
+        return select(_mm_cmplt_pd(v, lo), lo, high);
+    };
+    const __m128d A = clampd(_mm_add_pd(
+        V0, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(V1, V0), _mm_sub_pd(x, X0)), _mm_sub_pd(X1, X0))));
+    const __m128d B = clampd(_mm_add_pd(
+        V2, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(V3, V2), _mm_sub_pd(x, X2)), _mm_sub_pd(X3, X2))));
+    const __m128d e1 = _mm_andnot_pd(sign, _mm_sub_pd(X3, X0));
+    const __m128d e2 = _mm_andnot_pd(sign, _mm_sub_pd(X1, X2));
+    const __m128d m = _mm_cmplt_pd(e2, e1);
+    const __m128d s = select(m, e1, e2);
+    const __m128d t1 = _mm_div_pd(select(m, _mm_sub_pd(x, X0), _mm_sub_pd(x, X2)), s);
+    const __m128d t2 = _mm_div_pd(select(m, _mm_sub_pd(x, X3), _mm_sub_pd(x, X1)), s);
+    const __m128d w1 = _mm_andnot_pd(sign, _mm_sub_pd(one, _mm_andnot_pd(sign, t1)));
+    const __m128d w2 = _mm_andnot_pd(sign, _mm_sub_pd(one, _mm_andnot_pd(sign, t2)));
+    const __m128d BA = _mm_sub_pd(B, A);
+    const __m128d C1 = _mm_add_pd(A, _mm_div_pd(_mm_mul_pd(BA, _mm_sub_pd(Y, Y0)), _mm_sub_pd(Y2, Y0)));
+    const __m128d C2 = _mm_add_pd(A, _mm_div_pd(_mm_mul_pd(BA, _mm_sub_pd(Y, Y1)), _mm_sub_pd(Y3, Y1)));
+    const __m128d e = _mm_add_pd(_mm_mul_pd(w1, C1), _mm_mul_pd(w2, C2));
+    // Truncation gives INT32_MIN for NaN and beyond the range, as to_int32 does below it;
+    // at or above INT32_MAX the clamp below gives hi.
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(e));
+    const __m128d big = _mm_cmpge_pd(e, _mm_set1_pd((double)INT32_MAX));
+    const __m128d high = select(_mm_cmpgt_pd(whole, hi), hi, whole);
+    const __m128d r = select(big, hi, select(_mm_cmplt_pd(whole, lo), lo, high));
+    const __m128i ints = _mm_cvttpd_epi32(r);
+    out[0] = _mm_cvtsi128_si32(ints);
+    out[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ints, 1));
+}
+#endif
+
+template <typename T>
+constexpr bool small_integer() {
+    return std::is_integral<T>::value && sizeof(T) <= 2;
+}
+
+template <typename T, bool Cached>
+void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const uint16_t *rj,
+              long first, long last, long shift, void *out) {
+    const Reader reader{p.data, p.element == kShort ? 0 : (p.numberType == 0 ? -1 : p.numberType)};
+    auto store = [&](long j, const Result &r) {
+        if (p.sizeCode == 0) ((int16_t *)out)[j + shift] = finish_sht(r);
+        else gryvane::store_bilinear_value(out, j + shift, p.sizeCode, finish(r, p.numberType));
+    };
+#if defined(__SSE2__)
+    constexpr bool kPairs = small_integer<T>();
+#else
+    constexpr bool kPairs = false;
+#endif
+    Pending q;
+    auto flush = [&]() {
+        int n = 0;
+#if defined(__SSE2__)
+        for (; n + 1 < q.count; n += 2) {
+            int32_t e[2];
+            estimate_pair(q, n, y, e);
+            store(q.j[n], {0, true, e[0]});
+            store(q.j[n + 1], {0, true, e[1]});
+        }
+#endif
+        for (; n < q.count; n++) {
+            const double V[4] = {q.V[0][n], q.V[1][n], q.V[2][n], q.V[3][n]};
+            const double X[4] = {q.X[0][n], q.X[1][n], q.X[2][n], q.X[3][n]};
+            const double Y[4] = {q.Y[0][n], q.Y[1][n], q.Y[2][n], q.Y[3][n]};
+            store(q.j[n], estimate(V, X, Y, q.x[n], y, false));
+        }
+        q.count = 0;
+    };
+    for (long j = first; j < last; j++) {
+        const uint16_t i = ri[j], k = rj[j];
+        if (i == 65535) continue;
+        const double x = p.xs[j];
+        Result r;
+        if (i > 32767 || k > 32767) {
+            r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
+        } else if (kPairs && !p.inverseDistance) {
+            double V[4], X[4], Y[4];
+            const int got = cell_of<T, Cached>(p, k, i, V, X, Y);
+            if (got == kCell && V[0] != 8421 && V[1] != 8421 && V[2] != 8421 && V[3] != 8421) {
+                const int n = q.count++;
+                q.j[n] = j, q.x[n] = x;
+                for (int c = 0; c < 4; c++) q.V[c][n] = V[c], q.X[c][n] = X[c], q.Y[c][n] = Y[c];
+                if (q.count == Pending::kSize) flush();
+                continue;
+            }
+            if (got == kLongWay) r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
+            else r = {V[0], false, 0};
+        } else {
+            double V[4], X[4], Y[4];
+            const int got = cell_of<T, Cached>(p, k, i, V, X, Y);
+            if (got == kLongWay) r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
+            else if (got == kNoPosition) r = {V[0], false, 0};
+            else r = estimate(V, X, Y, x, y, p.inverseDistance);
+        }
+        store(j, r);
+    }
+    flush();
+}
+
+template <typename T>
+void fast_row_of(const BilinearRows::Plan &p, double y, const uint16_t *ri, const uint16_t *rj,
+                 long first, long last, long shift, void *out) {
+    if (p.cached) fast_row<T, true>(p, y, ri, rj, first, last, shift, out);
+    else fast_row<T, false>(p, y, ri, rj, first, last, shift, out);
+}
+
+}  // namespace
+
+bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int numberType) {
+    Plan &p = plan_;
+    p = Plan{};
+    const BilinearPixelState &b = BILINPIXEL;
+    const ReprojectionState &t = TOWOMOD;
+    p.element = element_of(sizeCode, numberType);
+    if (!source || p.element < 0 || sizeCode < 0 || sizeCode > 4 || t.gridWidth < 1 ||
+        t.gridHeight < 1)
+        return false;
+    p.data = source, p.sizeCode = sizeCode, p.numberType = numberType;
+    p.use250 = is_250m(ATMCOR.productType) != 0;
+    p.inverseDistance = scheme_new();
+    const bool hasGeo = b.rowsPerGeoRow > 0 && b.latitudes && b.longitudes;
+    // Plane-wide cells of a granule without 1 km geolocation go pixel by pixel.
+    if (!p.use250 && !hasGeo) return false;
+    p.firstRow = b.winFirstRow, p.firstCol = b.winFirstCol, p.wcols = b.winColumns;
+    p.rowMax = std::max(b.rowLimit - 2, 0), p.colMax = std::max(b.colLimit - 2, 0);
+    p.lat = p.use250 ? b.windowLat : b.latitudes;
+    p.lon = p.use250 ? b.windowLon : b.longitudes;
+    p.geoCols = b.geoColumns;
+    if (!p.lat || !p.lon) return false;
+    const int code = paramsTO.code;
+    if (!(code == 28 || code == 30 || !TOPROJECT)) {
+        const Corners &k = corners;
+            if (!corners_current(p.lat, p.lon)) return false;
+        const bool sameOrigin = p.use250 ? k.firstRow == 0 && k.firstCol == 0 && k.cols == p.wcols
+                                         : k.firstRow == p.firstRow && k.firstCol == p.firstCol &&
+                                               k.cols == p.geoCols;
+        if (!sameOrigin) return false;
+        p.cached = true;
+        p.xy = k.XY, p.status = k.status;
+        p.cacheCols = k.cols - k.firstCol, p.cacheCount = (k.rows - k.firstRow) * p.cacheCols;
+    }
+    p.xs.resize((size_t)t.gridWidth);
+    p.ys.resize((size_t)t.gridHeight);
+    double x, y;
+    for (long j = 0; j < t.gridWidth; j++) {
+        map_cell_position(0, j, &x, &y);
+        if (code == 28) continue_position(&x, nullptr);
+        p.xs[j] = x;
+    }
+    for (long r = 0; r < t.gridHeight; r++) {
+        map_cell_position(r, 0, &x, &y);
+        if (code == 28) continue_position(nullptr, &y);
+        p.ys[r] = y;
+    }
+    return true;
+}
+
+void gryvane::BilinearRows::row(long r, const uint16_t *refi, const uint16_t *refj, long first,
+                                long last, long shift, void *out) const {
+    const Plan &p = plan_;
+    const double y = p.ys[r];
+    switch (p.element) {
+    case kShort: fast_row_of<int16_t>(p, y, refi, refj, first, last, shift, out); break;
+    case kFloat: fast_row_of<float>(p, y, refi, refj, first, last, shift, out); break;
+    case kDouble: fast_row_of<double>(p, y, refi, refj, first, last, shift, out); break;
+    case kInt8: fast_row_of<int8_t>(p, y, refi, refj, first, last, shift, out); break;
+    case kUint8: fast_row_of<uint8_t>(p, y, refi, refj, first, last, shift, out); break;
+    case kInt16: fast_row_of<int16_t>(p, y, refi, refj, first, last, shift, out); break;
+    case kUint16: fast_row_of<uint16_t>(p, y, refi, refj, first, last, shift, out); break;
+    case kInt32: fast_row_of<int32_t>(p, y, refi, refj, first, last, shift, out); break;
+    default: fast_row_of<uint32_t>(p, y, refi, refj, first, last, shift, out); break;
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
+#include "modis/bilinear_rows.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 #include "workspace/workspace.h"
@@ -16,12 +17,13 @@ namespace {
 
 using gryvane::float_to_int;
 
-// The output buffer at `bytes`: kept when it already has that size, else replaced.
-void *output_buffer(size_t bytes) {
+// The output buffer at `bytes`: kept when it already has that size, else replaced (not
+// cleared when the caller writes every byte).
+void *output_buffer(size_t bytes, bool cleared = true) {
     ReprojectionState &t = TOWOMOD;
     if (t.outputBuffer && t.outputBytes == bytes) return t.outputBuffer;
     std::free(t.outputBuffer);
-    t.outputBuffer = bytes ? std::calloc(bytes, 1) : nullptr;
+    t.outputBuffer = !bytes ? nullptr : cleared ? std::calloc(bytes, 1) : gryvane::large_block(bytes);
     t.outputBytes = t.outputBuffer ? bytes : 0;
     if (!t.outputBuffer) hdf_message("No memory space!!");
     return t.outputBuffer;
@@ -183,20 +185,13 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
     });
 }
 
-void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, int numberType) {
-    BilinearPixelState &b = BILINPIXEL;
-    const ReprojectionState &t = TOWOMOD;
-    const int32_t savedRows = b.rowLimit, savedCols = b.colLimit;
-    b.rowLimit = t.dataHeight - b.winFirstRow;
-    b.colLimit = t.dataWidth - b.winFirstCol;
-    if (numberType == 5) sizeCode = 4;
-    static const int sizes[5] = {2, 1, 4, 8, 4};
-    const size_t cells = output_cells();
-    void *buf = sizeCode >= 0 && sizeCode <= 4 && source ? output_buffer(cells * sizes[sizeCode]) : nullptr;
-    if (!buf) {
-        b.rowLimit = savedRows, b.colLimit = savedCols;
-        return;
-    }
+namespace {
+
+// Value sizes of the bilinear frame's size codes 0 to 4.
+constexpr int kBilinearSizes[5] = {2, 1, 4, 8, 4};
+
+// The bilinear frame's buffer preparation: 8421 with the fill switch, else the background byte.
+void fill_bilinear(void *buf, size_t cells, int sizeCode, bool fill) {
     if (fill && sizeCode != 1) {
         switch (sizeCode) {
         case 0: fill_with<int16_t>(buf, cells, 8421); break;
@@ -205,8 +200,65 @@ void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, i
         default: fill_with<float>(buf, cells, 8421.0f); break;
         }
     } else {
-        std::memset(buf, t.background & 0xFF, cells * sizes[sizeCode]);
+        std::memset(buf, TOWOMOD.background & 0xFF, cells * kBilinearSizes[sizeCode]);
     }
+}
+
+// The bilinear frame through whole map rows, on worker threads when `threads`: each
+// worker prepares and writes its own buffer rows. False (nothing done) unless the maps
+// are in memory.
+bool bilinear_rows(const gryvane::BilinearRows &rows, void *buf, int sizeCode, bool fill,
+                   bool threads) {
+    const ReprojectionState &t = TOWOMOD;
+    if (t.fdREFI >= 0 || !t.REFI || !t.REFJ || t.gridHeight < 1) return false;
+    int rowShift, colShift, extra;
+    compute_static_shift(&rowShift, &colShift, &extra);
+    const long W = t.requestedWidth, H = t.requestedHeight, gw = t.gridWidth;
+    const long first = std::max(0L, -(long)colShift), last = std::min(gw, W - colShift);
+    auto work = [&](long top, long bottom) {
+        for (long d = top; d < bottom; d++) {
+            char *out = (char *)buf + (size_t)d * W * kBilinearSizes[sizeCode];
+            fill_bilinear(out, (size_t)W, sizeCode, fill);
+            const long r = H - 1 - d - rowShift - extra;
+            if (r < 0 || r >= t.gridHeight || first >= last) continue;
+            rows.row(r, t.REFI + r * gw, t.REFJ + r * gw, first, last, colShift, out);
+        }
+    };
+    if (threads) gryvane::parallel_blocks(H, 8, work);
+    else work(0, H);
+    // The rows are left where the plain walk leaves them.
+    get_IMAGEREFI(1, t.gridHeight - 1);
+    return true;
+}
+
+}  // namespace
+
+void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, int numberType) {
+    BilinearPixelState &b = BILINPIXEL;
+    const ReprojectionState &t = TOWOMOD;
+    const int32_t savedRows = b.rowLimit, savedCols = b.colLimit;
+    b.rowLimit = t.dataHeight - b.winFirstRow;
+    b.colLimit = t.dataWidth - b.winFirstCol;
+    if (numberType == 5) sizeCode = 4;
+    const size_t cells = output_cells();
+    gryvane::BilinearRows rows;
+    const bool fast = gryvane::swath_fast() && sizeCode >= 0 && sizeCode <= 4 &&
+                      rows.prepare(source, sizeCode, numberType);
+    void *buf = sizeCode >= 0 && sizeCode <= 4 && source
+                    ? output_buffer(cells * kBilinearSizes[sizeCode], !fast)
+                    : nullptr;
+    if (!buf) {
+        b.rowLimit = savedRows, b.colLimit = savedCols;
+        return;
+    }
+    const int code = paramsTO.code;
+    const bool threads = gryvane::swath_fast() &&
+                         (code == 28 || code == 30 || !TOPROJECT || gryvane::transform_reentrant(TOPROJECT));
+    if (fast && bilinear_rows(rows, buf, sizeCode, fill != 0, threads)) {
+        b.rowLimit = savedRows, b.colLimit = savedCols;
+        return;
+    }
+    fill_bilinear(buf, cells, sizeCode, fill != 0);
     auto cell = [&](int r, int j, uint16_t i, uint16_t k, long d) {
         double x, y;
         gryvane::map_cell_position(r, j, &x, &y);
@@ -218,16 +270,8 @@ void samereprojectionnoshift_bilin(int sizeCode, const void *source, int fill, i
         }
         double v = 0;
         triinterpol(source, k, i, x, y, &v, numberType);
-        switch (sizeCode) {
-        case 1: ((uint8_t *)buf)[d] = (uint8_t)(float_to_int<int32_t>(v) & 0xFF); break;
-        case 2: ((uint32_t *)buf)[d] = float_to_int<uint32_t>(v); break;
-        case 3: ((double *)buf)[d] = v; break;
-        default: ((float *)buf)[d] = (float)v; break;
-        }
+        gryvane::store_bilinear_value(buf, d, sizeCode, v);
     };
-    const int code = paramsTO.code;
-    const bool threads = gryvane::swath_fast() &&
-                         (code == 28 || code == 30 || !TOPROJECT || gryvane::transform_reentrant(TOPROJECT));
     if (!threads || !walk_parallel(cell)) walk(cell);
     b.rowLimit = savedRows, b.colLimit = savedCols;
 }

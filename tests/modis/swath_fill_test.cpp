@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -800,6 +801,18 @@ TEST_F(MapProjection, NoMemoryForTheOutputMapsListsTheGranule) {
     EXPECT_EQ(lines, 1);
 }
 
+// The band as the bilinear resampler reads it: from the refinement window's origin on.
+std::vector<uint16_t> window_plane(const std::vector<uint16_t> &band) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+    std::vector<uint16_t> window((size_t)(H + 1) * (W + 1));
+    for (int r = b.winFirstRow; r < H; r++)
+        for (int c = b.winFirstCol; c < W && c - b.winFirstCol < b.winColumns; c++)
+            window[(size_t)(r - b.winFirstRow) * b.winColumns + c - b.winFirstCol] =
+                band[(size_t)r * W + c];
+    return window;
+}
+
 // The worker-thread paths against the plain single-threaded one: the same maps, the same
 // refinement counts and the same planes, byte for byte.
 TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
@@ -865,9 +878,17 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         std::copy(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, out.counters);
         out.footprint = {FOV.latStepLimit, FOV.lonStepLimit};
         if (FOV.limits) out.footprint.insert(out.footprint.end(), FOV.limits, FOV.limits + 10);
+        // Every 23rd filled cell flagged, as the refinement leaves cells it cannot confirm.
+        for (size_t k = 0, n = 0; k < cells; k++) {
+            uint16_t &i = TOWOMOD.REFI[k], &j = TOWOMOD.REFJ[k];
+            if (i == 65535 || i > 32767 || j > 32767 || n++ % 23) continue;
+            if (i) i = (uint16_t)(65536 - i);
+            if (j) j = (uint16_t)(65536 - j);
+        }
+        // Values 8421 here and there: cells holding one are not interpolated.
         const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
         std::vector<uint16_t> band((size_t)W * H);
-        for (int i = 0; i < W * H; i++) band[i] = (uint16_t)(i * 37 % 5000);
+        for (int i = 0; i < W * H; i++) band[i] = (uint16_t)(i % 29 == 0 ? 8421 : i * 37 % 5000);
         auto plane = []() {
             const char *p = (const char *)TOWOMOD.outputBuffer;
             return std::vector<char>(p, p + TOWOMOD.outputBytes);
@@ -875,20 +896,26 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         samereprojectionnoshift(0, band.data(), 0, 23);
         out.nearest = plane();
         if (bilinear) {
-            // The plane the bilinear resampler reads starts at the refinement window.
-            const BilinearPixelState &b = BILINPIXEL;
-            EXPECT_EQ(b.active, 1);
-            std::vector<int16_t> window((size_t)(H + 1) * (W + 1));
-            for (int r = b.winFirstRow; r < H; r++)
-                for (int c = b.winFirstCol; c < W && c - b.winFirstCol < b.winColumns; c++)
-                    window[(size_t)(r - b.winFirstRow) * b.winColumns + c - b.winFirstCol] =
-                        (int16_t)band[(size_t)r * W + c];
-            samereprojectionnoshiftcrop(0, window.data(), 1, 22);
-            out.bilinear = plane();
+            EXPECT_EQ(BILINPIXEL.active, 1);
+            const std::vector<uint16_t> window = window_plane(band);
+            auto resample = [&](int sizeCode, const void *data, int numberType) {
+                std::free(TOWOMOD.outputBuffer);
+                TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+                samereprojectionnoshiftcrop(sizeCode, data, 1, numberType);
+                const std::vector<char> p = plane();
+                out.bilinear.insert(out.bilinear.end(), p.begin(), p.end());
+            };
+            // Signed and unsigned 16-bit, 8-bit, float; then the inverse-distance scheme.
+            resample(0, window.data(), 22);
+            resample(2, window.data(), 23);
+            std::vector<uint8_t> bytes(window.size());
+            for (size_t k = 0; k < window.size(); k++) bytes[k] = (uint8_t)(window[k] * 7);
+            resample(1, bytes.data(), 21);
             std::vector<float> real(window.begin(), window.end());
-            samereprojectionnoshiftcrop(4, real.data(), 1, 5);
-            const std::vector<char> floats = plane();
-            out.bilinear.insert(out.bilinear.end(), floats.begin(), floats.end());
+            resample(4, real.data(), 5);
+            EXTRABANDS.bilinear = 1;
+            resample(0, window.data(), 22);
+            EXTRABANDS.bilinear = 0;
         }
         return out;
     };
@@ -913,6 +940,69 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             }
         }
     gryvane::set_swath_fast(true);
+}
+
+// The projected corners kept for the bilinear resampler belong to one set of maps: a new
+// projection, a second granule or a second build over it never reuses them.
+TEST_F(MapProjection, KeptBilinearCornersFollowProjectionAndGranule) {
+    auto granule = [&](float shift) {
+        set_swath(31, 25, [shift](int r, int c, float *lat, float *lon) {
+            const double x = (c - 15) / 15.0;
+            *lat = (float)(60 + r * 0.1 + 0.3 * x * x + shift), *lon = (float)(10 + x * 2 + shift);
+        }, 0.1);
+        paramsTO.code = 11;
+        paramsTO.centreLon = 8421;
+        std::fill(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4, 0.0);
+        TOWOMOD.requestedWidth = 90, TOWOMOD.requestedHeight = 80;
+        TOWOMOD.squarePixel = 0;
+        BILINPIXEL.bilinear = 1;
+    };
+    // The bilinear plane of the current maps, through the fast path or the plain one.
+    auto plane = [&](bool fast) {
+        gryvane::set_swath_fast(fast);
+        const int W = TOWOMOD.dataWidth, H = TOWOMOD.dataHeight;
+        std::vector<uint16_t> band((size_t)W * H);
+        for (int i = 0; i < W * H; i++) band[i] = (uint16_t)(i * 53 % 3000);
+        const std::vector<uint16_t> window = window_plane(band);
+        std::free(TOWOMOD.outputBuffer);
+        TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+        samereprojectionnoshiftcrop(0, window.data(), 1, 22);
+        const int16_t *p = (const int16_t *)TOWOMOD.outputBuffer;
+        std::vector<int16_t> out(p, p + TOWOMOD.outputBytes / 2);
+        gryvane::set_swath_fast(true);
+        return out;
+    };
+    auto interpolated = [](const std::vector<int16_t> &p) {
+        return std::count_if(p.begin(), p.end(), [](int16_t v) { return v != 8421; });
+    };
+    granule(0);
+    gryvane::set_swath_fast(true);
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    ASSERT_EQ(BILINPIXEL.active, 1);
+    const std::vector<int16_t> first = plane(true);
+    EXPECT_GT(interpolated(first), 90 * 80 / 3);
+    EXPECT_EQ(first, plane(false));
+
+    // Another centre under the same maps: the corners move with it.
+    paramsTO.centreLon = 12.5, paramsTO.centreLat = 61.5;
+    init_projection(paramsTO);
+    const std::vector<int16_t> moved = plane(true);
+    EXPECT_EQ(moved, plane(false));
+    EXPECT_NE(moved, first);
+
+    // A second granule, rebuilt without clearing anything in between, as a batch does.
+    granule(0.4f);
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    const std::vector<int16_t> second = plane(true);
+    EXPECT_EQ(second, plane(false));
+    EXPECT_GT(interpolated(second), 90 * 80 / 3);
+
+    // A second build over the same granule, in the plain path: nothing kept is read.
+    gryvane::set_swath_fast(false);
+    TOWOMOD.requestedWidth = 70;
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    const std::vector<int16_t> rebuilt = plane(false);
+    EXPECT_EQ(plane(true), rebuilt);
 }
 
 TEST_F(SwathFill, BackgroundFillByNumberType) {
