@@ -154,13 +154,15 @@ void samereprojectioncrop_nearpix(int sizeCode, const void *packed, int fill, in
     if (!t.plan_first || !t.plan_offset) return;
     const char *src = (const char *)packed;
     char *dst = (char *)buf;
-    walk([&](int, int, uint16_t i, uint16_t j, long d) {
+    auto cell = [&](int, int, uint16_t i, uint16_t j, long d) {
         unflag(&i, &j);
         if (i >= t.dataHeight) return;
         const long p = (long)t.plan_offset[i] + j - t.plan_first[i];
         if (p < 0 || p >= t.plan_total) return;
         std::memcpy(dst + d * vs, src + p * vs, (size_t)vs);
-    });
+    };
+    // Every map cell has its own destination: rows on worker threads give the same bytes.
+    if (!gryvane::swath_fast() || !walk_parallel(cell)) walk(cell);
 }
 
 void samereprojectionnoshift(int, const void *source, int, int numberType) {
@@ -177,12 +179,13 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
     const long total = (long)t.dataWidth * t.dataHeight;
     const char *src = (const char *)source;
     char *dst = (char *)buf;
-    walk([&](int, int, uint16_t i, uint16_t j, long d) {
+    auto cell = [&](int, int, uint16_t i, uint16_t j, long d) {
         unflag(&i, &j);
         const long s = (long)t.dataWidth * i + j;
         if (s < 0 || s >= total) return;
         std::memcpy(dst + d * vs, src + s * vs, (size_t)vs);
-    });
+    };
+    if (!gryvane::swath_fast() || !walk_parallel(cell)) walk(cell);
 }
 
 namespace {

@@ -895,6 +895,17 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         };
         samereprojectionnoshift(0, band.data(), 0, 23);
         out.nearest = plane();
+        // The same band packed along the reading plan, as the band readers hand it over.
+        std::vector<uint16_t> packed((size_t)std::max(TOWOMOD.plan_total, 0));
+        for (int r = 0; r < H; r++) {
+            if (!TOWOMOD.plan_first || TOWOMOD.plan_first[r] == 65535) continue;
+            for (int k = 0; k < TOWOMOD.plan_count[r]; k++)
+                packed[(size_t)TOWOMOD.plan_offset[r] + k] =
+                    band[(size_t)r * W + TOWOMOD.plan_first[r] + k];
+        }
+        samereprojectioncrop_nearpix(0, packed.data(), 1, 22);
+        const std::vector<char> fromPlan = plane();
+        out.nearest.insert(out.nearest.end(), fromPlan.begin(), fromPlan.end());
         if (bilinear) {
             EXPECT_EQ(BILINPIXEL.active, 1);
             const std::vector<uint16_t> window = window_plane(band);
