@@ -110,24 +110,38 @@ int reverse_DATUM(const std::string &name) {
 }
 
 // Model coordinates of raster point (0, 0) and the pixel scales. Every pixel's value was
-// sampled at its centre, so the tie point names a pixel centre.
+// sampled at one point of the output grid, so the tie point names that point.
 void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes,
                         int sampleFormat) {
     GeoTiffSummary &s = PRINT_GEOTIFF;
     double tieX, tieY, scaleX, scaleY;
+    // Where the resamplers put the maps' first column and their bottom row.
+    int firstRow = 0, firstColumn = 0, extraRows = 0;
+    compute_static_shift(&firstRow, &firstColumn, &extraRows);
+    firstRow += extraRows;
     if (paramsTO.code == 28) {
         double latMin, latMax, lonMin, lonMax;
         get_image_geometry(&latMin, &latMax, &lonMin, &lonMax);
-        // The grid's own scales where it has them: column x lies at lonMin + x * xScale
-        // and row y at latMin + (height - 1 - y) * yScale, as the overlays place them.
         const ReprojectionState &t = TOWOMOD;
-        const double xs = t.xScale > 0 ? t.xScale : (lonMax - lonMin) / (width - 1);
-        const double ys = t.yScale > 0 ? t.yScale : (latMax - latMin) / (height - 1);
         const double r = semi_major() * kPi180;
-        scaleX = xs * r;
-        scaleY = ys * r;
-        tieX = lonMin * r;
-        tieY = (latMin + (height - 1) * ys) * r;
+        // A built grid samples cell k at the working box's west edge + k x xScale and sits
+        // in the image from the rounded placement on; the requested box's edge is up to
+        // half a cell away from that, so the tie point follows the grid itself.
+        const bool grid = t.xScale > 0 && t.yScale > 0 && t.workBox[0] < t.workBox[1] &&
+                          t.workBox[2] < t.workBox[3];
+        if (grid) {
+            scaleX = t.xScale * r;
+            scaleY = t.yScale * r;
+            tieX = (t.workBox[0] - firstColumn * t.xScale) * r;
+            tieY = (t.workBox[2] + (height - 1 - firstRow) * t.yScale) * r;
+        } else {
+            const double xs = (lonMax - lonMin) / (width - 1);
+            const double ys = (latMax - latMin) / (height - 1);
+            scaleX = xs * r;
+            scaleY = ys * r;
+            tieX = lonMin * r;
+            tieY = (latMin + (height - 1) * ys) * r;
+        }
     } else {
         const ReprojectionState &t = TOWOMOD;
         const bool data = t.extents[6] != t.extents[7];
@@ -139,7 +153,7 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
         const double ys = t.yScale > 0 ? t.yScale : height / (yMax - yMin);
         // The index maps start at the data's extent and sit in the image at the
         // placement's first column and row (rows counted from the bottom).
-        const int column0 = data ? t.placement[0] : 0, row0 = data ? t.placement[2] : 0;
+        const int column0 = data ? firstColumn : 0, row0 = data ? firstRow : 0;
         scaleX = 1.0 / xs;
         scaleY = 1.0 / ys;
         tieX = xMin - column0 / xs;

@@ -83,17 +83,27 @@ protected:
 
     // The command file of the road; `overlays` replaces the ADD_MAPS line.
     std::string command_file(const std::string &projection = "LINEAR",
-                             const std::string &overlays = "ADD_MAPS Coastlines=YES\n") const {
-        const std::string size = std::to_string(kSize);
+                             const std::string &overlays = "ADD_MAPS Coastlines=YES\n",
+                             int pixels = kSize) const {
+        const std::string size = std::to_string(pixels);
         return "VERBOSE\nSET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_MAP_DIRECTORY " + t_ +
                "/maps\nSET_INPUT_HDF_FILE " + granule() + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" +
                projection + " LatitudeMinTo=40 LatitudeMaxTo=44 LongitudeMinTo=2 LongitudeMaxTo=6 WidthTo=" +
                size + " HeightTo=" + size + "\n" + overlays +
                "CREATE_MODIS_JPEG_IMAGE FileName=scene.jpg\nCREATE_MODIS_GEOTIFF_IMAGE FileName=scene.tif\n";
     }
+    // The same lattice over the whole requested box and beyond, bright block still at
+    // 42 N 4 E.
+    static LatticeGranuleOptions wide_lattice() {
+        LatticeGranuleOptions o;
+        o.rows = o.columns = 410;
+        o.lat0 = 44.05f, o.lon0 = 1.95f;
+        o.brightRow = o.brightColumn = 205;
+        return o;
+    }
     std::string granule() const { return t_ + "/in/MOD021KM.A2003001.1200.005.hdf"; }
     std::string out(const std::string &name) const { return t_ + "/out/" + name; }
-    Rgb tif() const { return decode(out("scene.tif"), kSize, kSize); }
+    Rgb tif(int pixels = kSize) const { return decode(out("scene.tif"), pixels, pixels); }
 
     std::string t_;
 };
@@ -176,22 +186,35 @@ TEST_F(MainRoad, CommandFileWritesTheTwoImagesWithTheirHeaders) {
 }
 
 TEST_F(MainRoad, GeoTiffGridIsTheOutputGrid) {
-    ASSERT_EQ(run_file(command_file()).exitStatus, 0);
-    // LINEAR: 0.01 degree cells from 2 E and 44 N, radius times angle; GDAL gives the
-    // corner of the point-sampled pixel (0, 0), half a cell out. The grid stretches its
-    // cells by a hair (span / (size - 0.9995)) when the data do not fill the box.
-    const std::vector<double> gt = geo_transform(out("scene.tif"));
-    ASSERT_EQ(gt.size(), 6u);
-    const double cell = 0.01 * kMetresPerDegree;
-    EXPECT_NEAR(gt[1], cell, 2e-6 * cell);
-    EXPECT_NEAR(gt[5], -cell, 2e-6 * cell);
-    EXPECT_EQ(gt[2], 0);
-    EXPECT_EQ(gt[4], 0);
-    // Within a thousandth of a cell at the first and the last pixel.
-    EXPECT_NEAR((gt[0] + gt[1] / 2) / kMetresPerDegree, 2.0, 1e-5);
-    EXPECT_NEAR((gt[3] + gt[5] / 2) / kMetresPerDegree, 44.0, 1e-5);
-    EXPECT_NEAR((gt[0] + gt[1] * (kSize - 0.5)) / kMetresPerDegree, 6.0, 1e-5);
-    EXPECT_NEAR((gt[3] + gt[5] * (kSize - 0.5)) / kMetresPerDegree, 40.0, 1e-5);
+    // LINEAR: radius times angle; GDAL gives the corner of the point-sampled pixel (0, 0),
+    // half a cell out. Pixel (0, 0) lies where the grid samples it: the data's own box
+    // (here the lattice's footprint from 2.995 E, 40.995 N), 100 cells into the image,
+    // half a cell off the requested 2 E, 44 N; the cells stretch by a hair
+    // (span / (size - 0.9995)) when the data do not fill the box. A lattice over the
+    // whole box starts the grid on the box itself.
+    struct Case {
+        const char *what;
+        bool wide;
+        double west, north, east, south;   // first and last pixel, degrees
+    };
+    for (const Case &c : {Case{"inside the box", false, 1.995, 43.995, 5.995, 39.995},
+                          Case{"over the box", true, 2.0, 44.0, 6.0, 40.0}}) {
+        SCOPED_TRACE(c.what);
+        if (c.wide) write_lattice_granule(t_ + "/in", wide_lattice());
+        ASSERT_EQ(run_file(command_file()).exitStatus, 0);
+        const std::vector<double> gt = geo_transform(out("scene.tif"));
+        ASSERT_EQ(gt.size(), 6u);
+        const double cell = 0.01 * kMetresPerDegree;
+        EXPECT_NEAR(gt[1], cell, 2e-6 * cell);
+        EXPECT_NEAR(gt[5], -cell, 2e-6 * cell);
+        EXPECT_EQ(gt[2], 0);
+        EXPECT_EQ(gt[4], 0);
+        // Within a thousandth of a cell at the first and the last pixel.
+        EXPECT_NEAR((gt[0] + gt[1] / 2) / kMetresPerDegree, c.west, 1e-5);
+        EXPECT_NEAR((gt[3] + gt[5] / 2) / kMetresPerDegree, c.north, 1e-5);
+        EXPECT_NEAR((gt[0] + gt[1] * (kSize - 0.5)) / kMetresPerDegree, c.east, 1e-5);
+        EXPECT_NEAR((gt[3] + gt[5] * (kSize - 0.5)) / kMetresPerDegree, c.south, 1e-5);
+    }
 }
 
 TEST_F(MainRoad, OverlaysLieOnTheirRowsAndColumns) {
@@ -229,18 +252,23 @@ TEST_F(MainRoad, OverlaysLieOnTheirRowsAndColumns) {
 }
 
 // The bright block's centroid and GDAL's own lookup of 42 N 4 E, by the file's
-// georeferencing, on a plain latitude/longitude grid and on a map projection.
-// Disabled: with the geolocation on pixel corners the block still lands one cell north-east
-// of its place on the LINEAR grid, and 0.27 pixel off on SINUSOIDAL: the swath fill hands
-// each pixel every cell its footprint touches, up to the closed upper bound, and the pixels
-// written later keep the shared cells.
-TEST_F(MainRoad, DISABLED_BrightBlockLandsOnItsLatitudeAndLongitude) {
-    for (const char *projection : {"LINEAR", "SINUSOIDAL"}) {
+// georeferencing, on a plain latitude/longitude grid and on a map projection. The grid
+// samples each cell at one point and shows the pixel whose footprint holds it, so a pixel
+// may land anywhere within half a cell of its centre. A lattice inside the box starts the
+// grid on its own footprint corner, every sample on a corner shared by four pixels; here
+// the lattice covers the whole box and the sizes give 0.01 degree steps (LINEAR spreads
+// the span over size - 1 cells, the map projections over size), so the samples fall on
+// the pixels' centres and a quarter pixel sees the placement alone.
+TEST_F(MainRoad, BrightBlockLandsOnItsLatitudeAndLongitude) {
+    write_lattice_granule(t_ + "/in", wide_lattice());
+    for (const auto &[projection, pixels] : {std::pair<const char *, int>{"LINEAR", kSize},
+                                             std::pair<const char *, int>{"SINUSOIDAL", kSize - 1}}) {
         SCOPED_TRACE(projection);
-        ASSERT_EQ(run_file(command_file(projection)).exitStatus, 0);
-        const Rgb image = tif();
-        ASSERT_EQ(image.bytes.size(), size_t(3 * kSize * kSize));
+        ASSERT_EQ(run_file(command_file(projection, "ADD_MAPS Coastlines=YES\n", pixels)).exitStatus, 0);
+        const Rgb image = tif(pixels);
+        ASSERT_EQ(image.bytes.size(), size_t(3 * pixels * pixels));
         const auto bright = image.where(255, 255, 255);
+        EXPECT_EQ(bright.size(), 9u) << "the 3 x 3 block, each pixel sampled once";
         ASSERT_FALSE(bright.empty());
         double cx = 0, cy = 0;
         for (const auto &[x, y] : bright) cx += x, cy += y;
