@@ -251,6 +251,22 @@ TEST_F(MainRoad, OverlaysLieOnTheirRowsAndColumns) {
     for (int d : {3, 4, 5}) EXPECT_EQ(longitudes.count(d), 1u) << d;
 }
 
+// The coast along 42.5 N is drawn on the row that shows the data at 42.5 N: the bright
+// block sits on the coast, which covers its middle row and leaves the rows above and below.
+TEST_F(MainRoad, CoastlineLiesOnTheRowOfItsDataPixels) {
+    LatticeGranuleOptions o = wide_lattice();
+    o.brightRow = 155;   // 44.05 - 1.55 = 42.5 N
+    write_lattice_granule(t_ + "/in", o);
+    ASSERT_EQ(run_file(command_file()).exitStatus, 0);
+    const Rgb image = tif();
+    const int row = 150, column = 200;   // 42.5 N, 4 E on the 0.01 degree grid from 44 N, 2 E
+    std::set<std::pair<int, int>> block;
+    for (int dy : {-1, 1})
+        for (int dx = -1; dx <= 1; dx++) block.insert({column + dx, row + dy});
+    EXPECT_EQ(image.where(255, 255, 255), block);
+    for (int dx = -1; dx <= 1; dx++) EXPECT_TRUE(image.is(column + dx, row, 0, 255, 0)) << dx;
+}
+
 // The bright block's centroid and GDAL's own lookup of 42 N 4 E, by the file's
 // georeferencing, on a plain latitude/longitude grid and on a map projection. The grid
 // samples each cell at one point and shows the pixel whose footprint holds it, so a pixel
