@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include "app/app.h"
 #include "app/journal.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ class TempTreeListener : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override {
         gryvane::record_calls(false);
         gryvane::clear_noted_calls();
+        // The run's private directory lies in this test's tree: the next test makes its own.
+        gryvane::remove_run_tmp_dir();
         if (!g_startDir.empty() && chdir(g_startDir.c_str()) != 0) {
         }
         if (!g_root.empty() && !getenv("GRYVANE_KEEP_TEST_DIRS"))
