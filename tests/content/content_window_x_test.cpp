@@ -91,7 +91,7 @@ class ContentWindowX : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        ASSERT_TRUE(open_shared_toolkit());
         start_windows();
     }
     void open_file(const std::string &path) { open_content_file(path); }

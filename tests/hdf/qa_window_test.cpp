@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         HdfTest::SetUp();
         ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        ASSERT_TRUE(open_shared_toolkit());
         file = path("qa.hdf");
         std::vector<uint16_t> state(16, 0);
         state[5] = 9;  // cloudy (bits 0-1), land (bits 3-5)

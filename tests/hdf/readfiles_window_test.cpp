@@ -130,6 +130,7 @@ TEST_F(ReadFilesWindow, BackToAParentSelectsTheItemLeftThrough) {
     for (int i = 1; i <= 18; i++) write_file(path("z" + std::to_string(10 + i)), "x");
     write_file(path("c/inside"), "x");
     open();
+    ASSERT_GE(items(form()->UxscrolledList10).size(), 12u);
     ASSERT_EQ(items(form()->UxscrolledList10)[11], "c/");
     pick(form()->UxscrolledList10, 12);
     ASSERT_EQ(std::string(dirName), dir() + "c/");

@@ -10,27 +10,44 @@
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace hdf_test {
 
 void WindowTest::SetUp() {
     HdfTest::SetUp();
     ASSERT_TRUE(gryvane_test::require_display());
-    ASSERT_TRUE(gryvane_test::open_toolkit());
+    ASSERT_TRUE(gryvane_test::open_shared_toolkit());
     std::snprintf(dirName, sizeof dirName, "%s", dir().c_str());
     std::snprintf(dirUser, sizeof dirUser, "%s", dirName);
     std::snprintf(dirHome, sizeof dirHome, "%s/", gryvane_test::home_dir().c_str());
     fileName[0] = fileFilter[0] = HDFFileName[0] = '\0';
+    // The browser's state as at start-up, also after a test of this process left a
+    // directory entered in the second list or the location icon shown.
+    SCROLLEDLISTNB = 0;
+    DRAWINGAREA9 = 0;
+    previous_cbs_position = -1;
     LASTHDFFileName.clear();
     gryvane::clear_noted_calls();
 }
 
 void WindowTest::TearDown() {
-    // The next test of this process (when run together) starts without windows.
-    for (int slot : {SLOT_READ_FILES, SLOT_ATTRIBUTES})
-        if (Drawing_window[slot].created && Drawing_window[slot].widget)
-            XtDestroyWidget(XtParent(Drawing_window[slot].widget));
+    // The next test of this process (when run together) starts without windows: the
+    // ones opened along the way (file content, image) go too, and flags a test set by
+    // hand are cleared. Only shells of the top level are destroyed, all found before the
+    // first goes, so that no window is reached through one destroyed with its parent.
+    std::vector<Widget> shells;
+    for (WindowSlot &slot : Drawing_window) {
+        Widget w = slot.created ? slot.widget : nullptr;
+        Widget shell = w && !XtIsShell(w) ? XtParent(w) : w;
+        if (shell && XtParent(shell) == UxTopLevel &&
+            std::find(shells.begin(), shells.end(), shell) == shells.end())
+            shells.push_back(shell);
+    }
+    for (Widget shell : shells) XtDestroyWidget(shell);
+    for (WindowSlot &slot : Drawing_window) slot = WindowSlot{};
     HdfTest::TearDown();
 }
 

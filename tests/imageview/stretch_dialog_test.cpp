@@ -274,7 +274,7 @@ class StretchForm : public StretchDialog {
 protected:
     void SetUp() override {
         StretchDialog::SetUp();
-        ASSERT_TRUE(gryvane_test::open_toolkit());
+        ASSERT_TRUE(gryvane_test::open_shared_toolkit());
         gryvane_test::StdoutCapture quiet;
         StackWindowInit(1);
         create_SPEC();

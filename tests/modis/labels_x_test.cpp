@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         GranuleTest::SetUp();
         ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        ASSERT_TRUE(open_shared_toolkit());
         start_windows();
         NODISPLAY = 0;
     }

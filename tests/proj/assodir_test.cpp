@@ -103,7 +103,7 @@ class AssocDirWindowX : public AssocDirTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(require_display());
-        ASSERT_TRUE(open_toolkit());
+        ASSERT_TRUE(open_shared_toolkit());
         AssocDirTest::SetUp();
     }
     AssociatedDirectoriesContext *form() {

@@ -129,6 +129,20 @@ bool open_toolkit(const std::string &displayName) {
     return UxTopLevel != nullptr;
 }
 
+bool open_shared_toolkit() {
+    const char *name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    // Reused only while it is still the toolkit in use: a test of the process may have
+    // opened another display since.
+    static Display *shared = nullptr;
+    static std::string sharedName;
+    if (shared && display == shared && UxTopLevel && sharedName == name) return true;
+    if (!open_toolkit(name)) return false;
+    shared = display;
+    sharedName = name;
+    return true;
+}
+
 std::unique_ptr<XvfbServer> open_own_display(int depth) {
     auto server = std::make_unique<XvfbServer>(depth);
     if (!server->ok()) return nullptr;

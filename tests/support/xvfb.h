@@ -50,6 +50,10 @@ class CellHog {
 // Opens the toolkit on the display (the DISPLAY variable when empty) and fills
 // display, screen, UxAppContext and UxTopLevel. False when no display can be opened.
 bool open_toolkit(const std::string &displayName = "");
+// The toolkit on the shared display ($DISPLAY), opened once per process: tests that run
+// together in one process (a group, --gtest_repeat) share the connection instead of
+// leaving one open per test until the server refuses new clients.
+bool open_shared_toolkit();
 // An Xvfb of the test's own with DISPLAY set to it and the toolkit opened on it; null when
 // either fails. For tests that read back pixels or drive the pointer: windows of tests
 // running beside them cannot cover or steal anything.
