@@ -40,6 +40,13 @@ inline long peak_rss_kb() {
     return u.ru_maxrss;
 }
 
+// User and system CPU seconds of every thread so far.
+inline double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // The machine's load: timings taken beside other work are noisy.
 inline void load_figure(const std::string &label, const char *when) {
     double load[1] = {0};

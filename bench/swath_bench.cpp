@@ -262,9 +262,8 @@ std::vector<uint16_t> window_plane(const std::vector<uint16_t> &band) {
     return plane;
 }
 
-double time_band(const std::vector<uint16_t> &band, bool bilinear) {
-    std::free(TOWOMOD.outputBuffer);
-    TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+// One band resampled into the kept output buffer; its seconds.
+double one_band(const std::vector<uint16_t> &band, bool bilinear) {
     if (!bilinear) {
         const double t0 = now();
         samereprojectionnoshift(0, band.data(), 0, 23);
@@ -276,7 +275,25 @@ double time_band(const std::vector<uint16_t> &band, bool bilinear) {
     return now() - t0;
 }
 
-int run(int scale, const std::string &dir) {
+struct BandTimes {
+    double first, further;
+};
+
+// The first band after the maps (it allocates the output buffer), then further ones into
+// the buffer that survives between resamplings, as every later band of a composite does:
+// the median of `further` of them (one stray wait of the machine is not the band's cost).
+BandTimes time_band(const std::vector<uint16_t> &band, bool bilinear, int further = 5) {
+    std::free(TOWOMOD.outputBuffer);
+    TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+    const double first = one_band(band, bilinear);
+    std::vector<double> t;
+    for (int k = 0; k < std::max(further, 1); k++) t.push_back(one_band(band, bilinear));
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return {first, t[t.size() / 2]};
+}
+
+// `bandsOnly` (a profiling run): the fast map builds and many further bands, nothing else.
+int run(int scale, const std::string &dir, bool bandsOnly) {
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
     bench::load_figure(label, "before");
     set_granule(scale);
@@ -319,17 +336,22 @@ int run(int scale, const std::string &dir) {
             stage("refinement", b.stages.refinement);
             stage("storage_and_reading_plan", b.stages.storage);
             const std::vector<uint16_t> maps = maps_copy();
-            const double band1 = time_band(band, bil != 0);
+            const double cpu0 = bench::cpu_seconds();
+            const BandTimes t1 = time_band(band, bil != 0, bandsOnly ? 100 : 5);
+            if (bandsOnly) stage("cpu_per_band", (bench::cpu_seconds() - cpu0) / 101);
+            const double band1 = t1.further;
             const std::vector<char> plane = plane_copy();
+            stage("first_band", t1.first);
             stage("band", band1);
             std::snprintf(name, sizeof name, "%s_%s_%s_band_share_of_build", label, proj, method);
             figure(name, 100 * band1 / b.seconds, "%");
-            if (code == 11) ours[bil] = b.seconds + band1;
+            if (code == 11) ours[bil] = b.seconds + t1.first;  // the whole job: build, first band
+            if (bandsOnly) continue;
             // The plain single-threaded path on the same job: identical maps and plane.
             gryvane::set_swath_fast(false);
             const Build p = build_maps(code, scale);
             const bool sameMaps = p.ok && maps_copy() == maps;
-            const double band2 = time_band(band, bil != 0);
+            const double band2 = time_band(band, bil != 0).further;
             const bool samePlane = plane_copy() == plane;
             gryvane::set_swath_fast(true);
             stage("plain_map_build", p.seconds);
@@ -342,6 +364,7 @@ int run(int scale, const std::string &dir) {
             if (!sameMaps || !samePlane) rc = 1;
         }
     }
+    if (bandsOnly) return rc;
     bench::load_figure(label, "after");
     std::snprintf(name, sizeof name, "%s_peak_rss", label);
     figure(name, bench::peak_rss_kb() / 1024.0, "MB");
@@ -428,7 +451,7 @@ int main(int argc, char **argv) {
     NODISPLAY = 1;
     const std::string dir = bench::make_work_dir("GryvaneSwathBench");
     if (dir.empty()) return 1;
-    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir) : bench::run_each(argv[0], {"2", "4", "1"});
+    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 && !std::strcmp(argv[2], "bands")) : bench::run_each(argv[0], {"2", "4", "1"});
     destroy_tmp_files(1, 0);
     gryvane::remove_run_tmp_dir();
     for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw", "lat.vrt", "lon.vrt",

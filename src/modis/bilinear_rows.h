@@ -27,7 +27,7 @@ public:
     // false when it has to go pixel by pixel through the dispatchers.
     bool prepare(const void *source, int sizeCode, int numberType);
     // Map row r: every non-empty cell j in [first, last) is stored at element j + shift of
-    // the destination row `out`. Reads shared state only; safe on worker threads.
+    // `out`. Reads shared state only; safe on worker threads.
     void row(long r, const uint16_t *refi, const uint16_t *refj, long first, long last,
              long shift, void *out) const;
 

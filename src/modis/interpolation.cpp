@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "modis/bilinear_rows.h"
@@ -233,11 +234,14 @@ void gryvane::release_bilinear_corners() {
     corners = Corners{};
 }
 
-void gryvane::prepare_bilinear_corners() {
+void gryvane::prepare_bilinear_corners(const uint16_t *refi, const uint16_t *refj, long mapW,
+                                       long mapH) {
     release_bilinear_corners();
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
-    if (b.active != 1 || code == 28 || code == 30 || !TOPROJECT) return;
+    if (b.active != 1 || code == 28 || code == 30 || !TOPROJECT || !refi || !refj || mapW < 1 ||
+        mapH < 1)
+        return;
     Corners &k = corners;
     if (is_250m(ATMCOR.productType)) {
         k.lat = b.windowLat, k.lon = b.windowLon, k.rows = b.winRows, k.cols = b.winColumns;
@@ -245,15 +249,9 @@ void gryvane::prepare_bilinear_corners() {
         k.lat = b.latitudes, k.lon = b.longitudes, k.rows = b.geoRows, k.cols = b.geoColumns;
         k.firstRow = std::max(b.winFirstRow, 0), k.firstCol = std::max(b.winFirstCol, 0);
     }
-    if (!k.lat || !k.lon || k.rows < 1 || k.cols < 1 || k.firstRow >= k.rows || k.firstCol >= k.cols) {
-        release_bilinear_corners();
-        return;
-    }
-    const long w = k.cols - k.firstCol, n = (k.rows - k.firstRow) * w;
-    // Worth it while there are fewer points than map cells (each cell reads four); finer
-    // geolocation (500 m, 250 m windows) is projected per member instead.
-    const long cells = (long)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
-    if (n > cells || n > 16000000) {
+    const long rows = k.rows - k.firstRow, w = k.cols - k.firstCol, n = rows * w;
+    // 17 bytes a point: finer geolocation beyond that (250 m windows) is projected per member.
+    if (!k.lat || !k.lon || rows < 2 || w < 2 || n > 16000000) {
         release_bilinear_corners();
         return;
     }
@@ -265,16 +263,34 @@ void gryvane::prepare_bilinear_corners() {
     k.XY = (double *)k.block, k.status = (uint8_t *)(k.XY + 2 * n);
     k.forward = TOPROJECT;
     k.generation = projection_generation();
+    // Only the corners of the cells the maps name are projected (a 500 m window holds about
+    // four points per map cell); the others stay "not computed" and go the long way.
+    constexpr uint8_t kWanted = 3;
+    uint8_t *status = k.status;
+    parallel_blocks(n, 1 << 18, [&](long first, long last) { std::memset(status + first, 2, (size_t)(last - first)); });
+    const long firstRow = b.winFirstRow, firstCol = b.winFirstCol;
+    parallel_blocks(mapH, 16, [&](long top, long bottom) {
+        for (long m = top * mapW; m < bottom * mapW; m++) {
+            const uint16_t row = refi[m], col = refj[m];
+            if (row == 65535 || row > 32767 || col > 32767) continue;
+            const long wr = std::clamp<long>(row - firstRow, 0, rows - 2);
+            const long wc = std::clamp<long>(col - firstCol, 0, w - 2);
+            const long i = wr * w + wc;
+            // Neighbouring rows may name the same point: the same byte, stored atomically.
+            for (long at : {i, i + 1, i + w, i + w + 1}) __atomic_store_n(status + at, kWanted, __ATOMIC_RELAXED);
+        }
+    });
     const ProjectionTransform forward = TOPROJECT;
-    auto rows = [&](long first, long last) {
+    auto project = [&](long first, long last) {
         for (long r = first; r < last; r++)
             for (long c = 0; c < w; c++) {
                 const long g = (r + k.firstRow) * k.cols + c + k.firstCol, i = r * w + c;
-                k.status[i] = forward(k.lon[g] * PI180, k.lat[g] * PI180, &k.XY[2 * i], &k.XY[2 * i + 1]) != 0;
+                if (status[i] != kWanted) continue;
+                status[i] = forward(k.lon[g] * PI180, k.lat[g] * PI180, &k.XY[2 * i], &k.XY[2 * i + 1]) != 0;
             }
     };
-    if (transform_reentrant(forward)) parallel_blocks(k.rows - k.firstRow, 16, rows);
-    else rows(0, k.rows - k.firstRow);
+    if (transform_reentrant(forward)) parallel_blocks(rows, 16, project);
+    else project(0, rows);
 }
 
 namespace {
@@ -302,15 +318,17 @@ int element_of(int sizeCode, int numberType) {
 // The cell of one unflagged pixel: its values and its corners in the output plane.
 enum CellKind { kCell, kNoPosition, kLongWay };
 
+// V[c * stride], X[c * stride], Y[c * stride] for corner c.
 template <typename T, bool Cached>
 __attribute__((always_inline)) inline int cell_of(const BilinearRows::Plan &p, int col,
-                                                 int row, double V[4], double X[4],
-                                                 double Y[4]) {
+                                                 int row, double *V, double *X, double *Y,
+                                                 long stride = 1) {
     const long wr = std::clamp<long>(row - p.firstRow, 0, p.rowMax);
     const long wc = std::clamp<long>(col - p.firstCol, 0, p.colMax);
     const long d0 = wr * p.wcols + wc;
     const T *data = (const T *)p.data;
-    V[0] = data[d0], V[1] = data[d0 + 1], V[2] = data[d0 + p.wcols], V[3] = data[d0 + p.wcols + 1];
+    V[0] = data[d0], V[stride] = data[d0 + 1];
+    V[2 * stride] = data[d0 + p.wcols], V[3 * stride] = data[d0 + p.wcols + 1];
     if (Cached) {
         const long i = wr * p.cacheCols + wc, i2 = i + p.cacheCols;
         // Cells past the kept rows or the last kept column go the long way.
@@ -322,13 +340,15 @@ __attribute__((always_inline)) inline int cell_of(const BilinearRows::Plan &p, i
                 return kLongWay;
             return kNoPosition;
         }
-        X[0] = p.xy[2 * i], Y[0] = p.xy[2 * i + 1], X[1] = p.xy[2 * i + 2], Y[1] = p.xy[2 * i + 3];
-        X[2] = p.xy[2 * i2], Y[2] = p.xy[2 * i2 + 1], X[3] = p.xy[2 * i2 + 2], Y[3] = p.xy[2 * i2 + 3];
+        const double *a = p.xy + 2 * i, *b = p.xy + 2 * i2;
+        X[0] = a[0], Y[0] = a[1], X[stride] = a[2], Y[stride] = a[3];
+        X[2 * stride] = b[0], Y[2 * stride] = b[1], X[3 * stride] = b[2], Y[3 * stride] = b[3];
     } else {
         const long g0 = p.use250 ? d0 : (wr + p.firstRow) * p.geoCols + wc + p.firstCol;
         const long g2 = g0 + (p.use250 ? p.wcols : p.geoCols);
-        X[0] = p.lon[g0], Y[0] = p.lat[g0], X[1] = p.lon[g0 + 1], Y[1] = p.lat[g0 + 1];
-        X[2] = p.lon[g2], Y[2] = p.lat[g2], X[3] = p.lon[g2 + 1], Y[3] = p.lat[g2 + 1];
+        X[0] = p.lon[g0], Y[0] = p.lat[g0], X[stride] = p.lon[g0 + 1], Y[stride] = p.lat[g0 + 1];
+        X[2 * stride] = p.lon[g2], Y[2 * stride] = p.lat[g2];
+        X[3 * stride] = p.lon[g2 + 1], Y[3 * stride] = p.lat[g2 + 1];
     }
     return kCell;
 }
@@ -341,53 +361,106 @@ struct Pending {
     double V[4][kSize], X[4][kSize], Y[4][kSize], x[kSize];
 };
 
+// The two-pass estimate of 2 (SSE2) or 4 (AVX) cells at once: each lane does the
+// operations of `estimate` in the same order, in the same double precision (no fused
+// steps); values are whole numbers of at most 16 bits, never 8421. The body is written
+// once, over operations overloaded for both vector types.
 #if defined(__SSE2__)
-// The two-pass estimate of two cells at once: each lane does the operations of `estimate`
-// in the same order; values are whole numbers of at most 16 bits, never 8421.
+#define GRYVANE_LANES_SSE2 1
+inline __m128d v_add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline __m128d v_sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+inline __m128d v_mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+inline __m128d v_div(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
+inline __m128d v_min(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
+inline __m128d v_max(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
+inline __m128d v_and(__m128d a, __m128d b) { return _mm_and_pd(a, b); }
+inline __m128d v_andnot(__m128d a, __m128d b) { return _mm_andnot_pd(a, b); }
+inline __m128d v_or(__m128d a, __m128d b) { return _mm_or_pd(a, b); }
+inline __m128d v_lt(__m128d a, __m128d b) { return _mm_cmplt_pd(a, b); }
+inline __m128d v_gt(__m128d a, __m128d b) { return _mm_cmpgt_pd(a, b); }
+inline __m128d v_ge(__m128d a, __m128d b) { return _mm_cmpge_pd(a, b); }
+inline __m128i v_trunc(__m128d a) { return _mm_cvttpd_epi32(a); }
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRYVANE_LANES_AVX 1
+// AVX operations of this target only, called where the processor has them.
+#define GRYVANE_AVX __attribute__((target("avx"), always_inline)) inline
+GRYVANE_AVX __m256d v_add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+GRYVANE_AVX __m256d v_sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+GRYVANE_AVX __m256d v_mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+GRYVANE_AVX __m256d v_div(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
+GRYVANE_AVX __m256d v_min(__m256d a, __m256d b) { return _mm256_min_pd(a, b); }
+GRYVANE_AVX __m256d v_max(__m256d a, __m256d b) { return _mm256_max_pd(a, b); }
+GRYVANE_AVX __m256d v_and(__m256d a, __m256d b) { return _mm256_and_pd(a, b); }
+GRYVANE_AVX __m256d v_andnot(__m256d a, __m256d b) { return _mm256_andnot_pd(a, b); }
+GRYVANE_AVX __m256d v_or(__m256d a, __m256d b) { return _mm256_or_pd(a, b); }
+GRYVANE_AVX __m256d v_lt(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
+GRYVANE_AVX __m256d v_gt(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+GRYVANE_AVX __m256d v_ge(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
+GRYVANE_AVX __m128i v_trunc(__m256d a) { return _mm256_cvttpd_epi32(a); }
+#endif
+
+// Lane by lane: a where the mask is set, else b.
+#define GRYVANE_SELECT(M, A, B) v_or(v_and((M), (A)), v_andnot((M), (B)))
+// The body over LOAD(pointer), SET1(value) and FROMINT(truncated integers); leaves the
+// estimates in `r`.
+#define GRYVANE_ESTIMATE_LANES(VEC, LOAD, SET1, FROMINT)                                       \
+    const VEC sign = SET1(-0.0), one = SET1(1.0), Yc = SET1(y);                                \
+    const VEC V0 = LOAD(q.V[0] + n), V1 = LOAD(q.V[1] + n), V2 = LOAD(q.V[2] + n),            \
+              V3 = LOAD(q.V[3] + n);                                                           \
+    const VEC X0 = LOAD(q.X[0] + n), X1 = LOAD(q.X[1] + n), X2 = LOAD(q.X[2] + n),            \
+              X3 = LOAD(q.X[3] + n);                                                           \
+    const VEC Y0 = LOAD(q.Y[0] + n), Y1 = LOAD(q.Y[1] + n), Y2 = LOAD(q.Y[2] + n),            \
+              Y3 = LOAD(q.Y[3] + n);                                                           \
+    const VEC x = LOAD(q.x + n);                                                               \
+    /* std::min(a, b) is b < a ? b : a, which min(b, a) gives, NaN and signs included. */      \
+    const VEC lo = v_min(v_min(V3, V2), v_min(V1, V0));                                        \
+    const VEC hi = v_max(v_max(V3, V2), v_max(V1, V0));                                        \
+    const VEC a0 = v_add(V0, v_div(v_mul(v_sub(V1, V0), v_sub(x, X0)), v_sub(X1, X0)));        \
+    const VEC b0 = v_add(V2, v_div(v_mul(v_sub(V3, V2), v_sub(x, X2)), v_sub(X3, X2)));        \
+    const VEC A = GRYVANE_SELECT(v_lt(a0, lo), lo, GRYVANE_SELECT(v_gt(a0, hi), hi, a0));     \
+    const VEC B = GRYVANE_SELECT(v_lt(b0, lo), lo, GRYVANE_SELECT(v_gt(b0, hi), hi, b0));     \
+    const VEC e1 = v_andnot(sign, v_sub(X3, X0));                                              \
+    const VEC e2 = v_andnot(sign, v_sub(X1, X2));                                              \
+    const VEC m = v_lt(e2, e1);                                                                \
+    const VEC s = GRYVANE_SELECT(m, e1, e2);                                                   \
+    const VEC t1 = v_div(GRYVANE_SELECT(m, v_sub(x, X0), v_sub(x, X2)), s);                    \
+    const VEC t2 = v_div(GRYVANE_SELECT(m, v_sub(x, X3), v_sub(x, X1)), s);                    \
+    const VEC w1 = v_andnot(sign, v_sub(one, v_andnot(sign, t1)));                             \
+    const VEC w2 = v_andnot(sign, v_sub(one, v_andnot(sign, t2)));                             \
+    const VEC BA = v_sub(B, A);                                                                \
+    const VEC C1 = v_add(A, v_div(v_mul(BA, v_sub(Yc, Y0)), v_sub(Y2, Y0)));                   \
+    const VEC C2 = v_add(A, v_div(v_mul(BA, v_sub(Yc, Y1)), v_sub(Y3, Y1)));                   \
+    const VEC e = v_add(v_mul(w1, C1), v_mul(w2, C2));                                         \
+    /* Truncation gives INT32_MIN for NaN and beyond the range, as to_int32 does below it;   \
+       at or above INT32_MAX the clamp below gives hi. */                                      \
+    const VEC whole = FROMINT(v_trunc(e));                                                     \
+    const VEC big = v_ge(e, SET1((double)INT32_MAX));                                          \
+    const VEC top = GRYVANE_SELECT(v_gt(whole, hi), hi, whole);                                \
+    const VEC r = GRYVANE_SELECT(big, hi, GRYVANE_SELECT(v_lt(whole, lo), lo, top));
+
+#if defined(GRYVANE_LANES_SSE2)
 void estimate_pair(const Pending &q, int n, double y, int32_t out[2]) {
-    auto at = [&](const double *a) { return _mm_loadu_pd(a + n); };
-    auto select = [](__m128d m, __m128d a, __m128d b) {
-        return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
-    };
-    const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0), Y = _mm_set1_pd(y);
-    const __m128d V0 = at(q.V[0]), V1 = at(q.V[1]), V2 = at(q.V[2]), V3 = at(q.V[3]);
-    const __m128d X0 = at(q.X[0]), X1 = at(q.X[1]), X2 = at(q.X[2]), X3 = at(q.X[3]);
-    const __m128d Y0 = at(q.Y[0]), Y1 = at(q.Y[1]), Y2 = at(q.Y[2]), Y3 = at(q.Y[3]);
-    const __m128d x = at(q.x);
-    // std::min(a, b) is b < a ? b : a, which minpd(b, a) gives, NaN and signs included.
-    const __m128d lo = _mm_min_pd(_mm_min_pd(V3, V2), _mm_min_pd(V1, V0));
-    const __m128d hi = _mm_max_pd(_mm_max_pd(V3, V2), _mm_max_pd(V1, V0));
-    auto clampd = [&](__m128d v) {
-        const __m128d high = select(_mm_cmpgt_pd(v, hi), hi, v);
-        return select(_mm_cmplt_pd(v, lo), lo, high);
-    };
-    const __m128d A = clampd(_mm_add_pd(
-        V0, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(V1, V0), _mm_sub_pd(x, X0)), _mm_sub_pd(X1, X0))));
-    const __m128d B = clampd(_mm_add_pd(
-        V2, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(V3, V2), _mm_sub_pd(x, X2)), _mm_sub_pd(X3, X2))));
-    const __m128d e1 = _mm_andnot_pd(sign, _mm_sub_pd(X3, X0));
-    const __m128d e2 = _mm_andnot_pd(sign, _mm_sub_pd(X1, X2));
-    const __m128d m = _mm_cmplt_pd(e2, e1);
-    const __m128d s = select(m, e1, e2);
-    const __m128d t1 = _mm_div_pd(select(m, _mm_sub_pd(x, X0), _mm_sub_pd(x, X2)), s);
-    const __m128d t2 = _mm_div_pd(select(m, _mm_sub_pd(x, X3), _mm_sub_pd(x, X1)), s);
-    const __m128d w1 = _mm_andnot_pd(sign, _mm_sub_pd(one, _mm_andnot_pd(sign, t1)));
-    const __m128d w2 = _mm_andnot_pd(sign, _mm_sub_pd(one, _mm_andnot_pd(sign, t2)));
-    const __m128d BA = _mm_sub_pd(B, A);
-    const __m128d C1 = _mm_add_pd(A, _mm_div_pd(_mm_mul_pd(BA, _mm_sub_pd(Y, Y0)), _mm_sub_pd(Y2, Y0)));
-    const __m128d C2 = _mm_add_pd(A, _mm_div_pd(_mm_mul_pd(BA, _mm_sub_pd(Y, Y1)), _mm_sub_pd(Y3, Y1)));
-    const __m128d e = _mm_add_pd(_mm_mul_pd(w1, C1), _mm_mul_pd(w2, C2));
-    // Truncation gives INT32_MIN for NaN and beyond the range, as to_int32 does below it;
-    // at or above INT32_MAX the clamp below gives hi.
-    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(e));
-    const __m128d big = _mm_cmpge_pd(e, _mm_set1_pd((double)INT32_MAX));
-    const __m128d high = select(_mm_cmpgt_pd(whole, hi), hi, whole);
-    const __m128d r = select(big, hi, select(_mm_cmplt_pd(whole, lo), lo, high));
-    const __m128i ints = _mm_cvttpd_epi32(r);
+    GRYVANE_ESTIMATE_LANES(__m128d, _mm_loadu_pd, _mm_set1_pd, _mm_cvtepi32_pd)
+    const __m128i ints = v_trunc(r);
     out[0] = _mm_cvtsi128_si32(ints);
     out[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ints, 1));
 }
 #endif
+
+#if defined(GRYVANE_LANES_AVX)
+__attribute__((target("avx"))) void estimate_quad(const Pending &q, int n, double y, int32_t out[4]) {
+    GRYVANE_ESTIMATE_LANES(__m256d, _mm256_loadu_pd, _mm256_set1_pd, _mm256_cvtepi32_pd)
+    _mm_storeu_si128((__m128i *)out, v_trunc(r));
+}
+
+bool has_avx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+#endif
+#undef GRYVANE_ESTIMATE_LANES
+#undef GRYVANE_SELECT
 
 template <typename T>
 constexpr bool small_integer() {
@@ -407,9 +480,20 @@ void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const u
 #else
     constexpr bool kPairs = false;
 #endif
+#if defined(GRYVANE_LANES_AVX)
+    const bool quads = has_avx();
+#endif
     Pending q;
     auto flush = [&]() {
         int n = 0;
+#if defined(GRYVANE_LANES_AVX)
+        if (quads)
+            for (; n + 3 < q.count; n += 4) {
+                int32_t e[4];
+                estimate_quad(q, n, y, e);
+                for (int c = 0; c < 4; c++) store(q.j[n + c], {0, true, e[c]});
+            }
+#endif
 #if defined(__SSE2__)
         for (; n + 1 < q.count; n += 2) {
             int32_t e[2];
@@ -426,6 +510,9 @@ void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const u
         }
         q.count = 0;
     };
+    // The queued cell of the previous column: neighbouring output cells often name the same
+    // source cell, whose values and corners are then copied instead of gathered again.
+    uint32_t lastKey = UINT32_MAX;
     for (long j = first; j < last; j++) {
         const uint16_t i = ri[j], k = rj[j];
         if (i == 65535) continue;
@@ -434,17 +521,32 @@ void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const u
         if (i > 32767 || k > 32767) {
             r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
         } else if (kPairs && !p.inverseDistance) {
-            double V[4], X[4], Y[4];
-            const int got = cell_of<T, Cached>(p, k, i, V, X, Y);
-            if (got == kCell && V[0] != 8421 && V[1] != 8421 && V[2] != 8421 && V[3] != 8421) {
-                const int n = q.count++;
-                q.j[n] = j, q.x[n] = x;
-                for (int c = 0; c < 4; c++) q.V[c][n] = V[c], q.X[c][n] = X[c], q.Y[c][n] = Y[c];
-                if (q.count == Pending::kSize) flush();
-                continue;
+            const int n = q.count;
+            const uint32_t key = (uint32_t)i << 16 | k;
+            if (key == lastKey) {
+                // After a flush the last cell waits in slot 0, where it stays.
+                if (n > 0)
+                    for (int c = 0; c < 4; c++)
+                        q.V[c][n] = q.V[c][n - 1], q.X[c][n] = q.X[c][n - 1], q.Y[c][n] = q.Y[c][n - 1];
+            } else {
+                lastKey = UINT32_MAX;
+                const int got = cell_of<T, Cached>(p, k, i, &q.V[0][n], &q.X[0][n], &q.Y[0][n], Pending::kSize);
+                if (got != kCell || q.V[0][n] == 8421 || q.V[1][n] == 8421 || q.V[2][n] == 8421 ||
+                    q.V[3][n] == 8421) {
+                    if (got == kLongWay) r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
+                    else r = {q.V[0][n], false, 0};
+                    store(j, r);
+                    continue;
+                }
+                lastKey = key;
             }
-            if (got == kLongWay) r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
-            else r = {V[0], false, 0};
+            q.j[n] = j, q.x[n] = x;
+            if (++q.count == Pending::kSize) {
+                flush();
+                for (int c = 0; c < 4; c++)
+                    q.V[c][0] = q.V[c][n], q.X[c][0] = q.X[c][n], q.Y[c][0] = q.Y[c][n];
+            }
+            continue;
         } else {
             double V[4], X[4], Y[4];
             const int got = cell_of<T, Cached>(p, k, i, V, X, Y);

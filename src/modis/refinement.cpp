@@ -313,7 +313,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
     if (!b.bilinear) clear_BILINPIXEL();
-    else if (gryvane::swath_fast()) gryvane::prepare_bilinear_corners();
+    else if (gryvane::swath_fast()) gryvane::prepare_bilinear_corners(refi, refj, mapW, mapH);
     return 0;
 }
 

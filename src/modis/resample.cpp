@@ -65,32 +65,56 @@ void walk(Cell cell) {
     }
 }
 
-// walk on worker threads, for cells whose work only reads shared state; false (nothing
-// done) unless the maps are in memory.
-template <typename Cell>
-bool walk_parallel(Cell cell) {
+// The fast walk: the buffer by destination rows on worker threads (when `threads`), one
+// parallel region per band. Each worker calls prepare(d) for its destination rows d and
+// then row(r, refi, refj, first, last, start) for the map row r landing there, whose cells
+// j in [first, last) go to element start + j. Every destination row has one map row at
+// most, so the bytes are those of the plain walk. False (nothing done) unless the maps are
+// in memory.
+template <typename Prepare, typename Row>
+bool by_output_rows(bool threads, Prepare prepare, Row row) {
     const ReprojectionState &t = TOWOMOD;
     if (t.fdREFI >= 0 || !t.REFI || !t.REFJ || t.gridHeight < 1) return false;
     int rowShift, colShift, extra;
     compute_static_shift(&rowShift, &colShift, &extra);
     const long W = t.requestedWidth, H = t.requestedHeight, gw = t.gridWidth;
-    gryvane::parallel_blocks(t.gridHeight, 4, [&](long first, long last) {
-        for (long r = first; r < last; r++) {
-            const long out = (long)rowShift + r + extra;
-            if (out < 0 || out >= H) continue;
-            const long dest = (H - 1 - out) * W;
-            const uint16_t *ri = t.REFI + r * gw, *rj = t.REFJ + r * gw;
-            for (long j = 0; j < gw; j++) {
-                if (ri[j] == 65535) continue;
-                const long c = (long)colShift + j;
-                if (c < 0 || c >= W) continue;
-                cell((int)r, (int)j, ri[j], rj[j], dest + c);
-            }
+    const long first = std::max(0L, -(long)colShift), last = std::min(gw, W - colShift);
+    auto work = [&](long top, long bottom) {
+        for (long d = top; d < bottom; d++) {
+            prepare(d);
+            const long r = H - 1 - d - rowShift - extra;
+            if (r < 0 || r >= t.gridHeight || first >= last) continue;
+            row(r, t.REFI + r * gw, t.REFJ + r * gw, first, last, d * W + colShift);
         }
-    });
+    };
+    if (threads) gryvane::parallel_blocks(H, 8, work);
+    else work(0, H);
     // The rows are left where the plain walk leaves them.
     get_IMAGEREFI(1, t.gridHeight - 1);
     return true;
+}
+
+// walk on worker threads, for cells whose work only reads shared state; false (nothing
+// done) unless the maps are in memory.
+template <typename Cell>
+bool walk_parallel(Cell cell) {
+    auto row = [&](long r, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
+        for (long j = first; j < last; j++)
+            if (ri[j] != 65535) cell((int)r, (int)j, ri[j], rj[j], start + j);
+    };
+    return by_output_rows(true, [](long) {}, row);
+}
+
+// Calls f with a value of the unsigned type of `bytes` (1, 2, 4 or 8): copies of that
+// size compile to one move instead of a library call per cell.
+template <typename F>
+void with_value_size(int bytes, F f) {
+    switch (bytes) {
+    case 1: f(uint8_t()); break;
+    case 2: f(uint16_t()); break;
+    case 4: f(uint32_t()); break;
+    default: f(uint64_t()); break;
+    }
 }
 
 void unflag(uint16_t *i, uint16_t *j) {
@@ -161,8 +185,27 @@ void samereprojectioncrop_nearpix(int sizeCode, const void *packed, int fill, in
         if (p < 0 || p >= t.plan_total) return;
         std::memcpy(dst + d * vs, src + p * vs, (size_t)vs);
     };
-    // Every map cell has its own destination: rows on worker threads give the same bytes.
-    if (!gryvane::swath_fast() || !walk_parallel(cell)) walk(cell);
+    if (!gryvane::swath_fast()) {
+        walk(cell);
+        return;
+    }
+    // The buffer was prepared above; every map cell has its own destination.
+    with_value_size(vs, [&](auto type) {
+        using T = decltype(type);
+        const T *from = (const T *)packed;
+        T *to = (T *)buf;
+        auto row = [&](long, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
+            for (long c = first; c < last; c++) {
+                uint16_t i = ri[c], j = rj[c];
+                if (i == 65535) continue;
+                unflag(&i, &j);
+                if (i >= t.dataHeight) continue;
+                const long p = (long)t.plan_offset[i] + j - t.plan_first[i];
+                if (p >= 0 && p < t.plan_total) to[start + c] = from[p];
+            }
+        };
+        if (!by_output_rows(true, [](long) {}, row)) walk(cell);
+    });
 }
 
 void samereprojectionnoshift(int, const void *source, int, int numberType) {
@@ -171,12 +214,36 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
     const bool copies = numberType == 5 || numberType == 6 || (numberType >= 20 && numberType <= 25);
     if (vs < 1) vs = 1;
     const size_t cells = output_cells();
-    void *buf = output_buffer(cells * (size_t)vs);
+    void *buf = output_buffer(cells * (size_t)vs, !gryvane::swath_fast());
     if (!buf) return;
-    memset_background(buf, (long)cells, numberType, PIXELFILTER.background_value);
-    if (!copies || !source) return;
     const ReprojectionState &t = TOWOMOD;
     const long total = (long)t.dataWidth * t.dataHeight;
+    const double background = PIXELFILTER.background_value;
+    if (gryvane::swath_fast()) {
+        // Each worker lays the background on its own rows, then copies the cells landing there.
+        bool done = false;
+        with_value_size(vs, [&](auto type) {
+            using T = decltype(type);
+            const T *from = (const T *)source;
+            T *to = (T *)buf;
+            const long W = t.requestedWidth;
+            auto prepare = [&](long d) { memset_background(to + d * W, W, numberType, background); };
+            auto row = [&](long, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
+                if (!copies || !source) return;
+                for (long c = first; c < last; c++) {
+                    uint16_t i = ri[c], j = rj[c];
+                    if (i == 65535) continue;
+                    unflag(&i, &j);
+                    const long s = (long)t.dataWidth * i + j;
+                    if (s >= 0 && s < total) to[start + c] = from[s];
+                }
+            };
+            done = by_output_rows(true, prepare, row);
+        });
+        if (done) return;
+    }
+    memset_background(buf, (long)cells, numberType, background);
+    if (!copies || !source) return;
     const char *src = (const char *)source;
     char *dst = (char *)buf;
     auto cell = [&](int, int, uint16_t i, uint16_t j, long d) {
@@ -185,7 +252,7 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
         if (s < 0 || s >= total) return;
         std::memcpy(dst + d * vs, src + s * vs, (size_t)vs);
     };
-    if (!gryvane::swath_fast() || !walk_parallel(cell)) walk(cell);
+    walk(cell);
 }
 
 namespace {
@@ -212,26 +279,12 @@ void fill_bilinear(void *buf, size_t cells, int sizeCode, bool fill) {
 // are in memory.
 bool bilinear_rows(const gryvane::BilinearRows &rows, void *buf, int sizeCode, bool fill,
                    bool threads) {
-    const ReprojectionState &t = TOWOMOD;
-    if (t.fdREFI >= 0 || !t.REFI || !t.REFJ || t.gridHeight < 1) return false;
-    int rowShift, colShift, extra;
-    compute_static_shift(&rowShift, &colShift, &extra);
-    const long W = t.requestedWidth, H = t.requestedHeight, gw = t.gridWidth;
-    const long first = std::max(0L, -(long)colShift), last = std::min(gw, W - colShift);
-    auto work = [&](long top, long bottom) {
-        for (long d = top; d < bottom; d++) {
-            char *out = (char *)buf + (size_t)d * W * kBilinearSizes[sizeCode];
-            fill_bilinear(out, (size_t)W, sizeCode, fill);
-            const long r = H - 1 - d - rowShift - extra;
-            if (r < 0 || r >= t.gridHeight || first >= last) continue;
-            rows.row(r, t.REFI + r * gw, t.REFJ + r * gw, first, last, colShift, out);
-        }
+    const long W = TOWOMOD.requestedWidth, size = kBilinearSizes[sizeCode];
+    auto prepare = [&](long d) { fill_bilinear((char *)buf + (size_t)d * W * size, (size_t)W, sizeCode, fill); };
+    auto row = [&](long r, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
+        rows.row(r, ri, rj, first, last, start, buf);
     };
-    if (threads) gryvane::parallel_blocks(H, 8, work);
-    else work(0, H);
-    // The rows are left where the plain walk leaves them.
-    get_IMAGEREFI(1, t.gridHeight - 1);
-    return true;
+    return by_output_rows(threads, prepare, row);
 }
 
 }  // namespace

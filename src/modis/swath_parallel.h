@@ -84,8 +84,9 @@ const InverseCache *cached_inverse(long width, long height, double ox, double oy
                                    double ys, ProjectionTransform inverse);
 void release_inverse_cache();
 
-// Projected geolocation corners of the bilinear members, computed once per build.
-void prepare_bilinear_corners();
+// Projected geolocation corners of the bilinear members, computed once per build for the
+// cells that the refined maps (mapW x mapH) name.
+void prepare_bilinear_corners(const uint16_t *refi, const uint16_t *refj, long mapW, long mapH);
 void release_bilinear_corners();
 
 // ---- Map build: allocation, scans and the fill ----

@@ -878,10 +878,14 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         std::copy(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, out.counters);
         out.footprint = {FOV.latStepLimit, FOV.lonStepLimit};
         if (FOV.limits) out.footprint.insert(out.footprint.end(), FOV.limits, FOV.limits + 10);
-        // Every 23rd filled cell flagged, as the refinement leaves cells it cannot confirm.
+        // Every 23rd filled cell flagged, as the refinement leaves cells it cannot confirm;
+        // every 31st moved three columns on, to a cell whose projected corners the build may
+        // not have kept.
         for (size_t k = 0, n = 0; k < cells; k++) {
             uint16_t &i = TOWOMOD.REFI[k], &j = TOWOMOD.REFJ[k];
-            if (i == 65535 || i > 32767 || j > 32767 || n++ % 23) continue;
+            if (i == 65535 || i > 32767 || j > 32767) continue;
+            if (++n % 31 == 0) j = (uint16_t)(j + 3);
+            if (n % 23) continue;
             if (i) i = (uint16_t)(65536 - i);
             if (j) j = (uint16_t)(65536 - j);
         }
@@ -893,6 +897,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             const char *p = (const char *)TOWOMOD.outputBuffer;
             return std::vector<char>(p, p + TOWOMOD.outputBytes);
         };
+        PIXELFILTER.background_value = 0;
+        TOWOMOD.background = 0;
         samereprojectionnoshift(0, band.data(), 0, 23);
         out.nearest = plane();
         // The same band packed along the reading plan, as the band readers hand it over.
@@ -904,20 +910,53 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
                     band[(size_t)r * W + TOWOMOD.plan_first[r] + k];
         }
         samereprojectioncrop_nearpix(0, packed.data(), 1, 22);
-        const std::vector<char> fromPlan = plane();
-        out.nearest.insert(out.nearest.end(), fromPlan.begin(), fromPlan.end());
+        auto keep = [&]() {
+            const std::vector<char> p = plane();
+            out.nearest.insert(out.nearest.end(), p.begin(), p.end());
+        };
+        keep();
+        // A further packed band laid over the kept buffer without the fill, then other value
+        // sizes: 8-bit and 64-bit full sources, 32-bit and 8-bit packed ones.
+        std::vector<uint16_t> other(packed.size());
+        for (size_t k = 0; k < packed.size(); k++) other[k] = (uint16_t)(packed[k] ^ 0x5a5a);
+        samereprojectioncrop_nearpix(0, other.data(), 0, 22);
+        keep();
+        std::vector<uint8_t> bytes((size_t)W * H);
+        std::vector<double> reals((size_t)W * H);
+        for (size_t k = 0; k < bytes.size(); k++) bytes[k] = (uint8_t)(band[k] * 3), reals[k] = band[k] * 0.25;
+        PIXELFILTER.background_value = 17;
+        samereprojectionnoshift(1, bytes.data(), 0, 21);
+        keep();
+        samereprojectionnoshift(0, reals.data(), 0, 6);
+        keep();
+        PIXELFILTER.background_value = 0;
+        std::vector<int32_t> wide(packed.begin(), packed.end());
+        std::vector<uint8_t> narrow(packed.size());
+        for (size_t k = 0; k < packed.size(); k++) narrow[k] = (uint8_t)(packed[k] * 5);
+        samereprojectioncrop_nearpix(2, wide.data(), 1, 24);
+        keep();
+        TOWOMOD.background = 9;
+        samereprojectioncrop_nearpix(1, narrow.data(), 1, 21);
+        keep();
+        TOWOMOD.background = 0;
         if (bilinear) {
             EXPECT_EQ(BILINPIXEL.active, 1);
             const std::vector<uint16_t> window = window_plane(band);
-            auto resample = [&](int sizeCode, const void *data, int numberType) {
-                std::free(TOWOMOD.outputBuffer);
-                TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+            auto resample = [&](int sizeCode, const void *data, int numberType, bool kept = false) {
+                if (!kept) {
+                    std::free(TOWOMOD.outputBuffer);
+                    TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+                }
                 samereprojectionnoshiftcrop(sizeCode, data, 1, numberType);
                 const std::vector<char> p = plane();
                 out.bilinear.insert(out.bilinear.end(), p.begin(), p.end());
             };
-            // Signed and unsigned 16-bit, 8-bit, float; then the inverse-distance scheme.
+            // Signed and unsigned 16-bit (a further band into the kept buffer), 8-bit, float;
+            // then the inverse-distance scheme.
             resample(0, window.data(), 22);
+            std::vector<uint16_t> shifted(window.size());
+            for (size_t k = 0; k < window.size(); k++) shifted[k] = window[k] == 8421 ? 8421 : (uint16_t)(window[k] / 2 + 7);
+            resample(0, shifted.data(), 22, true);
             resample(2, window.data(), 23);
             std::vector<uint8_t> bytes(window.size());
             for (size_t k = 0; k < window.size(); k++) bytes[k] = (uint8_t)(window[k] * 7);
