@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -327,8 +328,12 @@ __attribute__((always_inline)) inline int cell_of(const BilinearRows::Plan &p, i
     const long wc = std::clamp<long>(col - p.firstCol, 0, p.colMax);
     const long d0 = wr * p.wcols + wc;
     const T *data = (const T *)p.data;
-    V[0] = data[d0], V[stride] = data[d0 + 1];
-    V[2 * stride] = data[d0 + p.wcols], V[3 * stride] = data[d0 + p.wcols + 1];
+    const T v0 = data[d0], v1 = data[d0 + 1], v2 = data[d0 + p.wcols], v3 = data[d0 + p.wcols + 1];
+    V[0] = v0, V[stride] = v1, V[2 * stride] = v2, V[3 * stride] = v3;
+    // Every way gives V00 for a no-data value: its corners are not needed.
+    if constexpr (std::numeric_limits<T>::max() >= 8421) {
+        if (v0 == 8421 || v1 == 8421 || v2 == 8421 || v3 == 8421) return kNoPosition;
+    }
     if (Cached) {
         const long i = wr * p.cacheCols + wc, i2 = i + p.cacheCols;
         // Cells past the kept rows or the last kept column go the long way.
@@ -531,8 +536,7 @@ void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const u
             } else {
                 lastKey = UINT32_MAX;
                 const int got = cell_of<T, Cached>(p, k, i, &q.V[0][n], &q.X[0][n], &q.Y[0][n], Pending::kSize);
-                if (got != kCell || q.V[0][n] == 8421 || q.V[1][n] == 8421 || q.V[2][n] == 8421 ||
-                    q.V[3][n] == 8421) {
+                if (got != kCell) {
                     if (got == kLongWay) r = member(reader, k, i, x, y, p.use250, p.inverseDistance);
                     else r = {q.V[0][n], false, 0};
                     store(j, r);
