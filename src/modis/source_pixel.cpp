@@ -58,10 +58,51 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
         return is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4) != 0;
     };
     const long cellsPerRow = w - 1, cells = (long)(h - 1) * cellsPerRow;
-    const long first = gryvane::first_match(cells, 8192, [&](long i) {
-        int hr, hc;
-        return hit(i / cellsPerRow, i % cellsPerRow, &hr, &hc);
-    });
+    long first = cells;
+    if (gryvane::swath_fast()) {
+        // A cell is found only when the position lies within its corners' box, so a row of
+        // cells whose two geolocation rows' box leaves the position out is passed over: the
+        // same first cell in scan order, without testing every cell of a swath the position
+        // misses. Values that are not numbers never make a cell hit and are left out.
+        struct Box {
+            double latMin, latMax, lonMin, lonMax;
+        };
+        auto row_box = [&](long r) {
+            Box b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+            const float *a = la + r * w, *o = lo + r * w;
+            for (long c = 0; c < w; c++) {
+                if (a[c] < b.latMin) b.latMin = a[c];
+                if (a[c] > b.latMax) b.latMax = a[c];
+                if (o[c] < b.lonMin) b.lonMin = o[c];
+                if (o[c] > b.lonMax) b.lonMax = o[c];
+            }
+            return b;
+        };
+        Box upper = row_box(0);
+        for (long r = 0; r + 1 < h && first == cells; r++) {
+            const Box lower = row_box(r + 1);
+            const bool outside = lat < std::min(upper.latMin, lower.latMin) ||
+                                 lat > std::max(upper.latMax, lower.latMax) ||
+                                 lon < std::min(upper.lonMin, lower.lonMin) ||
+                                 lon > std::max(upper.lonMax, lower.lonMax);
+            upper = lower;
+            if (outside) continue;
+            int hr, hc;
+            for (long c = 0; c < cellsPerRow; c++)
+                if (hit(r, c, &hr, &hc)) {
+                    first = r * cellsPerRow + c;
+                    break;
+                }
+        }
+    } else {
+        for (long i = 0; i < cells; i++) {
+            int hr, hc;
+            if (hit(i / cellsPerRow, i % cellsPerRow, &hr, &hc)) {
+                first = i;
+                break;
+            }
+        }
+    }
     if (first < cells && hit(first / cellsPerRow, first % cellsPerRow, row, col)) return 1;
     const long corners[4][2] = {{0, 0}, {h - 1, 0}, {0, w - 1}, {h - 1, w - 1}};
     double best = 0;

@@ -1,10 +1,12 @@
 // Source-pixel lookup, latitude/longitude under unprojected pixels and the display index
 // cache.
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "granule_fixture.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 using modis_test::GranuleTest;
 
@@ -69,6 +71,40 @@ TEST_F(SourcePixel, SwathLookupByCellCornerAndNearestCorner) {
     EXPECT_EQ(get_MODIS_indexNS(39.0, 20.0, &row, &col), 0);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 3);
+}
+
+// The row filter of the fast lookup passes over rows that cannot hold the position: the
+// same cell (or nearest corner) as the plain scan, on a turned swath whose scans overlap
+// (a position in two cells takes the first in scan order), with a row and a point that are
+// not numbers, for positions inside, on corners, outside and not a number.
+TEST_F(SourcePixel, FastLookupFindsThePlainScansCell) {
+    const int w = 40, h = 30;
+    install_lattice(w, h);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            const int scan = r / 10, inScan = r % 10;   // each scan reaches back over the last
+            ATMCOR.workLat[r * w + c] = float(40 + 0.3 * c + 0.7 * (scan * 8 + inScan));
+            ATMCOR.workLon[r * w + c] = float(10 + 0.9 * c - 0.2 * r + 0.01 * ((r * 7 + c * 3) % 5));
+        }
+    for (int c = 0; c < w; c++) ATMCOR.workLat[17 * w + c] = NAN;
+    ATMCOR.workLon[5 * w + 9] = NAN;
+    std::vector<std::pair<double, double>> positions = {{NAN, 20}, {45, NAN}, {-80, 170}, {89, -170}};
+    for (double lat = 39.5; lat < 62; lat += 0.37)
+        for (double lon = 3; lon < 48; lon += 0.53) positions.push_back({lat, lon});
+    for (int k = 0; k < w * h; k += 37) positions.push_back({ATMCOR.workLat[k], ATMCOR.workLon[k]});
+    int inside = 0;
+    for (const auto &[lat, lon] : positions) {
+        int r0 = -1, c0 = -1, r1 = -1, c1 = -1;
+        gryvane::set_swath_fast(false);
+        const int plain = get_MODIS_indexNS(lat, lon, &r0, &c0);
+        gryvane::set_swath_fast(true);
+        const int fast = get_MODIS_indexNS(lat, lon, &r1, &c1);
+        ASSERT_EQ(fast, plain) << lat << "," << lon;
+        ASSERT_EQ(r1, r0) << lat << "," << lon;
+        ASSERT_EQ(c1, c0) << lat << "," << lon;
+        inside += plain;
+    }
+    EXPECT_GT(inside, 500);   // most of the positions lie on the swath
 }
 
 TEST_F(SourcePixel, CeresTakesTheNearestFootprint) {
