@@ -144,6 +144,9 @@ long temporary_bytes() {
 // Geolocation of a granule at `scale` data pixels per 1 km pixel: the corner lattice at
 // 1 km, or the 1 km centres of a 500 m / 250 m granule.
 void set_granule(int scale) {
+    // The synthetic geolocation already marks the pixels' corners: no half-pixel shift
+    // (the densification takes it off and puts it back at the finer step).
+    MISC_OPTIONS.halfPixel = 0;
     const int w = scale == 1 ? kWidth + 1 : kWidth, h = scale == 1 ? kHeight + 1 : kHeight;
     const double off = scale == 1 ? 0 : 0.5;
     bench::set_swath_geolocation(w, h, scale == 1 ? 0 : scale == 2 ? 1 : 2, kWidth * scale,
