@@ -57,8 +57,12 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
         *hr = (int)r, *hc = (int)c;
         return is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4) != 0;
     };
-    const long cellsPerRow = w - 1, cells = (long)(h - 1) * cellsPerRow;
-    long first = cells;
+    auto found = [&](long r, long c) {
+        int hr, hc;
+        if (!hit(r, c, &hr, &hc)) return false;
+        *row = hr, *col = hc;
+        return true;
+    };
     if (gryvane::swath_fast()) {
         // A cell is found only when the position lies within its corners' box, so a row of
         // cells whose two geolocation rows' box leaves the position out is passed over: the
@@ -79,7 +83,7 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
             return b;
         };
         Box upper = row_box(0);
-        for (long r = 0; r + 1 < h && first == cells; r++) {
+        for (long r = 0; r + 1 < h; r++) {
             const Box lower = row_box(r + 1);
             const bool outside = lat < std::min(upper.latMin, lower.latMin) ||
                                  lat > std::max(upper.latMax, lower.latMax) ||
@@ -87,23 +91,14 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
                                  lon > std::max(upper.lonMax, lower.lonMax);
             upper = lower;
             if (outside) continue;
-            int hr, hc;
-            for (long c = 0; c < cellsPerRow; c++)
-                if (hit(r, c, &hr, &hc)) {
-                    first = r * cellsPerRow + c;
-                    break;
-                }
+            for (long c = 0; c + 1 < w; c++)
+                if (found(r, c)) return 1;
         }
     } else {
-        for (long i = 0; i < cells; i++) {
-            int hr, hc;
-            if (hit(i / cellsPerRow, i % cellsPerRow, &hr, &hc)) {
-                first = i;
-                break;
-            }
-        }
+        for (long r = 0; r + 1 < h; r++)
+            for (long c = 0; c + 1 < w; c++)
+                if (found(r, c)) return 1;
     }
-    if (first < cells && hit(first / cellsPerRow, first % cellsPerRow, row, col)) return 1;
     const long corners[4][2] = {{0, 0}, {h - 1, 0}, {0, w - 1}, {h - 1, w - 1}};
     double best = 0;
     for (int k = 0; k < 4; k++) {

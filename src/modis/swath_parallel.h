@@ -98,30 +98,6 @@ void parallel_rows(long n, long block, F f) {
     else if (n > 0) f(0, n);
 }
 
-// The first i in [0, n) for which test(i) holds, the one a plain scan in increasing order
-// finds (test must be pure); n when there is none.
-template <typename T>
-long first_match(long n, long block, T test) {
-    if (!swath_fast() || n < 4 * block) {
-        for (long i = 0; i < n; i++)
-            if (test(i)) return i;
-        return n;
-    }
-    // Blocks are handed out in increasing order, so every index below the smallest hit
-    // was tested by the time all workers stop.
-    std::atomic<long> found{n};
-    parallel_blocks(n, block, [&](long first, long last) {
-        for (long i = first; i < last && i < found.load(std::memory_order_relaxed); i++) {
-            if (!test(i)) continue;
-            long seen = found.load();
-            while (i < seen && !found.compare_exchange_weak(seen, i)) {
-            }
-            return;
-        }
-    });
-    return found.load();
-}
-
 // Sets n values of m to v, on worker threads in the fast path.
 void fill_values(uint16_t *m, size_t n, uint16_t v);
 

@@ -1072,23 +1072,3 @@ TEST_F(SwathFill, BackgroundFillByNumberType) {
 
 }  // namespace
 
-namespace {
-
-// The parallel scan finds the hit a plain scan in increasing order finds first.
-TEST(SwathParallel, FirstMatchIsThePlainScansFirstHit) {
-    const long n = 1000000;
-    const std::vector<std::vector<long>> cases = {
-        {}, {0}, {n - 1}, {500000, 500001, 700000}, {8191, 8192}, {123456, 126456, 129456, 999999}};
-    for (bool fast : {true, false}) {
-        gryvane::set_swath_fast(fast);
-        for (const std::vector<long> &hits : cases) {
-            std::vector<char> marked((size_t)n, 0);
-            for (long i : hits) marked[(size_t)i] = 1;
-            const long found = gryvane::first_match(n, 1024, [&](long i) { return marked[(size_t)i] != 0; });
-            EXPECT_EQ(found, hits.empty() ? n : hits[0]) << (fast ? "fast " : "plain ") << hits.size();
-        }
-    }
-    gryvane::set_swath_fast(true);
-}
-
-}  // namespace
