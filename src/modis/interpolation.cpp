@@ -358,6 +358,12 @@ __attribute__((always_inline)) inline int cell_of(const BilinearRows::Plan &p, i
     return kCell;
 }
 
+// Element `at` of the output: the dispatchers' finish and the frame's store.
+inline void store_result(const BilinearRows::Plan &p, void *out, long at, const Result &r) {
+    if (p.sizeCode == 0) ((int16_t *)out)[at] = finish_sht(r);
+    else gryvane::store_bilinear_value(out, at, p.sizeCode, finish(r, p.numberType));
+}
+
 // Cells of one row waiting for the two-pass estimate, kept column by column.
 struct Pending {
     static constexpr int kSize = 64;
@@ -385,6 +391,7 @@ inline __m128d v_lt(__m128d a, __m128d b) { return _mm_cmplt_pd(a, b); }
 inline __m128d v_gt(__m128d a, __m128d b) { return _mm_cmpgt_pd(a, b); }
 inline __m128d v_ge(__m128d a, __m128d b) { return _mm_cmpge_pd(a, b); }
 inline __m128i v_trunc(__m128d a) { return _mm_cvttpd_epi32(a); }
+inline __m128d v_select(__m128d m, __m128d a, __m128d b) { return v_or(v_and(m, a), v_andnot(m, b)); }
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRYVANE_LANES_AVX 1
@@ -403,28 +410,25 @@ GRYVANE_AVX __m256d v_lt(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP
 GRYVANE_AVX __m256d v_gt(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
 GRYVANE_AVX __m256d v_ge(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
 GRYVANE_AVX __m128i v_trunc(__m256d a) { return _mm256_cvttpd_epi32(a); }
+GRYVANE_AVX __m256d v_select(__m256d m, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, m); }
 #endif
 
-// Lane by lane: a where the mask is set, else b.
-#define GRYVANE_SELECT(M, A, B) v_or(v_and((M), (A)), v_andnot((M), (B)))
-// The body over LOAD(pointer), SET1(value) and FROMINT(truncated integers); leaves the
-// estimates in `r`.
-#define GRYVANE_ESTIMATE_LANES(VEC, LOAD, SET1, FROMINT)                                       \
+// Lane by lane: a where the mask (all bits or none) is set, else b.
+#define GRYVANE_SELECT(M, A, B) v_select((M), (A), (B))
+// v < lo ? lo : (v > hi ? hi : v) for lo <= hi, NaN kept: max(a, b) is a > b ? a : b and
+// min(a, b) is a < b ? a : b.
+#define GRYVANE_CLAMP(V, LO, HI) v_min((HI), v_max((LO), (V)))
+// The body over SET1(value) and FROMINT(truncated integers), on the corners V0..V3,
+// X0..X3, Y0..Y3 and positions x of the lanes and the row's y; leaves the estimates in `r`.
+#define GRYVANE_ESTIMATE_BODY(VEC, SET1, FROMINT)                                              \
     const VEC sign = SET1(-0.0), one = SET1(1.0), Yc = SET1(y);                                \
-    const VEC V0 = LOAD(q.V[0] + n), V1 = LOAD(q.V[1] + n), V2 = LOAD(q.V[2] + n),            \
-              V3 = LOAD(q.V[3] + n);                                                           \
-    const VEC X0 = LOAD(q.X[0] + n), X1 = LOAD(q.X[1] + n), X2 = LOAD(q.X[2] + n),            \
-              X3 = LOAD(q.X[3] + n);                                                           \
-    const VEC Y0 = LOAD(q.Y[0] + n), Y1 = LOAD(q.Y[1] + n), Y2 = LOAD(q.Y[2] + n),            \
-              Y3 = LOAD(q.Y[3] + n);                                                           \
-    const VEC x = LOAD(q.x + n);                                                               \
     /* std::min(a, b) is b < a ? b : a, which min(b, a) gives, NaN and signs included. */      \
     const VEC lo = v_min(v_min(V3, V2), v_min(V1, V0));                                        \
     const VEC hi = v_max(v_max(V3, V2), v_max(V1, V0));                                        \
     const VEC a0 = v_add(V0, v_div(v_mul(v_sub(V1, V0), v_sub(x, X0)), v_sub(X1, X0)));        \
     const VEC b0 = v_add(V2, v_div(v_mul(v_sub(V3, V2), v_sub(x, X2)), v_sub(X3, X2)));        \
-    const VEC A = GRYVANE_SELECT(v_lt(a0, lo), lo, GRYVANE_SELECT(v_gt(a0, hi), hi, a0));     \
-    const VEC B = GRYVANE_SELECT(v_lt(b0, lo), lo, GRYVANE_SELECT(v_gt(b0, hi), hi, b0));     \
+    const VEC A = GRYVANE_CLAMP(a0, lo, hi);                                                   \
+    const VEC B = GRYVANE_CLAMP(b0, lo, hi);                                                   \
     const VEC e1 = v_andnot(sign, v_sub(X3, X0));                                              \
     const VEC e2 = v_andnot(sign, v_sub(X1, X2));                                              \
     const VEC m = v_lt(e2, e1);                                                                \
@@ -441,8 +445,18 @@ GRYVANE_AVX __m128i v_trunc(__m256d a) { return _mm256_cvttpd_epi32(a); }
        at or above INT32_MAX the clamp below gives hi. */                                      \
     const VEC whole = FROMINT(v_trunc(e));                                                     \
     const VEC big = v_ge(e, SET1((double)INT32_MAX));                                          \
-    const VEC top = GRYVANE_SELECT(v_gt(whole, hi), hi, whole);                                \
-    const VEC r = GRYVANE_SELECT(big, hi, GRYVANE_SELECT(v_lt(whole, lo), lo, top));
+    const VEC r = GRYVANE_SELECT(big, hi, GRYVANE_CLAMP(whole, lo, hi));
+
+// The body on the cells waiting in q from slot n on.
+#define GRYVANE_ESTIMATE_LANES(VEC, LOAD, SET1, FROMINT)                                       \
+    const VEC V0 = LOAD(q.V[0] + n), V1 = LOAD(q.V[1] + n), V2 = LOAD(q.V[2] + n),            \
+              V3 = LOAD(q.V[3] + n);                                                           \
+    const VEC X0 = LOAD(q.X[0] + n), X1 = LOAD(q.X[1] + n), X2 = LOAD(q.X[2] + n),            \
+              X3 = LOAD(q.X[3] + n);                                                           \
+    const VEC Y0 = LOAD(q.Y[0] + n), Y1 = LOAD(q.Y[1] + n), Y2 = LOAD(q.Y[2] + n),            \
+              Y3 = LOAD(q.Y[3] + n);                                                           \
+    const VEC x = LOAD(q.x + n);                                                               \
+    GRYVANE_ESTIMATE_BODY(VEC, SET1, FROMINT)
 
 #if defined(GRYVANE_LANES_SSE2)
 void estimate_pair(const Pending &q, int n, double y, int32_t out[2]) {
@@ -464,22 +478,192 @@ bool has_avx() {
     return avx;
 }
 #endif
+
+#if defined(GRYVANE_LANES_AVX)
+// Cells of one map row bound for the gathered estimate, four lanes at a time: output
+// column, position, the two neighbouring values of the cell's top and bottom rows as
+// stored, and its corners (the two neighbouring latitudes and longitudes of each row as
+// stored, or the first kept corner). The last cell fills the lanes after `count`.
+struct Gathered {
+    static constexpr int kSize = 128;
+    int count = 0;
+    alignas(32) int32_t j[kSize + 4], g[kSize + 4];
+    alignas(32) uint32_t top[kSize + 4], bottom[kSize + 4];
+    alignas(32) uint64_t lat0[kSize + 4], lat1[kSize + 4], lon0[kSize + 4], lon1[kSize + 4];
+    alignas(32) double x[kSize + 4];
+    void pad() {
+        for (int n = count; n % 4; n++) {
+            j[n] = j[n - 1], g[n] = g[n - 1], top[n] = top[n - 1], bottom[n] = bottom[n - 1];
+            lat0[n] = lat0[n - 1], lat1[n] = lat1[n - 1], lon0[n] = lon0[n - 1], lon1[n] = lon1[n - 1];
+            x[n] = x[n - 1];
+        }
+    }
+};
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+#define GRYVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Two neighbouring 16-bit values in each 32-bit lane, as the first and second value.
+template <typename T>
+GRYVANE_AVX2 void split_values(__m128i pairs, __m128i *first, __m128i *second) {
+    if constexpr (std::is_signed<T>::value) {
+        *first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16), *second = _mm_srai_epi32(pairs, 16);
+    } else {
+        *first = _mm_and_si128(pairs, _mm_set1_epi32(0xFFFF)), *second = _mm_srli_epi32(pairs, 16);
+    }
+}
+
+// Two neighbouring floats in each 64-bit lane, as the first and second point in double.
+GRYVANE_AVX2 void split_points(__m256i pairs, __m256d *first, __m256d *second) {
+    const __m256 t = _mm256_permutevar8x32_ps(_mm256_castsi256_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    *first = _mm256_cvtps_pd(_mm256_castps256_ps128(t));
+    *second = _mm256_cvtps_pd(_mm256_extractf128_ps(t, 1));
+}
+
+// Kept corners (x, y of one point, then of the next) of four lanes as the x and y of each.
+GRYVANE_AVX2 void split_kept(const double *c0, const double *c1, const double *c2, const double *c3,
+                             __m256d *X0, __m256d *Y0, __m256d *X1, __m256d *Y1) {
+    const __m256d a0 = _mm256_loadu_pd(c0), a1 = _mm256_loadu_pd(c1), a2 = _mm256_loadu_pd(c2),
+                  a3 = _mm256_loadu_pd(c3);
+    const __m256d t0 = _mm256_unpacklo_pd(a0, a1), t1 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d t2 = _mm256_unpacklo_pd(a2, a3), t3 = _mm256_unpackhi_pd(a2, a3);
+    *X0 = _mm256_permute2f128_pd(t0, t2, 0x20), *X1 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    *Y0 = _mm256_permute2f128_pd(t1, t3, 0x20), *Y1 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+#undef GRYVANE_AVX2
+
+// The two-pass estimate of the queued cells of 16-bit values, their values and corners
+// loaded straight into the lanes; a cell holding 8421 keeps V00.
+template <typename T, bool Cached>
+__attribute__((target("avx2"))) void estimate_gathered(const BilinearRows::Plan &p,
+                                                       const Gathered &q, double y, long shift,
+                                                       void *out) {
+    const __m128i nodata = _mm_set1_epi32(8421);
+    for (int n = 0; n < q.count; n += 4) {
+        __m128i i0, i1, i2, i3;
+        split_values<T>(_mm_load_si128((const __m128i *)(q.top + n)), &i0, &i1);
+        split_values<T>(_mm_load_si128((const __m128i *)(q.bottom + n)), &i2, &i3);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(i0, nodata), _mm_cmpeq_epi32(i1, nodata)),
+                                         _mm_or_si128(_mm_cmpeq_epi32(i2, nodata), _mm_cmpeq_epi32(i3, nodata)));
+        const int noData = _mm_movemask_ps(_mm_castsi128_ps(hit));
+        const __m256d V0 = _mm256_cvtepi32_pd(i0), V1 = _mm256_cvtepi32_pd(i1),
+                      V2 = _mm256_cvtepi32_pd(i2), V3 = _mm256_cvtepi32_pd(i3);
+        __m256d X0, X1, X2, X3, Y0, Y1, Y2, Y3;
+        if constexpr (Cached) {
+            const double *xy = p.xy;
+            const long below = 2 * p.cacheCols;
+            const double *c0 = xy + 2 * (long)q.g[n], *c1 = xy + 2 * (long)q.g[n + 1],
+                         *c2 = xy + 2 * (long)q.g[n + 2], *c3 = xy + 2 * (long)q.g[n + 3];
+            split_kept(c0, c1, c2, c3, &X0, &Y0, &X1, &Y1);
+            split_kept(c0 + below, c1 + below, c2 + below, c3 + below, &X2, &Y2, &X3, &Y3);
+        } else {
+            split_points(_mm256_load_si256((const __m256i *)(q.lat0 + n)), &Y0, &Y1);
+            split_points(_mm256_load_si256((const __m256i *)(q.lat1 + n)), &Y2, &Y3);
+            split_points(_mm256_load_si256((const __m256i *)(q.lon0 + n)), &X0, &X1);
+            split_points(_mm256_load_si256((const __m256i *)(q.lon1 + n)), &X2, &X3);
+        }
+        const __m256d x = _mm256_load_pd(q.x + n);
+        GRYVANE_ESTIMATE_BODY(__m256d, _mm256_set1_pd, _mm256_cvtepi32_pd)
+        alignas(16) int32_t est[4], v00[4];
+        _mm_store_si128((__m128i *)est, v_trunc(r));
+        _mm_store_si128((__m128i *)v00, i0);
+        const int lanes = std::min(4, q.count - n);
+        for (int c = 0; c < lanes; c++) {
+            const Result res = noData >> c & 1 ? Result{(double)v00[c], false, 0} : Result{0, true, est[c]};
+            store_result(p, out, q.j[n + c] + shift, res);
+        }
+    }
+}
+#endif
 #undef GRYVANE_ESTIMATE_LANES
+#undef GRYVANE_ESTIMATE_BODY
 #undef GRYVANE_SELECT
+#undef GRYVANE_CLAMP
 
 template <typename T>
 constexpr bool small_integer() {
     return std::is_integral<T>::value && sizeof(T) <= 2;
 }
 
+#if defined(GRYVANE_LANES_AVX)
+// One map row of 16-bit values for the gathered estimate: special cells go as in
+// cell_of, the others wait in the lanes.
+template <typename T, bool Cached>
+void gather_row(const BilinearRows::Plan &p, const Reader &reader, double y, const uint16_t *ri,
+                const uint16_t *rj, long first, long last, long shift, void *out) {
+    const T *data = (const T *)p.data;
+    Gathered q;
+    auto flush = [&]() {
+        if (q.count == 0) return;
+        q.pad();
+        estimate_gathered<T, Cached>(p, q, y, shift, out);
+        q.count = 0;
+    };
+    for (long j = first; j < last; j++) {
+        const uint16_t i = ri[j], k = rj[j];
+        if (i == 65535) continue;
+        const double x = p.xs[j];
+        if (i > 32767 || k > 32767) {
+            store_result(p, out, j + shift, member(reader, k, i, x, y, p.use250, false));
+            continue;
+        }
+        const long wr = std::clamp<long>(i - p.firstRow, 0, p.rowMax);
+        const long wc = std::clamp<long>(k - p.firstCol, 0, p.colMax);
+        const long d0 = wr * p.wcols + wc;
+        long g0;
+        if constexpr (Cached) {
+            // A value 8421 gives V00 whichever way the cell goes, so the corners decide first.
+            const long c0 = wr * p.cacheCols + wc, c2 = c0 + p.cacheCols;
+            bool longWay = wc + 1 >= p.cacheCols || c0 < 0 || c2 + 1 >= p.cacheCount;
+            if (!longWay) {
+                const uint8_t *s = p.status;
+                if (s[c0] | s[c0 + 1] | s[c2] | s[c2 + 1]) {
+                    longWay = s[c0] == 2 || s[c0 + 1] == 2 || s[c2] == 2 || s[c2 + 1] == 2;
+                    if (!longWay) {
+                        store_result(p, out, j + shift, {(double)data[d0], false, 0});
+                        continue;
+                    }
+                }
+            }
+            if (longWay) {
+                store_result(p, out, j + shift, member(reader, k, i, x, y, p.use250, false));
+                continue;
+            }
+            g0 = c0;
+        } else {
+            g0 = p.use250 ? d0 : (wr + p.firstRow) * p.geoCols + wc + p.firstCol;
+        }
+        const int n = q.count;
+        q.j[n] = (int32_t)j, q.g[n] = (int32_t)g0, q.x[n] = x;
+        std::memcpy(&q.top[n], data + d0, sizeof(uint32_t));
+        std::memcpy(&q.bottom[n], data + d0 + p.wcols, sizeof(uint32_t));
+        if constexpr (!Cached) {
+            const long g2 = g0 + (p.use250 ? p.wcols : p.geoCols);
+            std::memcpy(&q.lat0[n], p.lat + g0, sizeof(uint64_t));
+            std::memcpy(&q.lat1[n], p.lat + g2, sizeof(uint64_t));
+            std::memcpy(&q.lon0[n], p.lon + g0, sizeof(uint64_t));
+            std::memcpy(&q.lon1[n], p.lon + g2, sizeof(uint64_t));
+        }
+        if (++q.count == Gathered::kSize) flush();
+    }
+    flush();
+}
+#endif
+
 template <typename T, bool Cached>
 void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const uint16_t *rj,
               long first, long last, long shift, void *out) {
     const Reader reader{p.data, p.element == kShort ? 0 : (p.numberType == 0 ? -1 : p.numberType)};
-    auto store = [&](long j, const Result &r) {
-        if (p.sizeCode == 0) ((int16_t *)out)[j + shift] = finish_sht(r);
-        else gryvane::store_bilinear_value(out, j + shift, p.sizeCode, finish(r, p.numberType));
-    };
+#if defined(GRYVANE_LANES_AVX)
+    if constexpr (std::is_integral<T>::value && sizeof(T) == 2) {
+        if (p.gathered) return gather_row<T, Cached>(p, reader, y, ri, rj, first, last, shift, out);
+    }
+#endif
+    auto store = [&](long j, const Result &r) { store_result(p, out, j + shift, r); };
 #if defined(__SSE2__)
     constexpr bool kPairs = small_integer<T>();
 #else
@@ -572,6 +756,12 @@ void fast_row_of(const BilinearRows::Plan &p, double y, const uint16_t *ri, cons
 
 }  // namespace
 
+namespace {
+bool gathers = true;
+}
+
+void gryvane::set_bilinear_gathers(bool on) { gathers = on; }
+
 bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int numberType) {
     Plan &p = plan_;
     p = Plan{};
@@ -605,6 +795,12 @@ bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int number
         p.xy = k.XY, p.status = k.status;
         p.cacheCols = k.cols - k.firstCol, p.cacheCount = (k.rows - k.firstRow) * p.cacheCols;
     }
+#if defined(GRYVANE_LANES_AVX)
+    // The lanes take 32-bit element indices.
+    const long geoPoints = p.use250 ? (p.rowMax + 2) * p.wcols : (long)b.geoRows * p.geoCols;
+    p.gathered = gathers && has_avx2() && !p.inverseDistance && (p.rowMax + 2) * p.wcols <= INT32_MAX &&
+                 (p.cached ? p.cacheCount : geoPoints) <= INT32_MAX;
+#endif
     p.xs.resize((size_t)t.gridWidth);
     p.ys.resize((size_t)t.gridHeight);
     double x, y;

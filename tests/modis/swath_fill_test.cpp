@@ -16,6 +16,7 @@
 #include "granule_fixture.h"
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
+#include "modis/bilinear_rows.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 #include "proj/proj.h"
@@ -826,8 +827,9 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     // curved, so that the refinement meets overlaps, near and wide searches. Two scans, a
     // long swath, a 500 m granule refined on a window of its densified files, and a pass
     // 0.3 degrees beside the pole (pieces cut at the date line, large exact quadrilaterals,
-    // writes that keep the first value).
-    enum Swath { kTwoScans, kLong, kHalfKm, kPolar };
+    // writes that keep the first value); the 500 m granule again in a box narrower than the
+    // swath, so the refinement window is narrower than the geolocation.
+    enum Swath { kTwoScans, kLong, kHalfKm, kPolar, kHalfKmPart };
     auto run = [&](Swath swath, int code, bool bilinear, bool fast) {
         reset_engine();
         release_geolocation_stages();  // the previous run's swath
@@ -847,7 +849,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             }, 0.05);
         }
         ATMCOR.productType = 0;
-        if (swath == kHalfKm) {
+        const bool halfKm = swath == kHalfKm || swath == kHalfKmPart;
+        if (halfKm) {
             TOWOMOD.dataWidth = 82, TOWOMOD.dataHeight = 2 * rows;
             ATMCOR.productType = 1;
             paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.01;
@@ -856,6 +859,10 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         paramsTO.code = code;
         paramsTO.centreLon = 8421;
         std::fill(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4, 0.0);
+        if (swath == kHalfKmPart) {
+            const double box[4] = {9, 11, 61.5, 63.5};
+            std::copy(box, box + 4, TOWOMOD.requestedBox);
+        }
         TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = swath == kTwoScans ? 70 : 200;
         TOWOMOD.squarePixel = 0;
         BILINPIXEL.bilinear = bilinear ? 1 : 0;
@@ -867,7 +874,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         EXPECT_EQ(ok, 1);
         if (!ok || !TOWOMOD.REFI) return out;
         // The refinement took the staging lookup's inverses instead of asking again.
-        if (fast && code != 28 && swath != kHalfKm) {
+        if (fast && code != 28 && !halfKm) {
             EXPECT_GT(gryvane::swath_times.cachedInverses, 0);
         }
         // Long in-memory swaths are filled in bands of grid rows.
@@ -958,6 +965,12 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             for (size_t k = 0; k < window.size(); k++) shifted[k] = window[k] == 8421 ? 8421 : (uint16_t)(window[k] / 2 + 7);
             resample(0, shifted.data(), 22, true);
             resample(2, window.data(), 23);
+            // Values past 32767, signed in the 16-bit frame and for type 22, unsigned for 23.
+            std::vector<uint16_t> high(window.size());
+            for (size_t k = 0; k < window.size(); k++) high[k] = window[k] == 8421 ? 8421 : (uint16_t)(window[k] * 13 + 30000);
+            resample(0, high.data(), 22);
+            resample(2, high.data(), 22);
+            resample(2, high.data(), 23);
             std::vector<uint8_t> bytes(window.size());
             for (size_t k = 0; k < window.size(); k++) bytes[k] = (uint8_t)(window[k] * 7);
             resample(1, bytes.data(), 21);
@@ -969,17 +982,24 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         }
         return out;
     };
-    for (Swath swath : {kTwoScans, kLong, kHalfKm, kPolar})
+    for (Swath swath : {kTwoScans, kLong, kHalfKm, kPolar, kHalfKmPart})
     for (int code : {28, 11})
         for (bool bilinear : {false, true}) {
             const Result plain = run(swath, code, bilinear, false);
             const Result fast = run(swath, code, bilinear, true);
+            // 16-bit values through the queued copies instead of straight into the lanes.
+            gryvane::set_bilinear_gathers(false);
+            const Result queued = bilinear ? run(swath, code, bilinear, true) : Result{};
+            gryvane::set_bilinear_gathers(true);
             SCOPED_TRACE(testing::Message() << "swath " << swath << " code " << code
                                             << (bilinear ? " bilinear" : " nearest"));
             ASSERT_FALSE(plain.maps.empty());
             EXPECT_TRUE(plain.maps == fast.maps);
             EXPECT_TRUE(plain.nearest == fast.nearest);
             EXPECT_TRUE(plain.bilinear == fast.bilinear);
+            if (bilinear) {
+                EXPECT_TRUE(plain.bilinear == queued.bilinear);
+            }
             for (int k = 0; k < 3; k++) EXPECT_EQ(plain.counters[k], fast.counters[k]) << k;
             EXPECT_EQ(plain.footprint, fast.footprint);
             EXPECT_GT(plain.footprint.size(), 2u);
