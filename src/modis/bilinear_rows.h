@@ -21,9 +21,9 @@ inline void store_bilinear_value(void *buffer, long d, int sizeCode, double v) {
     }
 }
 
-// On by default where the processor has AVX2; off estimates 16-bit values through the
-// queued copies as other types are.
-void set_bilinear_gathers(bool on);
+// Most lanes of the direct estimate of 16-bit values: 8 (AVX-512, the default) or 4 (AVX2)
+// where the processor has them; 0 estimates them through the queued copies as other types.
+void set_bilinear_lanes(int most);
 
 class BilinearRows {
 public:
@@ -39,7 +39,7 @@ public:
         const void *data = nullptr;
         int sizeCode = 0, numberType = 0, element = 0;  // element: reader kind
         bool use250 = false, inverseDistance = false, cached = false;
-        bool gathered = false;  // 16-bit values loaded straight into vector lanes
+        int lanes = 0;  // 16-bit values loaded straight into 4 or 8 vector lanes
         long firstRow = 0, firstCol = 0, rowMax = 0, colMax = 0, wcols = 0;
         const float *lat = nullptr, *lon = nullptr;  // corners as stored (not cached)
         long geoCols = 0;

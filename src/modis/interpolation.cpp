@@ -412,6 +412,22 @@ GRYVANE_AVX __m256d v_ge(__m256d a, __m256d b) { return _mm256_cmp_pd(a, b, _CMP
 GRYVANE_AVX __m128i v_trunc(__m256d a) { return _mm256_cvttpd_epi32(a); }
 GRYVANE_AVX __m256d v_select(__m256d m, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, m); }
 #endif
+#if defined(GRYVANE_LANES_AVX)
+// AVX-512 operations (comparisons give lane masks), called where the processor has them.
+#define GRYVANE_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+GRYVANE_AVX512 __m512d v_add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+GRYVANE_AVX512 __m512d v_sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+GRYVANE_AVX512 __m512d v_mul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
+GRYVANE_AVX512 __m512d v_div(__m512d a, __m512d b) { return _mm512_div_pd(a, b); }
+GRYVANE_AVX512 __m512d v_min(__m512d a, __m512d b) { return _mm512_maskz_min_pd(0xFF, a, b); }
+GRYVANE_AVX512 __m512d v_max(__m512d a, __m512d b) { return _mm512_maskz_max_pd(0xFF, a, b); }
+GRYVANE_AVX512 __m512d v_andnot(__m512d a, __m512d b) { return _mm512_andnot_pd(a, b); }
+GRYVANE_AVX512 __mmask8 v_lt(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OS); }
+GRYVANE_AVX512 __mmask8 v_ge(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OS); }
+GRYVANE_AVX512 __m256i v_trunc(__m512d a) { return _mm512_maskz_cvttpd_epi32(0xFF, a); }
+GRYVANE_AVX512 __m512d v_select(__mmask8 m, __m512d a, __m512d b) { return _mm512_mask_blend_pd(m, b, a); }
+#undef GRYVANE_AVX512
+#endif
 
 // Lane by lane: a where the mask (all bits or none) is set, else b.
 #define GRYVANE_SELECT(M, A, B) v_select((M), (A), (B))
@@ -431,7 +447,7 @@ GRYVANE_AVX __m256d v_select(__m256d m, __m256d a, __m256d b) { return _mm256_bl
     const VEC B = GRYVANE_CLAMP(b0, lo, hi);                                                   \
     const VEC e1 = v_andnot(sign, v_sub(X3, X0));                                              \
     const VEC e2 = v_andnot(sign, v_sub(X1, X2));                                              \
-    const VEC m = v_lt(e2, e1);                                                                \
+    const auto m = v_lt(e2, e1);                                                               \
     const VEC s = GRYVANE_SELECT(m, e1, e2);                                                   \
     const VEC t1 = v_div(GRYVANE_SELECT(m, v_sub(x, X0), v_sub(x, X2)), s);                    \
     const VEC t2 = v_div(GRYVANE_SELECT(m, v_sub(x, X3), v_sub(x, X1)), s);                    \
@@ -444,7 +460,7 @@ GRYVANE_AVX __m256d v_select(__m256d m, __m256d a, __m256d b) { return _mm256_bl
     /* Truncation gives INT32_MIN for NaN and beyond the range, as to_int32 does below it;   \
        at or above INT32_MAX the clamp below gives hi. */                                      \
     const VEC whole = FROMINT(v_trunc(e));                                                     \
-    const VEC big = v_ge(e, SET1((double)INT32_MAX));                                          \
+    const auto big = v_ge(e, SET1((double)INT32_MAX));                                         \
     const VEC r = GRYVANE_SELECT(big, hi, GRYVANE_CLAMP(whole, lo, hi));
 
 // The body on the cells waiting in q from slot n on.
@@ -485,14 +501,14 @@ bool has_avx() {
 // stored, and its corners (the two neighbouring latitudes and longitudes of each row as
 // stored, or the first kept corner). The last cell fills the lanes after `count`.
 struct Gathered {
-    static constexpr int kSize = 128;
+    static constexpr int kSize = 128, kLanes = 8;
     int count = 0;
-    alignas(32) int32_t j[kSize + 4], g[kSize + 4];
-    alignas(32) uint32_t top[kSize + 4], bottom[kSize + 4];
-    alignas(32) uint64_t lat0[kSize + 4], lat1[kSize + 4], lon0[kSize + 4], lon1[kSize + 4];
-    alignas(32) double x[kSize + 4];
+    alignas(64) int32_t j[kSize + kLanes], g[kSize + kLanes];
+    alignas(64) uint32_t top[kSize + kLanes], bottom[kSize + kLanes];
+    alignas(64) uint64_t lat0[kSize + kLanes], lat1[kSize + kLanes], lon0[kSize + kLanes], lon1[kSize + kLanes];
+    alignas(64) double x[kSize + kLanes];
     void pad() {
-        for (int n = count; n % 4; n++) {
+        for (int n = count; n % kLanes; n++) {
             j[n] = j[n - 1], g[n] = g[n - 1], top[n] = top[n - 1], bottom[n] = bottom[n - 1];
             lat0[n] = lat0[n - 1], lat1[n] = lat1[n - 1], lon0[n] = lon0[n - 1], lon1[n] = lon1[n - 1];
             x[n] = x[n - 1];
@@ -503,6 +519,12 @@ struct Gathered {
 bool has_avx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
+}
+
+bool has_avx512() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                               __builtin_cpu_supports("avx512vl");
+    return avx512;
 }
 
 #define GRYVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -578,6 +600,95 @@ __attribute__((target("avx2"))) void estimate_gathered(const BilinearRows::Plan 
         }
     }
 }
+
+#define GRYVANE_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+
+template <typename T>
+GRYVANE_AVX512 void split_values(__m256i pairs, __m256i *first, __m256i *second) {
+    if constexpr (std::is_signed<T>::value) {
+        *first = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16), *second = _mm256_srai_epi32(pairs, 16);
+    } else {
+        *first = _mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF)), *second = _mm256_srli_epi32(pairs, 16);
+    }
+}
+
+GRYVANE_AVX512 void split_points(__m512i pairs, __m512d *first, __m512d *second) {
+    const __m512i order = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m512 t = _mm512_maskz_permutexvar_ps(0xFFFF, order, _mm512_castsi512_ps(pairs));
+    const __m512d halves = _mm512_castps_pd(t);
+    *first = _mm512_maskz_cvtps_pd(0xFF, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, halves, 0)));
+    *second = _mm512_maskz_cvtps_pd(0xFF, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, halves, 1)));
+}
+
+GRYVANE_AVX512 __m512d join(__m256d low, __m256d high) {
+    return _mm512_mask_broadcast_f64x4(_mm512_maskz_broadcast_f64x4(0x0F, low), 0xF0, high);
+}
+
+// Conversions written with an all-lanes mask: the plain forms leave lanes undefined first,
+// which some compilers report as uninitialised.
+GRYVANE_AVX512 __m512d from_int32(__m256i a) { return _mm512_maskz_cvtepi32_pd(0xFF, a); }
+#undef GRYVANE_AVX512
+
+// The same, eight cells at a time.
+template <typename T, bool Cached>
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void estimate_gathered8(
+    const BilinearRows::Plan &p, const Gathered &q, double y, long shift, void *out) {
+    const __m256i nodata = _mm256_set1_epi32(8421);
+    const double *xs = p.xs.data();
+    for (int n = 0; n < q.count; n += 8) {
+        // Eight neighbouring output cells (most of a row inside the swath) read their
+        // positions and take their 16-bit results in one piece.
+        const bool run = n + 8 <= q.count && q.j[n + 7] - q.j[n] == 7;
+        __m256i i0, i1, i2, i3;
+        split_values<T>(_mm256_load_si256((const __m256i *)(q.top + n)), &i0, &i1);
+        split_values<T>(_mm256_load_si256((const __m256i *)(q.bottom + n)), &i2, &i3);
+        const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(i0, nodata), _mm256_cmpeq_epi32(i1, nodata)),
+                                            _mm256_or_si256(_mm256_cmpeq_epi32(i2, nodata), _mm256_cmpeq_epi32(i3, nodata)));
+        const int noData = _mm256_movemask_ps(_mm256_castsi256_ps(hit));
+        const __m512d V0 = from_int32(i0), V1 = from_int32(i1), V2 = from_int32(i2), V3 = from_int32(i3);
+        __m512d X0, X1, X2, X3, Y0, Y1, Y2, Y3;
+        if constexpr (Cached) {
+            const double *xy = p.xy;
+            const long below = 2 * p.cacheCols;
+            const double *c[8];
+            for (int k = 0; k < 8; k++) c[k] = xy + 2 * (long)q.g[n + k];
+            __m256d x0[2], y0[2], x1[2], y1[2], x2[2], y2[2], x3[2], y3[2];
+            for (int h = 0; h < 2; h++) {
+                const double *const *d = c + 4 * h;
+                split_kept(d[0], d[1], d[2], d[3], &x0[h], &y0[h], &x1[h], &y1[h]);
+                split_kept(d[0] + below, d[1] + below, d[2] + below, d[3] + below, &x2[h], &y2[h], &x3[h], &y3[h]);
+            }
+            X0 = join(x0[0], x0[1]), X1 = join(x1[0], x1[1]), X2 = join(x2[0], x2[1]), X3 = join(x3[0], x3[1]);
+            Y0 = join(y0[0], y0[1]), Y1 = join(y1[0], y1[1]), Y2 = join(y2[0], y2[1]), Y3 = join(y3[0], y3[1]);
+        } else {
+            split_points(_mm512_load_si512(q.lat0 + n), &Y0, &Y1);
+            split_points(_mm512_load_si512(q.lat1 + n), &Y2, &Y3);
+            split_points(_mm512_load_si512(q.lon0 + n), &X0, &X1);
+            split_points(_mm512_load_si512(q.lon1 + n), &X2, &X3);
+        }
+        const __m512d x = run ? _mm512_loadu_pd(xs + q.j[n])
+                              : _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF,
+                                                         _mm256_load_si256((const __m256i *)(q.j + n)), xs, 8);
+        GRYVANE_ESTIMATE_BODY(__m512d, _mm512_set1_pd, from_int32)
+        const __m256i whole8 = v_trunc(r);
+        if (run && p.sizeCode == 0) {
+            // As finish_sht: 8421 becomes 8420, a cell holding 8421 keeps V00, and the
+            // 16-bit frame keeps the low half.
+            const __m256i bumped = _mm256_blendv_epi8(whole8, _mm256_set1_epi32(8420), _mm256_cmpeq_epi32(whole8, nodata));
+            const __m256i result = _mm256_blendv_epi8(bumped, i0, hit);
+            _mm_storeu_si128((__m128i *)((int16_t *)out + q.j[n] + shift), _mm256_cvtepi32_epi16(result));
+            continue;
+        }
+        alignas(32) int32_t est[8], v00[8];
+        _mm256_store_si256((__m256i *)est, whole8);
+        _mm256_store_si256((__m256i *)v00, i0);
+        const int lanes = std::min(8, q.count - n);
+        for (int c = 0; c < lanes; c++) {
+            const Result res = noData >> c & 1 ? Result{(double)v00[c], false, 0} : Result{0, true, est[c]};
+            store_result(p, out, q.j[n + c] + shift, res);
+        }
+    }
+}
 #endif
 #undef GRYVANE_ESTIMATE_LANES
 #undef GRYVANE_ESTIMATE_BODY
@@ -600,15 +711,15 @@ void gather_row(const BilinearRows::Plan &p, const Reader &reader, double y, con
     auto flush = [&]() {
         if (q.count == 0) return;
         q.pad();
-        estimate_gathered<T, Cached>(p, q, y, shift, out);
+        if (p.lanes == 8) estimate_gathered8<T, Cached>(p, q, y, shift, out);
+        else estimate_gathered<T, Cached>(p, q, y, shift, out);
         q.count = 0;
     };
     for (long j = first; j < last; j++) {
         const uint16_t i = ri[j], k = rj[j];
         if (i == 65535) continue;
-        const double x = p.xs[j];
         if (i > 32767 || k > 32767) {
-            store_result(p, out, j + shift, member(reader, k, i, x, y, p.use250, false));
+            store_result(p, out, j + shift, member(reader, k, i, p.xs[j], y, p.use250, false));
             continue;
         }
         const long wr = std::clamp<long>(i - p.firstRow, 0, p.rowMax);
@@ -630,15 +741,20 @@ void gather_row(const BilinearRows::Plan &p, const Reader &reader, double y, con
                 }
             }
             if (longWay) {
-                store_result(p, out, j + shift, member(reader, k, i, x, y, p.use250, false));
+                store_result(p, out, j + shift, member(reader, k, i, p.xs[j], y, p.use250, false));
                 continue;
             }
+            // Read again four or eight cells later: fetched now, while this loop waits less.
+            __builtin_prefetch(p.xy + 2 * c0);
+            __builtin_prefetch(p.xy + 2 * c2);
             g0 = c0;
         } else {
             g0 = p.use250 ? d0 : (wr + p.firstRow) * p.geoCols + wc + p.firstCol;
         }
         const int n = q.count;
-        q.j[n] = (int32_t)j, q.g[n] = (int32_t)g0, q.x[n] = x;
+        q.j[n] = (int32_t)j;
+        if constexpr (Cached) q.g[n] = (int32_t)g0;
+        if (p.lanes == 4) q.x[n] = p.xs[j];
         std::memcpy(&q.top[n], data + d0, sizeof(uint32_t));
         std::memcpy(&q.bottom[n], data + d0 + p.wcols, sizeof(uint32_t));
         if constexpr (!Cached) {
@@ -660,7 +776,7 @@ void fast_row(const BilinearRows::Plan &p, double y, const uint16_t *ri, const u
     const Reader reader{p.data, p.element == kShort ? 0 : (p.numberType == 0 ? -1 : p.numberType)};
 #if defined(GRYVANE_LANES_AVX)
     if constexpr (std::is_integral<T>::value && sizeof(T) == 2) {
-        if (p.gathered) return gather_row<T, Cached>(p, reader, y, ri, rj, first, last, shift, out);
+        if (p.lanes) return gather_row<T, Cached>(p, reader, y, ri, rj, first, last, shift, out);
     }
 #endif
     auto store = [&](long j, const Result &r) { store_result(p, out, j + shift, r); };
@@ -757,10 +873,10 @@ void fast_row_of(const BilinearRows::Plan &p, double y, const uint16_t *ri, cons
 }  // namespace
 
 namespace {
-bool gathers = true;
+int mostLanes = 8;
 }
 
-void gryvane::set_bilinear_gathers(bool on) { gathers = on; }
+void gryvane::set_bilinear_lanes(int most) { mostLanes = most; }
 
 bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int numberType) {
     Plan &p = plan_;
@@ -798,8 +914,10 @@ bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int number
 #if defined(GRYVANE_LANES_AVX)
     // The lanes take 32-bit element indices.
     const long geoPoints = p.use250 ? (p.rowMax + 2) * p.wcols : (long)b.geoRows * p.geoCols;
-    p.gathered = gathers && has_avx2() && !p.inverseDistance && (p.rowMax + 2) * p.wcols <= INT32_MAX &&
-                 (p.cached ? p.cacheCount : geoPoints) <= INT32_MAX;
+    const bool fits = !p.inverseDistance && (p.rowMax + 2) * p.wcols <= INT32_MAX &&
+                      (p.cached ? p.cacheCount : geoPoints) <= INT32_MAX;
+    if (fits && mostLanes >= 8 && has_avx512()) p.lanes = 8;
+    else if (fits && mostLanes >= 4 && has_avx2()) p.lanes = 4;
 #endif
     p.xs.resize((size_t)t.gridWidth);
     p.ys.resize((size_t)t.gridHeight);

@@ -971,6 +971,13 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             resample(0, high.data(), 22);
             resample(2, high.data(), 22);
             resample(2, high.data(), 23);
+            // Values about 8421 (never 8421 itself): estimates of 8421 are stored as 8420.
+            std::vector<uint16_t> near(window.size());
+            for (size_t k = 0; k < window.size(); k++) {
+                const uint16_t v = (uint16_t)(8400 + window[k] % 45);
+                near[k] = window[k] == 8421 ? 8421 : (v == 8421 ? 8422 : v);
+            }
+            resample(0, near.data(), 22);
             std::vector<uint8_t> bytes(window.size());
             for (size_t k = 0; k < window.size(); k++) bytes[k] = (uint8_t)(window[k] * 7);
             resample(1, bytes.data(), 21);
@@ -987,19 +994,22 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         for (bool bilinear : {false, true}) {
             const Result plain = run(swath, code, bilinear, false);
             const Result fast = run(swath, code, bilinear, true);
-            // 16-bit values through the queued copies instead of straight into the lanes.
-            gryvane::set_bilinear_gathers(false);
-            const Result queued = bilinear ? run(swath, code, bilinear, true) : Result{};
-            gryvane::set_bilinear_gathers(true);
+            // 16-bit values four lanes at a time (where the processor has eight) and through
+            // the queued copies instead of straight into the lanes.
+            std::vector<Result> narrower;
+            for (int lanes : {4, 0}) {
+                if (!bilinear) break;
+                gryvane::set_bilinear_lanes(lanes);
+                narrower.push_back(run(swath, code, bilinear, true));
+            }
+            gryvane::set_bilinear_lanes(8);
             SCOPED_TRACE(testing::Message() << "swath " << swath << " code " << code
                                             << (bilinear ? " bilinear" : " nearest"));
             ASSERT_FALSE(plain.maps.empty());
             EXPECT_TRUE(plain.maps == fast.maps);
             EXPECT_TRUE(plain.nearest == fast.nearest);
             EXPECT_TRUE(plain.bilinear == fast.bilinear);
-            if (bilinear) {
-                EXPECT_TRUE(plain.bilinear == queued.bilinear);
-            }
+            for (const Result &other : narrower) EXPECT_TRUE(plain.bilinear == other.bilinear);
             for (int k = 0; k < 3; k++) EXPECT_EQ(plain.counters[k], fast.counters[k]) << k;
             EXPECT_EQ(plain.footprint, fast.footprint);
             EXPECT_GT(plain.footprint.size(), 2u);
