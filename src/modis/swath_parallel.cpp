@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -26,6 +27,84 @@ bool swath_fast() { return fast; }
 double swath_clock() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// Worker threads kept between calls, idle on a condition variable. One call at a time uses
+// them; a call made meanwhile (from a job, or from another thread) starts its own threads.
+struct Workers {
+    std::mutex lock;
+    std::condition_variable wake, done;
+    std::vector<std::thread> threads;
+    void (*job)(void *) = nullptr;
+    void *context = nullptr;
+    unsigned long generation = 0;
+    long wanted = 0, taken = 0, finished = 0;
+
+    void serve() {
+        unsigned long seen = 0;
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            wake.wait(held, [&] { return generation != seen; });
+            seen = generation;
+            if (taken >= wanted) continue;  // the call has closed, or has enough workers
+            taken++;
+            void (*const run)(void *) = job;
+            void *const with = context;
+            held.unlock();
+            run(with);
+            held.lock();
+            if (++finished == taken) done.notify_all();
+        }
+    }
+};
+
+std::atomic<bool> workersBusy{false};
+
+// Never destroyed: idle workers simply end with the process.
+Workers *workers_for(long helpers) {
+    static Workers *const kept = new Workers;
+    std::lock_guard<std::mutex> held(kept->lock);
+    while ((long)kept->threads.size() < helpers) {
+        try {
+            kept->threads.emplace_back([] { kept->serve(); });
+            kept->threads.back().detach();
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    return kept->threads.empty() ? nullptr : kept;
+}
+
+}  // namespace
+
+bool run_on_workers(long helpers, void (*job)(void *), void *context) {
+    bool idle = false;
+    if (helpers < 1 || !workersBusy.compare_exchange_strong(idle, true)) return false;
+    Workers *w = workers_for(helpers);
+    if (!w) {
+        workersBusy = false;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> held(w->lock);
+        w->job = job, w->context = context;
+        w->wanted = std::min(helpers, (long)w->threads.size());
+        w->taken = w->finished = 0;
+        w->generation++;
+    }
+    w->wake.notify_all();
+    job(context);
+    {
+        // Close the call: workers waking from now on stay out of it.
+        std::unique_lock<std::mutex> held(w->lock);
+        w->wanted = w->taken;
+        w->done.wait(held, [&] { return w->finished == w->taken; });
+        w->job = nullptr, w->context = nullptr;
+    }
+    workersBusy = false;
+    return true;
 }
 
 bool transform_reentrant(ProjectionTransform f) { return gctp_output_transform_reentrant(f); }

@@ -30,8 +30,13 @@ struct SwathStageTimes {
 extern SwathStageTimes swath_times;
 double swath_clock();
 
+// Runs job(context) on up to `helpers` kept worker threads beside the calling thread, which
+// runs it too, and returns once every worker that took part is done. False (nothing run)
+// when the workers are busy with another call or cannot be started.
+bool run_on_workers(long helpers, void (*job)(void *), void *context);
+
 // Runs f(first, last) over blocks of [0, n) on up to as many workers as the machine has
-// cores; every worker is joined before it returns. f must touch no shared state but the
+// cores; every worker is done before it returns. f must touch no shared state but the
 // items of its own block.
 template <typename F>
 void parallel_blocks(long n, long block, F f) {
@@ -48,6 +53,9 @@ void parallel_blocks(long n, long block, F f) {
             f(first, std::min(first + block, n));
         }
     };
+    if (workers <= 1) return run();
+    // Kept workers: starting threads costs about as much as a band's whole work.
+    if (run_on_workers(workers - 1, [](void *c) { (*(decltype(run) *)c)(); }, &run)) return;
     std::vector<std::thread> threads;
     for (long i = 1; i < workers; i++) {
         try {
