@@ -95,15 +95,22 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
         w->generation++;
     }
     w->wake.notify_all();
-    job(context);
-    {
-        // Close the call: workers waking from now on stay out of it.
+    // Close the call, even when this thread's share throws: workers waking from then on
+    // stay out of it, and the ones in it are waited for before the job's frame goes.
+    auto close = [w] {
         std::unique_lock<std::mutex> held(w->lock);
         w->wanted = w->taken;
         w->done.wait(held, [&] { return w->finished == w->taken; });
         w->job = nullptr, w->context = nullptr;
+        workersBusy = false;
+    };
+    try {
+        job(context);
+    } catch (...) {
+        close();
+        throw;
     }
-    workersBusy = false;
+    close();
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -45,6 +47,24 @@ TEST(SwathWorkers, CallsFromJobsAndFromOtherThreadsRunThemselves) {
         });
     for (std::thread &c : callers) c.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(SwathWorkers, AThrowingBlockLeavesTheWorkersForTheNextCall) {
+    // Only the calling thread's share may throw (a worker's would end the program); the
+    // blocks take long enough for it to get some.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> thrown{false};
+    EXPECT_THROW(gryvane::parallel_blocks(64, 1, [&](long, long) {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     if (std::this_thread::get_id() == caller && !thrown.exchange(true))
+                         throw std::runtime_error("caller's block");
+                 }),
+                 std::runtime_error);
+    // The kept workers are free again.
+    std::atomic<int> runs{0};
+    EXPECT_TRUE(gryvane::run_on_workers(1, [](void *c) { ++*(std::atomic<int> *)c; }, &runs));
+    EXPECT_GE(runs.load(), 1);
+    EXPECT_TRUE(covers_once(1000, 8));
 }
 
 }  // namespace
