@@ -496,25 +496,34 @@ bool has_avx() {
 #endif
 
 #if defined(GRYVANE_LANES_AVX)
-// Cells of one map row bound for the gathered estimate, four lanes at a time: output
-// column, position, the two neighbouring values of the cell's top and bottom rows as
-// stored, and its corners (the two neighbouring latitudes and longitudes of each row as
-// stored, or the first kept corner). The last cell fills the lanes after `count`.
+// Cells of one map row bound for the gathered estimate, four or eight lanes at a time:
+// output column, the two neighbouring values of the cell's top and bottom rows as stored,
+// and its corners (the two neighbouring latitudes and longitudes of each row as stored, or
+// the first kept corner). The last cell fills the lanes after `count`.
 struct Gathered {
     static constexpr int kSize = 128, kLanes = 8;
     int count = 0;
     alignas(64) int32_t j[kSize + kLanes], g[kSize + kLanes];
     alignas(64) uint32_t top[kSize + kLanes], bottom[kSize + kLanes];
     alignas(64) uint64_t lat0[kSize + kLanes], lat1[kSize + kLanes], lon0[kSize + kLanes], lon1[kSize + kLanes];
-    alignas(64) double x[kSize + kLanes];
     void pad() {
         for (int n = count; n % kLanes; n++) {
             j[n] = j[n - 1], g[n] = g[n - 1], top[n] = top[n - 1], bottom[n] = bottom[n - 1];
             lat0[n] = lat0[n - 1], lat1[n] = lat1[n - 1], lon0[n] = lon0[n - 1], lon1[n] = lon1[n - 1];
-            x[n] = x[n - 1];
         }
     }
 };
+
+// The lanes' results from slot n on, cell by cell: V00 where the cell holds 8421 (bit c of
+// `noData`), else the estimate.
+inline void store_lanes(const BilinearRows::Plan &p, const Gathered &q, int n, int lanes,
+                        int noData, const int32_t *est, const int32_t *v00, long shift,
+                        void *out) {
+    for (int c = 0; c < std::min(lanes, q.count - n); c++) {
+        const Result res = noData >> c & 1 ? Result{(double)v00[c], false, 0} : Result{0, true, est[c]};
+        store_result(p, out, q.j[n + c] + shift, res);
+    }
+}
 
 bool has_avx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -565,6 +574,7 @@ __attribute__((target("avx2"))) void estimate_gathered(const BilinearRows::Plan 
                                                        const Gathered &q, double y, long shift,
                                                        void *out) {
     const __m128i nodata = _mm_set1_epi32(8421);
+    const double *xs = p.xs.data();
     for (int n = 0; n < q.count; n += 4) {
         __m128i i0, i1, i2, i3;
         split_values<T>(_mm_load_si128((const __m128i *)(q.top + n)), &i0, &i1);
@@ -588,16 +598,12 @@ __attribute__((target("avx2"))) void estimate_gathered(const BilinearRows::Plan 
             split_points(_mm256_load_si256((const __m256i *)(q.lon0 + n)), &X0, &X1);
             split_points(_mm256_load_si256((const __m256i *)(q.lon1 + n)), &X2, &X3);
         }
-        const __m256d x = _mm256_load_pd(q.x + n);
+        const __m256d x = _mm256_setr_pd(xs[q.j[n]], xs[q.j[n + 1]], xs[q.j[n + 2]], xs[q.j[n + 3]]);
         GRYVANE_ESTIMATE_BODY(__m256d, _mm256_set1_pd, _mm256_cvtepi32_pd)
         alignas(16) int32_t est[4], v00[4];
         _mm_store_si128((__m128i *)est, v_trunc(r));
         _mm_store_si128((__m128i *)v00, i0);
-        const int lanes = std::min(4, q.count - n);
-        for (int c = 0; c < lanes; c++) {
-            const Result res = noData >> c & 1 ? Result{(double)v00[c], false, 0} : Result{0, true, est[c]};
-            store_result(p, out, q.j[n + c] + shift, res);
-        }
+        store_lanes(p, q, n, 4, noData, est, v00, shift, out);
     }
 }
 
@@ -682,11 +688,7 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void estimate_gathered8(
         alignas(32) int32_t est[8], v00[8];
         _mm256_store_si256((__m256i *)est, whole8);
         _mm256_store_si256((__m256i *)v00, i0);
-        const int lanes = std::min(8, q.count - n);
-        for (int c = 0; c < lanes; c++) {
-            const Result res = noData >> c & 1 ? Result{(double)v00[c], false, 0} : Result{0, true, est[c]};
-            store_result(p, out, q.j[n + c] + shift, res);
-        }
+        store_lanes(p, q, n, 8, noData, est, v00, shift, out);
     }
 }
 #endif
@@ -744,7 +746,7 @@ void gather_row(const BilinearRows::Plan &p, const Reader &reader, double y, con
                 store_result(p, out, j + shift, member(reader, k, i, p.xs[j], y, p.use250, false));
                 continue;
             }
-            // Read again four or eight cells later: fetched now, while this loop waits less.
+            // Read when the queue is flushed: fetched now, the lanes find them in the cache.
             __builtin_prefetch(p.xy + 2 * c0);
             __builtin_prefetch(p.xy + 2 * c2);
             g0 = c0;
@@ -754,7 +756,6 @@ void gather_row(const BilinearRows::Plan &p, const Reader &reader, double y, con
         const int n = q.count;
         q.j[n] = (int32_t)j;
         if constexpr (Cached) q.g[n] = (int32_t)g0;
-        if (p.lanes == 4) q.x[n] = p.xs[j];
         std::memcpy(&q.top[n], data + d0, sizeof(uint32_t));
         std::memcpy(&q.bottom[n], data + d0 + p.wcols, sizeof(uint32_t));
         if constexpr (!Cached) {

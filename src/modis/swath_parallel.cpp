@@ -36,7 +36,7 @@ namespace {
 struct Workers {
     std::mutex lock;
     std::condition_variable wake, done;
-    std::vector<std::thread> threads;
+    long started = 0;  // detached; they serve until the process ends
     void (*job)(void *) = nullptr;
     void *context = nullptr;
     unsigned long generation = 0;
@@ -66,15 +66,14 @@ std::atomic<bool> workersBusy{false};
 Workers *workers_for(long helpers) {
     static Workers *const kept = new Workers;
     std::lock_guard<std::mutex> held(kept->lock);
-    while ((long)kept->threads.size() < helpers) {
+    for (; kept->started < helpers; kept->started++) {
         try {
-            kept->threads.emplace_back([] { kept->serve(); });
-            kept->threads.back().detach();
+            std::thread([] { kept->serve(); }).detach();
         } catch (const std::system_error &) {
             break;
         }
     }
-    return kept->threads.empty() ? nullptr : kept;
+    return kept->started ? kept : nullptr;
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
     {
         std::lock_guard<std::mutex> held(w->lock);
         w->job = job, w->context = context;
-        w->wanted = std::min(helpers, (long)w->threads.size());
+        w->wanted = std::min(helpers, w->started);
         w->taken = w->finished = 0;
         w->generation++;
     }
