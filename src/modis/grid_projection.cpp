@@ -129,6 +129,9 @@ void gryvane::get_prominmax(int columns, int rows, double lonMin, double lonMax,
     *xMin = x0, *xMax = x1, *yMin = y0, *yMax = y1;
 }
 
+namespace {
+
+// Residuals of the fit: projected extent of the candidate box minus the target.
 void Plot_fcn(int *, int *, double *box, double *residuals, int *) {
     const TileFitState &l = LEVEN;
     double x0, x1, y0, y1;
@@ -139,6 +142,8 @@ void Plot_fcn(int *, int *, double *box, double *residuals, int *) {
     residuals[2] = y0 - l.yMin;
     residuals[3] = y1 - l.yMax;
 }
+
+}  // namespace
 
 void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax, int width,
                               int height, double *lonMin, double *lonMax, double *latMin,

@@ -29,8 +29,6 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
                               int height, double *lonMin, double *lonMax, double *latMin,
                               double *latMax, const char *gridName, GridForward forward,
                               GridInverse inverse);
-// Residuals of the fit: projected extent of the candidate box minus the target.
-void Plot_fcn(int *m, int *n, double *box, double *residuals, int *flag);
 
 namespace gryvane {
 // The fit's own projected extent of a box (not the public one of the output model):

@@ -1,0 +1,230 @@
+// FFT smoothing of the visible curves: the straight line through the end values is
+// removed, the series padded to a power of two, damped in the frequency domain, brought
+// back and the line restored.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "app/app.h"
+#include "app/numeric.h"
+#include "content/content.h"
+#include "plot/curve_fit.h"
+#include "plot/plot.h"
+
+using namespace gryvane::fitting;
+
+// Exchange sort of indices: which of equal values comes first decides which ordinate a
+// merged spline knot keeps, so the permutation is the exchange sort's own. A series that
+// already never decreases is left in place, which is what the exchange sort does with it.
+void tri_nuag(const float *values, int *index, int count) {
+    for (int i = 0; i < count; ++i) index[i] = i;
+    bool ordered = true;
+    for (int i = 1; i < count && ordered; ++i) ordered = !(values[i - 1] > values[i]);
+    if (ordered) return;
+    for (int i = 0; i < count - 1; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (values[index[i]] > values[index[j]]) std::swap(index[i], index[j]);
+}
+
+// data holds 2n floats (n complex values), indexed from 1 in the comments' sense.
+void histo_four1(float *data, int nn, int isign) {
+    auto d = [data](int i) -> float & { return data[i - 1]; };
+    int n = nn << 1;
+    int j = 1;
+    for (int i = 1; i < n; i += 2) {
+        if (j > i) {
+            std::swap(d(j), d(i));
+            std::swap(d(j + 1), d(i + 1));
+        }
+        int m = n >> 1;
+        while (m >= 2 && j > m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    int mmax = 2;
+    while (n > mmax) {
+        int istep = mmax << 1;
+        double theta = 6.28318530717959 / (isign * mmax);
+        double wtemp = std::sin(0.5 * theta);
+        double wpr = -2.0 * wtemp * wtemp, wpi = std::sin(theta);
+        double wr = 1.0, wi = 0.0;
+        for (int m = 1; m < mmax; m += 2) {
+            for (int i = m; i <= n; i += istep) {
+                int k = i + mmax;
+                float tempr = float(wr * d(k) - wi * d(k + 1));
+                float tempi = float(wr * d(k + 1) + wi * d(k));
+                d(k) = d(i) - tempr;
+                d(k + 1) = d(i + 1) - tempi;
+                d(i) += tempr;
+                d(i + 1) += tempi;
+            }
+            wtemp = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + wtemp * wpi + wi;
+        }
+        mmax = istep;
+    }
+}
+
+// data holds 2n real values and two scratch elements.
+void histo_realft(float *data, int n, int isign) {
+    auto d = [data](int i) -> float & { return data[i - 1]; };
+    double theta = 3.141592653589795 / double(n);
+    float c1 = 0.5f, c2;
+    if (isign == 1) {
+        c2 = -0.5f;
+        histo_four1(data, n, 1);
+        d(2 * n + 1) = d(1);
+        d(2 * n + 2) = d(2);
+    } else {
+        c2 = 0.5f;
+        theta = -theta;
+        d(2 * n + 1) = d(2);
+        d(2 * n + 2) = 0.0f;
+        d(2) = 0.0f;
+    }
+    double wtemp = std::sin(0.5 * theta);
+    double wpr = -2.0 * wtemp * wtemp, wpi = std::sin(theta);
+    double wr = 1.0, wi = 0.0;
+    for (int i = 1; i <= n / 2 + 1; ++i) {
+        int i1 = i + i - 1, i2 = i1 + 1, i3 = n + n + 3 - i2, i4 = i3 + 1;
+        float h1r = c1 * (d(i1) + d(i3));
+        float h1i = c1 * (d(i2) - d(i4));
+        float h2r = -c2 * (d(i2) + d(i4));
+        float h2i = c2 * (d(i1) - d(i3));
+        d(i1) = float(h1r + wr * h2r - wi * h2i);
+        d(i2) = float(h1i + wr * h2i + wi * h2r);
+        d(i3) = float(h1r - wr * h2r + wi * h2i);
+        d(i4) = float(-h1i + wr * h2i + wi * h2r);
+        wtemp = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + wtemp * wpi + wi;
+    }
+    if (isign == 1) d(2) = d(2 * n + 1);
+    else histo_four1(data, n, -1);
+}
+
+void histo_smoo(float *, float *y, int j, float w, int m) {
+    if (j < 2) return;  // a single point has no line to remove and stays as it is
+    auto Y = [y](int k) -> float & { return y[k - 1]; };
+    float g = (w / float(m)) * (w / float(m));
+    float y1 = Y(1), yn = Y(j), r = 1.0f / float(j - 1);
+    for (int k = 1; k <= j; ++k) Y(k) -= r * (y1 * float(j - k) + yn * float(k - 1));
+    for (int k = j + 1; k <= m; ++k) Y(k) = 0.0f;
+    int N = m / 2;
+    histo_realft(y, N, 1);
+    y[0] /= float(N);
+    float f = 1.0f;
+    for (int k = 1; k < N; ++k) {
+        if (f != 0.0f) {
+            f = (1.0f - g * float(k) * float(k)) / float(N);
+            if (f < 0.0f) f = 0.0f;
+            y[2 * k] *= f;
+            y[2 * k + 1] *= f;
+        } else {
+            y[2 * k] = y[2 * k + 1] = 0.0f;
+        }
+    }
+    float last = (1.0f - 0.25f * w * w) / float(N);
+    y[1] *= last > 0.0f ? last : 0.0f;
+    histo_realft(y, N, -1);
+    for (int k = 1; k <= j; ++k) Y(k) += r * (y1 * float(j - k) + yn * float(k - 1));
+}
+
+namespace {
+
+// Smallest power of two, from 2, not below trunc(n + 2w).
+int padded_length(long n, float w) {
+    long target = gryvane::float_to_int<long>(double(float(float(n) + 2.0f * w)));
+    long m = 2;
+    while (m < target && m < (1L << 29)) m <<= 1;
+    return int(m);
+}
+
+// Sorts the selected points of the result by abscissa and smooths the ordinates.
+bool sort_and_smooth(const Result &r, int j, float w, int m) {
+    CurveData &R = GRAPH[r.window].curves[r.curve];
+    const float *a = COMPXFY ? R.y : R.x;
+    std::vector<int> index(static_cast<size_t>(j));
+    tri_nuag(a, index.data(), j);
+    size_t room = sizeof(float) * size_t(m + 10);
+    float *nx = static_cast<float *>(std::calloc(1, room));
+    float *ny = static_cast<float *>(std::calloc(1, room));
+    if (!nx || !ny) {
+        std::free(nx);
+        std::free(ny);
+        return false;
+    }
+    for (int k = 0; k < j; ++k) {
+        nx[k] = R.x[index[size_t(k)]];
+        ny[k] = R.y[index[size_t(k)]];
+    }
+    std::free(R.x);
+    std::free(R.y);
+    R.x = nx;
+    R.y = ny;
+    histo_smoo(COMPXFY ? R.y : R.x, COMPXFY ? R.x : R.y, j, w, m);
+    map_back(r, j);
+    return true;
+}
+
+}  // namespace
+
+void smoo_histo(float *window) {
+    float w = *window;
+    if (w < 0.0f) w = 0.0f;
+    for (int i = 0; i < PLOT_CURVES; ++i) {
+        if (!is_a_curve(i, windownum)) continue;
+        int n = GRWIN->curves[i].count;
+        if (n <= 2) continue;
+        int h = n / 2;
+        if (float(h) < w) {
+            w = float(h);
+            *window = w;
+        }
+        if (w == 0.0f) return;
+        int m = padded_length(n, w);
+        Result r;
+        if (!take_result(r, i, m + 2, long(m) + 10)) continue;
+        CurveData &R = GRWIN->curves[r.curve];
+        int j = select_points(i, R.x, R.y, MapOrder::XFirst);
+        if (j == 0 || !sort_and_smooth(r, j, w, m)) {
+            release_result(r);
+            continue;
+        }
+        finish_result(r, j, i);
+    }
+    end_of_run();
+}
+
+void smoo_histo_all(float *window) {
+    float w = *window;
+    if (w < 0.0f) w = 0.0f;
+    long t = visible_points();
+    if (t <= 1) return;
+    long h = t / 2;
+    if (float(h) < w) {
+        w = float(h);
+        *window = w;
+    }
+    if (w == 0.0f) return;
+    int m = padded_length(t, w);
+    int ref = reference_curve();
+    Result r;
+    if (!take_result(r, ref, m + 2, long(m) + 10)) {
+        XXX_message("Not enought memory");
+        return;
+    }
+    CurveData &R = GRWIN->curves[r.curve];
+    int j = 0;
+    for (int i = 0; i < PLOT_CURVES; ++i)
+        if (is_a_curve(i, windownum)) j += select_points(i, R.x + j, R.y + j, MapOrder::XFirst);
+    if (j == 0 || !sort_and_smooth(r, j, w, m)) {
+        release_result(r);
+        return;
+    }
+    finish_result(r, j, ref);
+    end_of_run_slot(r.slot);
+}
