@@ -130,6 +130,9 @@ bool take_result(Result &r, int source, int allocated, long room);
 void release_result(const Result &r);
 // True while the result's window still holds it (the user may clear a window meanwhile).
 bool result_alive(const Result &r);
+// A value in units of axis 0 (X) or 1 (Y) of the current window; a formula axis sees
+// the point (x, y).
+float to_axis(int axis, float v, float x, float y);
 // Appends the points of curve i inside the request's interval, in axis space.
 int select_points(int curve, float *xs, float *ys, MapOrder order);
 // Axis space back to data space for `count` points of the result curve.
@@ -144,6 +147,9 @@ int reference_curve();
 long visible_points();
 // Appends to the shared text buffer, never past its end.
 void text_append(const char *s);
+// Starts a report block with its curve number and quality figures; past 2999 characters
+// of report it appends "Too many prints" once per run instead and gives false.
+bool report_head(const char *numberFormat, int number, float sd, float corr, bool *tooMany);
 // The interval rule of the dialogs: equal bounds become the drawn bounds of the
 // independent variable; then the request's X and Y intervals by mode.
 void interval_rule(float *start, float *end);

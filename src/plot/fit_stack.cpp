@@ -2,6 +2,7 @@
 // point selection in axis space, result curves and their finishing, and the three
 // operations on the set of results (clear, keep, splice into the sources).
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,18 +31,6 @@ void set_fit_dialog_view(int dialog, FitDialogView *view) {
 
 namespace fitting {
 namespace {
-
-// A value in axis units of one axis; the formula sees the point's (x, y).
-float to_axis(int axis, float v, float x, float y) {
-    const AxisRecord &a = GRWIN->axis[axis];
-    if (a.type == 1) return v > 0.0f ? float(std::log10(double(v))) : 0.0f;
-    if (a.type == 2) {
-        float out = v;
-        if (!plot_axis_calc(a.formula, &x, &y, &out)) return v;
-        return out;
-    }
-    return v;
-}
 
 // Pixel column (axis 0) or row of an axis-unit value in the window as last laid out.
 double pixel_of(int axis, float v) {
@@ -80,6 +69,17 @@ void back_column(const Result &r, int axis, int count) {
 
 }  // namespace
 
+float to_axis(int axis, float v, float x, float y) {
+    const AxisRecord &a = GRWIN->axis[axis];
+    if (a.type == 1) return v > 0.0f ? float(std::log10(double(v))) : 0.0f;
+    if (a.type == 2) {
+        float out = v;
+        if (!plot_axis_calc(a.formula, &x, &y, &out)) return v;
+        return out;
+    }
+    return v;
+}
+
 void text_append(const char *s) {
     size_t used = std::strlen(text);
     size_t room = sizeof text - 1;
@@ -88,6 +88,22 @@ void text_append(const char *s) {
     if (n > room - used) n = room - used;
     std::memcpy(text + used, s, n);
     text[used + n] = '\0';
+}
+
+bool report_head(const char *numberFormat, int number, float sd, float corr, bool *tooMany) {
+    if (std::strlen(text) > 2999) {
+        if (!*tooMany) text_append("Too many prints\n");
+        *tooMany = true;
+        return false;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, numberFormat, number);
+    text_append(line);
+    std::snprintf(line, sizeof line, "Standard deviation: %g\n", double(sd));
+    text_append(line);
+    std::snprintf(line, sizeof line, "Correlation       : %g\n\n", double(corr));
+    text_append(line);
+    return true;
 }
 
 bool take_result(Result &r, int source, int allocated, long room) {

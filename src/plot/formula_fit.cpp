@@ -148,18 +148,8 @@ Quality quality(int m, int n, const double *fvec) {
 }
 
 void report_block(int number, const Quality &q, const double *params, int n, bool *tooMany) {
-    if (std::strlen(text) > 2999) {
-        if (!*tooMany) text_append("Too many prints\n");
-        *tooMany = true;
-        return;
-    }
+    if (!report_head("\n        Curve number: %2.2d\n", number, q.sd, q.corr, tooMany)) return;
     char line[128];
-    std::snprintf(line, sizeof line, "\n        Curve number: %2.2d\n", number);
-    text_append(line);
-    std::snprintf(line, sizeof line, "Standard deviation: %g\n", double(q.sd));
-    text_append(line);
-    std::snprintf(line, sizeof line, "Correlation       : %g\n\n", double(q.corr));
-    text_append(line);
     for (int k = 0; k < n; ++k) {
         std::snprintf(line, sizeof line, k % 3 == 2 ? "%s = %.6g\n" : "%s = %.6g  ",
                       (formula.opddfit[size_t(k + 4)] + " ").c_str(), params[k]);

@@ -47,19 +47,9 @@ Quality quality(const float *a, const float *o, int n, int degree, const float *
 }
 
 void report(int block, const Quality &q, const float *c, int degree, bool *tooMany) {
-    if (std::strlen(text) > 2999) {
-        if (!*tooMany) text_append("Too many prints\n");
-        *tooMany = true;
-        return;
-    }
-    char line[128];
-    if (block > 1) text_append("\n");
-    std::snprintf(line, sizeof line, "        Curve number: %2.2d\n", block);
-    text_append(line);
-    std::snprintf(line, sizeof line, "Standard deviation: %g\n", double(q.sd));
-    text_append(line);
-    std::snprintf(line, sizeof line, "Correlation       : %g\n\n", double(q.corr));
-    text_append(line);
+    const char *head = block > 1 ? "\n        Curve number: %2.2d\n" : "        Curve number: %2.2d\n";
+    if (!report_head(head, block, q.sd, q.corr, tooMany)) return;
+    char line[64];
     for (int p = 0; p <= degree; ++p) {
         std::snprintf(line, sizeof line, "C%2.2d= %.6g", p, double(c[p]));
         text_append(line);

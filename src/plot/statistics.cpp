@@ -94,16 +94,6 @@ void Plot_moment(const float *v, int n, double *mean, double *adev, double *sdev
 
 namespace {
 
-float to_axis(const AxisRecord &axis, float v, float x, float y) {
-    if (axis.type == 1) return v > 0.0f ? float(std::log10(double(v))) : 0.0f;
-    if (axis.type == 2) {
-        float out = 0.0f;
-        plot_axis_calc(axis.formula, &x, &y, &out);
-        return out;
-    }
-    return v;
-}
-
 struct Column {
     int count = 0;
     double v[11] = {};  // min, max, sum, mean, rms, adev, var, sdev, skew, curt, integral
@@ -125,8 +115,8 @@ std::string curve_statistics_report() {
             if (x == PLOT_MISSING && y == PLOT_MISSING) continue;
             if (x < W.limits[0] || x > W.limits[3] || y < W.limits[1] || y > W.limits[4])
                 continue;
-            xs.push_back(to_axis(W.axis[0], x, x, y));
-            ys.push_back(to_axis(W.axis[1], y, x, y));
+            xs.push_back(gryvane::fitting::to_axis(0, x, x, y));
+            ys.push_back(gryvane::fitting::to_axis(1, y, x, y));
         }
         Column &cx = cols[size_t(2 * j)], &cy = cols[size_t(2 * j + 1)];
         cx.count = cy.count = int(xs.size());
