@@ -516,6 +516,21 @@ TEST_F(CurveFit, AddToGraphKeepsResultsAndReplaceSplices) {
     ASSERT_EQ(c.count, int(expect.size()));
     EXPECT_EQ(c.allocated, c.count);
     for (size_t k = 0; k < expect.size(); ++k) EXPECT_NEAR(c.x[k], expect[k], 1e-5) << k;
+
+    // Pooled with the switch on when pressed: every visible curve receives the result.
+    curve(0, {0, 1, 9}, {0, 1, 9});
+    curve(1, {0, 2, 8, 9}, {0, 2, 8, 9});
+    MERGEALL = 1;
+    fit.x_start = 2.0f, fit.x_end = 9.0f;
+    fit.step = 3.0;  // samples at 2 and 5
+    regres_nuag_all(1, 2);
+    Plot_smoothreplace();
+    EXPECT_EQ(data(0).count, 5);  // 0, 1 | 2, 5 | 9
+    EXPECT_EQ(data(1).count, 5);  // 0 | 2, 5 | 8, 9
+    EXPECT_FLOAT_EQ(data(1).x[1], 2.0f);
+    EXPECT_FLOAT_EQ(data(1).x[2], 5.0f);
+    EXPECT_FLOAT_EQ(data(1).x[3], 8.0f);
+    MERGEALL = 0;
 }
 
 TEST_F(CurveFit, LogAxisFitSamplesUniformlyInLogX) {
@@ -532,6 +547,60 @@ TEST_F(CurveFit, LogAxisFitSamplesUniformlyInLogX) {
         EXPECT_NEAR(R.y[k], 2 * k + 1, 1e-4);
     }
     EXPECT_NEAR(number_after(text, "C01= "), 2.0, 1e-5);
+}
+
+TEST_F(CurveFit, XOfYModeAndFormulaAxis) {
+    // X = f(Y): x = y^2 fitted along Y, sampled over the Y interval.
+    curve(0, {0, 1, 4, 9, 16}, {0, 1, 2, 3, 4});
+    COMPXFY = 1;
+    fit.y_start = 0.0f, fit.y_end = 4.0f;
+    regres_nuag(2, 5);
+    const CurveData &R = data(results()[0]);
+    ASSERT_EQ(R.count, 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(R.y[k], k, 1e-5);
+        EXPECT_NEAR(R.x[k], k * k, 1e-4);
+    }
+    // The formula's x stands for the data's Y: x = 2y + 1 gives a = 2, b = 1.
+    Plot_clearfits();
+    curve(0, {1, 3, 5, 7, 9}, {0, 1, 2, 3, 4});
+    fit.tolerance = 1e-6f;
+    std::string msg;
+    ASSERT_EQ(run_fit("y=a*x+b", "", &msg, 5), 1);
+    EXPECT_NEAR(number_after(text, "a  = "), 2.0, 1e-5) << text;
+    EXPECT_NEAR(number_after(text, "b  = "), 1.0, 1e-5) << text;
+    const CurveData &F = data(results()[0]);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(F.y[k], k, 1e-5);
+        EXPECT_NEAR(F.x[k], 2 * k + 1, 1e-4);
+    }
+    // Pooled: one verdict of the pooled table and one block.
+    Plot_clearfits();
+    COMPXFY = 0;
+    MERGEALL = 1;
+    curve(0, {0, 1, 2}, {1, 3, 5});
+    curve(1, {3, 4}, {7, 9});
+    fit.x_start = 0.0f, fit.x_end = 4.0f;
+    ASSERT_EQ(run_fit("y=a*x+b", "", &msg, 5), 1);
+    EXPECT_EQ(results().size(), 1u);
+    EXPECT_NE(std::string(text).find("the input relative error\n"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("Curve number: 02"), std::string::npos);
+    MERGEALL = 0;
+
+    // A formula X axis u = 2x: the fit works on u and the result comes back to x.
+    Plot_clearfits();
+    GRAPH[1].shown[1] = 0;
+    curve(0, {0, 1, 2, 3, 4}, {1, 4, 7, 10, 13});
+    GRAPH[1].axis[0].type = 2;
+    std::snprintf(GRAPH[1].axis[0].formula, sizeof GRAPH[1].axis[0].formula, "x*2");
+    axes(0.0f, 8.0f, -100.0f, 100.0f);
+    regres_nuag(1, 5);
+    EXPECT_NEAR(number_after(text, "C01= "), 1.5, 1e-5);
+    const CurveData &U = data(results()[0]);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(U.x[k], k, 1e-3);
+        EXPECT_NEAR(U.y[k], 3 * k + 1, 1e-4);
+    }
 }
 
 // ---- Dialog rules ----
