@@ -7,7 +7,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
 
@@ -213,10 +212,7 @@ void smoo_histo_all(float *window) {
     int m = padded_length(t, w);
     int ref = reference_curve();
     Result r;
-    if (!take_result(r, ref, m + 2, long(m) + 10)) {
-        XXX_message("Not enought memory");
-        return;
-    }
+    if (!take_result(r, ref, m + 2, long(m) + 10)) return;
     CurveData &R = GRWIN->curves[r.curve];
     int j = 0;
     for (int i = 0; i < PLOT_CURVES; ++i)

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "content/content.h"
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
 
@@ -114,13 +115,13 @@ bool take_result(Result &r, int source, int allocated, long room) {
     int slot = get_fit_stack();
     if (slot < 0) return false;
     CurveData &c = GRWIN->curves[curve];
-    if (room > (1L << 30)) return false;
     size_t bytes = sizeof(float) * size_t(room > 0 ? room : 1);
-    float *x = static_cast<float *>(std::malloc(bytes));
-    float *y = static_cast<float *>(std::malloc(bytes));
+    float *x = room > (1L << 30) ? nullptr : static_cast<float *>(std::malloc(bytes));
+    float *y = x ? static_cast<float *>(std::malloc(bytes)) : nullptr;
     if (!x || !y) {
         std::free(x);
         std::free(y);
+        XXX_message("Not enought memory");
         return false;
     }
     c.x = x;

@@ -228,14 +228,17 @@ void Plot_solve_system(int n, int points) {
         window_still_current();
         if (!is_a_curve(i, windownum) || GRWIN->curves[i].count <= 2) continue;
         int count = GRWIN->curves[i].count;
+        if (!take_result(run_result, i, points, long(points) + 1)) continue;
         size_t room = size_t(count > long(points) + 1 ? count : long(points) + 1);
         XXX.assign(room, 0.0f);
         YYY.assign(room, 0.0f);
         int m = select_points(i, XXX.data(), YYY.data(), MapOrder::YFirst);
-        if (m == 0) continue;
+        if (m == 0) {
+            release_result(run_result);
+            continue;
+        }
         Bounds b;
         b.track(XXX.data(), YYY.data(), 0, m);
-        if (!take_result(run_result, i, points, long(points) + 1)) continue;
         int info = 0;
         Quality q;
         std::vector<double> params;
@@ -257,6 +260,8 @@ void Plot_solve_system(int n, int points) {
 void Plot_solve_system_all(int n, int points) {
     long total = visible_points();
     if (total <= 1) return;
+    int ref = reference_curve();
+    if (!take_result(run_result, ref, points, long(points) + 1)) return;
     size_t room = size_t(total > long(points) + 1 ? total : long(points) + 1);
     XXX.assign(room, 0.0f);
     YYY.assign(room, 0.0f);
@@ -268,9 +273,10 @@ void Plot_solve_system_all(int n, int points) {
         b.track(XXX.data(), YYY.data(), m, m + got);
         m += got;
     }
-    if (m == 0) return;
-    int ref = reference_curve();
-    if (!take_result(run_result, ref, points, long(points) + 1)) return;
+    if (m == 0) {
+        release_result(run_result);
+        return;
+    }
     int info = 0;
     Quality q;
     std::vector<double> params;

@@ -18,6 +18,7 @@
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
 #include "plot_fixture.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -418,6 +419,29 @@ TEST_F(CurveFit, FormulaFitMessagesAndInitialValues) {
     ASSERT_EQ(run_fit("y=a+b*x+c*x**2+d*x**3", "", &msg), 1);
     EXPECT_NE(std::string(text).find("\nImproper input parameters.\n"), std::string::npos) << text;
     EXPECT_EQ(results().size(), 1u);
+}
+
+TEST_F(CurveFit, OutputArraysThatCannotBeHadGiveNoResult) {
+    curve_a(0);
+    fit.x_start = 0.0f, fit.x_end = 9.0f;
+    const int huge = 2147483647;
+    for (int method = 0; method < 3; ++method) {
+        SCOPED_TRACE(method);
+        gryvane_test::StdoutCapture out;
+        std::string msg;
+        if (method == 0) regres_nuag(1, huge);
+        else if (method == 1) spline(huge);
+        else run_fit("y=a*x+b", "", &msg, huge);
+        EXPECT_NE(out.finish().find("Not enought memory"), std::string::npos);
+        EXPECT_TRUE(results().empty());
+        EXPECT_EQ(GRAPH[1].curves[1].allocated, 0);
+    }
+    // A name without a number keeps 1 and is listed so.
+    std::string msg;
+    STOPITER = 1;
+    ASSERT_EQ(run_fit("y=a*x+b", "a=,b=3", &msg, 10), 1);
+    EXPECT_EQ(std::string(text).rfind("Initial condition values\na  = 1  b  = 3  ", 0), 0u) << text;
+    STOPITER = 0;
 }
 
 // ---- Statistics ----
