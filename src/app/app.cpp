@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -39,7 +40,8 @@ char SIGNATURE[256] = "(V.X.N. Computer Team)";
 
 char *GETLOGIN() {
     struct passwd *pw = getpwuid(getuid());
-    return pw ? pw->pw_name : nullptr;
+    static char unknown[] = "";
+    return pw && pw->pw_name ? pw->pw_name : unknown;
 }
 
 int ISRIGHTHANDBUTTON(unsigned int mask) {
@@ -88,6 +90,16 @@ int64_t FSTAT(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
     return int64_t(st.st_size);
+}
+
+int NSTAT(const char *path, long *accessed) {
+    *accessed = 0;
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0) *accessed = long(st.st_atime);
+    close(fd);
+    return 1;
 }
 
 const char *STRCASESTR(const char *haystack, const char *pattern) {

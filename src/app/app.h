@@ -155,7 +155,9 @@ std::string settings_directory();
 void settings_path(const char *name, char *out, size_t outSize);
 // Writes a per-user file through a temporary name in the same directory and a rename.
 // Returns false (and leaves the old file) when it cannot be written.
-bool write_settings_file(const char *path, const char *content, size_t length);
+// `mode` is the creation mode before the umask.
+bool write_settings_file(const char *path, const char *content, size_t length,
+                         unsigned mode = 0666);
 
 // How a per-user file that holds one value writes it.
 enum class SettingKind {
@@ -218,6 +220,7 @@ long set_help_widget2(const char *text, const char *key, bool ignoreCase);
 }  // namespace gryvane
 
 // ---- system wrappers (app.cpp)
+// The login name of the real user id; never null (empty when the user has no entry).
 char *GETLOGIN();
 int ISRIGHTHANDBUTTON(unsigned int mask);
 int ISLEFTHANDBUTTON(unsigned int mask);
@@ -226,4 +229,6 @@ float RAND();
 void GET_DATE(char *buffer);
 uint32_t INET_ADDR(const char *address);
 int64_t FSTAT(int fd);
+// Last access time (seconds) of a file that opens for reading: 1, or -1 (time 0) when not.
+int NSTAT(const char *path, long *accessed);
 const char *STRCASESTR(const char *haystack, const char *pattern);

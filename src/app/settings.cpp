@@ -25,14 +25,14 @@ void settings_path(const char *name, char *out, size_t outSize) {
     snprintf(out, outSize, "%s/%s", settings_directory().c_str(), name);
 }
 
-bool write_settings_file(const char *path, const char *content, size_t length) {
+bool write_settings_file(const char *path, const char *content, size_t length, unsigned mode) {
     std::string tmpl = std::string(path) + ".XXXXXX";
     int fd = mkstemp(&tmpl[0]);
     if (fd < 0) return false;
     // mkstemp makes the file private; give it the mode a plain creation would have.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, mode_t(mode) & ~mask);
     size_t done = 0;
     while (done < length) {
         ssize_t w = write(fd, content + done, length - done);

@@ -1,7 +1,143 @@
-// The photometer browser's main panel.
+// The photometer browser's request inputs, switches and the checks of typed inputs.
+#include "photometer/browser.h"
+#include "photometer/browser_windows.h"
 #include "photometer/photometer.h"
 
 #include "app/journal.h"
 
-// Stand-in: the browser is not built; the request is recorded.
+#include <cstdlib>
+#include <cstring>
+
+RequestInputs INPUT = {0, 0, 10, 0, 0, 0, 0, 79, "", nullptr};
+BrowserSwitches PARAM = {};
+int FROMLANDSAT = 0;
+int qimo::NODISPLAY = 0;
+WindowSlot W_zelmarstate[3] = {};
+
+namespace {
+
+const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Plain texts standing for the fields until the window holds them.
+class PlainFields : public gryvane::BrowserFields {
+  public:
+    std::string get(BrowserField f) override { return values_[int(f)]; }
+    void set(BrowserField f, const std::string &v) override { values_[int(f)] = v; }
+
+  private:
+    std::string values_[int(BrowserField::count)];
+};
+
+PlainFields plainFields;
+gryvane::BrowserFields *currentFields = nullptr;
+
+}  // namespace
+
+gryvane::BrowserFields &gryvane::browser_fields() {
+    return currentFields ? *currentFields : plainFields;
+}
+
+void gryvane::set_browser_fields(BrowserFields *fields) { currentFields = fields; }
+
+void gryvane::qimo_status(const char *text) {
+    if (!qimo::NODISPLAY) browser_fields().set(BrowserField::label5, text);
+}
+
+bool gryvane::browser_slot_shown(int slot) {
+    return slot >= 0 && slot < 3 && W_zelmarstate[slot].shown;
+}
+
+// Stand-in: the browser window is not built; the request is recorded.
 void create_QIMO_main_panel() { gryvane::note_call("create_QIMO_main_panel"); }
+
+// Stand-in: the browser window is not built; the request is recorded.
+void QIMOcreate_main_photometers(int) { gryvane::note_call("QIMOcreate_main_photometers"); }
+
+void zel_set_label(Widget label, const char *text) {
+    if (!qimo::NODISPLAY && label) hdf_setlabel(label, text);
+}
+
+// Stand-in: leading blanks go; the date is otherwise taken as typed.
+void filter_date(char *text) {
+    char *p = text;
+    while (*p == ' ') ++p;
+    std::memmove(text, p, std::strlen(p) + 1);
+}
+
+void read_date(BrowserField field, int *day, int *month, int *year) {
+    char date[64];
+    std::snprintf(date, sizeof date, "%s", gryvane::browser_fields().get(field).c_str());
+    filter_date(date);
+    *day = *month = *year = -1;
+    std::sscanf(date, "%2d%*c%2d%*c%4d", day, month, year);
+}
+
+void set_up_label(int panel, const char *text) {
+    if (qimo::NODISPLAY) {
+        std::printf("%s\n", text);
+        return;
+    }
+    gryvane::browser_fields().set(panel == 0 ? BrowserField::label14 : BrowserField::label15, text);
+}
+
+int load_date(int panel, int day, int month, int year) {
+    const char *warning = nullptr;
+    if (month < 1 || month > 12) warning = " Warning date : Month error !!           ";
+    else if (day < 1 || day > days[month - 1]) warning = " Warning date : Day error !!             ";
+    else if (year < 1960 || year > 2100) warning = " Warning date : Year error !!            ";
+    if (!warning) return 1;
+    set_up_label(panel, warning);
+    return 0;
+}
+
+int load_INPUT(int panel, int day, int month, int year, int hour, float latFrom, float latTo,
+               float lonFrom, float lonTo, int siteNumber, const char *siteName) {
+    if (!load_date(panel, day, month, year)) return 0;
+    if (hour < 0 || hour > 24) {
+        set_up_label(panel, " Warning : Time error !!                 ");
+        return 0;
+    }
+    if (siteNumber == -8421) {
+        set_up_label(panel, " Warning  : Photometer number error !!   ");
+        return 0;
+    }
+    std::snprintf(INPUT.date, sizeof INPUT.date, "%2.2d/%2.2d/%4.4d", day, month, year);
+    INPUT.hour = hour;
+    if (latFrom != latTo && lonFrom != lonTo) {
+        INPUT.lat_from = latFrom;
+        INPUT.lat_to = latTo;
+        INPUT.lon_from = lonFrom;
+        INPUT.lon_to = lonTo;
+    }
+    if (siteNumber == -1) return 1;
+    INPUT.site_number = siteNumber;
+    char *copy = siteName ? strdup(siteName) : nullptr;
+    std::free(INPUT.site_name);
+    INPUT.site_name = copy;
+    return 1;
+}
+
+void fill_inputs(int panel) {
+    gryvane::BrowserFields &f = gryvane::browser_fields();
+    char number[32];
+    if (panel == 0) {
+        std::snprintf(number, sizeof number, "%d", INPUT.site_number);
+        f.set(BrowserField::text1, number);
+        f.set(BrowserField::text2, INPUT.site_name ? INPUT.site_name : "");
+        f.set(BrowserField::text3, INPUT.date);
+        std::snprintf(number, sizeof number, "%d", INPUT.hour);
+        f.set(BrowserField::text4, number);
+    } else if (panel == 1) {
+        f.set(BrowserField::text9, INPUT.date);
+        std::snprintf(number, sizeof number, "%d", INPUT.hour);
+        f.set(BrowserField::text10, number);
+        const bool box = INPUT.lat_from != INPUT.lat_to && INPUT.lon_from != INPUT.lon_to;
+        const float values[4] = {INPUT.lat_from, INPUT.lat_to, INPUT.lon_from, INPUT.lon_to};
+        const BrowserField fields[4] = {BrowserField::text5, BrowserField::text6,
+                                        BrowserField::text7, BrowserField::text8};
+        for (int k = 0; k < 4; ++k) {
+            std::snprintf(number, sizeof number, "%.2f", double(values[k]));
+            f.set(fields[k], box ? number : "");
+        }
+    }
+}

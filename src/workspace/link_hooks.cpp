@@ -4,6 +4,9 @@
 // Nothing listens on this side: the status goes back unchanged.
 int send_ack_dravost_block(int status) { return status; }
 
+// Nothing listens on this side: the site list's refresh goes unreported.
+int draw_MODIS_spot2(int value) { return value; }
+
 // Nothing listens on this side: the planes are left as written.
 void send_enhance_from_net() {}
 

@@ -34,6 +34,9 @@ void set_label94(const char *projectionName);
 int send_ack_dravost_block(int status);
 // Hook called once after a zoom reset a formula-axis domain; returns its argument.
 int Plot_set_domain(int value);
+// Hook called when the photometer site list is refreshed without popping up; returns its
+// argument.
+int draw_MODIS_spot2(int value);
 // Stretch hook for the workspace planes written last (LASTDRXGEOMETRY).
 void send_enhance_from_net();
 
