@@ -108,31 +108,40 @@ private:
     std::vector<double> u_;
 };
 
-// Densifies one array into an open file: a x height + 1 rows of a x width + 1 values.
-bool densify_to_file(int fd, int kind, const float *v, int32_t w, int32_t h, int a) {
-    Densifier d(v, w, h, a, true);
-    const int32_t W = d.out_width();
-    std::vector<float> fine, lastTwo((size_t)2 * W);
+// Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
+// each; -1 when both were written, else the index of the file that failed. A scan's fine rows move onto their pixel corners together, so that the shift works
+// on positions rather than on one coordinate at a time.
+int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_t w, int32_t h,
+                      int a) {
+    Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+    const int32_t W = d[0].out_width();
+    std::vector<float> fine[2], lastTwo[2];
     long written = 0;
     for (int32_t r = 0; r < h; r += 10) {
         if (r + 1 == h) continue;
-        d.block(r, fine);
-        shift_all_halfpixel_simplelatlon(kind, fine.data(), W, 10 * a);
+        d[0].block(r, fine[0]);
+        d[1].block(r, fine[1]);
+        shift_all_halfpixel(fine[0].data(), fine[1].data(), W, 10 * a);
         // A short last block keeps only the fine rows of its own coarse rows.
         const long rows = std::min<long>(10L * a, (long)a * (h - r));
-        if (!gryvane::write_fully(fd, fine.data(), sizeof(float) * (size_t)rows * W)) return false;
+        for (int k = 0; k < 2; k++) {
+            if (!gryvane::write_fully(fd[k], fine[k].data(), sizeof(float) * (size_t)rows * W))
+                return k;
+            const float *tail = fine[k].data() + (size_t)(rows - 2) * W;
+            lastTwo[k].assign(tail, tail + 2 * (size_t)W);
+        }
         written += rows;
-        const float *tail = fine.data() + (size_t)(rows - 2) * W;
-        std::copy(tail, tail + 2 * (size_t)W, lastTwo.begin());
     }
-    if (written < 2) return false;
+    if (written < 2) return 0;
     // One fine row beyond the last: the lower corners of the last fine row.
-    std::vector<float> extra((size_t)W);
-    for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[(size_t)W + c] - lastTwo[c];
     const long total = (long)a * h + 1;
-    for (; written < total; written++)
-        if (!gryvane::write_fully(fd, extra.data(), sizeof(float) * (size_t)W)) return false;
-    return true;
+    for (int k = 0; k < 2; k++) {
+        std::vector<float> extra((size_t)W);
+        for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[k][(size_t)W + c] - lastTwo[k][c];
+        for (long row = written; row < total; row++)
+            if (!gryvane::write_fully(fd[k], extra.data(), sizeof(float) * (size_t)W)) return k;
+    }
+    return -1;
 }
 
 void densify_in_memory(const float *v, float **array, int a, int32_t w, int32_t h,
@@ -165,17 +174,21 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
     std::vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
     unshift_all_halfpixel(lat.data(), lon.data(), width, height);
     const char *names[2] = {latFile, lonFile};
-    const std::vector<float> *arrays[2] = {&lat, &lon};
-    for (int kind = 0; kind < 2; kind++) {
-        const int fd = gryvane::open_work_file(names[kind]);
-        const bool ok = fd >= 0 && ftruncate(fd, 0) == 0 &&
-                        densify_to_file(fd, kind, arrays[kind]->data(), width, height, a);
-        if (fd >= 0) close(fd);
-        if (!ok) {
-            gryvane::report_tmp_failure(names[kind]);
-            return 0;
-        }
+    int fd[2] = {-1, -1};
+    bool ok = true;
+    for (int k = 0; k < 2 && ok; k++) {
+        fd[k] = gryvane::open_work_file(names[k]);
+        ok = fd[k] >= 0 && ftruncate(fd[k], 0) == 0;
+        if (!ok) gryvane::report_tmp_failure(names[k]);
     }
+    const int failed = ok ? densify_to_files(fd, lat.data(), lon.data(), width, height, a) : -1;
+    if (failed >= 0) {
+        gryvane::report_tmp_failure(names[failed]);
+        ok = false;
+    }
+    for (int k = 0; k < 2; k++)
+        if (fd[k] >= 0) close(fd[k]);
+    if (!ok) return 0;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 int32_t INDLA = -1;
@@ -42,87 +43,161 @@ long count_of(int32_t width, int32_t height) {
     return width > 0 && height > 0 ? (long)width * height : 0;
 }
 
-// Difference of two neighbours with the previous difference P carried through one call:
-// a jump beyond the threshold is taken as a sign flip, else as the last good step.
-struct DifferenceRule {
-    double previous = 0.0;
-    double operator()(double a, double b, double threshold) {
-        double d = b - a;
-        if (std::fabs(d) > threshold) d = a + b;
-        if (std::fabs(d) > threshold) d = previous;
-        previous = d;
-        return d;
-    }
-};
+// The half-pixel shift moves every point by half a row step and half a column step onto
+// the upper-left corner of its pixel (sign -1), the unshift moves a corner back onto the
+// centre (sign +1). Both work on points of N coordinates: unit vectors for a pair of
+// arrays, so that neither the poles nor the date line need a rule of their own, and plain
+// values for one array alone.
+//
+// Along the track, scans that overlap (bow-tie) or leave a gap make the step between the
+// last line of one scan and the first of the next unlike the steps inside the scans; the
+// row step of a point is therefore taken inside its own scan.
+template <int N>
+class CornerShift {
+public:
+    CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap)
+        : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap) {}
 
-// Lower limit of an array: its minimum less one step of its span over `n`.
-float lower_limit(const float *v, long count, int32_t n) {
-    float lo = 9999.0f, hi = -9999.0f;
-    for (long i = 0; i < count; i++) {
-        lo = std::min(lo, v[i]);
-        hi = std::max(hi, v[i]);
-    }
-    return lo - (hi - lo) / (float)n;
-}
-
-// Moves one value by d (sign -1 shift, +1 unshift) when v - d stays above the limit.
-struct Mover {
-    float limit;
-    int sign;
-    void operator()(float &v, double d) const {
-        if ((float)(v - d) < limit) return;
-        v = (float)(v + sign * d);
-    }
-};
-
-void latitude_pass(float *lat, int32_t w, int32_t h, const uint8_t *flags, const Mover &move,
-                   DifferenceRule &rule) {
-    std::vector<double> d((size_t)w, 0.0);
-    const int32_t even = h & ~1;
-    auto at = [&](long r, long c) -> float & { return lat[r * w + c]; };
-    for (long r = 0; r < even; r += 2) {
-        for (long c = 0; c < w; c++) {
-            if (flags[(r + 1) * w + c] == 0) {
-                d[c] = rule(at(r, c), at(r + 1, c), 45.0) / 2;
-                move(at(r, c), d[c]);
-                move(at(r + 1, c), d[c]);
-            } else {
-                move(at(r, c), d[c]);
-                if (r + 3 < even) d[c] = rule(at(r + 2, c), at(r + 3, c), 45.0) / 2;
-                move(at(r + 1, c), d[c]);
+    // Moves every valid point by `sign` times half its row and column steps.
+    void run(int sign) {
+        mark_scan_breaks();
+        std::vector<double> out(p_, p_ + w_ * h_ * N);
+        for (long r = 0; r < h_; r++)
+            for (long c = 0; c < w_; c++) {
+                const long i = r * w_ + c;
+                if (!ok_[i]) continue;
+                double sr[N], sc[N];
+                row_step(r, c, sign, sr);
+                column_step(r, c, sign, sc);
+                for (int k = 0; k < N; k++) out[i * N + k] += sign * 0.5 * (sr[k] + sc[k]);
             }
-        }
+        std::copy(out.begin(), out.end(), p_);
     }
-    if (h & 1)
-        for (long c = 0; c < w; c++) move(at(h - 1, c), d[c]);
+
+private:
+    double diff(long from, long to, int k) const {
+        const double d = p_[to * N + k] - p_[from * N + k];
+        return wrap_ ? std::remainder(d, 360.0) : d;
+    }
+    double dot(long a0, long a1, long b0, long b1) const {
+        double s = 0;
+        for (int k = 0; k < N; k++) s += diff(a0, a1, k) * diff(b0, b1, k);
+        return s;
+    }
+    bool both(long a, long b) const { return ok_[a] && ok_[b]; }
+    // Step a0 -> a1 against its neighbour b0 -> b1: a quarter shorter or longer along it.
+    bool unlike_step(long a0, long a1, long b0, long b1) const {
+        const double along = dot(a0, a1, b0, b1), n = dot(b0, b1, b0, b1);
+        return along < 0.75 * n || along > 1.25 * n;
+    }
+
+    // breaks_[(r, c)]: the step from line r to r + 1 is not a step inside a scan, being
+    // much shorter or longer than the steps beside it, or turned against them.
+    void mark_scan_breaks() {
+        breaks_.assign((size_t)(w_ * h_), 0);
+        for (long r = 0; r + 1 < h_; r++)
+            for (long c = 0; c < w_; c++) {
+                const long i = r * w_ + c, j = i + w_;
+                if (!both(i, j)) continue;
+                int seen = 0, unlike = 0;
+                if (r >= 1 && both(i - w_, i)) {
+                    seen++;
+                    unlike += unlike_step(i, j, i - w_, i);
+                }
+                if (r + 2 < h_ && both(j, j + w_)) {
+                    seen++;
+                    unlike += unlike_step(i, j, j, j + w_);
+                }
+                breaks_[i] = seen > 0 && unlike == seen;
+            }
+    }
+
+    // Step from line r - 1 to r (`back`) or from r to r + 1, inside the scan when it can be.
+    // The shift prefers the step behind (the corner lies between the two centres), the
+    // unshift the step ahead.
+    void row_step(long r, long c, int sign, double *s) const {
+        const long i = r * w_ + c;
+        const bool back = r >= 1 && both(i - w_, i), ahead = r + 1 < h_ && both(i, i + w_);
+        const bool backGood = back && !breaks_[i - w_], aheadGood = ahead && !breaks_[i];
+        bool useBack;
+        if (sign < 0) useBack = backGood || (!aheadGood && back);
+        else useBack = back && !aheadGood && (backGood || !ahead);
+        step(useBack ? i - w_ : i, useBack ? i : i + w_, useBack || ahead, s);
+    }
+    void column_step(long r, long c, int sign, double *s) const {
+        const long i = r * w_ + c;
+        const bool back = c >= 1 && both(i - 1, i), ahead = c + 1 < w_ && both(i, i + 1);
+        const bool useBack = sign < 0 ? back : !ahead && back;
+        step(useBack ? i - 1 : i, useBack ? i : i + 1, useBack || ahead, s);
+    }
+    void step(long from, long to, bool any, double *s) const {
+        for (int k = 0; k < N; k++) s[k] = any ? diff(from, to, k) : 0.0;
+    }
+
+    double *p_;
+    const uint8_t *ok_;
+    long w_, h_;
+    bool wrap_;
+    std::vector<uint8_t> breaks_;
+};
+
+// Latitude on the sphere of a value that the continuation may have carried past a pole.
+double true_latitude(double lat) {
+    return lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat;
 }
 
-void longitude_pass(float *lon, int32_t w, int32_t h, const Mover &move, DifferenceRule &rule) {
-    const int32_t even = w & ~1;
-    for (long r = 0; r < h; r++) {
-        float *line = lon + r * w;
-        double e = 0.0;
-        for (long c = 0; c < even; c += 2) {
-            e = rule(line[c], line[c + 1], 90.0) / 2;
-            move(line[c], e);
-            move(line[c + 1], e);
-        }
-        if (w & 1) move(line[w - 1], e);
-    }
+bool usable(float lat, float lon) {
+    return std::fabs(lat) <= 180.0f && std::fabs(lon) <= 360.0f;
 }
 
-// Both passes of the shift (sign -1) or the unshift (sign +1).
-void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
-    if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 2) return;
-    const long n = count_of(w, h);
-    std::vector<uint8_t> flags((size_t)n);
-    compute_bitjump2(flags.data(), lat, w, h);
-    const Mover latMove{lower_limit(lat, n, h), sign};
-    const Mover lonMove{lower_limit(lon, n, w), sign};
-    DifferenceRule rule;
-    latitude_pass(lat, w, h, flags.data(), latMove, rule);
-    longitude_pass(lon, w, h, lonMove, rule);
+// A moved longitude on the turn of the value it came from: one within +-180 stays within
+// it (a step across the date line folds), a continued one stays continued.
+double same_turn(double from, double to) {
+    if (std::fabs(from) <= 180 && std::fabs(to) > 180) return to > 0 ? to - 360 : to + 360;
+    return to;
+}
+
+// The clamp of the valid ranges on the usable points; missing ones stay missing.
+void clamp_usable(float *lat, float *lon, const std::vector<uint8_t> &ok, long n, int32_t w,
+                  int32_t h) {
+    std::vector<std::pair<long, std::pair<float, float>>> kept;
+    for (long i = 0; i < n; i++)
+        if (!ok[i]) kept.push_back({i, {lat ? lat[i] : 0.0f, lon ? lon[i] : 0.0f}});
     filtervalues180(lat, lon, w, h);
+    for (const auto &k : kept) {
+        if (lat) lat[k.first] = k.second.first;
+        if (lon) lon[k.first] = k.second.second;
+    }
+}
+
+// Both arrays through unit vectors; results keep each value's own continuation (its
+// longitude turn and its side of a continued pole).
+void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
+    if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 1 || (w < 2 && h < 2)) return;
+    const long n = count_of(w, h);
+    std::vector<double> v((size_t)n * 3);
+    std::vector<uint8_t> ok((size_t)n);
+    for (long i = 0; i < n; i++) {
+        ok[i] = usable(lat[i], lon[i]);
+        if (!ok[i]) continue;
+        const double phi = true_latitude(lat[i]) * PI180, lambda = lon[i] * PI180;
+        v[i * 3] = std::cos(phi) * std::cos(lambda);
+        v[i * 3 + 1] = std::cos(phi) * std::sin(lambda);
+        v[i * 3 + 2] = std::sin(phi);
+    }
+    CornerShift<3>(v.data(), ok.data(), w, h, false).run(sign);
+    for (long i = 0; i < n; i++) {
+        if (!ok[i]) continue;
+        const double x = v[i * 3], y = v[i * 3 + 1], z = v[i * 3 + 2];
+        const double norm = std::sqrt(x * x + y * y);
+        double phi = std::atan2(z, norm) / PI180;
+        if (lat[i] > 90) phi += 180;
+        else if (lat[i] < -90) phi -= 180;
+        lat[i] = (float)phi;
+        // A point on the pole keeps its longitude.
+        if (norm > 0) lon[i] = (float)same_turn(lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0));
+    }
+    clamp_usable(lat, lon, ok, n, w, h);
 }
 
 // Sign quadrant of a point: 0 (-,-), 1 (-,+), 2 (+,+), 3 (+,-); -1 on an axis.
@@ -184,18 +259,18 @@ void unshift_all_halfpixel(float *lat, float *lon, int32_t w, int32_t h) {
 }
 
 void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t w, int32_t h) {
-    if (!MISC_OPTIONS.halfPixel || !values || w < 1 || h < 2) return;
+    if (!MISC_OPTIONS.halfPixel || !values || w < 1 || h < 1 || (w < 2 && h < 2)) return;
+    // One array alone: the same corners in plain degrees, longitudes stepped the short way
+    // round the date line.
     const long n = count_of(w, h);
-    DifferenceRule rule;
-    if (kind == 0) {
-        std::vector<uint8_t> flags((size_t)n);
-        compute_bitjump2(flags.data(), values, w, h);
-        latitude_pass(values, w, h, flags.data(), Mover{lower_limit(values, n, h), -1}, rule);
-        filtervalues180(values, nullptr, w, h);
-    } else {
-        longitude_pass(values, w, h, Mover{lower_limit(values, n, w), -1}, rule);
-        filtervalues180(nullptr, values, w, h);
-    }
+    std::vector<double> v(values, values + n);
+    std::vector<uint8_t> ok((size_t)n);
+    const float limit = kind == 0 ? 180.0f : 360.0f;
+    for (long i = 0; i < n; i++) ok[i] = std::fabs(values[i]) <= limit;
+    CornerShift<1>(v.data(), ok.data(), w, h, kind != 0).run(-1);
+    for (long i = 0; i < n; i++)
+        if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i]));
+    clamp_usable(kind == 0 ? values : nullptr, kind == 0 ? nullptr : values, ok, n, w, h);
 }
 
 void filtervalues180(float *lat, float *lon, int32_t w, int32_t h) {

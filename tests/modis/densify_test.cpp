@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,6 +95,43 @@ TEST_F(Densify, LinearFieldIsReproducedOnTheFineGrid) {
     // The extra column and row continue the last ones.
     EXPECT_NEAR(fine[60], 2 * fine[59] - fine[58], 1e-5);
     EXPECT_NEAR(fine[80L * W + 5], 2 * fine[79L * W + 5] - fine[78L * W + 5], 1e-4);
+}
+
+// With the shift on, the 1 km corners become centres for the splines and each 500 m
+// pixel gets its own upper-left corner again, also where the rows run east-west near the
+// top of a polar orbit.
+TEST_F(Densify, DensifiedPointsAreTheCornersOfTheFinePixels) {
+    MISC_OPTIONS.halfPixel = 1;
+    const GreatCircleSwath model = {81, 100, 90, 1, 30, 20};
+    const int w = 30, h = 20, a = 2;
+    std::vector<float> lat((size_t)w * h), lon(lat.size());
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            double la, lo;
+            model.at(r, c, &la, &lo);
+            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
+        }
+    shift_all_halfpixel(lat.data(), lon.data(), w, h);
+    std::strcpy(HDFFileName, "/data/polar.hdf");
+    ASSERT_EQ(create_tmp_files(1), 1);
+    ASSERT_EQ(compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, a, w, h,
+                                             lat.data(), lon.data()),
+              1);
+    const std::vector<float> fl = read_floats(MISCFILES.curLatFile), fo = read_floats(MISCFILES.curLonFile);
+    const int W = a * w + 1;
+    ASSERT_EQ(fl.size(), (size_t)W * (a * h + 1));
+    double worst = 0;
+    for (int m = 2; m < a * h - 2; m++)
+        for (int x = 2; x < a * (w - 1); x++) {
+            // Fine pixel (m, x) has its centre at coarse row 10b + (m' + 0.5) / a - 0.5 and
+            // coarse column x / a; its corner lies half a fine pixel before both.
+            const double r = (m / 20) * 10 + (m % 20 + 0.5) / a - 0.5 - 0.5 / a, c = (double)x / a - 0.5 / a;
+            double la, lo;
+            model.at(r, c, &la, &lo);
+            const size_t i = (size_t)m * W + x;
+            worst = std::max(worst, distance_km(la, lo, fl[i], fo[i]));
+        }
+    EXPECT_LT(worst, 0.05 * model.km / a);
 }
 
 TEST_F(Densify, PairsAreMadeOncePerGranuleAndResolution) {

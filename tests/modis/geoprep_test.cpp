@@ -1,5 +1,7 @@
 // Geolocation preparation: half-pixel shift, repair, clamping, continuation across the
 // date line and the polar longitude cut.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,52 +30,118 @@ TEST_F(GeoPrep, HalfPixelSwitchOffLeavesArraysBitIdentical) {
 // Points move to pixel corners unless a command file asks for them to stay.
 TEST_F(GeoPrep, ShiftIsOnAtStartUp) {
     MISC_OPTIONS = MiscellaneousOptions{};
-    std::vector<float> lat = {0.f, 10.f}, lon = {50.f, 50.f};
+    std::vector<float> lat = {0.f, 0.1f}, lon = {50.f, 50.f};
     shift_all_halfpixel(lat.data(), lon.data(), 1, 2);
-    EXPECT_FLOAT_EQ(lat[0], -5.f);
-    EXPECT_FLOAT_EQ(lat[1], 5.f);
+    EXPECT_NEAR(lat[0], -0.05f, 1e-5);
+    EXPECT_NEAR(lat[1], 0.05f, 1e-5);
 }
 
-TEST_F(GeoPrep, DifferenceRuleCarriesThePreviousHalfDifference) {
+// Centres of a swath, and what a corner of pixel (r, c) should be: the model at
+// (r - 0.5, c - 0.5). `scan` rows per scan, each scan `stretch` times longer along the
+// track than the scans' spacing (above 1: neighbouring scans overlap, as in a bow-tie).
+struct Lattice {
+    const char *what;
+    gryvane_test::GreatCircleSwath model;
+    int scan = 0;
+    double stretch = 1;
+    double row_of(double r) const {
+        if (scan == 0) return r;
+        const double s = std::floor((r + 0.5) / scan);  // a corner belongs to its pixel's scan
+        return s * scan + (scan - 1) / 2.0 + (r - s * scan - (scan - 1) / 2.0) * stretch;
+    }
+    void centres(std::vector<float> &lat, std::vector<float> &lon) const {
+        lat.resize((size_t)model.columns * model.rows), lon.resize(lat.size());
+        for (int r = 0; r < model.rows; r++)
+            for (int c = 0; c < model.columns; c++) {
+                double a, b;
+                model.at(row_of(r), c, &a, &b);
+                lat[(size_t)r * model.columns + c] = float(a), lon[(size_t)r * model.columns + c] = float(b);
+            }
+    }
+    // Largest distance, in pixels, from the shifted points to the true corners.
+    double corner_error(const std::vector<float> &lat, const std::vector<float> &lon) const {
+        double worst = 0;
+        for (int r = 0; r < model.rows; r++)
+            for (int c = 0; c < model.columns; c++) {
+                // Half a step of the pixel's own scan before its centre.
+                double a, b;
+                model.at(row_of(r) - 0.5 * stretch, c - 0.5, &a, &b);
+                const size_t i = (size_t)r * model.columns + c;
+                worst = std::max(worst, gryvane_test::distance_km(a, b, lat[i], lon[i]) / model.km);
+            }
+        return worst;
+    }
+};
+
+const Lattice kLattices[] = {
+    {"middle latitudes", {40, 10, 192, 1, 30, 40}},
+    {"rows running east-west near the top of a polar orbit", {81, 100, 90, 10, 30, 40}},
+    {"across the pole", {88.5, -30, 90, 10, 30, 40}},
+    {"across the date line", {60, 179.9, 170, 1, 30, 40}},
+    {"scans that overlap", {50, 20, 192, 1, 30, 40}, 10, 1.5},
+    {"scans with gaps between them", {50, 20, 192, 1, 30, 40}, 10, 0.8},
+};
+
+// Every point lands on the upper-left corner of its pixel, in both directions, whichever
+// way the rows run; the unshift brings it back.
+TEST_F(GeoPrep, ShiftMovesEveryPointOntoItsUpperLeftCorner) {
     MISC_OPTIONS.halfPixel = 1;
-    // Two columns of one line pair: -20/30 (sum 10) then 10/70 (previous difference).
-    std::vector<float> lat = {-20.f, 10.f, 30.f, 70.f};
-    std::vector<float> lon = {0.f, 0.f, 0.f, 0.f};
-    shift_all_halfpixel(lat.data(), lon.data(), 2, 2);
-    EXPECT_FLOAT_EQ(lat[0], -25.f);
-    EXPECT_FLOAT_EQ(lat[2], 25.f);
-    EXPECT_FLOAT_EQ(lat[1], 5.f);
-    EXPECT_FLOAT_EQ(lat[3], 65.f);
-
-    // As the first pair of a call it has no previous difference: it stays.
-    std::vector<float> lat2 = {10.f, 70.f}, lon2 = {0.f, 0.f};
-    shift_all_halfpixel(lat2.data(), lon2.data(), 1, 2);
-    EXPECT_FLOAT_EQ(lat2[0], 10.f);
-    EXPECT_FLOAT_EQ(lat2[1], 70.f);
-
-    // Lines running against the swath end a scan: the pair's first line keeps the
-    // previous difference (none yet), its second takes the next pair's.
-    std::vector<float> lat3 = {40.f, 41.f, 42.f, 43.f}, lon3 = {10.f, 11.f, 10.f, 11.f};
-    shift_all_halfpixel(lat3.data(), lon3.data(), 1, 4);
-    EXPECT_EQ(lat3, (std::vector<float>{40.f, 40.5f, 41.5f, 42.5f}));
+    for (const Lattice &l : kLattices) {
+        SCOPED_TRACE(l.what);
+        std::vector<float> lat, lon;
+        l.centres(lat, lon);
+        const std::vector<float> lat0 = lat, lon0 = lon;
+        shift_all_halfpixel(lat.data(), lon.data(), l.model.columns, l.model.rows);
+        EXPECT_LT(l.corner_error(lat, lon), 0.01);
+        for (float v : lon) EXPECT_LE(std::fabs(v), 180.0f);
+        unshift_all_halfpixel(lat.data(), lon.data(), l.model.columns, l.model.rows);
+        double worst = 0;
+        for (size_t i = 0; i < lat.size(); i++)
+            worst = std::max(worst, gryvane_test::distance_km(lat0[i], lon0[i], lat[i], lon[i]));
+        EXPECT_LT(worst / l.model.km, 0.01);
+    }
 }
 
-TEST_F(GeoPrep, ShiftOnlyMovesValuesThatStayAboveTheLimit) {
+TEST_F(GeoPrep, ShiftKeepsContinuedLongitudesAndSkipsMissingPoints) {
     MISC_OPTIONS.halfPixel = 1;
-    // Latitudes 0, 10 over two lines: limit 0 - 10 / 2 = -5; both move down by 5.
-    std::vector<float> lat = {0.f, 10.f}, lon = {50.f, 50.f};
-    shift_all_halfpixel(lat.data(), lon.data(), 1, 2);
-    EXPECT_FLOAT_EQ(lat[0], -5.f);
-    EXPECT_FLOAT_EQ(lat[1], 5.f);
-    // Longitudes 0 and 20 on one line: limit 0 - 20 / 2 = -10; both move by 10.
-    std::vector<float> lat2 = {1.f, 1.f, 2.f, 2.f}, lon2 = {0.f, 20.f, 0.f, 20.f};
-    shift_all_halfpixel(lat2.data(), lon2.data(), 2, 2);
-    EXPECT_FLOAT_EQ(lon2[0], -10.f);
-    EXPECT_FLOAT_EQ(lon2[1], 10.f);
-    // An odd width: the last column moves by its line's last half-difference.
-    std::vector<float> lat3 = {1.f, 1.f, 1.f, 2.f, 2.f, 2.f}, lon3 = {0.f, 2.f, 30.f, 0.f, 2.f, 30.f};
-    shift_all_halfpixel(lat3.data(), lon3.data(), 3, 2);
-    EXPECT_FLOAT_EQ(lon3[2], 29.f);
+    GEOMETRY.lonShifted = 1;
+    // Longitudes continued past 180 stay continued: 181 and 182 are not folded to -179.
+    // The rows run south: the upper-left corner lies north of the centre.
+    std::vector<float> lat = {10.f, 10.f, 10.f, 9.f, 9.f, 9.f};
+    std::vector<float> lon = {180.5f, 181.5f, 182.5f, 180.5f, 181.5f, 182.5f};
+    shift_all_halfpixel(lat.data(), lon.data(), 3, 2);
+    EXPECT_NEAR(lon[1], 181.0f, 1e-3);
+    EXPECT_NEAR(lon[5], 182.0f, 1e-3);
+    EXPECT_NEAR(lat[4], 9.5f, 1e-2);
+    GEOMETRY.lonShifted = 0;
+
+    // A missing point stays missing and its neighbours step the other way.
+    std::vector<float> la = {-999.f, 40.f, 40.f, 41.f, 41.f, 41.f};
+    std::vector<float> lo = {-999.f, 11.f, 12.f, 10.f, 11.f, 12.f};
+    shift_all_halfpixel(la.data(), lo.data(), 3, 2);
+    EXPECT_EQ(la[0], -999.f);
+    EXPECT_EQ(lo[0], -999.f);
+    EXPECT_NEAR(la[1], 39.5f, 1e-2);  // its row step comes from the point below
+    EXPECT_NEAR(lo[1], 10.5f, 2e-2);  // its column step from the point to its right
+}
+
+// One array alone takes the same corners in plain degrees; longitudes step the short way
+// across the date line.
+TEST_F(GeoPrep, SingleArrayShiftGivesTheSameCorners) {
+    MISC_OPTIONS.halfPixel = 1;
+    for (const Lattice &l : {kLattices[0], kLattices[3]}) {
+        SCOPED_TRACE(l.what);
+        std::vector<float> lat, lon;
+        l.centres(lat, lon);
+        std::vector<float> la = lat, lo = lon;
+        shift_all_halfpixel(lat.data(), lon.data(), l.model.columns, l.model.rows);
+        shift_all_halfpixel_simplelatlon(0, la.data(), l.model.columns, l.model.rows);
+        shift_all_halfpixel_simplelatlon(1, lo.data(), l.model.columns, l.model.rows);
+        for (size_t i = 0; i < lat.size(); i++) {
+            EXPECT_NEAR(la[i], lat[i], 1e-3) << i;
+            EXPECT_NEAR(std::remainder(lo[i] - lon[i], 360.0f), 0.0f, 1e-3) << i;
+        }
+    }
 }
 
 TEST_F(GeoPrep, RepairMarksAbsurdValuesAndFillsFromNeighbours) {

@@ -3,6 +3,7 @@
 #include <hdf/mfhdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace gryvane_test {
@@ -173,6 +174,51 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
                     int16_grid("SolarAzimuth", o.rows, o.columns, 15000)},
                    meta);
     return g;
+}
+
+}  // namespace gryvane_test
+
+namespace gryvane_test {
+
+namespace {
+
+constexpr double kEarthKm = 6371.0;
+constexpr double kRad = M_PI / 180;
+
+struct Vec3 {
+    double x, y, z;
+};
+Vec3 scaled(double k, Vec3 v) { return {k * v.x, k * v.y, k * v.z}; }
+Vec3 sum(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 unit_of(double lat, double lon) {
+    return {std::cos(lat * kRad) * std::cos(lon * kRad), std::cos(lat * kRad) * std::sin(lon * kRad),
+            std::sin(lat * kRad)};
+}
+
+}  // namespace
+
+void GreatCircleSwath::at(double row, double column, double *latitude, double *longitude) const {
+    const Vec3 p = unit_of(lat, lon);
+    const Vec3 east = {-std::sin(lon * kRad), std::cos(lon * kRad), 0};
+    const Vec3 north = cross(p, east);
+    const double h = heading * kRad;
+    const Vec3 along = sum(scaled(std::cos(h), north), scaled(std::sin(h), east));
+    const Vec3 across = cross(along, p);
+    const double a = (row - rows / 2) * km / kEarthKm, b = (column - columns / 2) * km / kEarthKm;
+    const Vec3 q = sum(scaled(std::cos(b), sum(scaled(std::cos(a), p), scaled(std::sin(a), along))),
+                       scaled(std::sin(b), across));
+    *latitude = std::atan2(q.z, std::hypot(q.x, q.y)) / kRad;
+    *longitude = std::atan2(q.y, q.x) / kRad;
+}
+
+double distance_km(double lat1, double lon1, double lat2, double lon2) {
+    const Vec3 a = unit_of(lat1, lon1), b = unit_of(lat2, lon2);
+    const Vec3 c = cross(a, b);
+    return std::atan2(std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z), a.x * b.x + a.y * b.y + a.z * b.z) *
+           kEarthKm;
 }
 
 }  // namespace gryvane_test

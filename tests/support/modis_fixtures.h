@@ -82,3 +82,19 @@ LatticeGranule write_lattice_granule(const std::string &dir,
                                      const LatticeGranuleOptions &options = {});
 
 }  // namespace gryvane_test
+
+namespace gryvane_test {
+
+// A swath along a great circle on the sphere: pixel (rows/2, columns/2) lies at (lat, lon),
+// the track leaves it at `heading` degrees east of north, and pixels are `km` apart along
+// and across. Rows and columns may be fractional (pixel corners).
+struct GreatCircleSwath {
+    double lat, lon, heading, km;
+    int columns, rows;
+    void at(double row, double column, double *latitude, double *longitude) const;
+};
+
+// Great-circle distance in km between two positions in degrees.
+double distance_km(double lat1, double lon1, double lat2, double lon2);
+
+}  // namespace gryvane_test

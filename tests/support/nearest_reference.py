@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Judges a reprojected swath against the nearest source pixel.
+
+Usage: nearest_reference.py LAT.raw LON.raw WIDTH HEIGHT LAT.tif LON.tif SCALE
+
+LAT.raw and LON.raw hold the source pixel centres (float32, row by row, -999 missing);
+LAT.tif and LON.tif are the source's own Latitude and Longitude exported as integers
+times SCALE (0 where the output stayed empty). Each output pixel centre is placed by the
+GeoTIFF's own georeferencing through GDAL/PROJ, and its nearest source pixels are found
+by great-circle distance. Prints one line of figures over the pixels inside the swath
+(their nearest source pixel and its eight neighbours are valid, and the centre lies
+within the local pixel spacing of it):
+inside=N nearest=F four=F empty=F ratio=F
+"""
+import sys
+
+import numpy as np
+from osgeo import gdal, osr
+from scipy.spatial import cKDTree
+
+
+def unit(lat, lon):
+    phi, lam = np.radians(lat), np.radians(lon)
+    return np.column_stack((np.cos(phi) * np.cos(lam), np.cos(phi) * np.sin(lam), np.sin(phi)))
+
+
+def values(ds):
+    # Read through the plain buffer interface: the array helpers of some GDAL builds crash.
+    band = ds.GetRasterBand(1)
+    types = {gdal.GDT_Int16: "<i2", gdal.GDT_UInt16: "<u2", gdal.GDT_Int32: "<i4",
+             gdal.GDT_UInt32: "<u4", gdal.GDT_Float32: "<f4", gdal.GDT_Byte: "u1"}
+    return np.frombuffer(band.ReadRaster(), types[band.DataType]).astype(np.float64)
+
+
+def main():
+    lat_raw, lon_raw, width, height, lat_tif, lon_tif, scale = sys.argv[1:8]
+    w, h, scale = int(width), int(height), float(scale)
+    lat = np.fromfile(lat_raw, "<f4").reshape(h, w).astype(np.float64)
+    lon = np.fromfile(lon_raw, "<f4").reshape(h, w).astype(np.float64)
+    valid = (lat != -999) & (lon != -999)
+    padded = np.pad(valid, 1, constant_values=False)
+    interior = valid.copy()
+    for dr in (-1, 0, 1):
+        for dc in (-1, 0, 1):
+            interior &= padded[1 + dr:1 + dr + h, 1 + dc:1 + dc + w]
+    flat = np.flatnonzero(valid)
+    tree = cKDTree(unit(lat.ravel()[flat], lon.ravel()[flat]))
+
+    # Local spacing of each interior source pixel: its longer step to a neighbour.
+    vec = unit(lat.ravel(), lon.ravel()).reshape(h, w, 3)
+    step = np.zeros((h, w))
+    step[1:-1, 1:-1] = np.maximum(
+        np.linalg.norm(vec[2:, 1:-1] - vec[:-2, 1:-1], axis=2),
+        np.linalg.norm(vec[1:-1, 2:] - vec[1:-1, :-2], axis=2)) / 2
+
+    ds = gdal.Open(lat_tif)
+    gt = ds.GetGeoTransform()
+    srs = ds.GetSpatialRef()
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    geo = srs.CloneGeogCS()
+    geo.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    to_geo = osr.CoordinateTransformation(srs, geo)
+    cols, rows = np.meshgrid(np.arange(ds.RasterXSize) + 0.5, np.arange(ds.RasterYSize) + 0.5)
+    x = gt[0] + cols * gt[1] + rows * gt[2]
+    y = gt[3] + cols * gt[4] + rows * gt[5]
+    pts = np.array(to_geo.TransformPoints(np.column_stack((x.ravel(), y.ravel()))))
+    dist, idx = tree.query(unit(pts[:, 1], pts[:, 0]), k=4)
+    source = flat[idx]
+
+    vlat = values(ds)
+    vlon = values(gdal.Open(lon_tif))
+    filled = (vlat != 0) | (vlon != 0)
+    near = source[:, 0]
+    inside = interior.ravel()[near] & (dist[:, 0] <= step.ravel()[near])
+
+    tol = 1.5 / scale
+    slat, slon = lat.ravel()[source], lon.ravel()[source]
+    same = (np.abs(slat - vlat[:, None] / scale) <= tol) & \
+           (np.abs(np.remainder(slon - vlon[:, None] / scale + 180, 360) - 180) <= tol)
+    # Sources as near as the nearest count as the nearest.
+    tie = dist <= dist[:, :1] * (1 + 1e-9) + 1e-12
+    nearest = (same & tie).any(axis=1)
+    four = same.any(axis=1)
+
+    # Distance of the chosen source, where it is one of the four, over the nearest one.
+    chosen = np.where(same.any(axis=1), np.argmax(same, axis=1), 0)
+    ratio = dist[np.arange(len(chosen)), chosen] / np.maximum(dist[:, 0], 1e-15)
+    n = int(inside.sum())
+    if n == 0:
+        print("inside=0 nearest=0 four=0 empty=1 ratio=0")
+        return
+    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f" % (
+        n, (inside & nearest).sum() / n, (inside & four).sum() / n,
+        (inside & ~filled).sum() / n, np.median(ratio[inside & four])))
+
+
+main()
