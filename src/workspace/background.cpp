@@ -1,32 +1,20 @@
 // Background fill of a typed buffer.
-#include <algorithm>
-#include <cstdint>
+#include <cstring>
 
-#include "app/numeric.h"
 #include "workspace/workspace.h"
 
-namespace {
-
-template <typename T>
-void put(void *buffer, long count, T value) {
-    T *p = static_cast<T *>(buffer);
-    std::fill(p, p + count, value);
-}
-
-}  // namespace
-
 void memset_background(void *buffer, long count, int numberType, double value) {
-    using gryvane::float_to_int;
     if (!buffer || count < 1) return;
     switch (numberType) {
-    case 5: put<float>(buffer, count, (float)value); break;
-    case 6: put<double>(buffer, count, value); break;
-    case 20: put<int8_t>(buffer, count, float_to_int<int8_t>(value)); break;
-    case 21: put<uint8_t>(buffer, count, float_to_int<uint8_t>(value)); break;
-    case 22: put<int16_t>(buffer, count, float_to_int<int16_t>(value)); break;
-    case 23: put<uint16_t>(buffer, count, float_to_int<uint16_t>(value)); break;
-    case 24: put<int32_t>(buffer, count, float_to_int<int32_t>(value)); break;
-    case 25: put<uint32_t>(buffer, count, float_to_int<uint32_t>(value)); break;
-    default: break;
+    case 5: case 6: case 20: case 21: case 22: case 23: case 24: case 25: break;
+    default: return;
     }
+    // The value is taken in single precision, then stored as a plane element of the type.
+    const float v = float(value);
+    const int t = get_dravost_deep_type(numberType);
+    const int size = get_mem_deep(t);
+    unsigned char element[8];
+    workspace::convert_elements(ELEMENT_FLOAT32, &v, t, element, 1);
+    unsigned char *p = static_cast<unsigned char *>(buffer);
+    for (long i = 0; i < count; ++i) std::memcpy(p + i * size, element, size_t(size));
 }

@@ -1,14 +1,17 @@
 // Services of the workspace-program link and project export subsystem that other subsystems call.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 typedef union _XEvent XEvent;
+typedef struct _XImage XImage;
 
 // Per-event check 7: cell grid of the send panel.
 void HDF_sendzelexpose(XEvent *event);
 // Per-event check 8: cell map of the workspace export panel.
 void Zel_gridcheckpos(XEvent *event);
-// Start-up reset of the in-memory workspace mirror.
-void Zelmar_init_mirror_memory();
 // Reads the selected raster image and opens the send panel in raw mode.
 void Zel_selectedimagetozelmar(void *context);
 
@@ -30,27 +33,10 @@ void redraw_all_send_tp_zelmar();
 void set_label93(const char *projectionName);
 void set_label94(const char *projectionName);
 
-// Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
-int send_ack_dravost_block(int status);
-// Hook called once after a zoom reset a formula-axis domain; returns its argument.
-int Plot_set_domain(int value);
-// Hook called when the photometer site list is refreshed without popping up; returns its
-// argument.
-int draw_MODIS_spot2(int value);
 // Stretch hook for the workspace planes written last (LASTDRXGEOMETRY).
 void send_enhance_from_net();
 
-// Stores `value`, converted to the HDF number type (5, 6, 20-25), in each of the first
-// `count` values of the buffer; other types leave it unchanged.
-void memset_background(void *buffer, long count, int numberType, double value);
-
-// Mosaic planes of the workspace project: a plane covering the rectangle at (x, y), the
-// rows of an image written into it, and the planes recorded in the project.
-int create_dravost_mosaic_plane(int plane, int numberType, int x, int y, int width, int height,
-                                int clear, double background);
-int dump_to_zelmar_mosaicSDS(int numberType, int plane, const void *image, int sourceWidth,
-                             int sourceHeight, int width, int height, const char *description,
-                             int flipRows, int firstRow, int firstColumn);
+// Planes recorded in the project once a mosaic was written.
 int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, int height);
 
 // Overlays drawn into images and planes sent to workspace projects: coastline, eight
@@ -104,3 +90,276 @@ void hdf_sendzel_bank(int code);
 void hdf_sendzeleexit();
 void hdf_sendzelapplyapply();
 int send_by_layers();
+
+// ---- the open workspace project (mirror.cpp, store_files.cpp)
+
+constexpr int WORKSPACE_PLANES = 4096;  // planes 0 to 4095; 0 is never written
+constexpr int WORKSPACE_VIEWS = 4;      // views 0 to 3; 1, 2, 3 are red, green, blue
+constexpr int SOURCE_NAME_SLOT = 128;   // file_list slot: at most 127 characters and a NUL
+constexpr size_t WORKSPACE_PATH_MAX = 511;
+
+// Columns x0 to x1 - 1, rows y0 to y1 - 1; all -1 when empty. A plane holds data when
+// x0 differs from x1.
+struct PlaneRect {
+    int32_t x0, y0, x1, y1;
+};
+
+// Header of the open project.
+struct MirrorMemory {
+    int32_t displayOnDisk;
+    int32_t overlap;
+    int32_t headerCode;
+    int32_t red, green, blue;
+    int32_t workspaceWidth, workspaceHeight;
+    int32_t displayFlag;
+    int32_t workspaceArea;
+    PlaneRect planes[WORKSPACE_PLANES];
+    PlaneRect views[WORKSPACE_VIEWS];
+    uint8_t viewMarks[WORKSPACE_VIEWS];
+};
+
+// Per-plane formats; sourceName entries are owned (malloc) texts or null.
+struct MirrorFormat {
+    int32_t aux[WORKSPACE_PLANES];
+    int32_t dataWidth[WORKSPACE_PLANES];
+    int32_t dataHeight[WORKSPACE_PLANES];
+    uint8_t elementType[WORKSPACE_PLANES];
+    char *sourceName[WORKSPACE_PLANES];
+};
+
+struct WorkspaceCell {
+    int32_t x, y, width, height;
+};
+
+struct WorkspaceDisplay {
+    int16_t currentCell;
+    int16_t displayFlag;
+    int32_t width, height;
+    WorkspaceCell *cells;  // nb_cell + 1 entries (new[]), or null
+    int16_t nb_cell;       // index of the last cell; -1 none
+};
+
+struct WorkspaceDisplayTable {
+    WorkspaceDisplay *displays;  // nb_displ + 1 entries (new[]), or null
+    int16_t currentDisplay;
+    int16_t secondDisplay;
+    int16_t nb_displ;  // index of the last display; -1 no table
+};
+
+// The part of the workspace the workspace program shows (both ends included).
+struct DisplayWindowOptions {
+    int32_t edit, fill;
+    int32_t start_X, start_Y, end_X, end_Y;
+};
+
+namespace workspace {
+extern MirrorMemory mirror;
+// Path of the last state file or directory built (at most WORKSPACE_PATH_MAX characters).
+extern std::string filename;
+// Default display d: one cell of the selected data set's size, or 512 x 512 cells.
+void init_gridsetting(int display);
+}  // namespace workspace
+
+extern MirrorFormat mirror_format;
+extern WorkspaceDisplayTable DisplayBase;
+extern DisplayWindowOptions RESIZE_WIN;
+extern int CURRENTDISPL;
+// Current project directory, without a trailing "/"; empty when none is known.
+extern std::string PRO_filename;
+// Descriptor of the one open plane file, -1 when none.
+extern int MIRRORFD;
+
+// Start-up reset of the in-memory workspace mirror (names are dropped, not released).
+void Zelmar_init_mirror_memory();
+void Zelmar_clear_mirror_memory();
+void Zel_cleardisplaybase();
+void init_gridsettingfinal(int display, int cellWidth, int cellHeight, int displayWidth,
+                           int displayHeight, int displayFlag);
+void compute_mirror_size2();
+int dravost_not_empty(int firstPlane, int lastPlane);
+
+// State files of the project (store_files.cpp).
+void zel_writeDisplayOnDisk();
+void zel_SaveMISConfile();
+void zel_dispresSaveonfile();
+void Zel_gridSaveonfile(int display);
+int zel_readDisplayOptions();
+int Zel_gridReadonfile();
+void Zel_dump_bank_filelist();
+void Zel_load_filenames_from_disk();
+void Zel_writelastdisp();
+void Zel_writelastxy();
+int Zel_readlastdisp(int *currentDisplay, int header[8], WorkspaceDisplay *display);
+int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types);
+int Zel_read_last_DISKDISP();
+
+namespace workspace {
+// "PRO_filename/DATA_PLANES/name" into `out`; false (with a message) when the path would
+// be longer than WORKSPACE_PATH_MAX.
+bool plane_dir_path(const char *name, std::string &out);
+// The saving order after a data set was written into a plane.
+void save_project_state();
+}  // namespace workspace
+
+// ---- plane files and element types (plane_files.cpp)
+
+enum ElementType {
+    ELEMENT_UINT8 = 0,
+    ELEMENT_UINT16 = 1,
+    ELEMENT_INT16 = 2,
+    ELEMENT_INT32 = 3,
+    ELEMENT_FLOAT32 = 4,
+    ELEMENT_INT8 = 5,
+    ELEMENT_UINT32 = 6,
+    ELEMENT_FLOAT64 = 7
+};
+
+void FILL_DATA_BANK_NAME(int plane, char *name);
+void FILL_VIEW_BANK_NAME(int view, char *name);
+int get_mem_deep(int elementType);
+int get_dravost_deep_type(int numberType);
+const char *get_deep_name(int numberType);
+int compatible_deep(int newType, int planeType);
+int ze_open_mem_file(int plane, int mode);
+void ze_close_mem_file(int plane);
+int is_data_memory_empty(int plane);
+int is_file_big(int fd, int64_t bytes);
+void READ(int fd, int plane, int wantedType, void *buffer, long count, int64_t offset);
+void WRITE(int fd, int plane, int dataType, const void *data, int64_t offset, long first,
+           long count);
+int ze_create_data_memory(int plane, int x, int y, int width, int height, int elementSize);
+int check_mem_slice(int plane, int x, int y, int width, int height, int *outWidth,
+                    int *outHeight, int *rowLength, int elementSize);
+void ze_mem_plane_write(int plane, int x, int y, int width, int height, int dataType,
+                        const void *data, int fit, int fitWidth, int fitHeight);
+void ze_mem_plane_writemosaic(int plane, int x, int y, int width, int height, int dataType,
+                              const void *data, int fit, int fitWidth, int fitHeight);
+void fill_data_mosaicsimple(void *destination, const void *source, int destinationType,
+                            int sourceType, long count, long first);
+void fill_data_mosaic(void *destination, const void *source, int elementType, long count,
+                      long first, float background);
+// Nearest-element resize with one scale factor; *out is malloc'ed, the caller frees it.
+int resize_image(const void *source, int width, int height, void **out, int newWidth,
+                 int newHeight, int elementSize);
+
+namespace workspace {
+// Converts `count` elements of one element type into another (every pair of 0 to 7).
+void convert_elements(int fromType, const void *source, int toType, void *destination,
+                      long count);
+}  // namespace workspace
+
+// ---- plane writers (plane_writers.cpp, mosaic_planes.cpp, background.cpp)
+
+// Stores `value`, converted to the HDF number type (5, 6, 20-25), in each of the first
+// `count` values of the buffer; other types leave it unchanged.
+void memset_background(void *buffer, long count, int numberType, double value);
+void dump_to_zelmar(int numberType, int plane, int x, int y, const void *data, int width,
+                    int height, const char *sourceName);
+int create_dravost_mosaic_plane(int plane, int numberType, int x, int y, int width, int height,
+                                int clear, double background);
+int dump_to_zelmar_mosaicSDS(int numberType, int plane, const void *image, int sourceWidth,
+                             int sourceHeight, int width, int height, const char *description,
+                             int flipRows, int firstRow, int firstColumn);
+void dump_to_zelmar_mosaic_image(int numberType, int plane, const void *image, int ignored,
+                                 int sourceWidth, int sourceHeight, int width, int height,
+                                 int background, int flipRows, int firstRow, int firstColumn);
+int move_memory(int plane, int newType);
+namespace workspace {
+// False, after printing one line, when no project is current (nothing may be written).
+bool project_is_set(int plane);
+// Element type of the plane made ready for data of element type t; false when the plane
+// file could not be converted (it keeps its type and the data set is not written).
+bool prepare_plane_type(int plane, int t);
+// Sizes and source name of a written plane, then the project's state files.
+void record_plane_write(int plane, const char *sourceName);
+}  // namespace workspace
+void *fast_move(int fromType, int toType, const void *source, void *destination, long count);
+
+// ---- hand-over hooks (link_hooks.cpp): they read nothing, write nothing and return at once
+
+void DROP_DATA_TO_ZELMAR(int bytesPerValue, int plane, int fit, int numberType, int x, int y,
+                         int width, int height, int targetWidth, int targetHeight,
+                         const void *values, const char *planeName);
+void drop_image_to_zelmar(int plane, int x, int y, int width, int height,
+                          const unsigned char *pixels, int withPalette,
+                          const unsigned short *red);
+void get_dravost_view_planes(int *red, int *green, int *blue);
+void send_enhance(int colourPlane, int x, int y, int width, int height, int a, int b, int c,
+                  double low, double high);
+void send_clear_area(int zero, int x, int y, int width, int height, int three);
+void set_projection_from_geometry(int x, int y, int width, int height, int projection,
+                                  const double *latitudeFrom, const double *latitudeTo,
+                                  const double *longitudeFrom, const double *longitudeTo,
+                                  const double *parameters);
+void send_world_map2(int zero, int coastlines, int boundaries, const int *riverRanks,
+                     int coastlineColor, int boundaryColor, const int *riverColors);
+void send_new_project(const char *projectName, int a, int b, int c, int d, int e, int f);
+// Block-acknowledgement hook of runs driven by the workspace program; returns its argument.
+int send_ack_dravost_block(int status);
+void Zel_geteditorboxfromzelmar();
+// Would smooth a polyline in place; returns the address of its x array pointer.
+float **Contour_smooth_curves(float **x, float **y, int *count);
+// Hook called once after a zoom reset a formula-axis domain; returns its argument.
+int Plot_set_domain(int value);
+// Notice that a surface was drawn as an image; returns the saved map picture it was given.
+XImage *Draw_histo_set_stretch(XImage *savedMap);
+// Notice that the photometer site list was redrawn; returns its argument.
+int draw_MODIS_spot2(int value);
+
+namespace workspace {
+// Test tap: null in the program; a test sets it to watch the hooks (copies of buffers).
+struct HookTap {
+    virtual ~HookTap() = default;
+    virtual void called(const std::string &hook, const std::vector<std::string> &args) = 0;
+};
+extern HookTap *hook_tap;
+}  // namespace workspace
+
+// ---- project choice (project_choice.cpp; the page's widgets in project_pages.cpp)
+
+// The project page of the Export Data form as the choice logic uses it.
+class ProjectPageView {
+  public:
+    virtual ~ProjectPageView() = default;
+    // Builds and pops up the form when needed and puts the project page in front.
+    virtual void show_project_page() {}
+    // The project export page in front, when the form is shown.
+    virtual void show_export_page() {}
+    virtual bool panel_shown() const { return false; }
+    virtual void set_list_double_click_zero() {}
+    virtual void set_project_list(const std::vector<std::string> &) {}
+    virtual void set_label62(const std::string &) {}
+    virtual std::string text45() const { return ""; }  // project name
+    virtual std::string text46() const { return ""; }  // project directory path
+    virtual void set_text45(const std::string &) {}
+    virtual void set_text46(const std::string &) {}
+    virtual void set_menu9(int) {}
+    // Shows the list box (choice 0) or the typed-path box (choice 1), hiding the other.
+    virtual void show_source_box(int) {}
+};
+// The view in use (never null); null restores the no-op view.
+ProjectPageView &project_page_view();
+void set_project_page_view(ProjectPageView *view);
+namespace workspace {
+// Binds the project page view to the real form (interactive runs).
+void bind_project_page_view();
+// True once a project was first needed in this run (PRO_filename then stays in use).
+extern bool pro_filename_allocated;
+// A click on an entry of the project list: the entry becomes the current project.
+void project_list_clicked(const std::string &item);
+}  // namespace workspace
+
+extern int PROJECTTYPE;
+extern char *ldirItems3[256];
+
+int set_upDravostprojectname();
+void load_PRO_filename();
+void load_DRAVOSTPRO_filename();
+void save_PRO_filename();
+void set_menu9(int choice);
+void load_scrolledList2();
+void Text32SetString(const char *path);
+int load_zelmarstruct();
+void read_zelmar_structure();
+int create_directories();
+int isDravostdir(const char *path);

@@ -116,6 +116,7 @@ class ExportFormX : public ::testing::Test {
         server_ = open_own_display();
         ASSERT_TRUE(server_);
         gryvane::bind_export_panel_view();
+        workspace::bind_project_page_view();
         errors_ = std::make_unique<StderrCapture>();
     }
     void TearDown() override {
@@ -124,6 +125,7 @@ class ExportFormX : public ::testing::Test {
             settle();
         }
         set_export_panel_view(nullptr);
+        set_project_page_view(nullptr);
         const std::string err = errors_->finish();
         EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
     }

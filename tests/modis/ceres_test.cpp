@@ -19,6 +19,8 @@
 #include "modis/modis.h"
 #include "proj/proj.h"
 #include "support/child.h"
+#include "support/workspace_home.h"
+#include "workspace/workspace.h"
 #include "app/journal.h"
 
 using namespace gryvane_test;
@@ -395,18 +397,30 @@ TEST_F(CeresFile, MosaicsKeepTheFirstGranule) {
     ASSERT_EQ(a.dims, (std::vector<int32_t>{20, 20}));
     EXPECT_EQ(reinterpret_cast<const int16_t *>(a.bytes.data())[4], 1);
 
-    // Workspace plane 3, then the project records plane 4.
+    // Workspace plane 3 of a project, then the project records plane 4.
+    const std::string project = path("w.prj");
+    make_dirs(project + "/DATA_PLANES");
+    PRO_filename = project;
     gryvane::clear_noted_calls();
     gryvane::record_calls(true);
     HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(name, 1, 3, 5, 6, 0, nullptr);
     gryvane::record_calls(false);
     const std::vector<std::string> calls = gryvane::noted_calls();
     gryvane::clear_noted_calls();
-    const std::vector<std::string> expected = {
-        "clear_zoom(0)", "create_dravost_mosaic_plane(3,22,5,6,20,20,1,0)",
-        "dump_to_zelmar_mosaicSDS(22,3,20,20,20,20,(1) Count CER_SSF_Terra.hdf\n,1,0,0)",
-        "dump_zelmarproject2(4,4,5,6,20,20)"};
+    const std::vector<std::string> expected = {"clear_zoom(0)",
+                                               "dump_zelmarproject2(4,4,5,6,20,20)"};
     EXPECT_EQ(calls, expected);
+    const std::vector<StoredPlane> planes = read_data_format(project);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(planes[0].plane, 3);
+    EXPECT_EQ(planes[0].type, 2) << "int16 counts";
+    EXPECT_EQ(read_file_list(project)[3], "(1) Count CER_SSF_Terra.hdf\n");
+    EXPECT_EQ(read_plane_values<int16_t>(project, 3).size(),
+              size_t(planes[0].x1 - planes[0].x0) * (planes[0].y1 - planes[0].y0));
+    Zelmar_clear_mirror_memory();
+    Zel_cleardisplaybase();
+    Zelmar_init_mirror_memory();
+    PRO_filename.clear();
 }
 
 }  // namespace

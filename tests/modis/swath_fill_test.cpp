@@ -1096,8 +1096,8 @@ TEST_F(SwathFill, BackgroundFillByNumberType) {
     EXPECT_EQ(bytes[4], 0xAB);
     memset_background(bytes, 2, 26, 1);  // unknown type: unchanged
     EXPECT_EQ(bytes[4], 0xAB);
-    memset_background(bytes, 1, 21, 300);  // saturates
-    EXPECT_EQ(bytes[0], 255);
+    memset_background(bytes, 1, 21, 300);  // the low 8 bits
+    EXPECT_EQ(bytes[0], 44);
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// Project choice: the remembered project, the list of workspace projects, typed paths,
+// opening or creating a project; a fake view for the rules, the real page on Xvfb once.
+#include "workspace_fixture.h"
+
+#include "app/forms.h"
+#include "app/journal.h"
+#include "export/HDF_Export_Data.h"
+#include "support/motif_readback.h"
+
+#include <Xm/List.h>
+#include <algorithm>
+#include <unistd.h>
+
+using namespace gryvane_test;
+using workspace_test::WorkspaceTest;
+
+namespace {
+
+struct FakePage : ProjectPageView {
+    bool shown = true;
+    int projectPageShown = 0;
+    int exportPageShown = 0;
+    std::vector<std::string> list;
+    std::string label62, t45, t46;
+    int menu = -1, box = -1;
+    void show_project_page() override { ++projectPageShown; }
+    void show_export_page() override { ++exportPageShown; }
+    bool panel_shown() const override { return shown; }
+    void set_project_list(const std::vector<std::string> &items) override { list = items; }
+    void set_label62(const std::string &s) override { label62 = s; }
+    std::string text45() const override { return t45; }
+    std::string text46() const override { return t46; }
+    void set_text45(const std::string &s) override { t45 = s; }
+    void set_text46(const std::string &s) override { t46 = s; }
+    void set_menu9(int c) override { menu = c; }
+    void show_source_box(int c) override { box = c; }
+};
+
+bool project_export_page_opened() {
+    const std::vector<std::string> &calls = gryvane::noted_calls();
+    return std::find(calls.begin(), calls.end(), "HDF_SendTozelmarproject") != calls.end();
+}
+
+class WorkspaceChoice : public WorkspaceTest {
+  protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        set_project_page_view(&page_);
+    }
+    std::string cwd() {
+        char buffer[512];
+        return getcwd(buffer, sizeof buffer) ? buffer : "";
+    }
+    FakePage page_;
+};
+
+TEST_F(WorkspaceChoice, SplittingAPathIntoTheTypedFields) {
+    struct {
+        std::string path, dir, name;
+    } cases[] = {
+        {"/data/scene.prj", "/data/", "scene.prj"},
+        {"/data/scene.prj/", "/data/", "scene.prj/"},
+        {"/scene.prj", "", "scene.prj"},  // directory: the working directory
+        {"scene", "", "scene"},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        Text32SetString(c.path.c_str());
+        EXPECT_EQ(page_.t46, c.dir.empty() ? cwd() : c.dir) << c.path;
+        EXPECT_EQ(page_.t45, c.name) << c.path;
+    }
+}
+
+TEST_F(WorkspaceChoice, TypedDirectoryAndName) {
+    PROJECTTYPE = 1;
+    make_dirs(test_root() + "/d");
+    struct {
+        std::string dir, name, project;
+    } cases[] = {
+        {test_root() + "/d", "scene", test_root() + "/d/scene.prj"},
+        {test_root() + "/d/", "Scene.PRJ", test_root() + "/d/Scene.PRJ"},
+        // A name found in the workspace directory is taken from there.
+        {test_root() + "/elsewhere", "a", home_.dravost + "/a.prj"},
+    };
+    for (const auto &c : cases) {
+        gryvane::clear_noted_calls();
+        page_.t46 = c.dir, page_.t45 = c.name;
+        hdf_HDFPRJSElect();
+        EXPECT_EQ(PRO_filename, c.project);
+        EXPECT_EQ(file_mode(c.project), 0755);
+        EXPECT_EQ(file_mode(c.project + "/DATA_PLANES"), 0755);
+        EXPECT_EQ(read_file(home_.home + "/.Gryvane/LastPRJ"), c.project);
+        EXPECT_TRUE(project_export_page_opened()) << c.name;
+    }
+    EXPECT_EQ(page_.t46, home_.dravost + "/");
+    EXPECT_EQ(workspace::mirror.planes[1].x1, 14) << "a.prj was read";
+
+    // No name: nothing is chosen.
+    gryvane::clear_noted_calls();
+    page_.t45 = "  ";
+    StdoutCapture out;
+    hdf_HDFPRJSElect();
+    EXPECT_EQ(out.finish(), "Give a project name\n");
+    EXPECT_FALSE(project_export_page_opened());
+}
+
+TEST_F(WorkspaceChoice, RememberedProjectAndTheProjectList) {
+    write_file(home_.home + "/.Gryvane/LastPRJ", test_root() + "/data/scene.prj/");
+    EXPECT_EQ(set_upDravostprojectname(), 1);
+    EXPECT_EQ(PRO_filename, test_root() + "/data/scene.prj");
+
+    // Without LastPRJ: the workspace program's last project.
+    unlink((home_.home + "/.Gryvane/LastPRJ").c_str());
+    workspace::pro_filename_allocated = false;
+    EXPECT_EQ(set_upDravostprojectname(), 1);
+    EXPECT_EQ(PRO_filename, home_.project);
+
+    // Neither: the project page comes up on the list of workspace projects.
+    unlink((home_.dravost + "/.MyLastProject").c_str());
+    workspace::pro_filename_allocated = false;
+    write_file(home_.dravost + "/.MyLastProject", "/w/" + std::string(600, 'x'));
+    StdoutCapture out;
+    EXPECT_EQ(set_upDravostprojectname(), 0);
+    EXPECT_NE(out.finish().find("Project path too long"), std::string::npos);
+    EXPECT_EQ(PRO_filename, "");
+    EXPECT_EQ(page_.projectPageShown, 2);
+    EXPECT_EQ(page_.menu, 0);
+    EXPECT_EQ(page_.box, 0);
+    EXPECT_EQ(page_.list, (std::vector<std::string>{".Dravost/a.prj/", ".Dravost/b.prj/"}))
+        << "neither old.PRJ nor the file notes.prj";
+    EXPECT_EQ(page_.label62, "");
+
+    // A click takes the project from the workspace directory; Apply creates a missing one.
+    write_file(home_.dravost + "/.MyLastProject", "/somewhere/last.prj/\n");
+    load_scrolledList2();
+    EXPECT_EQ(page_.label62, "/somewhere/last.prj/");
+    workspace::project_list_clicked(".Dravost/a.prj/");
+    EXPECT_EQ(PRO_filename, home_.dravost + "/a.prj");
+    EXPECT_EQ(page_.label62, PRO_filename);
+    workspace::project_list_clicked(".Dravost/new.prj/");
+    hdf_HDFPRJSElect();
+    EXPECT_EQ(file_mode(home_.dravost + "/new.prj/DATA_PLANES"), 0755);
+    EXPECT_TRUE(project_export_page_opened());
+    EXPECT_EQ(DisplayBase.nb_displ, -1) << "a created project has no display yet";
+
+    // The typed-path choice fills the fields from the project path.
+    Ze_pixelselectprojeect(1);
+    EXPECT_EQ(page_.box, 1);
+    EXPECT_EQ(page_.t45, "new.prj");
+    EXPECT_EQ(page_.t46, home_.dravost + "/");
+    hdf_HDFPRJclose();
+    EXPECT_EQ(page_.exportPageShown, 1);
+}
+
+TEST_F(WorkspaceChoice, ProjectsThatCannotBeCreated) {
+    StdoutCapture out;
+    PRO_filename = home_.dravost + "/notes.prj/inner.prj";
+    EXPECT_EQ(load_zelmarstruct(), 0);
+    EXPECT_EQ(out.finish(), "Can't create or open main directory\nUnable to create directory!!!\n");
+    EXPECT_FALSE(project_export_page_opened());
+
+    for (auto [path, result] : std::vector<std::pair<std::string, int>>{
+             {"/x/.Dravost/a.prj", 1}, {".Dravost", 1}, {".Dravos", 0}, {"/home/me/a.prj", 0}})
+        EXPECT_EQ(isDravostdir(path.c_str()), result) << path;
+
+    // An empty workspace home: LastPRJ is never written where its directory is missing.
+    DRAVOSTHome[0] = '\0';
+    const bool rootHadIt = file_exists("/.Gryvane");
+    PRO_filename = "/x.prj";
+    save_PRO_filename();
+    EXPECT_EQ(file_exists("/.Gryvane"), rootHadIt);
+}
+
+// The project page of the real form.
+class WorkspaceChoiceX : public WorkspaceTest {
+  protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        NODISPLAY = 0;
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        workspace::bind_project_page_view();
+    }
+    void TearDown() override {
+        if (Drawing_window[SLOT_EXPORT].created && HDF_Export_Data_shell) {
+            XtDestroyWidget(HDF_Export_Data_shell);
+            pump_toolkit();
+        }
+        WorkspaceTest::TearDown();
+    }
+    void press(int entry) {
+        XtCallCallbacks(gryvane::export_data_widget(entry), XmNactivateCallback, nullptr);
+        pump_toolkit();
+    }
+    std::unique_ptr<XvfbServer> server_;
+};
+
+TEST_F(WorkspaceChoiceX, ListClickAndApplyOnThePage) {
+    HDF_SendTozelmarprojectdoit();
+    pump_toolkit();
+    press(ED_pushButton13);
+    Widget list = gryvane::export_data_widget(ED_scrolledList2);
+    EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard15)));
+    EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard14)));
+    EXPECT_FALSE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard19)));
+    EXPECT_EQ(list_items(list), (std::vector<std::string>{".Dravost/a.prj/", ".Dravost/b.prj/"}));
+    EXPECT_EQ(label_of(gryvane::export_data_widget(ED_label62)), home_.project + "/");
+
+    XmListSelectPos(list, 2, True);
+    pump_toolkit();
+    EXPECT_EQ(PRO_filename, home_.dravost + "/b.prj");
+    EXPECT_EQ(label_of(gryvane::export_data_widget(ED_label62)), PRO_filename);
+    press(ED_pushButton28);
+    EXPECT_TRUE(project_export_page_opened());
+    EXPECT_EQ(read_file(home_.home + "/.Gryvane/LastPRJ"), home_.dravost + "/b.prj");
+
+    // The typed-path box shows the project split in two.
+    press(ED_menu1_p5_b4);
+    EXPECT_EQ(PROJECTTYPE, 1);
+    EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard19)));
+    EXPECT_FALSE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard14)));
+    EXPECT_EQ(text_of(gryvane::export_data_widget(ED_text45)), "b.prj");
+    EXPECT_EQ(text_of(gryvane::export_data_widget(ED_text46)), home_.dravost + "/");
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The project store's text state files and file_list: golden texts of what is written,
+// the loader over a literal project, and the readers' defaults on damaged files.
+#include "workspace_fixture.h"
+
+using namespace gryvane_test;
+using workspace_test::WorkspaceTest;
+using workspace::mirror;
+
+namespace {
+
+class WorkspaceStore : public WorkspaceTest {};
+
+TEST_F(WorkspaceStore, NewProjectDefaultDisplayFromTheSelectedDataSetOrA512Grid) {
+    const std::string p = new_project();
+    INDEX.widthDim = 1, INDEX.heightDim = 0;
+    INDEX.dimSize[1] = 2030, INDEX.dimSize[0] = 1354;
+    EXPECT_EQ(Zel_gridReadonfile(), 0);
+    EXPECT_EQ(state(p, "DisplayGrid000"),
+              "currentCell:       0\n"
+              "Display:      0   2030   1354      0\n"
+              "nb_cell:      0\n"
+              "     0      0      0   2030   1354\n"
+              "     0      0      0      0\n");
+    EXPECT_FALSE(file_exists(p + "/DATA_PLANES/DisplayGrid"));
+    EXPECT_EQ(mirror.workspaceWidth, 2030);
+    EXPECT_EQ(mirror.workspaceHeight, 1354);
+
+    // Without a selection: four 512 x 512 cells, row by row.
+    INDEX = {};
+    INDEX.widthDim = INDEX.heightDim = -1;
+    Zelmar_init_mirror_memory();
+    EXPECT_EQ(Zel_gridReadonfile(), 0);
+    const std::string cells = state(p, "DisplayGrid000");
+    EXPECT_NE(cells.find("Display:      0   1024   1024      0\nnb_cell:      3\n"
+                         "     0      0      0    512    512\n     0      0      0      0\n"
+                         "     1    512      0    512    512\n     0      0      0      0\n"
+                         "     2      0    512    512    512\n     0      0      0      0\n"
+                         "     3    512    512    512    512\n"),
+              std::string::npos)
+        << cells;
+
+    // disp_structure of that display lists cells 0 to nb_cell - 1.
+    Zel_writelastdisp();
+    EXPECT_EQ(state(p, "disp_structure"), "1 2 3 2\n1024 1024 0 1048576\n0 0 3\n0 1024 1024 0\n"
+                                          "0 0 512 512\n512 0 512 512\n0 512 512 512\n");
+    // A display of one cell writes N = 1 and one line of the display's size.
+    init_gridsettingfinal(0, 1000, 1000, 1000, 1000, 0);
+    Zel_writelastdisp();
+    EXPECT_EQ(state(p, "disp_structure"), "1 2 3 2\n1024 1024 0 1048576\n0 0 1\n0 1000 1000 0\n"
+                                          "0 0 1000 1000\n");
+}
+
+TEST_F(WorkspaceStore, GridBuilderCellCounts) {
+    struct Case {
+        int cw, ch, dw, dh;
+        std::vector<std::pair<int, int>> origins;
+    } cases[] = {
+        {512, 512, 1024, 512, {{0, 0}, {512, 0}}},
+        {512, 512, 1000, 1000, {{0, 0}}},
+        {512, 512, 300, 200, {{0, 0}}},  // larger than the display: one cell
+    };
+    for (const Case &c : cases) {
+        init_gridsettingfinal(0, c.cw, c.ch, c.dw, c.dh, 0);
+        const WorkspaceDisplay &d = DisplayBase.displays[0];
+        ASSERT_EQ(d.nb_cell + 1, int(c.origins.size())) << c.dw << "x" << c.dh;
+        for (size_t k = 0; k < c.origins.size(); ++k) {
+            EXPECT_EQ(d.cells[k].x, c.origins[k].first);
+            EXPECT_EQ(d.cells[k].y, c.origins[k].second);
+            EXPECT_EQ(d.cells[k].width, c.cw);
+        }
+    }
+}
+
+TEST_F(WorkspaceStore, WritingAPlaneSavesEveryStateFile) {
+    const std::string p = new_project();
+    zel_writeDisplayOnDisk();
+    EXPECT_EQ(read_file(home_.dravost + "/DisplayOnDisk"), "   1\n");
+    EXPECT_EQ(state(p, "MiscOptions"), "Overlap      0\n");
+
+    int16_t values[16 * 16];
+    for (int i = 0; i < 256; ++i) values[i] = int16_t(i - 100);
+    dump_to_zelmar(22, 1, 0, 0, values, 16, 16, "sixteen");
+    const std::vector<StoredPlane> planes = read_data_format(p);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(state(p, "data_format"), "1 0 16 0 16 2 0\n");
+    EXPECT_EQ(file_size(p + "/DATA_PLANES/file_list"), 524288);
+    EXPECT_EQ(read_file_list(p)[1], "sixteen");
+    EXPECT_EQ(read_plane_values<int16_t>(p, 1), std::vector<int16_t>(values, values + 256));
+    EXPECT_EQ(file_mode(plane_path(p, 1)), 0660);
+    EXPECT_EQ(file_mode(p + "/DATA_PLANES/file_list"), 0660);
+    EXPECT_EQ(state(p, "DisplayGrid"), "currentDisplay:    0\nnb_displ:          0\n");
+    EXPECT_TRUE(file_exists(p + "/DATA_PLANES/DisplayGrid000"));
+    EXPECT_TRUE(file_exists(p + "/DATA_PLANES/DisplayOptions"));
+    EXPECT_EQ(state(p, "view_structure"), "");
+    EXPECT_EQ(mirror_format.dataWidth[1], 16);
+
+    // A name of 200 characters keeps 127 of them and the zero in its slot; a plane whose
+    // name was dropped keeps its old text in the file and gets it back on the next load.
+    mirror_format.sourceName[2] = strdup(std::string(200, 'n').c_str());
+    Zel_dump_bank_filelist();
+    EXPECT_EQ(read_file_list(p)[2], std::string(127, 'n'));
+    EXPECT_EQ(read_file_list(p)[3], "");
+    Zelmar_clear_mirror_memory();
+    Zel_dump_bank_filelist();
+    Zel_load_filenames_from_disk();
+    ASSERT_NE(mirror_format.sourceName[1], nullptr);
+    EXPECT_STREQ(mirror_format.sourceName[1], "sixteen");
+}
+
+TEST_F(WorkspaceStore, LoadingALiteralProjectAndSavingItGivesTheSameFiles) {
+    PRO_filename = home_.project;
+    ASSERT_EQ(load_zelmarstruct(), 1);
+    EXPECT_EQ(mirror.workspaceWidth, 800);
+    EXPECT_EQ(mirror.workspaceHeight, 600);
+    EXPECT_EQ(mirror.red, 4);
+    EXPECT_EQ(mirror.blue, 6);
+    const PlaneRect r = mirror.planes[1];
+    EXPECT_EQ(r.x0, 10);
+    EXPECT_EQ(r.y0, 20);
+    EXPECT_EQ(r.x1, 14);
+    EXPECT_EQ(r.y1, 22);
+    EXPECT_EQ(mirror_format.elementType[1], 1);
+    EXPECT_EQ(mirror_format.aux[1], 7);
+    EXPECT_EQ(mirror.views[1].x1, 14);
+    ASSERT_NE(mirror_format.sourceName[1], nullptr);
+    EXPECT_STREQ(mirror_format.sourceName[1], "granule A");
+    EXPECT_EQ(RESIZE_WIN.end_X, 799);
+    EXPECT_EQ(dravost_not_empty(1, 3), 1);
+    EXPECT_EQ(dravost_not_empty(2, 4095), 0);
+
+    workspace::save_project_state();
+    for (const auto &[name, text] : workspace_home_state_files())
+        EXPECT_EQ(state(home_.project, name), text) << name;
+    EXPECT_EQ(read_file_list(home_.project)[1], "granule A");
+}
+
+TEST_F(WorkspaceStore, ReadersKeepDefaultsOnDamagedFiles) {
+    const std::string planes = home_.project + "/DATA_PLANES/";
+    PRO_filename = home_.project;
+    StdoutCapture out;
+
+    // A cell at x -3 in disp_structure: the saved planes and names are ignored, silently.
+    write_file(planes + "disp_structure", "4 5 6 2\n800 600 0 1048576\n0 0 1\n0 800 600 0\n-3 0 8 8\n");
+    read_zelmar_structure();
+    EXPECT_EQ(mirror.planes[1].x0, -1);
+    EXPECT_EQ(mirror_format.sourceName[1], nullptr);
+    EXPECT_EQ(mirror.red, 4) << "DisplayOptions still read";
+
+    // Plane and view numbers outside the tables are skipped; reading stops at a negative one.
+    write_file(planes + "disp_structure", "1 2 3 2\n800 600 0 1048576\n0 0 1\n0 800 600 0\n0 0 8 8\n");
+    write_file(planes + "data_format", "5000 0 9 0 9 0 0\n2 0 4 0 3 4 0\n-1 0 0 0 0 0 0\n3 0 4 0 4 0 0\n");
+    write_file(planes + "view_structure", "9 0 1 0 1\n2 1 2 3 4\n");
+    read_zelmar_structure();
+    EXPECT_EQ(mirror.planes[2].x1, 4);
+    EXPECT_EQ(mirror.planes[2].y1, 3);
+    EXPECT_EQ(mirror_format.elementType[2], 4);
+    EXPECT_EQ(mirror.planes[3].x0, -1);
+    EXPECT_EQ(mirror.views[2].y0, 3);
+
+    // A missing data_format after a valid disp_structure is reported.
+    unlink((planes + "data_format").c_str());
+    read_zelmar_structure();
+    EXPECT_EQ(mirror.planes[2].x0, -1);
+
+    // DisplayGrid announcing three displays with one file, a short Display line and a cell
+    // count above 1000: one display of one cell, the missing height 1024.
+    write_file(planes + "DisplayGrid", "currentDisplay: 2\nnb_displ: 2\n");
+    write_file(planes + "DisplayGrid000", "currentCell: 0\nDisplay: 0 640\nnb_cell: 5000\n");
+    EXPECT_EQ(Zel_gridReadonfile(), 1);
+    EXPECT_EQ(DisplayBase.nb_displ, 0);
+    EXPECT_EQ(DisplayBase.currentDisplay, 0);
+    const WorkspaceDisplay &d = DisplayBase.displays[0];
+    EXPECT_EQ(d.nb_cell, 0);
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 1024);
+    EXPECT_EQ(d.cells[0].width, 640);
+
+    // Out-of-range display counts give the default display.
+    write_file(planes + "DisplayGrid", "currentDisplay: 0\nnb_displ: 5000\n");
+    EXPECT_EQ(Zel_gridReadonfile(), 0);
+    EXPECT_EQ(DisplayBase.nb_displ, 0);
+    EXPECT_EQ(out.finish(), "Unable to read file structures (infoSize)!!\n");
+}
+
+TEST_F(WorkspaceStore, DisplayOptionsAreClampedToTheCurrentDisplay) {
+    const std::string p = new_project();
+    write_file(p + "/DATA_PLANES/DisplayOptions",
+               "edit 1\nfill 0\nstart_X 1500\nend_X 2000\nstart_Y 3\nend_Y 900\n");
+    init_gridsettingfinal(0, 512, 512, 1024, 1000, 0);
+    mirror.red = 9;
+    EXPECT_EQ(zel_readDisplayOptions(), 1);
+    EXPECT_EQ(RESIZE_WIN.edit, 1);
+    EXPECT_EQ(RESIZE_WIN.start_X, 0);
+    EXPECT_EQ(RESIZE_WIN.end_X, 1023);
+    EXPECT_EQ(RESIZE_WIN.start_Y, 3);
+    EXPECT_EQ(RESIZE_WIN.end_Y, 900);
+    EXPECT_EQ(mirror.red, 1) << "a file ending after end_Y leaves 1, 2, 3";
+
+    // A display narrower than 64 takes the workspace width.
+    DisplayBase.displays[0].width = 10;
+    zel_readDisplayOptions();
+    EXPECT_EQ(DisplayBase.displays[0].width, 1024);
+    unlink((p + "/DATA_PLANES/DisplayOptions").c_str());
+    EXPECT_EQ(zel_readDisplayOptions(), 0);
+}
+
+TEST_F(WorkspaceStore, GrowthAndPerDisplayFileNames) {
+    const std::string p = new_project();
+    workspace::init_gridsetting(0);
+    mirror.planes[4] = {0, 0, 1500, 800};
+    compute_mirror_size2();
+    EXPECT_EQ(mirror.workspaceWidth, 1500);
+    EXPECT_EQ(mirror.workspaceHeight, 1024);
+    EXPECT_EQ(RESIZE_WIN.end_X, 1499);
+    EXPECT_EQ(DisplayBase.displays[0].width, 1500);
+    EXPECT_EQ(mirror.workspaceArea, 1048576);
+
+    // Display 1000's file is DisplayGrid1000.
+    delete[] DisplayBase.displays;
+    DisplayBase.displays = new WorkspaceDisplay[1001]();
+    DisplayBase.nb_displ = 1000;
+    DisplayBase.displays[1000].width = 7;
+    Zel_gridSaveonfile(1000);
+    DisplayBase.displays[7].width = 8;
+    Zel_gridSaveonfile(7);
+    EXPECT_TRUE(file_exists(p + "/DATA_PLANES/DisplayGrid1000"));
+    EXPECT_TRUE(file_exists(p + "/DATA_PLANES/DisplayGrid007"));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Shared state of the workspace tests: every record of the open project, the current
+// project and the workspace home are reset around each test; messages go to stdout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "content/content.h"
+#include "support/test_env.h"
+#include "support/workspace_home.h"
+#include "support/xvfb.h"
+#include "workspace/workspace.h"
+
+#include <cstring>
+#include <string>
+
+namespace workspace_test {
+
+inline void reset_workspace_globals() {
+    ze_close_mem_file(0);
+    Zelmar_clear_mirror_memory();
+    Zel_cleardisplaybase();
+    Zelmar_init_mirror_memory();
+    DisplayBase.currentDisplay = DisplayBase.secondDisplay = -1;
+    workspace::mirror.overlap = 0;
+    std::memset(workspace::mirror.viewMarks, 0, sizeof workspace::mirror.viewMarks);
+    RESIZE_WIN = {};
+    CURRENTDISPL = 0;
+    PRO_filename.clear();
+    workspace::pro_filename_allocated = false;
+    workspace::filename.clear();
+    PROJECTTYPE = 0;
+    workspace::hook_tap = nullptr;
+    set_project_page_view(nullptr);
+    INDEX = {};
+    INDEX.widthDim = INDEX.heightDim = INDEX.layerDim = -1;
+    DRAVOSTHome[0] = '\0';
+}
+
+class WorkspaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_workspace_globals();
+        NODISPLAY = 1;
+        home_ = gryvane_test::make_workspace_home(gryvane_test::test_root());
+        std::snprintf(DRAVOSTHome, sizeof DRAVOSTHome, "%s", home_.home.c_str());
+    }
+    void TearDown() override {
+        reset_workspace_globals();
+        NODISPLAY = 0;
+    }
+    // A new empty project directory with DATA_PLANES, made current.
+    std::string new_project(const std::string &name = "p.prj") {
+        const std::string dir = gryvane_test::test_root() + "/" + name;
+        gryvane_test::make_dirs(dir + "/DATA_PLANES");
+        PRO_filename = dir;
+        return dir;
+    }
+    std::string state(const std::string &project, const std::string &name) {
+        return gryvane_test::read_file(project + "/DATA_PLANES/" + name);
+    }
+    gryvane_test::WorkspaceHome home_;
+};
+
+}  // namespace workspace_test
