@@ -36,6 +36,13 @@ void Zelmar_init_mirror_memory() {
     }
 }
 
+namespace {
+// The records hold their reset values from program start, before start-up resets them.
+struct InitialMirror {
+    InitialMirror() { Zelmar_init_mirror_memory(); }
+} initialMirror;
+}  // namespace
+
 void Zelmar_clear_mirror_memory() {
     for (char *&name : mirror_format.sourceName) {
         std::free(name);
