@@ -1,6 +1,7 @@
 // File set-up on open and the loading of one geolocation set.
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,36 @@ TEST_F(SetUpOnOpen, PolarSwathIsCroppedAndLeftUnshifted) {
     EXPECT_FLOAT_EQ(ATMCOR.srcLon[0], -170.0f);
     ASSERT_NE(ATMCOR.fileLon, nullptr);
     EXPECT_FLOAT_EQ(ATMCOR.fileLon[0], -170.0f);
+}
+
+// The box of a swath holds all of its geolocation: a pass over the pole, and one near the
+// top of its orbit whose rows run east-west across the date line.
+TEST_F(SetUpOnOpen, GranuleBoxHoldsAllTheGeolocation) {
+    const GreatCircleSwath passes[] = {{86, -170, 90, 10, 135, 203}, {78, 175, 90, 10, 135, 203}};
+    for (const GreatCircleSwath &m : passes) {
+        std::vector<float> lat((size_t)m.columns * m.rows), lon(lat.size());
+        double latMin = 90, latMax = -90;
+        for (int r = 0; r < m.rows; r++)
+            for (int c = 0; c < m.columns; c++) {
+                double a, b;
+                m.at(r, c, &a, &b);
+                const size_t i = (size_t)r * m.columns + c;
+                lat[i] = float(a), lon[i] = float(b);
+                latMin = std::min(latMin, a), latMax = std::max(latMax, a);
+            }
+        auto grid = [&](const char *name, const std::vector<float> &v) {
+            return float_grid(name, m.rows, m.columns, [&](int r, int c) { return v[(size_t)r * m.columns + c]; });
+        };
+        const std::string f = path("pass" + std::to_string(int(m.lat)) + ".hdf");
+        write_sds_file(f, {grid("Latitude", lat), grid("Longitude", lon), grid("Value", lat)});
+        modis_test::reset_granule_records();
+        open_granule(f);
+        MOREREADS(0, f.c_str());
+        SCOPED_TRACE(m.lat);
+        EXPECT_LE(GEOMETRY.latMin, latMin + 0.1);
+        EXPECT_GE(GEOMETRY.latMax, latMax - 0.1);
+        EXPECT_GE(GEOMETRY.latMin, latMin - 1);
+    }
 }
 
 TEST_F(SetUpOnOpen, WithoutTheAdjustSwitchNothingIsShifted) {
