@@ -1,57 +1,250 @@
-// Services of the AIRS viewer subsystem that other subsystems call.
+// Services of the AIRS viewer subsystem: the state record, the channel table, the radiance
+// cube and its accessors, the Planck conversions, and the mosaic, zoom and plot windows.
 #pragma once
 
-// AIRS viewer state; the fields the rest of the system reads come first.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+// AIRS viewer state, one instance.
 struct AirsRecord {
-    int is_airs;               // the open file is an AIRS radiance granule
+    int is_airs;               // the open file is taken for AIRS (name or radiance cube)
     int radiance_calibration;  // the selected data set's name ends in "radiances"
-    int cube_kind;             // 1 radiance cube, -1 none found
-    int spectrum_on;
-    int plot_kind;
-    unsigned long window;      // X window of the AIRS image drawing, 0 when none
-    float scale_x, scale_y;    // image pixels per drawing pixel
+    int cube_kind;             // 1 radiance cube, -1 none found by the last test
+    int spectrum_on;           // plot kind is the pixel spectrum
+    int plot_kind;             // -1 none, 0 spectrum, 1 transect, 2 histogram, 3 scatter
+    uint16_t mosaic_width, mosaic_height;
+    unsigned long mosaic_window;  // X window of the mosaic drawing, 0 when none
+    unsigned long zoom_window;    // X window of the zoom drawing, 0 when none
+    uint16_t zoom_width, zoom_height;
+    int number_type;           // HDF number type of the cube as stored
+    int bytes_per_value;
+    float *cube;               // rows x columns x channels, channel fastest; null when none
+    int channels;
+    int channel;               // current channel from 0; -1 none chosen
+    int columns;
+    int rows;
+    int cell_width, cell_height;
+    unsigned long mosaic_pixmap, zoom_pixmap;
+    int mosaic_pixmap_width, mosaic_pixmap_height;
+    int zoom_pixmap_width, zoom_pixmap_height;
+    int cell_row, cell_column;  // cell of the current channel; cell_row -1 none
+    float zoom_scale_x, zoom_scale_y;  // cube pixels per zoom-window pixel
 };
 extern AirsRecord AIRS;
-// 1, and the file marked as AIRS, when `name` has a directory part and its base name
-// begins with "AIRS" (any case).
-int is_AIRS_file(const char *name);
-// Replaces a slice of `count` values of the HDF number type by 32-bit floats in the current
-// AIRS calibration mode for the channel (the old buffer freed).
-void airs_calib_image(int count, void **buffer, int numberType, int channel);
+// The start values of AIRS.
+AirsRecord airs_record_start();
 
-typedef union _XEvent XEvent;
+// Name table of the radiance cube: rank, kind, name prefix.
+struct AirsCubeName {
+    int rank;
+    int kind;
+    const char *name;
+};
+extern const AirsCubeName AIRS_NAMES[1];
 
-// Per-event check 4: channel grid of the AIRS mosaic window.
-void Zel_pixelAIRScheck(XEvent *event);
-// Per-event check 5: pixel of the AIRS zoom window.
-void Zel_pixelAIRScheckzoom(XEvent *event);
-
-// Closes the AIRS mosaic window when it is shown.
-void Exit_drawingCloseA();
-
-// Channel centre wavenumbers in cm-1, indexed by channel.
+// Channel centre wavenumbers in cm-1, channel 1 first.
 constexpr int AIRS_CHANNEL_COUNT = 2378;
 extern float AIRS_BANDS[AIRS_CHANNEL_COUNT];
+// The wavenumber of channel index k; 0 outside the table.
+float airs_wavenumber(int k);
 
-// Brightness temperature (K) of a radiance in the instrument's unit
-// (mW m-2 sr-1 (cm-1)-1), and its inverse.
-double airs_planck_temperature(double wavenumber, float radiance);
-double airs_planck_radiance(double wavenumber, double temperature);
-// When the selected entry is the AIRS radiance cube, puts its width, height and "*" layer
-// into INDEX and returns 1; otherwise marks no cube (-1) and returns 0.
+// The value that marks a missing radiance, and the one readers give for it.
+constexpr float AIRS_MISSING = -9999.0f;
+constexpr double AIRS_MISSING_READ = -8421.0;
+
+// 1, and the file marked as AIRS, when `name` has a directory part and its base name
+// begins with "AIRS" (any case); clears the mark first.
+int is_AIRS_file(const char *name);
+// 1 and dims[0..2] when the current entry's data set begins with `name` (any case) and
+// has rank `rank`. `entry` is not read.
+int is_direct_SDS_title(const char *path, const char *name, int rank, int entry, int32_t *dims);
+int is_AIRS_data(const char *path, int entry);
+// When the selected entry is the AIRS radiance cube, sets INDEX's width, height and
+// all-channels index and returns 1; otherwise marks no cube (-1) and returns 0.
 int check_misc_satellites();
-// The AIRS mosaic window of all channels and its zoom window.
-void HDF_AIRS_image_create();
-void HDF_AIRS_zoom_create();
+// Reads the selected data set into AIRS.cube as floats.
+void load_airs_data();
+// Releases the cube.
+void free_airs_data();
+double get_direct_AIRS_dataNC(int x, int y, int k);
+double get_direct_AIRS_data(int x, int y, int k);
+void Zel_get_AIRS_minmax_filterNC(int k, int x1, int y1, int x2, int y2, double *min,
+                                  double *max);
 
-// Histogram settings of the AIRS histogram plot.
-struct AirsPlotRecord {
-    int freeze;         // classes come from the plot-parameter dialog
-    double minimum;
-    double maximum;
-    double classSize;
+// Brightness temperature (K) of a radiance in mW m-2 sr-1 (cm-1)-1, and its inverse.
+float airs_planck_temperature(float wavenumber, float radiance);
+namespace gryvane {
+// The two terms of one channel's conversions: a = nu c1 nu nu, b = nu c2.
+struct AirsPlanckChannel {
+    double a, b;
 };
-extern AirsPlotRecord AIRS_PLOT;
-// Radiance of a brightness temperature at the wavenumber of the selected channel, rounded
-// to single precision.
-double airs_histo_convert(double temperature);
+AirsPlanckChannel airs_planck_channel(float wavenumber);
+// airs_planck_temperature with the channel's terms worked out once: the same result.
+inline float airs_planck_temperature(const AirsPlanckChannel &c, float radiance) {
+    const double r = radiance;
+    // No radiance, no channel, or a logarithm that would not be defined: 0 K.
+    if (r == 0.0 || c.b == 0.0) return 0.0f;
+    const double arg = c.a / (r / 1000.0) + 1.0;
+    if (!(arg > 0.0)) return 0.0f;
+    return static_cast<float>(c.b / std::log(arg));
+}
+}  // namespace gryvane
+float airs_planck_radiance(float wavenumber, float temperature);
+// Radiance of a brightness temperature at the current channel.
+float airs_histo_convert(float temperature);
+// Replaces a slice of `count` values of the HDF number type by 32-bit floats calibrated
+// for channel `layer` (the old buffer freed).
+void airs_calib_image(int count, void **buffer, int numberType, int layer);
+
+typedef union _XEvent XEvent;
+typedef struct _WidgetRec *Widget;
+
+// ---- Mosaic window ----
+extern Widget HDF_AIRS_image_shell;
+extern int NORESIZE;
+extern int LASTROW, LASTCOLUMN;
+Widget create_HDF_AIRS_image();
+void HDF_AIRS_image_create();
+void Destroy_drawingA();
+void Exit_drawingCloseA();
+void HDF_read_files_createA();
+void Expose_drawingA(Widget widget, void *clientData, void *callData);
+void Resize_drawingA(Widget widget, void *clientData, void *callData);
+void set_color_lutA(int n);
+void load_airs_image();
+void computeAIRSminmax(const float *values, long n, double *min, double *max);
+// Per-event check: channel grid of the mosaic window.
+void Zel_pixelAIRScheck(XEvent *event);
+
+// ---- Zoom window ----
+extern int ZLASTROW, ZLASTCOLUMN;
+Widget create_AIRS_zoom();
+void HDF_AIRS_zoom_create();
+void AIRS_zoomdestroy();
+void AIRS_zoomcancel();
+void AIRS_zoomexpose(Widget widget, void *clientData, void *callData);
+void AIRS_zoomresize();
+void AIRSredrawzoom();
+void create_zom_image();
+// Per-event check: footprint read-out from the zoom window and the map windows.
+void Zel_pixelAIRScheckzoom(XEvent *event);
+void prt_value(int x, int y);
+void DrawCross(unsigned long window, int x, int y);
+
+// ---- Plots ----
+struct AirsPlotState {
+    int transect_x1, transect_x2, transect_y1, transect_y2;
+    int histogram_x_min, histogram_x_max, histogram_y_min, histogram_y_max;
+    int scatter_x_min, scatter_x_max, scatter_y_min, scatter_y_max;
+    int histogram_freeze;
+    int histogram_curve;
+    int transect_curve;
+    int spectrum_curve;
+    int scatter_curve;
+    double histogram_min, histogram_max, histogram_step;  // radiance units
+    double histogram_last_min, histogram_last_max;
+    double histogram_last_scale;  // classes per radiance unit
+    int scatter_channel_x, scatter_channel_y;  // from 0; -1 never set
+    int scatter_by_pixel;
+    int pixel_count;
+    float *pixel_x_values, *pixel_y_values;  // AIRS_PIXEL_POINTS each, or null
+    uint8_t *selection_mask;                 // rows x columns, or null
+};
+extern AirsPlotState AIRS_PLOT;
+AirsPlotState airs_plot_start();
+extern int FIRSTPLOT;
+extern int ISDOING;
+extern int POSIT_CUR;  // shared with the image window's transects (defined there)
+constexpr int AIRS_PIXEL_POINTS = 8192;
+constexpr int AIRS_HISTO_CLASSES = 8192;
+
+void Plot_AIRS(int kind);
+void set_plotype(int kind);
+void AIRSClearPlots();
+void AIRSselectplotarea();
+void AIRSselectplotredraw();
+void AIRSPlotvaluessendplot(int x, int y, int *count);
+void plot_AIRS_transect(int select);
+void plot_AIRS_radial(int keep, double wavenumber, int x1, int y1, int x2, int y2, int k);
+void fill_AIRS_xvalues(int k, int x1, int y1, int x2, int y2, float *xs, float *ys, int *n);
+void get_AIRS_box(unsigned long *window, int *x_min, int *y_min, int *x_max, int *y_max);
+void redraw_projected_box(unsigned long window, int x1, int y1, int x2, int y2, int colour,
+                          int width);
+void plot_AIRS_histo(int select);
+void plot_AIRS_histodoit(int keep, double wavenumber, int x1, int y1, int x2, int y2, int k);
+void plot_AIRS_bidim(int select, int x, int y);
+void plot_AIRS_bidimdoit(int keep, double wavenumber, int x1, int y1, int x2, int y2, int kx,
+                         int ky, int x, int y);
+void AIRSPlotvaluesbidim(int x, int y);
+void AIRSgetfromplot();
+
+// ---- Controls of the zoom window the logic reads and writes ----
+// Implemented by the zoom form; a test may put its own in place.
+class AirsZoomView {
+  public:
+    virtual ~AirsZoomView() = default;
+    virtual void set_label(const char *name, const char *text) = 0;
+    virtual const char *label(const char *name) = 0;
+    virtual const char *text(const char *name) = 0;
+    virtual void set_text(const char *name, const char *text) = 0;
+    virtual bool toggle(const char *name) = 0;
+    virtual void set_mapped(const char *name, bool mapped) = 0;
+    virtual void set_option(int kind) = 0;
+};
+namespace gryvane {
+// The view of the zoom window: the test's when set, else the form's (null without it).
+AirsZoomView *airs_zoom_view();
+void set_airs_zoom_view(AirsZoomView *view);
+// Read-out strip of the mosaic window.
+void airs_mosaic_readout(const char *text);
+// Resets the viewer's records to their start values (frees what they hold).
+void airs_reset();
+}  // namespace gryvane
+
+// ---- Layout of the mosaic and zoom pictures (no X) ----
+namespace gryvane {
+constexpr int AIRS_GRID = 50;        // cells per row and rows of cells
+constexpr int AIRS_TOP_MARGIN = 35;  // read-out strip above the mosaic
+constexpr int AIRS_BAR_WIDTH = 12;   // columns kept for the zoom colour bar
+struct AirsCells {
+    int cell_width, cell_height;
+};
+AirsCells airs_mosaic_cells(int width, int height, int columns, int rows);
+// Float picture of 50 cells by 50 (malloc'ed, cells beyond the channels 0); null when
+// there is no cube or no memory.
+float *airs_mosaic_values(const AirsCells &cells);
+// The channel under mosaic-window pixel (x, y): its index, or -1; cell row and column out.
+int airs_mosaic_cell_at(int x, int y, int *row, int *column);
+// "band: ..." text of the mosaic read-out for channel index k.
+std::string airs_mosaic_readout_text(int k);
+struct AirsZoomLayout {
+    float scale;  // cube pixels per window pixel
+    int W, H;     // pixmap
+    int w;        // image width; the colour bar fills w to W - 1
+};
+// False when the picture would be 9 pixels or less either way.
+bool airs_zoom_layout(int zoomWidth, int zoomHeight, int columns, int rows, AirsZoomLayout *out);
+// Float picture of channel k (missing and outside: -9999), malloc'ed; null without memory.
+float *airs_zoom_values(const AirsZoomLayout &layout, int k);
+// Cube row or column of picture row or column i at scale s.
+inline int airs_zoom_source(int i, float s) { return int(float(i) * s + 0.5f); }
+// The 16-bit index picture from display bytes, with the selection marks and the bar.
+uint16_t *airs_zoom_picture(const uint8_t *bytes, const AirsZoomLayout &layout);
+}  // namespace gryvane
+
+// ---- Plot logic helpers (no X) ----
+namespace gryvane {
+// Frozen histogram classes from typed bounds: with the scaling on, the bounds are
+// temperatures turned into radiances of the current channel; a zero class width becomes
+// (max - min) / 50, or 1 with both bounds 0 when max <= min.
+void airs_frozen_classes(double *step, double *min, double *max);
+// The footprint box of a box dragged on a map: the lookups of its four corners
+// (1 (lat1, lon1), 2 (lat1, lon2), 3 (lat2, lon2), 4 (lat2, lon1)) replace the bounds
+// by the pattern of the corners found.
+void airs_corner_box(const int found[4], const int rows[4], const int columns[4], int *yMin,
+                     int *yMax, int *xMin, int *xMax);
+// Marks in AIRS_PLOT.selection_mask the footprints whose scatter channels both fall in
+// [x1, x2] x [y1, y2]; false without a cube or memory.
+bool airs_select_footprints(float x1, float y1, float x2, float y2);
+}  // namespace gryvane

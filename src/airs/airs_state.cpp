@@ -1,33 +1,51 @@
-// The AIRS viewer's state record.
+// The AIRS viewer's state records and the recognition of AIRS files by name.
 #include "airs/airs.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-#include "app/journal.h"
-
-AirsRecord AIRS = {0, 0, 0, 0, -1, 0, 0.0f, 0.0f};
-
-// Stand-in: no AIRS radiance cube is recognised.
-int check_misc_satellites() {
-    AIRS.cube_kind = -1;
-    return 0;
+AirsRecord airs_record_start() {
+    AirsRecord r{};
+    r.plot_kind = -1;
+    r.channel = -1;
+    r.cell_row = -1;
+    return r;
 }
 
-// Stand-ins: the AIRS windows are not built; the calls are recorded.
-void HDF_AIRS_image_create() { gryvane::note_call("HDF_AIRS_image_create"); }
-void HDF_AIRS_zoom_create() { gryvane::note_call("HDF_AIRS_zoom_create"); }
+AirsRecord AIRS = airs_record_start();
+
+const AirsCubeName AIRS_NAMES[1] = {{3, 1, "radiances"}};
+
+AirsPlotState airs_plot_start() {
+    AirsPlotState p{};
+    p.scatter_channel_x = p.scatter_channel_y = -1;
+    return p;
+}
+
+AirsPlotState AIRS_PLOT = airs_plot_start();
+int FIRSTPLOT = 1;
+int ISDOING = 0;
 
 int is_AIRS_file(const char *name) {
+    AIRS.is_airs = 0;
     const char *slash = name ? std::strrchr(name, '/') : nullptr;
     if (!slash || strncasecmp(slash + 1, "AIRS", 4) != 0) return 0;
     AIRS.is_airs = 1;
     return 1;
 }
 
-AirsPlotRecord AIRS_PLOT = {0, 0.0, 0.0, 0.0};
-
-// Stand-in: the viewer has no channel choice yet; the first channel's wavenumber serves.
-double airs_histo_convert(double temperature) {
-    return static_cast<float>(airs_planck_radiance(AIRS_BANDS[0], temperature));
+void gryvane::airs_reset() {
+    std::free(AIRS.cube);
+    std::free(AIRS_PLOT.pixel_x_values);
+    std::free(AIRS_PLOT.pixel_y_values);
+    std::free(AIRS_PLOT.selection_mask);
+    AIRS = airs_record_start();
+    AIRS_PLOT = airs_plot_start();
+    FIRSTPLOT = 1;
+    ISDOING = 0;
+    POSIT_CUR = -1;
+    NORESIZE = 0;
+    LASTROW = LASTCOLUMN = -1;
+    ZLASTROW = ZLASTCOLUMN = -1;
 }

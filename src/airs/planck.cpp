@@ -1,24 +1,34 @@
-// AIRS channel wavenumbers and Planck's law per channel.
+// Planck's law in wavenumber form for AIRS radiances, and the channel lookup.
 #include "airs/airs.h"
 
 #include <cmath>
 
-// Only the first channels are known here; the others read as 0 (no channel).
-float AIRS_BANDS[AIRS_CHANNEL_COUNT] = {649.612f, 649.889f, 650.166f, 650.443f, 650.720f};
-
 namespace {
-// Radiation constants for radiances in W m-2 sr-1 (cm-1)-1 and wavenumbers in cm-1.
-constexpr double kC1 = 1.191042e-8;  // 2 h c^2
-constexpr double kC2 = 1.4387752;    // h c / k, K cm
+// First and second radiation constants for wavenumbers in cm-1: W m-2 sr-1 (cm-1)-4, K cm.
+constexpr double c1 = 1.191043888527342e-08;
+constexpr double c2 = 1.438768612341234;
 }  // namespace
 
-double airs_planck_temperature(double wavenumber, float radiance) {
-    double r = double(radiance) / 1000.0;
-    return kC2 * wavenumber / std::log(1.0 + kC1 * wavenumber * wavenumber * wavenumber / r);
+float airs_wavenumber(int k) {
+    return k >= 0 && k < AIRS_CHANNEL_COUNT ? AIRS_BANDS[k] : 0.0f;
 }
 
-double airs_planck_radiance(double wavenumber, double temperature) {
-    double r = kC1 * wavenumber * wavenumber * wavenumber /
-               (std::exp(kC2 * wavenumber / temperature) - 1.0);
-    return r * 1000.0;
+gryvane::AirsPlanckChannel gryvane::airs_planck_channel(float wavenumber) {
+    const double nu = wavenumber;
+    return {nu * c1 * nu * nu, nu * c2};
+}
+
+float airs_planck_temperature(float wavenumber, float radiance) {
+    return gryvane::airs_planck_temperature(gryvane::airs_planck_channel(wavenumber), radiance);
+}
+
+float airs_planck_radiance(float wavenumber, float temperature) {
+    const gryvane::AirsPlanckChannel c = gryvane::airs_planck_channel(wavenumber);
+    const double t = temperature;
+    if (c.b == 0.0 || t == 0.0) return 0.0f;
+    return static_cast<float>((c.a / (std::exp(1.0 / (t / c.b)) - 1.0)) * 1000.0);
+}
+
+float airs_histo_convert(float temperature) {
+    return airs_planck_radiance(airs_wavenumber(AIRS.channel), temperature);
 }

@@ -31,7 +31,7 @@ void for_each_drawing(F f) {
     if (BIGPREV.window) f(Window(BIGPREV.window));
     for (const UserRgbView &v : RGBPREV)
         if (v.window) f(Window(v.window));
-    if (AIRS.window) f(Window(AIRS.window));
+    if (AIRS.zoom_window) f(Window(AIRS.zoom_window));
 }
 
 bool is_pointer_event(const XEvent &ev) {
@@ -212,7 +212,7 @@ int is_the_cursor_in_a_drawing(Window window) {
     if (SCREEN.window == window) kind = 0;
     if (ZOOM.window == window) kind = 1;
     if (BIGPREV.window == window) kind = 2;
-    if (AIRS.window == window) kind = 3;
+    if (AIRS.zoom_window == window) kind = 3;
     return kind;
 }
 
@@ -227,7 +227,7 @@ AxisMapping mapping_of(int kind) {
     switch (kind) {
     case 0: return {IMAGE.zoomX0, IMAGE.zoomY0, IMAGE.scaleX, IMAGE.scaleY};
     case 1: return {ZOOM.box_x, ZOOM.box_y, ZOOM.scale_x, ZOOM.scale_y};
-    case 3: return {0, 0, AIRS.scale_x, AIRS.scale_y};
+    case 3: return {0, 0, AIRS.zoom_scale_x, AIRS.zoom_scale_y};
     default: return {0, 0, 1.0f, 1.0f};
     }
 }

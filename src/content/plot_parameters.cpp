@@ -270,24 +270,16 @@ void Get_freezeXstepnew() {
     if (!dialog_shown()) return;
     const bool on = view()->toggle(PP_toggleButton5);
     if (WINDOWNUM == 4) {
-        AIRS_PLOT.freeze = on ? 1 : 0;
+        AIRS_PLOT.histogram_freeze = on ? 1 : 0;
         if (!on) return;
-        double size = 0.0, low = AIRS_PLOT.minimum, high = AIRS_PLOT.maximum;
+        double size = 0.0, low = AIRS_PLOT.histogram_min, high = AIRS_PLOT.histogram_max;
         if (!read_double(PP_text7, &size)) size = 0.0;
         read_double(PP_text30, &low);
         read_double(PP_text31, &high);
-        if (DO_CALIBRATION()) {
-            int count = size != 0.0 ? gryvane::float_to_int<int>((high - low) / size) : 50;
-            // A class size wider than the range still makes one class.
-            if (count < 1) count = 1;
-            low = airs_histo_convert(low);
-            high = airs_histo_convert(high);
-            size = (high - low) / count;
-        }
-        default_classes(&size, &low, &high, 50.0);
-        AIRS_PLOT.classSize = size;
-        AIRS_PLOT.minimum = low;
-        AIRS_PLOT.maximum = high;
+        gryvane::airs_frozen_classes(&size, &low, &high);
+        AIRS_PLOT.histogram_step = size;
+        AIRS_PLOT.histogram_min = low;
+        AIRS_PLOT.histogram_max = high;
         return;
     }
     PLOT_PARAM.freeze = on ? 1 : 0;

@@ -145,7 +145,7 @@ bool airs_channel(int layer, float *wavenumber) {
 double airs_temperature(int layer, double x) {
     float wavenumber;
     if (!airs_channel(layer, &wavenumber)) return x;
-    return airs_planck_temperature(wavenumber, float(x));
+    return ::airs_planck_temperature(wavenumber, float(x));
 }
 
 double airs_radiance(int layer, double y) {

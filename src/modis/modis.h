@@ -530,6 +530,14 @@ void latitude_longitude_shiftsimple(float *latitudes, float *longitudes, int32_t
 // non-zero status when the point cannot be projected). No range check.
 void modimage_to_screen(double lon, double lat, int *x, int *y);
 int modimage_to_screen2(double lon, double lat, int *x, int *y);
+namespace gryvane {
+// MODIS-window pixel of a swath footprint on the unprojected display, scaled from the
+// geolocation grid to the shown image less the zoom origin; false without a grid.
+bool footprint_to_modis_window(int row, int col, int *x, int *y);
+// MODIS-window pixel of a latitude and longitude for the window's current display;
+// false when the point has none.
+bool modis_window_position(double lat, double lon, int *x, int *y);
+}  // namespace gryvane
 // Inverse conversions of a window pixel: linear grid; map projections (0, 0 when the
 // pixel cannot be inverse-projected); POLDER grid (no row flip); unprojected source
 // column and row; any case by the code in use.

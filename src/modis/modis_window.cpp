@@ -201,20 +201,40 @@ bool spot_position(PhotometerSpot &s, int *x, int *y) {
             if (!get_MODIS_indexNS(s.lat, s.lon, &r, &c)) return false;
             s.row = r, s.col = c;
         }
-        int32_t gw = 0, gh = 0;
-        double px = 0, py = 0;
-        set_onekm_geometry(&gw, &gh, &px, &py);
-        if (gw < 1 || gh < 1) return false;
-        int c0 = 0, r0 = 0;
-        shift_zoom_index(&c0, &r0, nullptr, nullptr);
-        const long W = TOWOMOD.imageWidth, H = TOWOMOD.imageHeight;
-        *x = (int)(s.col * W / gw - W * c0 / gw);
-        *y = (int)(s.row * H / gh - H * r0 / gh);
-        return true;
+        return gryvane::footprint_to_modis_window(s.row, s.col, x, y);
     }
     default: return modimage_to_screen2(s.lon, s.lat, x, y) == 0;
     }
 }
+
+}  // namespace
+
+bool gryvane::footprint_to_modis_window(int row, int col, int *x, int *y) {
+    int32_t gw = 0, gh = 0;
+    double px = 0, py = 0;
+    set_onekm_geometry(&gw, &gh, &px, &py);
+    if (gw < 1 || gh < 1) return false;
+    int c0 = 0, r0 = 0;
+    shift_zoom_index(&c0, &r0, nullptr, nullptr);
+    const long W = TOWOMOD.imageWidth, H = TOWOMOD.imageHeight;
+    *x = (int)(col * W / gw - W * c0 / gw);
+    *y = (int)(row * H / gh - H * r0 / gh);
+    return true;
+}
+
+bool gryvane::modis_window_position(double lat, double lon, int *x, int *y) {
+    switch (paramsTO.code) {
+    case 28: modimage_to_screen(lon, lat, x, y); return true;
+    case 30: {
+        int r = 0, c = 0;
+        if (!get_MODIS_indexNS(lat, lon, &r, &c)) return false;
+        return footprint_to_modis_window(r, c, x, y);
+    }
+    default: return modimage_to_screen2(lon, lat, x, y) == 0;
+    }
+}
+
+namespace {
 
 void draw_spots(Window w) {
     GC gc = XCreateGC(display, w, 0, nullptr);

@@ -155,14 +155,14 @@ TEST_F(PlotSettings, HistogramClassesFromTheFields) {
     WINDOWNUM = 4;
     classes("", "200", "300");
     Get_freezeXstepnew();
-    EXPECT_EQ(AIRS_PLOT.freeze, 1);
-    EXPECT_DOUBLE_EQ(AIRS_PLOT.classSize, 2.0);
-    EXPECT_DOUBLE_EQ(AIRS_PLOT.minimum, 200.0);
+    EXPECT_EQ(AIRS_PLOT.histogram_freeze, 1);
+    EXPECT_DOUBLE_EQ(AIRS_PLOT.histogram_step, 2.0);
+    EXPECT_DOUBLE_EQ(AIRS_PLOT.histogram_min, 200.0);
     EXPECT_EQ(PLOT_PARAM.freeze, 0) << "the image-window record is left";
     classes("", "5", "5");
     Get_freezeXstepnew();
-    EXPECT_DOUBLE_EQ(AIRS_PLOT.classSize, 1.0);
-    EXPECT_DOUBLE_EQ(AIRS_PLOT.maximum, 0.0);
+    EXPECT_DOUBLE_EQ(AIRS_PLOT.histogram_step, 1.0);
+    EXPECT_DOUBLE_EQ(AIRS_PLOT.histogram_max, 0.0);
 }
 
 TEST_F(PlotSettings, RedrawSwitchesFreezeOnAndPlotsNothingBeforeABox) {

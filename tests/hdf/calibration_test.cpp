@@ -326,6 +326,8 @@ TEST_F(Calibration, AirsRadiancesBecomeBrightnessTemperatures) {
     EXPECT_NEAR(apply_calibration_simple(-1, radiance), 250.0, 1e-3);
     EXPECT_NEAR(apply_calibration_simple2(1, radiance), 250.0, 1e-3);
     EXPECT_NEAR(apply_calibration_invers(250.0), radiance, radiance * 1e-6);
+    // Channel 1 is 649.548 cm-1: 47.331703 reads as 220 K.
+    EXPECT_NEAR(apply_calibration_simple2(0, 47.331703), 220.0, 1e-4);
     // A channel outside the table leaves the value alone.
     EXPECT_EQ(apply_calibration_simple2(-1, 5.0), 5.0);
     EXPECT_EQ(apply_calibration_simple2(AIRS_CHANNEL_COUNT, 5.0), 5.0);

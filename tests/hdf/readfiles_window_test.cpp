@@ -167,7 +167,7 @@ TEST_F(ReadFilesWindow, ListPickOpensInOrder) {
     EXPECT_EQ(field(form()->Uxtext112), "a.hdf");
     EXPECT_EQ(lastdir(), dir() + "\n?\na.hdf\n");
     EXPECT_EQ(journal(), (std::vector<std::string>{
-                             "Exit_drawingCloseA", "clear_zoom(1)", "Hdf_reset_listeOther", "Hdf_load_init",
+                             "clear_zoom(1)", "Hdf_reset_listeOther", "Hdf_load_init",
                              "SET_content_title(" + a + ")",
                              "SET_content_title(" + a + ")", "clear_PRINTSTATUS",
                              "clear_reprojectiondrawingImage"}));
