@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,7 +28,6 @@ constexpr int kRows = 135, kColumns = 90, kChannels = 2378;
 
 bool write_granule(const std::string &path) {
     std::vector<float> cube(size_t(kRows) * kColumns * kChannels);
-    std::vector<gryvane::AirsPlanckChannel> terms;
     for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x)
             for (int k = 0; k < kChannels; ++k) {
@@ -111,9 +111,18 @@ bool run_numpy(const std::string &dir, double *seconds) {
 
 }  // namespace
 
+int run(const std::string &dir);
+
 int main() {
     const std::string dir = bench::make_work_dir("Gryvane_airs_bench");
     if (dir.empty()) return 1;
+    const int rc = run(dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);  // the raw cube alone is 115 MB
+    return rc;
+}
+
+int run(const std::string &dir) {
     const std::string path = dir + "/AIRS.bench.L1B.hdf";
     if (!write_granule(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -155,7 +164,7 @@ int main() {
     std::free(picture);
 
     std::vector<gryvane::AirsPlanckChannel> terms(kChannels);
-    std::vector<float> kelvin(size_t(count));
+    std::vector<float> kelvin(static_cast<size_t>(count));
     t0 = bench::now();
     for (int k = 0; k < kChannels; ++k) terms[size_t(k)] = gryvane::airs_planck_channel(AIRS_BANDS[k]);
     for (long p = 0; p < long(kRows) * kColumns; ++p) {
@@ -175,7 +184,7 @@ int main() {
         std::printf("numpy: not available (/usr/bin/python3 with python3-numpy), no ratio\n");
         return 0;
     }
-    std::vector<float> theirs(size_t(count));
+    std::vector<float> theirs(static_cast<size_t>(count));
     if (!read_raw(dir + "/numpy.f32", &theirs)) return 1;
     double worst = 0;
     long compared = 0;
