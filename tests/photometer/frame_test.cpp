@@ -2,6 +2,7 @@
 // the decimal encodings, byte-order conversion, acknowledged blocks and refused frames.
 #include "photometer_support.h"
 
+#include "photometer/connection.h"
 #include "photometer/frame.h"
 
 #include <gtest/gtest.h>
@@ -313,4 +314,15 @@ TEST_F(Frames, SocketHelpers) {
     write_bytes(sp.b, "x");
     EXPECT_EQ(socket_readable(sp.a), 1);
     EXPECT_EQ(get_socket(12345), -1);
+}
+
+TEST_F(Frames, StopFrameOfTheSiblingLinkOnlyWhileItIsOpen) {
+    sendDravost_killme();  // closed link: nothing to do
+    EXPECT_EQ(main_socket, -1);
+    SocketPair sp;
+    main_socket = sp.a;
+    sp.a = -1;  // the link owns it now
+    sendDravost_killme();
+    EXPECT_EQ(main_socket, -1);
+    EXPECT_EQ(hex(read_bytes(sp.b, 9, 200)), "66 00 00 00 00 00 00 00 ");
 }

@@ -3,6 +3,7 @@
 #include "photometer_support.h"
 
 #include "app/forms.h"
+#include "app/journal.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
 #include "photometer/browser.h"
@@ -229,4 +230,31 @@ TEST_F(SitesWindowX, TheWindowListsTheSitesAndTakesAChoice) {
     EXPECT_EQ(PENDING.name, nullptr);
     EXPECT_EQ(INPUT.site_number, 44);
     EXPECT_EQ(gryvane::browser_fields().get(BrowserField::text2), "Lille");
+}
+
+TEST_F(Sites, AChoiceForAnotherDateWaitsForTheGranulesDate) {
+    W_zelmarstate[0].shown = 1;
+    GEOMETRY.day = 5;
+    GEOMETRY.month = 6;
+    GEOMETRY.year = 2004;
+    std::snprintf(INPUT.date, sizeof INPUT.date, "05/06/2004");
+    load_photo_editors2(12, "ABC");  // the request's date is the granule's: taken at once
+    EXPECT_EQ(INPUT.site_number, 12);
+    EXPECT_EQ(PENDING.name, nullptr);
+
+    gryvane::record_calls(true);
+    std::snprintf(INPUT.date, sizeof INPUT.date, "03/11/1999");
+    load_photo_editors2(44, "Lille");
+    EXPECT_EQ(INPUT.site_number, 12);
+    ASSERT_NE(PENDING.name, nullptr);
+    EXPECT_STREQ(PENDING.name, "Lille");
+    EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{"QIMOcreate_main_photometers"});
+    load_photo_editors2(45, "Paris");  // one choice waits at a time
+    EXPECT_STREQ(PENDING.name, "Lille");
+    EXPECT_TRUE(gryvane::apply_pending_site());
+    EXPECT_EQ(INPUT.site_number, 44);
+    EXPECT_EQ(gryvane::browser_fields().get(BrowserField::text1), "44 ");
+    EXPECT_EQ(PENDING.name, nullptr);
+    gryvane::record_calls(false);
+    gryvane::clear_noted_calls();
 }
