@@ -89,6 +89,8 @@ void tmp_message();
 // Orderly stops through the one clean-up; never return.
 [[noreturn]] void HDF_exitquit();
 [[noreturn]] void HDF_exitquitok();
+// The orderly stop at the end of a command file: 1 when a product could not be written.
+[[noreturn]] void exit_batch_end();
 void CollectSignals();
 void CheckSignal(int sig);
 void ExitSignal(const char *message, int status);
@@ -118,6 +120,19 @@ void handle_signal_wake();
 // directory), made on first use; removed at every stop.
 const char *run_tmp_dir();
 void remove_run_tmp_dir();
+
+// Temporary output files being written: a stop by signal removes them too. hold returns a
+// slot (-1 when the path does not fit or every slot is taken).
+int hold_stop_file(const char *path);
+void release_stop_file(int slot);
+
+// A product that could not be written: one message naming the file and the reason; a
+// command file then ends with status 1 after its other commands ran.
+void report_output_failure(const std::string &path, const char *reason);
+bool output_failure_seen();
+void clear_output_failures();
+// Status of a command file that reached its end.
+int batch_end_status();
 
 }  // namespace gryvane
 

@@ -125,7 +125,7 @@ int gryvane_main(int argc, char **argv) {
     init_assocdir();
     CollectSignals();
     if (NODISPLAYFROMNET) NoDisplayMode(argc);
-    if (main_command_file_nanal(argc, argv)) exit(0);
+    if (main_command_file_nanal(argc, argv)) exit(gryvane::batch_end_status());
 
     UxTopLevel = XtAppInitialize(&UxAppContext, const_cast<char *>("Gryvane.ad"), nullptr, 0,
                                  &argc, argv, nullptr, nullptr, 0);

@@ -22,6 +22,20 @@ namespace {
 int wakePipe[2] = {-1, -1};
 char runTmpDir[600] = "";  // filled once, read by the signal handler
 
+// Output files in progress; a slot's path is complete before its flag is set, so the
+// handler reads only whole names.
+struct StopFile {
+    volatile sig_atomic_t used = 0;
+    char path[4096] = "";
+};
+StopFile stopFiles[8];
+bool outputFailed = false;
+
+void remove_stop_files() {
+    for (StopFile &f : stopFiles)
+        if (f.used) unlink(f.path);
+}
+
 void remove_tmp_files_all() { destroy_tmp_files(1, 0); }
 void remove_atm_files() { destroy_tmp_atmfiles(0, 0); }
 
@@ -68,7 +82,8 @@ void remove_dir_entries(const char *dir) {
     rmdir(dir);
 }
 
-const int kRoutedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGILL};
+const int kRoutedSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGABRT, SIGFPE,
+                              SIGBUS, SIGSEGV, SIGILL,  SIGTERM};
 
 }  // namespace
 
@@ -120,9 +135,40 @@ void remove_run_tmp_dir() {
     runTmpDir[0] = '\0';
 }
 
+int hold_stop_file(const char *path) {
+    const size_t n = strlen(path);
+    for (int i = 0; i < int(sizeof stopFiles / sizeof stopFiles[0]); ++i) {
+        StopFile &f = stopFiles[i];
+        if (f.used || n >= sizeof f.path) continue;
+        memcpy(f.path, path, n + 1);
+        f.used = 1;
+        return i;
+    }
+    return -1;
+}
+
+void release_stop_file(int slot) {
+    if (slot >= 0 && slot < int(sizeof stopFiles / sizeof stopFiles[0])) stopFiles[slot].used = 0;
+}
+
+void report_output_failure(const std::string &path, const char *reason) {
+    outputFailed = true;
+    const std::string text = "Unable to write " + path + ": " +
+                             (reason && reason[0] ? reason : "unknown error");
+    hdf_message(text.c_str());
+    fflush(stdout);
+}
+
+bool output_failure_seen() { return outputFailed; }
+
+void clear_output_failures() { outputFailed = false; }
+
+int batch_end_status() { return outputFailed ? 1 : 0; }
+
 }  // namespace gryvane
 
 [[noreturn]] static void exit_through_cleanup(int status) {
+    gryvane::remove_stop_files();
     gryvane::run_cleanup(gryvane::kCleanupSteps);
     fflush(stdout);
     exit(status);
@@ -131,6 +177,8 @@ void remove_run_tmp_dir() {
 [[noreturn]] void HDF_exitquit() { exit_through_cleanup(-1); }
 
 [[noreturn]] void HDF_exitquitok() { exit_through_cleanup(0); }
+
+[[noreturn]] void exit_batch_end() { exit_through_cleanup(gryvane::batch_end_status()); }
 
 void ExitSignal(const char *message, int status) {
     printf("Gryvane : EXIT %d - %s\n", status, message);
@@ -159,6 +207,7 @@ void route_signal(int sig, bool fault) {
     gryvane::write_all(1, "Gryvane : EXIT 0 - ");
     gryvane::write_all(1, gryvane::signal_text(sig));
     gryvane::write_all(1, "\n");
+    gryvane::remove_stop_files();
     gryvane::remove_dir_entries(gryvane::runTmpDir);
     _exit(255);
 }

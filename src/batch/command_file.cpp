@@ -182,7 +182,7 @@ void HDF_exitquitNetERR() {
 
 void HDF_exitquitNetOK() {
     if (NODISPLAYFROMNET) send_ack_dravost_block(0);
-    HDF_exitquitok();
+    exit_batch_end();
 }
 
 namespace gryvane {

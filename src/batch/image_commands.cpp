@@ -129,9 +129,13 @@ void run_image_command(const ImageCommand &c, char *rest) {
     if (sds || product == 4 || product == 6 || product == 7) SDS_SELECTION();
     if (!sds) SET_ENHANCE_VALUE();
     if (!sds && !planes) MISC_OPTIONS.quality = float(word("Quality="));
+    const std::string localtext = OUTPUTDIRECT + fileName;
     if (!sds) {
         if (!is_rgb_image()) {
-            std::printf("%s", c.noComposite);
+            // The product is missing: the run's status says so.
+            std::string why = c.noComposite;
+            while (!why.empty() && why.back() == '\n') why.pop_back();
+            gryvane::report_output_failure(workspace ? "the workspace plane" : localtext, why.c_str());
             return;
         }
         MAINWINDOWTYPE = set_switch_window_type();
@@ -149,15 +153,16 @@ void run_image_command(const ImageCommand &c, char *rest) {
     int width = word("Width="), height = word("Height=");
     if (word("HeightTo=") != 0 && word("Width=") == 0) width = word("WidthTo="), height = word("HeightTo=");
     if (!compute_image_dimension_set_towomod(sds ? 0 : 1, HDFFileName, width, height, nullptr,
-                                             nullptr))
+                                             nullptr)) {
+        gryvane::report_output_failure(localtext, "the output size could not be set");
         return;
+    }
     if (sds) {
         INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
         SET_CONVERTMINMAX();
         SET_SCALING();
     }
     if (HDFVERBOSE) echo(c, fileName);
-    const std::string localtext = OUTPUTDIRECT + fileName;
     const int writerType = 100 * MAINUSERWINDOW[0] + MAINWINDOWTYPE;
     switch (c.output) {
         case Output::Jpeg: HDF_filewriteJPEGdoit(writerType, localtext); break;
@@ -168,9 +173,10 @@ void run_image_command(const ImageCommand &c, char *rest) {
             HDF_filewriteGEOTIFFsingleSDSdoit(0, localtext, float(Get_Word("IntScale=")));
             break;
         case Output::RgbPlanes:
-            build_modis_RGBSPECFORMATONFILE(HDFFileName, localtext.c_str(), 1,
-                                            word("Short=") == 0 ? 1 : 0, word("Plane="), word("X="),
-                                            word("Y="), 0, nullptr);
+            if (!build_modis_RGBSPECFORMATONFILE(HDFFileName, localtext.c_str(), 1,
+                                                 word("Short=") == 0 ? 1 : 0, word("Plane="),
+                                                 word("X="), word("Y="), 0, nullptr))
+                gryvane::report_output_failure(localtext, "the planes could not be built");
             break;
     }
     if (!sds) MAINWINDOWTYPE = SAVEMAINWINDOWTYPE;

@@ -6,7 +6,10 @@
 #include "modis/modis.h"
 #include "proj/proj.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 // Projection names of the command language by projection code; "*" ends the table.
@@ -45,6 +48,56 @@ const KeyReset kProjectionKeys[] = {
 
 int word_int(const char *key) { return float_to_int<int>(Get_Word(key)); }
 
+// Largest output side and cell count: the index maps and the image buffers are sized
+// from them, with cell positions held in 32 bits.
+constexpr double kMaxSide = 1000000;
+constexpr double kMaxCells = 2147483647.0;
+
+std::string sizes_too_large(double width, double height) {
+    if (width <= kMaxSide && height <= kMaxSide && width * height <= kMaxCells) return "";
+    char text[200];
+    std::snprintf(text, sizeof text, "an output of %.0f x %.0f pixels is larger than %g pixels a side or %.0f pixels",
+                  width, height, kMaxSide, kMaxCells);
+    return text;
+}
+
+// A mistyped number of the line, refused before it sizes anything: the reason, or empty.
+std::string out_of_bounds() {
+    char text[200];
+    for (const KeyReset &k : kProjectionKeys) {
+        const double v = Get_Word(k.key);
+        if (std::isfinite(v)) continue;
+        std::snprintf(text, sizeof text, "%s%g is not a finite number", k.key, v);
+        return text;
+    }
+    auto range = [&](const char *key, double low, double high, bool automatic) {
+        const double v = Get_Word(key);
+        if ((automatic && v == kAutomatic) || (v >= low && v <= high)) return false;
+        std::snprintf(text, sizeof text, "%s%g is outside [%g, %g]", key, v, low, high);
+        return true;
+    };
+    for (const char *key : {"LatitudeMinTo=", "LatitudeMaxTo="})
+        if (range(key, -90, 90, false)) return text;
+    if (range("CenterLatitudeTo=", -90, 90, true)) return text;
+    for (const char *key : {"LongitudeMinTo=", "LongitudeMaxTo="})
+        if (range(key, -540, 540, false)) return text;
+    if (range("CenterLongitudeTo=", -540, 540, true)) return text;
+    for (const char *key : {"WidthTo=", "HeightTo="}) {
+        const double v = Get_Word(key);
+        if (v == 0) continue;  // computed from the box
+        if (v < 1 || v > kMaxSide) {
+            std::snprintf(text, sizeof text, "%s%g is outside [1, %g]", key, v, kMaxSide);
+            return text;
+        }
+    }
+    return sizes_too_large(Get_Word("WidthTo="), Get_Word("HeightTo="));
+}
+
+void refuse_geometry(const std::string &why) {
+    printf("SET_PROJECTION_TO_GEOMETRY: %s!!\n", why.c_str());
+    HDF_exitquitNetERR();
+}
+
 // An automatic centre coordinate: the middle of the requested pair, else of the file's.
 double centre(double requestedLow, double requestedHigh, double fileLow, double fileHigh,
               bool fileKnown) {
@@ -64,6 +117,8 @@ void SET_PARAMSTO_PROJTYPE() {
             return;
         }
     }
+    // A mistyped name still gives a map, but never without a word.
+    if (text[0]) printf("Unknown projection \"%s\": LINEAR is used instead\n", text);
 }
 
 void SET_PARAMSTO_PARAMETERS() {
@@ -113,6 +168,8 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     Ftr_anallineoptions(rest);
     Ftr_analonestring(rest, "ProjectionTo=", STRINGS.ProjectionTo);
     SET_PARAMSTO_PROJTYPE();
+    const std::string refused = gryvane::out_of_bounds();
+    if (!refused.empty()) gryvane::refuse_geometry(refused);
 
     const double lonMin = Get_Word("LongitudeMinTo="), lonMax = Get_Word("LongitudeMaxTo=");
     const double latMin = Get_Word("LatitudeMinTo="), latMax = Get_Word("LatitudeMaxTo=");
@@ -145,6 +202,8 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     if (TOWOMOD.requestedWidth == 0 && TOWOMOD.requestedHeight == 0) {
         int32_t width = 0, height = 0;
         compute_ideal_sizes(lonMin, lonMax, latMin, latMax, &width, &height, paramsTO);
+        const std::string large = gryvane::sizes_too_large(width, height);
+        if (!large.empty()) gryvane::refuse_geometry(large);
         TOWOMOD.requestedWidth = USERGEOMETRY.width = width;
         TOWOMOD.requestedHeight = USERGEOMETRY.height = height;
         Set_Word("WidthTo=", width);

@@ -165,9 +165,11 @@ void build_simple_sds_image(unsigned char **red, unsigned char **green, unsigned
 // 0 when the file cannot be written, 1 once it is complete.
 int write_JPEG_file(const char *path, int quality, int height, int width, int components,
                     int reserved, const unsigned char *pixels);
-// sampleFormat is the TIFF SampleFormat value: 2 for signed integers, 1 otherwise.
+// sampleFormat is the TIFF SampleFormat value: 2 for signed integers, 1 otherwise. noData,
+// when given, is the value of cells without data, declared in the GDAL_NODATA tag.
 void write_GEOTIFF_file(const char *path, int height, int width, int samples,
-                        const void *pixels, int bytes, int sampleFormat = 1);
+                        const void *pixels, int bytes, int sampleFormat = 1,
+                        const char *noData = nullptr);
 void add_GeoTiff_info(FILE *out, int samples, int bytes);
 
 struct TranslateModel {

@@ -88,8 +88,9 @@ double semi_major() { return paramsTO.majorAxis > 0 ? paramsTO.majorAxis : 63709
 
 int utm_zone() { return paramsTO.utmZone == 8421 ? COMPUTE_UTM_ZONE() : paramsTO.utmZone; }
 
+// Spheroid codes 8 (GRS 1980) and 12 (WGS 84) share the WGS 84 zones, 5 is WGS 72.
 std::string build_DATUM(int datum, int zone) {
-    const char *family = datum == 8 ? "WGS84" : datum == 5 ? "WGS72" : nullptr;
+    const char *family = datum == 8 || datum == 12 ? "WGS84" : datum == 5 ? "WGS72" : nullptr;
     if (!family) return "";
     char name[64];
     std::snprintf(name, sizeof name, "PCS_%s_UTM_zone_%d%c", family, std::abs(zone),
@@ -189,6 +190,27 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
     s.tieX = tieX, s.tieY = tieY;
 }
 
+// A UTM zone without an EPSG system (another spheroid): the transverse Mercator of the
+// zone on the record's spheroid, as the UTM transform computes it.
+void set_user_utm_keys(GTIF *gtif, int zone) {
+    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gtif, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_TransverseMercator);
+    GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
+    GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gtif, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gtif, GeogEllipsoidGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, semi_major());
+    GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1,
+               paramsTO.minorAxis > 0 ? paramsTO.minorAxis : semi_major());
+    GTIFKeySet(gtif, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
+    GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, 6.0 * std::abs(zone) - 183.0);
+    GTIFKeySet(gtif, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1,
+               paramsTO.scaleFactor != 0 ? paramsTO.scaleFactor : 0.9996);
+    GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 500000.0);
+    GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, zone < 0 ? 10000000.0 : 0.0);
+}
+
 void SetUpGeoKeys(GTIF *gtif, int p, int t) {
     GeoTiffSummary &s = PRINT_GEOTIFF;
     double centreLat = paramsTO.centreLat, centreLon = paramsTO.centreLon;
@@ -233,10 +255,13 @@ void SetUpGeoKeys(GTIF *gtif, int p, int t) {
             GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
             GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
             break;
-        case 31:
-            GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1,
-                       reverse_DATUM(build_DATUM(paramsTO.datum, utm_zone())));
+        case 31: {
+            const int zone = utm_zone();
+            const int epsg = reverse_DATUM(build_DATUM(paramsTO.datum, zone));
+            if (epsg > 0) GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, epsg);
+            else set_user_utm_keys(gtif, zone);
             break;
+        }
         case 32:
             GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
             GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, b);
@@ -260,7 +285,8 @@ void SetUpGeoKeys(GTIF *gtif, int p, int t) {
 }  // namespace
 
 void write_GEOTIFF_file(const char *path, int height, int width, int samples, const void *pixels,
-                        int bytes, int sampleFormat) {
+                        int bytes, int sampleFormat, const char *noData) {
+    namespace io = gryvane::exportio;
     GeoTiffSummary &s = PRINT_GEOTIFF;
     s.row = tranlateprojectionindex();
     const int transform = tranlateprojection();
@@ -268,30 +294,44 @@ void write_GEOTIFF_file(const char *path, int height, int width, int samples, co
         std::printf("projection is not available in geotiff\n");
         for (int i = 0; TRANSLATEMODELS[i].name[0] != '*'; i++)
             std::printf("%d: %s\n", i, TRANSLATEMODELS[i].name);
+        io::fail(path, "the projection cannot be written in GeoTIFF");
         return;
     }
     // One pixel gives no pixel scale on that axis.
     if (width < 2 || height < 2 || !pixels) {
-        hdf_message("Unable to create the image file!!");
+        io::fail(path, "the image is smaller than 2 x 2 pixels");
         return;
     }
-    gryvane::exportio::TempOutput tmp;
-    if (!gryvane::exportio::open_beside(path, tmp)) return;
+    io::TempOutput tmp;
+    if (!io::open_beside(path, tmp)) return;
     close(tmp.fd);
     tmp.fd = -1;
     TIFF *tif = XTIFFOpen(tmp.tmp.c_str(), "w");
     if (!tif) {
-        gryvane::exportio::discard(tmp);
+        io::discard(tmp, "the TIFF file cannot be opened");
         return;
     }
     GTIF *gtif = GTIFNew(tif);
     if (!gtif) {
         std::printf("failed in GTIFNew\n");
         XTIFFClose(tif);
-        gryvane::exportio::discard(tmp);
+        io::discard(tmp, "the GeoTIFF keys cannot be set up");
         return;
     }
     SetUpTIFFDirectory(tif, width, height, samples, bytes, sampleFormat);
+    if (noData) {
+        // libtiff does not know GDAL's tag of its own: it is declared on the file first.
+        static const TIFFFieldInfo kNoDataField[] = {{TIFFTAG_GDAL_NODATA, -1, -1, TIFF_ASCII,
+                                                      FIELD_CUSTOM, 1, 0,
+                                                      const_cast<char *>("GDALNoDataValue")}};
+        if (TIFFMergeFieldInfo(tif, kNoDataField, 1) != 0 ||
+            TIFFSetField(tif, TIFFTAG_GDAL_NODATA, noData) != 1) {
+            GTIFFree(gtif);
+            XTIFFClose(tif);
+            io::discard(tmp, "the NoData value could not be set");
+            return;
+        }
+    }
     SetUpGeoKeys(gtif, paramsTO.code, transform);
     const size_t stride = size_t(width) * size_t(samples) * size_t(bytes);
     const unsigned char *data = static_cast<const unsigned char *>(pixels);
@@ -299,16 +339,21 @@ void write_GEOTIFF_file(const char *path, int height, int width, int samples, co
         if (TIFFWriteScanline(tif, const_cast<unsigned char *>(data + size_t(i) * stride),
                               uint32_t(i), 0) < 0) {
             std::printf("WriteImage: failure in WriteScanline\n");
-            TIFFClose(tif);
             GTIFFree(gtif);
-            gryvane::exportio::discard(tmp);
+            XTIFFClose(tif);
+            io::discard(tmp, "a scanline could not be written");
             return;
         }
     }
-    GTIFWriteKeys(gtif);
+    const bool keys = GTIFWriteKeys(gtif) != 0;
     GTIFFree(gtif);
+    const bool flushed = keys && TIFFFlush(tif) == 1;
     XTIFFClose(tif);
-    gryvane::exportio::commit(tmp, path);
+    if (!flushed) {
+        io::discard(tmp, keys ? "the TIFF file could not be completed" : "the GeoTIFF keys could not be written");
+        return;
+    }
+    io::commit(tmp, path);
 }
 
 void add_GeoTiff_info(FILE *out, int samples, int bytes) {
@@ -365,10 +410,12 @@ void add_GeoTiff_info(FILE *out, int samples, int bytes) {
             std::fprintf(out, "      ProjCenterLongGeoKey (Double,1): %.8g\n", s.centreLon);
             offsets();
             break;
-        case 31:
+        case 31: {
+            const std::string name = build_DATUM(paramsTO.datum, utm_zone());
             std::fprintf(out, "      ProjectedCSTypeGeoKey (Short,1): %s\n",
-                         build_DATUM(paramsTO.datum, utm_zone()).c_str());
+                         name.empty() ? "User-Defined" : name.c_str());
             break;
+        }
         case 32:
             axes(s.semiMinor);
             std::fprintf(out, "      ProjCenterLatGeoKey (Double,1): %.8g\n", s.centreLat);

@@ -1,5 +1,7 @@
 // The ".met" text headers of raw planes, JPEG and GeoTIFF images, and the HDF raster report.
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -55,7 +57,7 @@ FILE *open_text(const std::string &target, gryvane::exportio::TempOutput &tmp) {
     if (!gryvane::exportio::open_beside(target, tmp)) return nullptr;
     FILE *f = fdopen(tmp.fd, "w");
     if (!f) {
-        gryvane::exportio::discard(tmp);
+        gryvane::exportio::discard(tmp, std::strerror(errno));
         return nullptr;
     }
     tmp.fd = -1;
@@ -63,7 +65,8 @@ FILE *open_text(const std::string &target, gryvane::exportio::TempOutput &tmp) {
 }
 
 void close_text(FILE *f, gryvane::exportio::TempOutput &tmp, const std::string &target) {
-    if (std::fclose(f) != 0) gryvane::exportio::discard(tmp);
+    const bool written = !std::ferror(f);
+    if (std::fclose(f) != 0 || !written) gryvane::exportio::discard(tmp, std::strerror(errno ? errno : EIO));
     else gryvane::exportio::commit(tmp, target);
 }
 

@@ -9,8 +9,10 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "export/export.h"
+#include "export/temp_output.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
+#include "imageview/pixel_filter.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "overlay/legend.h"
@@ -24,12 +26,19 @@ int window_type() { return MAINWINDOWTYPE < 0 ? 0 : MAINWINDOWTYPE; }
 
 int writer_type() { return 100 * MAINUSERWINDOW[0] + window_type(); }
 
+namespace io = gryvane::exportio;
+
+// Fill value of a data set without one.
+constexpr float kNoFill = -8421.0f;
+
 // Images narrower or lower than 2 pixels have no defined pixel scale.
-bool size_usable(int width, int height) {
+bool size_usable(const std::string &path, int width, int height) {
     if (width >= 2 && height >= 2) return true;
-    hdf_message("Unable to create the image file!!");
+    io::fail(path, "the image is smaller than 2 x 2 pixels");
     return false;
 }
+
+void not_built(const std::string &path) { io::fail(path, "the image could not be built"); }
 
 // Additions, then legends with the annotations again when legend 1 is on.
 void draw_layers(unsigned char **rgb, int width, int height, bool additions) {
@@ -40,27 +49,32 @@ void draw_layers(unsigned char **rgb, int width, int height, bool additions) {
     }
 }
 
+// The image and its header are renamed into place together, or neither is left.
 void finish_jpeg(const std::string &path, int width, int height, unsigned char **rgb) {
     add_frame_to_file24b(&width, &height, rgb);
+    io::begin_group(path);
     write_JPEG_file(path.c_str(), jpeg_quality(), height, width, 3, 0, *rgb);
     std::free(*rgb);
     *rgb = nullptr;
     create_jpegMET(path, width, height);
+    io::end_group();
 }
 
 void finish_geotiff(const std::string &path, int width, int height, unsigned char **rgb) {
     add_frame_to_file24b(&width, &height, rgb);
+    io::begin_group(path);
     write_GEOTIFF_file(path.c_str(), height, width, 3, *rgb, 1);
     std::free(*rgb);
     *rgb = nullptr;
     create_geotiffMET(path, width, height, 3, 1);
+    io::end_group();
 }
 
 // Layers over the built colours, then frame, file and header. JPEG images of the data's
 // own grid get no additions.
 void write_layered(const std::string &path, unsigned char *rgb, int width, int height, bool jpeg) {
     if (!rgb) {
-        hdf_message("Unable to create the image file!!");
+        not_built(path);
         return;
     }
     draw_layers(&rgb, width, height, !(jpeg && FORCETONOPROJ));
@@ -138,8 +152,12 @@ void write_composite(int writerType, const std::string &path, bool jpeg) {
     if (!jpeg) TOWOMOD.requestedBox[2] = TOWOMOD.requestedBox[3] = 0;
     unsigned char *rgb = nullptr;
     int width = 0, height = 0;
-    if (!build_modis_RGBSPECFORMAT(writerType, HDFFileName, &rgb, &width, &height) || !rgb) return;
-    if (!size_usable(width, height)) {
+    if (!build_modis_RGBSPECFORMAT(writerType, HDFFileName, &rgb, &width, &height) || !rgb) {
+        std::free(rgb);
+        not_built(path);
+        return;
+    }
+    if (!size_usable(path, width, height)) {
         std::free(rgb);
         return;
     }
@@ -161,7 +179,7 @@ void HDF_filewriteJPEGsingledoit(int, const std::string &path) {
     uint16_t *image = paramsTO.code == 30 || FORCETONOPROJ ? HDF_MODIS_oneplane_createNOREPdoit16b()
                                                            : HDF_MODIS_oneplane_createstddoit16b();
     if (!image) {
-        hdf_message("Unable to create the image file!!");
+        not_built(path);
         return;
     }
     HDF_JPEGcreatefile16b(path, image, TOWOMOD.requestedWidth, TOWOMOD.requestedHeight);
@@ -172,7 +190,7 @@ void HDF_filewriteGEOTIFFsingledoit(int, const std::string &path) {
     uint16_t *image = paramsTO.code == 30 ? HDF_MODIS_oneplane_createNOREPdoit16b()
                                           : HDF_MODIS_oneplane_createstddoit16b();
     if (!image) {
-        hdf_message("Unable to create the image file!!");
+        not_built(path);
         return;
     }
     HDF_GEOTIFFcreatefile16b(path, image, TOWOMOD.requestedWidth, TOWOMOD.requestedHeight);
@@ -182,6 +200,12 @@ void HDF_filewriteGEOTIFFsingledoit(int, const std::string &path) {
 void HDF_filewriteGEOTIFFsingleSDSdoit(int, const std::string &path, double factor) {
     int bytes = 0, numberType = 0;
     void *values = nullptr;
+    // Cells outside the data take the data set's fill value, so that one declared value
+    // marks them and the fill cells alike: 0 may be a valid value.
+    const float fill = CALIBR.fill_values ? CALIBR.fill_values[0] : kNoFill;
+    const bool hasFill = fill != kNoFill;
+    const float background = PIXELFILTER.background_value;
+    if (hasFill) PIXELFILTER.background_value = fill;
     if (paramsTO.code == 30) {
         values = HDF_MODIS_oneplane_createNOREPSDSdoit(&bytes);
         // The unprojected builder gives no number type: a calibrated slice is 32-bit
@@ -191,12 +215,14 @@ void HDF_filewriteGEOTIFFsingleSDSdoit(int, const std::string &path, double fact
     } else {
         values = HDF_MODIS_oneplane_createstdSDSdoit(&bytes, &numberType);
     }
+    PIXELFILTER.background_value = background;
+    double noData = hasFill ? fill : background;
     if (!values) {
-        hdf_message("Unable to create the image file!!");
+        not_built(path);
         return;
     }
     const int width = TOWOMOD.requestedWidth, height = TOWOMOD.requestedHeight;
-    if (!size_usable(width, height)) {
+    if (!size_usable(path, width, height)) {
         std::free(values);
         return;
     }
@@ -208,6 +234,7 @@ void HDF_filewriteGEOTIFFsingleSDSdoit(int, const std::string &path, double fact
         float *in = static_cast<float *>(values);
         int32_t *out = static_cast<int32_t *>(values);
         for (size_t i = 0; i < n; i++) out[i] = gryvane::float_to_int<int32_t>(in[i] * f);
+        noData = gryvane::float_to_int<int32_t>(float(noData) * f);
         sampleFormat = 2;
     } else if (numberType == 6) {
         const double *in = static_cast<const double *>(values);
@@ -217,17 +244,22 @@ void HDF_filewriteGEOTIFFsingleSDSdoit(int, const std::string &path, double fact
             const double v = in[i] * double(f);
             out[i] = gryvane::float_to_int<int32_t>(v);
         }
+        noData = gryvane::float_to_int<int32_t>(double(float(noData)) * double(f));
         bytes = 4;
         sampleFormat = 2;
     }
-    write_GEOTIFF_file(path.c_str(), height, width, 1, values, bytes, sampleFormat);
+    char noDataText[32];
+    std::snprintf(noDataText, sizeof noDataText, "%.0f", noData);
+    io::begin_group(path);
+    write_GEOTIFF_file(path.c_str(), height, width, 1, values, bytes, sampleFormat, noDataText);
     create_geotiffMET(path, width, height, 1, bytes);
+    io::end_group();
     std::free(values);
 }
 
 void HDF_JPEGcreatefile(const std::string &path, const unsigned char *plane, int width, int height,
                         const unsigned char *mask, const unsigned char *second) {
-    if (!plane || !size_usable(width, height)) return;
+    if (!plane || !size_usable(path, width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image(&rgb, width, height, plane, mask, second);
     write_layered(path, rgb, width, height, true);
@@ -235,14 +267,14 @@ void HDF_JPEGcreatefile(const std::string &path, const unsigned char *plane, int
 
 void HDF_GEOTIFFcreatefile(const std::string &path, const unsigned char *plane, int width,
                            int height, const unsigned char *mask, const unsigned char *second) {
-    if (!plane || !size_usable(width, height)) return;
+    if (!plane || !size_usable(path, width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image(&rgb, width, height, plane, mask, second);
     write_layered(path, rgb, width, height, false);
 }
 
 void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int width, int height) {
-    if (!image || !size_usable(width, height)) return;
+    if (!image || !size_usable(path, width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image16b(&rgb, width, height, image);
     write_layered(path, rgb, width, height, true);
@@ -250,7 +282,7 @@ void HDF_JPEGcreatefile16b(const std::string &path, const uint16_t *image, int w
 
 void HDF_GEOTIFFcreatefile16b(const std::string &path, const uint16_t *image, int width,
                               int height) {
-    if (!image || !size_usable(width, height)) return;
+    if (!image || !size_usable(path, width, height)) return;
     unsigned char *rgb = nullptr;
     build_rgb_final_image16b(&rgb, width, height, image);
     write_layered(path, rgb, width, height, false);

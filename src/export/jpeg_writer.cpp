@@ -1,5 +1,7 @@
 // Baseline JPEG files from interleaved RGB rows.
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -64,18 +66,24 @@ int write_JPEG_file(const char *path, int quality, int height, int width, int, i
                     const unsigned char *pixels) {
     if (quality == 0) quality = 75;
     gryvane::exportio::TempOutput tmp;
-    FILE *out = nullptr;
-    if (gryvane::exportio::open_beside(path, tmp)) out = fdopen(tmp.fd, "wb");
+    if (!gryvane::exportio::open_beside(path, tmp)) return 0;
+    FILE *out = fdopen(tmp.fd, "wb");
     if (!out) {
-        gryvane::exportio::discard(tmp);
-        std::fprintf(stderr, "can't open %s\n", path);
+        gryvane::exportio::discard(tmp, std::strerror(errno));
         return 0;
     }
     tmp.fd = -1;  // the stream owns it now
     const int encoded = encode(Job{out, quality, height, width, pixels});
-    const bool closed = std::fclose(out) == 0;
-    if (!encoded || !closed) {
-        gryvane::exportio::discard(tmp);
+    const bool written = !std::ferror(out);
+    const int closeError = std::fclose(out) == 0 ? 0 : errno;
+    if (!encoded) {
+        gryvane::exportio::discard(tmp, width > 65500 || height > 65500
+                                            ? "JPEG images are at most 65500 pixels a side"
+                                            : "the JPEG compression failed");
+        return 0;
+    }
+    if (!written || closeError) {
+        gryvane::exportio::discard(tmp, std::strerror(closeError ? closeError : EIO));
         return 0;
     }
     return gryvane::exportio::commit(tmp, path) ? 1 : 0;

@@ -1,22 +1,63 @@
 // Temporary output files beside their target.
 #include "export/temp_output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
 
 namespace gryvane::exportio {
+
+namespace {
+
+struct Group {
+    bool open = false;
+    std::string image;
+    std::string reason;  // first failure; empty while all is well
+    std::vector<TempOutput> held;
+};
+Group group;
+
+void release(TempOutput &t) {
+    gryvane::release_stop_file(t.stopSlot);
+    t.stopSlot = -1;
+    t.tmp.clear();
+}
+
+void remove_temp(TempOutput &t) {
+    if (t.fd >= 0) close(t.fd);
+    t.fd = -1;
+    if (!t.tmp.empty()) unlink(t.tmp.c_str());
+    release(t);
+}
+
+}  // namespace
+
+void fail(const std::string &path, const char *reason) {
+    if (group.open) {
+        if (group.reason.empty()) group.reason = reason && reason[0] ? reason : "unknown error";
+        return;
+    }
+    gryvane::report_output_failure(path, reason);
+}
 
 bool open_beside(const std::string &path, TempOutput &t) {
     const size_t slash = path.rfind('/');
     std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                        ".gryvane-out.XXXXXX";
+    t.target = path;
     t.fd = mkstemp(&tmpl[0]);
     if (t.fd < 0) {
         t.tmp.clear();
+        fail(path, std::strerror(errno));
         return false;
     }
+    t.stopSlot = gryvane::hold_stop_file(tmpl.c_str());
     mode_t mask = umask(0);
     umask(mask);
     fchmod(t.fd, 0666 & ~mask);
@@ -25,20 +66,68 @@ bool open_beside(const std::string &path, TempOutput &t) {
 }
 
 bool commit(TempOutput &t, const std::string &path) {
-    if (t.fd >= 0) close(t.fd);
+    if (t.fd >= 0 && close(t.fd) != 0) {
+        t.fd = -1;
+        discard(t, std::strerror(errno));
+        return false;
+    }
     t.fd = -1;
     if (t.tmp.empty()) return false;
-    const bool ok = std::rename(t.tmp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(t.tmp.c_str());
-    t.tmp.clear();
-    return ok;
+    t.target = path;
+    if (group.open) {
+        group.held.push_back(t);
+        t.tmp.clear();
+        t.stopSlot = -1;
+        return true;
+    }
+    if (std::rename(t.tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        remove_temp(t);
+        fail(path, std::strerror(err));
+        return false;
+    }
+    release(t);
+    return true;
 }
 
-void discard(TempOutput &t) {
-    if (t.fd >= 0) close(t.fd);
-    t.fd = -1;
-    if (!t.tmp.empty()) unlink(t.tmp.c_str());
-    t.tmp.clear();
+void discard(TempOutput &t, const char *reason) {
+    remove_temp(t);
+    if (reason) fail(t.target, reason);
+}
+
+void begin_group(const std::string &image) {
+    if (group.open) end_group();
+    group = Group{};
+    group.open = true;
+    group.image = image;
+}
+
+bool end_group() {
+    if (!group.open) return false;
+    group.open = false;
+    bool imageHeld = false;
+    for (const TempOutput &t : group.held) imageHeld = imageHeld || t.target == group.image;
+    if (group.reason.empty() && !imageHeld) group.reason = "the image was not written";
+    std::vector<std::string> renamed;
+    if (group.reason.empty()) {
+        for (TempOutput &t : group.held) {
+            if (std::rename(t.tmp.c_str(), t.target.c_str()) != 0) {
+                group.reason = std::strerror(errno);
+                break;
+            }
+            renamed.push_back(t.target);
+            release(t);
+        }
+    }
+    if (!group.reason.empty()) {
+        // Files of the group already in place go too: the product is whole or absent.
+        for (const std::string &done : renamed) unlink(done.c_str());
+        for (TempOutput &t : group.held) remove_temp(t);
+        gryvane::report_output_failure(group.image, group.reason.c_str());
+    }
+    const bool ok = group.reason.empty();
+    group = Group{};
+    return ok;
 }
 
 }  // namespace gryvane::exportio

@@ -48,8 +48,8 @@ bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true)
     if (t.REFI && t.REFJ) return true;
     free_output_maps();
     const int32_t *p = t.placement;
-    if (p[2] + t.gridHeight < 0 || p[0] + t.gridWidth < 0 || t.requestedHeight <= p[2] ||
-        t.requestedWidth <= p[0]) {
+    if (int64_t(p[2]) + t.gridHeight < 0 || int64_t(p[0]) + t.gridWidth < 0 ||
+        t.requestedHeight <= p[2] || t.requestedWidth <= p[0]) {
         std::printf("(image) Image out of boundaries!\n");
         std::fflush(stdout);
         hdf_message("Image out of boundaries!!");

@@ -94,6 +94,8 @@ TEST_F(ExportTest, LibraryErrorLeavesTheExistingFileAndTheProcessGoesOn) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Maximum supported image dimension"),
               std::string::npos);
     EXPECT_EQ(read_file(f), "old");
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
     // No temporary is left behind.
     int entries = 0;
     for (const auto &e : std::filesystem::directory_iterator(dir)) entries += e.is_regular_file();
@@ -101,10 +103,14 @@ TEST_F(ExportTest, LibraryErrorLeavesTheExistingFileAndTheProcessGoesOn) {
 }
 
 TEST_F(ExportTest, UnopenableJpegIsReported) {
-    testing::internal::CaptureStderr();
+    gryvane::clear_output_failures();
+    testing::internal::CaptureStdout();
     unsigned char rgb[12] = {};
     EXPECT_EQ(write_JPEG_file((dir + "/none/x.jpg").c_str(), 80, 2, 2, 3, 0, rgb), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + dir + "/none/x.jpg\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to write " + dir + "/none/x.jpg: No such file or directory\n");
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
 }
 
 TEST_F(ExportTest, ImagesNarrowerThanTwoPixelsAreRefused) {
@@ -113,7 +119,8 @@ TEST_F(ExportTest, ImagesNarrowerThanTwoPixelsAreRefused) {
     HDF_JPEGcreatefile16b(path("thin.jpg"), image.data(), 1, 10);
     HDF_GEOTIFFcreatefile16b(path("thin.tif"), image.data(), 10, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Unable to create the image file!!\nUnable to create the image file!!\n");
+              "Unable to write " + path("thin.jpg") + ": the image is smaller than 2 x 2 pixels\n"
+              "Unable to write " + path("thin.tif") + ": the image is smaller than 2 x 2 pixels\n");
     EXPECT_FALSE(file_exists(path("thin.jpg")));
     EXPECT_FALSE(file_exists(path("thin.tif")));
 }
