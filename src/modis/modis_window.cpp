@@ -93,8 +93,21 @@ int check_old_geometry() {
     return paramsTO.code != paramsTOBE.code ? 1 : 0;
 }
 
+// Products without an RGB composite (level-2 and unknown products, AIRS and grids without
+// visible bands, CERES footprints): a menu entry or a repeated double click that reaches
+// the creator gets a message, no empty window, and the projection in use stays.
+bool gryvane::rgb_composite_available() {
+    const int type = ATMCOR.productType;
+    return !(type == -1 || type == 9 || type == 98 || type == 99 || is_CERESFORMAT());
+}
+
 void HDF_MODIS_image_create() {
-    if (display) gryvane::open_modis_window(0);  // no window without a display
+    if (!display) return;  // no window without a display
+    if (!gryvane::rgb_composite_available()) {
+        hdf_message("No RGB composite for this product!!");
+        return;
+    }
+    gryvane::open_modis_window(0);
 }
 
 void gryvane::open_modis_window(int contentType) {

@@ -24,6 +24,10 @@ Widget create_HDF_MODIS_image();
 Widget modis_form_widget(const char *name);
 
 void HDF_MODIS_image_create();
+namespace gryvane {
+// Whether the open product has an RGB composite to show.
+bool rgb_composite_available();
+}  // namespace gryvane
 // The windows of the thermal-anomaly, thermal-band and SWIR composites.
 void HDF_MODIS_thermal_create();
 void HDF_MODIS_THERMAL_create();

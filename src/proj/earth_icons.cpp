@@ -66,13 +66,17 @@ void preview_size(int W, int H, double dLon, double dLat, int *w, int *h) {
 }
 
 bool area_preview_raster(int W, int H, std::vector<unsigned char> *raster, int *w, int *h) {
-    init_projection(paramsTOBE);
     const bool userLat = USERGEOMETRY.latMin != USERGEOMETRY.latMax;
     const bool userLon = USERGEOMETRY.lonMin != USERGEOMETRY.lonMax;
     const double latMin = userLat ? USERGEOMETRY.latMin : GEOMETRY.latMin;
     const double latMax = userLat ? USERGEOMETRY.latMax : GEOMETRY.latMax;
     const double lonMin = userLon ? USERGEOMETRY.lonMin : GEOMETRY.lonMin;
     const double lonMax = userLon ? USERGEOMETRY.lonMax : GEOMETRY.lonMax;
+    // An automatic centre is the box's centre, as for the output sizes.
+    ProjectionParams pending = paramsTOBE;
+    if (pending.centreLat == 8421.0) pending.centreLat = (latMin + latMax) / 2;
+    if (pending.centreLon == 8421.0) pending.centreLon = (lonMin + lonMax) / 2;
+    init_projection(pending);
     auto give_up = [] {
         restore_projection(0);
         return false;
@@ -95,9 +99,13 @@ bool area_preview_raster(int W, int H, std::vector<unsigned char> *raster, int *
             double lon, lat;
             if (TOINVPROJECT(x, y, &lon, &lat) != 0) continue;
             const double lonD = lon / PI180, latD = lat / PI180;
-            if (!(lonD >= -180 && lonD <= 180 && latD >= -90 && latD <= 90)) continue;
-            const bool land = land_at(lonD, latD) == 1;
-            const bool inside = check_from_area(lon, lat) != 0;
+            if (!(lonD >= -540 && lonD <= 540 && latD >= -90 && latD <= 90)) continue;
+            const double wrapped = lonD > 180 ? lonD - 360 : lonD < -180 ? lonD + 360 : lonD;
+            const bool land = land_at(wrapped, latD) == 1;
+            // A box across the date line reaches past 180 (or below -180).
+            const bool inside = check_from_area(lon, lat) != 0 ||
+                                check_from_area(lon + 360 * PI180, lat) != 0 ||
+                                check_from_area(lon - 360 * PI180, lat) != 0;
             (*raster)[row + size_t(k)] = inside ? (land ? kLand : kSea) : (land ? kBlack : kWhite);
         }
     }

@@ -181,6 +181,30 @@ TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
     EXPECT_EQ(title().rfind("(LINEAR)", 0), 0u);
 }
 
+// A product without an RGB composite: the message, no window, no build, and the
+// projection in use is the one it was.
+TEST_F(ModisWindowX, ProductWithoutCompositeGetsAMessageAndNoWindow) {
+    for (int type : {99, 9, 98, -1}) {
+        ATMCOR.productType = type;
+        paramsTO = default_projection_params();
+        paramsTO.code = 21;
+        open_window();
+        EXPECT_FALSE(Drawing_window[SLOT_MODIS].shown) << type;
+        EXPECT_EQ(g_builds, 0) << type;
+        EXPECT_EQ(MAINWINDOWTYPE, -1) << type;
+        EXPECT_EQ(paramsTO.code, 21) << type;
+        ASSERT_TRUE(Drawing_window[SLOT_MESSAGE].shown) << type;
+        EXPECT_EQ(label_string(XtNameToWidget(Drawing_window[SLOT_MESSAGE].widget, "label153")),
+                  "No RGB composite for this product!!");
+        HDF_messok();
+    }
+    // A level-1B granule still opens its window.
+    ATMCOR.productType = 0;
+    open_window();
+    EXPECT_TRUE(Drawing_window[SLOT_MODIS].shown);
+    EXPECT_EQ(paramsTO.code, 28);
+}
+
 // Window pixels that differ from the colour of the fast redraw of the kept values; -1 when
 // the drawing could not be read.
 int kept_value_diffs() {

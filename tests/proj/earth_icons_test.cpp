@@ -118,6 +118,38 @@ TEST_F(EarthIconTest, PreviewRasterOfTheDataArea) {
     EXPECT_EQ(h, 423);  // 60 by 20 degrees: the whole area
 }
 
+// An automatic centre is the centre of the box drawn, whatever the data's centre says; a
+// box across the date line keeps its part beyond 180 degrees.
+TEST_F(EarthIconTest, PreviewCentresAnAutomaticCentreAndCrossesTheDateLine) {
+    install_quadrant_mask();
+    paramsTOBE = record(17);
+    paramsTOBE.centreLat = paramsTOBE.centreLon = 8421;
+    set_geometry({120, 160, 30, 70});
+    GEOMETRY.centreLat = GEOMETRY.centreLon = 0;  // not worked out yet
+    TOWOMOD.workBox[0] = 120, TOWOMOD.workBox[1] = 160;
+    TOWOMOD.workBox[2] = 30, TOWOMOD.workBox[3] = 70;
+    std::vector<unsigned char> raster;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gryvane::area_preview_raster(409, 423, &raster, &w, &h));
+    auto at = [&](int x, int y) { return int(raster[size_t(y) * 409 + x]); };
+    EXPECT_EQ(at(w / 2, h / 2), 6);  // 140 E, 50 N: inside, sea
+    long inside = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) inside += at(x, y) == 6;
+    EXPECT_GT(inside, long(w) * h / 2);
+
+    paramsTOBE = record(28);
+    set_geometry({170, 190, -10, 10});
+    TOWOMOD.workBox[0] = 170, TOWOMOD.workBox[1] = 190;
+    TOWOMOD.workBox[2] = -10, TOWOMOD.workBox[3] = 10;
+    ASSERT_TRUE(gryvane::area_preview_raster(409, 423, &raster, &w, &h));
+    ASSERT_EQ(w, 409);
+    ASSERT_EQ(h, 423);
+    const int row = 422 - 316;  // 5 N
+    EXPECT_EQ(at(408 * 5 / 20, row), 6);   // 175 E
+    EXPECT_EQ(at(408 * 15 / 20, row), 6);  // 185 E, that is 175 W
+}
+
 TEST_F(EarthIconTest, GlobeCentredOnTheBox) {
     install_quadrant_mask();
     set_geometry({0, 60, -30, 30});
