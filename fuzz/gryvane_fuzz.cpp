@@ -5,6 +5,7 @@
 // faults that a plain build would survive by chance.
 //
 //   gryvane_fuzz [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--keep DIR]
+//                [--extra FILE]...   (real files join the written seeds)
 //   gryvane_fuzz --one FILE      (the child: read one file)
 //   gryvane_fuzz --library FILE  (the same HDF4 calls without any of our code)
 //
@@ -117,10 +118,21 @@ int read_library(const char *file) {
     std::vector<char> name(file, file + std::strlen(file) + 1);
     const size_t maxBytes = (size_t)64 << 20;
     if (!Hishdf(name.data())) return 0;
+    // The content list counts the images and the data sets first, the old data-set
+    // interface included, and only then walks them: the same calls in the same order.
+    const int32 n24 = DF24nimages(name.data());
+    const int32 n8 = DFR8nimages(name.data());
+    if (DFSDndatasets(name.data()) > 0) {
+        int32 first = SDstart(name.data(), DFACC_READ), datasets = 0, attributes = 0;
+        if (first != FAIL) {
+            SDfileinfo(first, &datasets, &attributes);
+            SDend(first);
+        }
+    }
     int32 width = 0, height = 0;
     intn flag = 0;
     char label[1024];
-    for (int k = 0; k < 8 && DFR8getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+    for (int k = 0; k < n8 && k < 64 && DFR8getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
         DFANgetlabel(name.data(), DFTAG_RIG, DFR8lastref(), label, sizeof label);
         size_t n = (size_t)width * (size_t)height;
         if (width < 1 || height < 1 || n > maxBytes) continue;
@@ -128,7 +140,7 @@ int read_library(const char *file) {
         DFR8getimage(name.data(), image.data(), width, height, palette.data());
     }
     DFR8restart();
-    for (int k = 0; k < 8 && DF24getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
+    for (int k = 0; k < n24 && k < 64 && DF24getdims(name.data(), &width, &height, &flag) != FAIL; k++) {
         DFANgetlabel(name.data(), DFTAG_RIG, DF24lastref(), label, sizeof label);
         size_t n = (size_t)width * (size_t)height * 3;
         if (width < 1 || height < 1 || n > maxBytes) continue;
@@ -498,7 +510,8 @@ bool library_crashes(const std::string &exe, const Running &r, const std::string
     return killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
-int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::string &keep) {
+int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::string &keep,
+        const std::vector<std::string> &extras) {
     const char *tmp = std::getenv("TMPDIR");
     std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/gryvane-fuzz-XXXXXX";
     std::vector<char> dirName(base.begin(), base.end());
@@ -516,6 +529,13 @@ int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::stri
     } catch (const std::exception &e) {
         std::fprintf(stderr, "seeds: %s\n", e.what());
         return 2;
+    }
+    for (const auto &e : extras) {
+        if (access(e.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "--extra %s: %s\n", e.c_str(), std::strerror(errno));
+            return 2;
+        }
+        seeds.push_back(e);
     }
     std::vector<std::string> seedBytes;
     for (const auto &s : seeds) seedBytes.push_back(read_bytes(s));
@@ -599,6 +619,7 @@ int main(int argc, char **argv) {
     int jobs = 2;
     double timeout = 10;
     std::string keep;
+    std::vector<std::string> extras;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -615,13 +636,14 @@ int main(int argc, char **argv) {
         else if (a == "--jobs") jobs = std::max(1, std::atoi(value()));
         else if (a == "--timeout") timeout = std::atof(value());
         else if (a == "--keep") keep = value();
+        else if (a == "--extra") extras.push_back(value());
         else {
             std::fprintf(stderr,
                          "usage: %s [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] "
-                         "[--keep DIR]\n",
+                         "[--keep DIR] [--extra FILE]...\n",
                          argv[0]);
             return 2;
         }
     }
-    return run(mutants, seed, jobs, timeout, keep);
+    return run(mutants, seed, jobs, timeout, keep, extras);
 }
