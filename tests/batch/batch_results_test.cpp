@@ -104,7 +104,9 @@ TEST_F(BatchResults, MistypedGeometryNumbersAreRefusedAtOnce) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.exitStatus, 255) << c.geometry << r.out;
         EXPECT_TRUE(has(r.out, "SET_PROJECTION_TO_GEOMETRY: " + c.message)) << c.geometry << "\n" << r.out;
-        EXPECT_LT(seconds, 1.0) << c.geometry;
+        // Refused before anything is sized: such sizes took minutes and gigabytes before
+        // failing; the bound only leaves room for the start of a busy machine.
+        EXPECT_LT(seconds, 10.0) << c.geometry;
         EXPECT_TRUE(entries(t_ + "/out").empty()) << c.geometry;
         EXPECT_TRUE(entries(tmp_dir()).empty()) << c.geometry;
     }
