@@ -21,6 +21,7 @@
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
 #include "imageview/pixel_filter.h"
+#include "modis/grid_projection.h"
 
 SatelliteFileState ATMCOR = {};
 std::string LASTHDFFileName;
@@ -325,6 +326,9 @@ void MOREREADS(int n, const char *name) {
                       g.gridName ? g.gridName : "");
         GEOMETRY.gridForward = g.gridForward;
         GEOMETRY.gridInverse = g.gridInverse;
+        // The grids of one file share the input projection state: this one's own.
+        gryvane::init_grid_transforms(g.gridParams, &GEOMETRY.gridForward,
+                                      &GEOMETRY.gridInverse);
         GEOMETRY.latMin = g.latMin, GEOMETRY.latMax = g.latMax;
         GEOMETRY.lonMin = g.lonMin, GEOMETRY.lonMax = g.lonMax;
         GEOMETRY.gridXPixel = g.gridXPixel;

@@ -1,143 +1,101 @@
-// Inverse fill from grids: the corner nodes of every cell of a gridded input are located
-// through the grid's own inverse transform, and each cell is written into the index maps
-// as a quadrilateral, like a swath, for the LINEAR output and for map projections.
+// Inverse fill from grids: every output cell is located at the position the exported
+// image declares for it, taken into the grid's own frame through the grid's forward
+// transform, and given the grid cell it falls in. Nearest sampling whatever the ratio of
+// output to grid cells, and no source row or column is out of reach.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "app/app.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "modis/swath_engine.h"
+#include "modis/swath_parallel.h"
 
 namespace {
 
-using gryvane::float_to_int;
-
 constexpr int kCodePolder = 27;
-constexpr int kCodeUtm = 31;
-// Samples per side of the requested box when looking for the rows it reaches.
-constexpr int kRowSamples = 21;
-// Bound of the node coordinates taken (radians): the longitudes of a shifted box go past
-// 180 degrees, nothing on the globe goes past four turns.
-constexpr double kMaxRadians = 8 * 3.141592653589793;
+// Cells by which a point may lie past the grid's far edges and still belong to it: the
+// rounding of an output cell placed on the edge.
+constexpr double kEdge = 1e-6;
 
-// One row of cell-corner nodes in degrees; a node whose inverse failed is not valid.
-struct NodeRow {
-    std::vector<float> lat, lon;
-    std::vector<uint8_t> valid;
-    explicit NodeRow(long n) : lat((size_t)n), lon((size_t)n), valid((size_t)n) {}
+// The grid frame: cell (c, r) covers x from x0 + c dx and y downward from y0 - r dy.
+struct GridFrame {
+    GridForward forward = nullptr;
+    const char *name = "";
+    double x0 = 0, y0 = 0, dx = 0, dy = 0;
+    long width = 0, height = 0;
+    bool degrees = false;  // a geographic frame
 };
 
-void compute_node_row(NodeRow &row, long j, long count) {
+GridFrame grid_frame() {
     const GranuleGeometry &g = GEOMETRY;
-    const double y = g.gridYMax - j * g.gridYPixel;
-    for (long i = 0; i < count; i++) {
-        double lon = 0, lat = 0;
-        const double x = g.gridXMin + i * g.gridXPixel;
-        // A grid's frame read from a file may put nodes anywhere: only places on the globe
-        // count.
-        row.valid[i] = g.gridInverse(x, y, &lon, &lat, 1, g.gridName) == 0 &&
-                       std::fabs(lat) <= kMaxRadians && std::fabs(lon) <= kMaxRadians;
-        if (!row.valid[i]) continue;
-        row.lat[i] = (float)(lat / PI180);
-        row.lon[i] = (float)(lon / PI180);
+    GridFrame f;
+    f.forward = g.gridForward;
+    f.name = g.gridName;
+    f.x0 = g.gridXMin, f.y0 = g.gridYMax;
+    f.dx = g.gridXPixel, f.dy = g.gridYPixel;
+    f.degrees = f.forward == static_cast<GridForward>(tolinear);
+    // The data set bounds the indexes; the grid its frame.
+    f.width = std::min<long>(TOWOMOD.dataWidth, g.gridWidth > 0 ? g.gridWidth : TOWOMOD.dataWidth);
+    f.height =
+        std::min<long>(TOWOMOD.dataHeight, g.gridHeight > 0 ? g.gridHeight : TOWOMOD.dataHeight);
+    return f;
+}
+
+bool usable(const GridFrame &f) {
+    return f.forward && f.dx > 0 && f.dy > 0 && f.width > 0 && f.height > 0 && f.width <= 65535 &&
+           f.height <= 65535;
+}
+
+// Grid cell under (lon, lat) in degrees into the map entry k; left empty off the grid.
+inline void look_up(const GridFrame &f, double lon, double lat, uint16_t *refi, uint16_t *refj,
+                    long k) {
+    double x = 0, y = 0;
+    if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return;
+    double c = (x - f.x0) / f.dx;
+    double r = (f.y0 - y) / f.dy;
+    // A geographic grid may run past the date line, in longitudes beyond 180.
+    if (f.degrees && !(c >= 0 && c < f.width + kEdge)) {
+        const double turn = 360.0 / f.dx;
+        c += c < 0 ? turn : -turn;
     }
+    // The grid's east and south edges belong to its last cells; negated tests also turn
+    // NaN away.
+    if (!(c >= 0 && c < f.width + kEdge && r >= 0 && r < f.height + kEdge)) return;
+    c = std::min(c, f.width - 0.5);
+    r = std::min(r, f.height - 0.5);
+    refi[k] = (uint16_t)(long)r;
+    refj[k] = (uint16_t)(long)c;
 }
 
-void set_footprint_limits() {
-    FOV.lonStepLimit = (float)(10.0 * GEOMETRY.gridParams.pixelSizeLon);
-    FOV.latStepLimit = (float)(10.0 * GEOMETRY.gridParams.pixelSizeLat);
+// Whether the grid's forward transform may run on several threads at once: ours only
+// read the state their initialisers wrote.
+bool forward_reentrant(GridForward f) {
+    return f == static_cast<GridForward>(tolinear) || f == ezlh_convert || f == Isin_fwdFR ||
+           gryvane::gctp_grid_transform_reentrant(f);
 }
 
-struct Cell {
-    float la[4], lo[4];
-    int row, col;
-};
-
-// One piece of a cell: [lonMin, lonMax] x [latMin, latMax] measured (before or after the
-// clip to the grid being filled), clipped, ranged and written.
-void write_piece(const Cell &cell, double latMin, double latMax, double lonMin, double lonMax,
-                 bool clipFirst) {
-    if (clipFirst) compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
-    if (!check_pixelsize(std::fabs(lonMax - lonMin) * std::cos(latMax * PI180))) return;
-    if (!clipFirst) compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
-    int r1, r2, q1, q2;
-    compute_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
-    if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
-    const int exact = (r2 - r1 > 9 || q2 - q1 > 9) ? 1 : 0;
-    int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
-    if (exact)
-        for (int k = 0; k < 4; k++) compute_simple_index(cell.la[k], cell.lo[k], &rows[k], &cols[k]);
-    fill_small_area(cell.row, cell.col, r1, r2, q1, q2, exact, rows, cols);
-}
-
-// Cell (c, r) of the node rows `top` (row r) and `bottom` (row r + 1) against the box
-// lon min, lon max, lat min, lat max.
-void write_cell(const NodeRow &top, const NodeRow &bottom, long c, int r, const double box[4],
-                double dateLine, bool clipFirst) {
-    if (!top.valid[c] || !top.valid[c + 1] || !bottom.valid[c + 1] || !bottom.valid[c]) return;
-    const Cell cell = {{top.lat[c], top.lat[c + 1], bottom.lat[c + 1], bottom.lat[c]},
-                       {top.lon[c], top.lon[c + 1], bottom.lon[c + 1], bottom.lon[c]},
-                       r,
-                       (int)c};
-    double latMin, latMax, lonMin, lonMax;
-    compute_minma(cell.la[0], cell.la[1], cell.la[2], cell.la[3], &latMin, &latMax);
-    compute_minma(cell.lo[0], cell.lo[1], cell.lo[2], cell.lo[3], &lonMin, &lonMax);
-    if (latMax - latMin > FOV.latStepLimit) return;
-    if (box[0] > lonMax || lonMin > box[1] || box[2] > latMax || latMin > box[3]) return;
-    if (std::fabs(lonMax - lonMin) < dateLine) {
-        write_piece(cell, latMin, latMax, lonMin, lonMax, clipFirst);
-    } else if (lonMin < 0) {
-        write_piece(cell, latMin, latMax, -180.0, lonMin, clipFirst);
-        write_piece(cell, latMin, latMax, lonMax, 180.0, clipFirst);
-    } else {
-        write_piece(cell, latMin, latMax, lonMin, 180.0, clipFirst);
-        write_piece(cell, latMin, latMax, -180.0, lonMax, clipFirst);
-    }
-}
-
-// Cells of grid rows first .. last - 1 and columns 0 .. columns - 1.
-void walk_grid(int first, int last, long columns, const double box[4], double dateLine,
-               bool clipFirst) {
-    if (first >= last || columns < 1) return;
-    NodeRow top(columns + 1), bottom(columns + 1);
-    compute_node_row(top, first, columns + 1);
-    for (int r = first; r < last; r++) {
-        compute_node_row(bottom, r + 1, columns + 1);
-        for (long c = 0; c < columns; c++) write_cell(top, bottom, c, r, box, dateLine, clipFirst);
-        std::swap(top, bottom);
-    }
-}
-
-// Grid rows that the requested box reaches: its lattice through the grid's forward
-// transform. The corners alone miss the rows of a pole inside the box.
-void requested_rows(int *first, int *last) {
-    const GranuleGeometry &g = GEOMETRY;
-    const int32_t height = TOWOMOD.dataHeight;
-    *first = 0, *last = height;
-    if (g.gridParams.code == kCodeUtm || !g.gridForward || !(g.gridYPixel != 0)) return;
-    const double *req = TOWOMOD.requestedBox;
-    int lo = height, hi = 0;
-    for (int a = 0; a < kRowSamples; a++)
-        for (int b = 0; b < kRowSamples; b++) {
-            const double lon = req[0] + (req[1] - req[0]) * a / (kRowSamples - 1);
-            const double lat = req[2] + (req[3] - req[2]) * b / (kRowSamples - 1);
-            double x = 0, y = 0;
-            if (g.gridForward(lon * PI180, lat * PI180, &x, &y, g.gridName) != 0) continue;
-            const int row = std::clamp(float_to_int<int>((g.gridYMax - y) / g.gridYPixel + 0.5), 0,
-                                       (int)height);
-            lo = std::min(lo, row), hi = std::max(hi, row);
-        }
-    if (lo <= hi) *first = lo, *last = hi;
+// Runs rows(first, last) over [0, n) on the workers when the transforms allow it.
+template <typename F>
+void over_rows(long n, bool reentrant, F rows) {
+    if (reentrant) gryvane::parallel_rows(n, 8, rows);
+    else if (n > 0) rows(0, n);
 }
 
 // Refinement, display cache, storage and reading plan; 0 when the maps could not be
 // stored.
 int finish_maps(int columnsCut) {
     ReprojectionState &t = TOWOMOD;
-    ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    // Each entry already names the cell under its point: the refinement against the cell
+    // corners serves the bilinear choice only, which builds its neighbours there.
+    if (BILINPIXEL.bilinear) {
+        ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    } else {
+        BILINPIXEL.active = 0;
+        clear_BILINPIXEL();
+    }
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
     const int stored = create_and_save_REFIJ(columnsCut);
     INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
@@ -149,62 +107,52 @@ int finish_maps(int columnsCut) {
 }  // namespace
 
 int coarselinearprojectioninvers(int, int) {
-    if (!GEOMETRY.gridInverse) return 0;
+    const GridFrame f = grid_frame();
+    if (!GEOMETRY.gridInverse || !usable(f)) return 0;
     if (!gryvane::linear_output_grid(false)) return 0;
-    int first = 0, last = 0;
-    requested_rows(&first, &last);
-    get_maximmum_vector();
-    set_footprint_limits();
-    walk_grid(first, last, TOWOMOD.dataWidth, TOWOMOD.workBox, 179.9, false);
+    const IndexMapGrid &g = INDEXCOMP;
+    uint16_t *refi = g.REFI, *refj = g.REFJ;
+    const long W = g.width;
+    // Map cell (r, c) stands for the point lon min + c x lon cell, lat min + r x lat cell.
+    over_rows(g.height, forward_reentrant(f.forward), [&](long first, long last) {
+        for (long r = first; r < last; r++) {
+            const double lat = g.latMin + r * g.latCell;
+            for (long c = 0; c < W; c++) look_up(f, g.lonMin + c * g.lonCell, lat, refi, refj, r * W + c);
+        }
+    });
     return finish_maps(INDEXCOMP.columnsCut);
 }
 
 int coarsestdprojectioninvers(int, int) {
     ReprojectionState &t = TOWOMOD;
-    if (!GEOMETRY.gridInverse) return 0;
+    const GridFrame f = grid_frame();
+    if (!GEOMETRY.gridInverse || !usable(f) || !TOINVPROJECT) return 0;
     const int code = paramsTO.code;
     const double *w = t.workBox;
-    double f[4] = {w[0], w[1], w[2], w[3]};
-    set_up_fill_box(f, code);
-    int32_t gw = 0, gh = 0;
-    double lonStep = 0, latStep = 0, factor = 1;
-    compute_resolution_factor(&gw, &gh, &lonStep, &latStep, &factor, f[0], f[1], f[2], f[3],
-                              t.gridWidth, t.gridHeight);
-    int first = 0, last = 0;
-    compute_indi1indi2(&first, &last, gh > 0 ? (double)t.dataHeight / gh : 1.0, 1);
-    if (!(lonStep > 0) || !(latStep > 0)) return 0;
-    int32_t W = float_to_int<int32_t>(std::fabs(w[1] - w[0]) / lonStep + 0.5);
-    int32_t H = float_to_int<int32_t>(std::fabs(w[3] - w[2]) / latStep + 0.5);
-    W = float_to_int<int32_t>(W * factor);
-    H = float_to_int<int32_t>(H * factor);
-    check_amount_of_memory2(&W, &H);
-    if (W < 1 || H < 1) return 0;
-
-    IndexMapGrid s = {};
-    s.lonMin = f[0], s.lonMax = f[1], s.latMin = f[2], s.latMax = f[3];
-    s.lonCell = (w[1] - w[0]) / (W - 1);
-    s.latCell = (w[3] - w[2]) / (H - 1);
-    s.width = W, s.height = H;
-    s.REFI = gryvane::empty_index_map((int64_t)W * H);
-    s.REFJ = s.REFI ? gryvane::empty_index_map((int64_t)W * H) : nullptr;
-    if (!s.REFI || !s.REFJ) {
-        std::free(s.REFI);
-        hdf_message("No memory space!!");
-        return 0;
-    }
-    INDEXCOMP = s;
-    get_maximmum_vector();
-    set_footprint_limits();
-    // The node rows stay below the last row, the nodes before the last column.
-    walk_grid(first, last - 1, t.dataWidth - 1, f, 179.9, true);
-    INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
-    if (!gryvane::allocate_projection_maps("(image(4))")) {
-        std::free(s.REFI);
-        std::free(s.REFJ);
-        return 0;
-    }
-    gryvane::plain_staging_lookup(s, code == kCodePolder);
-    std::free(s.REFI);
-    std::free(s.REFJ);
+    double box[4] = {w[0], w[1], w[2], w[3]};
+    set_up_fill_box(box, code);
+    if (t.gridWidth < 1 || t.gridHeight < 1 || !(t.xScale > 0) || !(t.yScale > 0)) return 0;
+    INDEXCOMP = IndexMapGrid{};
+    if (!gryvane::allocate_projection_maps("(image(4))")) return 0;
+    // Output cell (r, c) stands for the point x min + c / x scale, y min + r / y scale of
+    // the data extent; POLDER rows run bottom-up.
+    const double ox = t.extents[6], oy = t.extents[4];
+    const long W = t.gridWidth, H = t.gridHeight;
+    const bool bottomUp = code == kCodePolder;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    uint16_t *refi = t.REFI, *refj = t.REFJ;
+    const bool reentrant =
+        forward_reentrant(f.forward) && gryvane::transform_reentrant(inverse);
+    over_rows(H, reentrant, [&](long first, long last) {
+        for (long r = first; r < last; r++) {
+            const long row = bottomUp ? H - 1 - r : r;
+            const double y = oy + r / t.yScale;
+            for (long c = 0; c < W; c++) {
+                double lon = 0, lat = 0;
+                if (inverse(ox + c / t.xScale, y, &lon, &lat) != 0) continue;
+                look_up(f, lon / PI180, lat / PI180, refi, refj, row * W + c);
+            }
+        }
+    });
     return finish_maps(0);
 }

@@ -1,12 +1,11 @@
 // HDF-EOS grids: the projection of a grid's structure metadata becomes the grid
 // parameters, extents, cell sizes and transforms of its GRID_SWATH entry, and its
-// latitude/longitude box is found, for sinusoidal and azimuthal tiles by a least-squares
-// fit of the box's projected extent to the tile's.
+// latitude/longitude box is found, for sinusoidal and azimuthal tiles as the box of every
+// cell corner.
 #include "modis/grid_projection.h"
 
 #include "app/numeric.h"
 
-#include <minpack.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -14,12 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-TileFitState LEVEN = {};
-
 namespace {
 
 constexpr double kDefaultRadius = 6370997.0;
-constexpr double kFloatMax = 3.4028234663852886e38;
 constexpr int kProductEase = 9;
 constexpr int kCodeLambertAzimuthal = 11;
 constexpr int kCodeSinusoidal = 21;
@@ -36,6 +32,10 @@ bool name_is(const char *name, const char *full) {
 
 void set_name(char *projName, const char *name) { std::snprintf(projName, 12, "%s", name); }
 
+// Cells of a grid whose corners come from its metadata: the corners are the outer edges
+// of the corner cells.
+double cells(int n) { return n > 0 ? n : 1; }
+// The EASE frames are synthetic: the EASE transforms number their cells over n - 1 steps.
 double steps(int n) { return n > 1 ? n - 1 : 1; }
 
 void sort_corners(const double *values, double X[2], double Y[2]) {
@@ -47,9 +47,9 @@ void sort_corners(const double *values, double X[2], double Y[2]) {
 
 // Cell sizes in degrees of a grid whose frame is in metres on the sphere of radius r.
 void degree_cells(ProjectionParams *p, const double X[2], const double Y[2], int width,
-                  int height, double r) {
-    p->pixelSizeLon = std::fabs(X[1] - X[0]) / steps(width) / r / PI180;
-    p->pixelSizeLat = std::fabs(Y[1] - Y[0]) / steps(height) / r / PI180;
+                  int height, double r, bool ease = false) {
+    p->pixelSizeLon = std::fabs(X[1] - X[0]) / (ease ? steps(width) : cells(width)) / r / PI180;
+    p->pixelSizeLat = std::fabs(Y[1] - Y[0]) / (ease ? steps(height) : cells(height)) / r / PI180;
 }
 
 // EASE names carry the hemisphere in their fifth character: keep room for it.
@@ -85,119 +85,75 @@ void decode_packedDMS(double *value) {
     *value = *value < 0 ? -degrees : degrees;
 }
 
-void gryvane::get_prominmax(int columns, int rows, double lonMin, double lonMax,
-                            double latMin, double latMax, const char *gridName,
-                            GridForward forward, GridInverse, double *xMin, double *xMax,
-                            double *yMin, double *yMax) {
-    *xMin = *xMax = *yMin = *yMax = 0.0;
-    if (lonMin == lonMax || latMin == latMax || !forward || columns < 1 || rows < 1) return;
-    const double dlon = (lonMax - lonMin) / steps(columns);
-    const double dlat = (latMax - latMin) / steps(rows);
-    double x0 = kFloatMax, x1 = -kFloatMax, y0 = kFloatMax, y1 = -kFloatMax;
-    bool any = false;
-    auto point = [&](int i, int j) {
-        double x = 0.0, y = 0.0;
-        if (forward((lonMin + i * dlon) * PI180, (latMin + j * dlat) * PI180, &x, &y,
-                    gridName) != 0)
-            return false;
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-        any = true;
-        return true;
-    };
-    auto row = [&](int j) {
-        bool hit = false;
-        for (int i = 0; i < columns; i++) hit = point(i, j) || hit;
-        return hit;
-    };
-    auto column = [&](int i) {
-        bool hit = false;
-        for (int j = 0; j < rows; j++) hit = point(i, j) || hit;
-        return hit;
-    };
-    int bottom = 0;
-    while (bottom < rows && !row(bottom)) bottom++;
-    if (bottom < rows - 1) {
-        for (int j = rows - 1; j >= 1 && !row(j); j--) {
-        }
-        for (int i = 0; i < columns && !column(i); i++) {
-        }
-        for (int i = columns - 1; i >= 1 && !column(i); i--) {
-        }
-    }
-    if (!any) return;
-    *xMin = x0, *xMax = x1, *yMin = y0, *yMax = y1;
-}
-
-namespace {
-
-// Residuals of the fit: projected extent of the candidate box minus the target.
-void Plot_fcn(int *, int *, double *box, double *residuals, int *) {
-    const TileFitState &l = LEVEN;
-    double x0, x1, y0, y1;
-    gryvane::get_prominmax(l.width, l.height, box[0], box[1], box[2], box[3], l.gridName,
-                           l.forward, l.inverse, &x0, &x1, &y0, &y1);
-    residuals[0] = x0 - l.xMin;
-    residuals[1] = x1 - l.xMax;
-    residuals[2] = y0 - l.yMin;
-    residuals[3] = y1 - l.yMax;
-}
-
-}  // namespace
-
 void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax, int width,
                               int height, double *lonMin, double *lonMax, double *latMin,
                               double *latMax, const char *gridName, GridForward forward,
                               GridInverse inverse) {
-    TileFitState &l = LEVEN;
-    l.mode = 0;
-    l.width = width, l.height = height;
-    l.xMin = xMin, l.xMax = xMax, l.yMin = yMin, l.yMax = yMax;
-    std::snprintf(l.gridName, sizeof l.gridName, "%s", gridName ? gridName : "");
-    l.forward = forward, l.inverse = inverse;
-
+    const char *name = gridName ? gridName : "";
+    const long nx = (long)cells(width), ny = (long)cells(height);
+    const double dx = (xMax - xMin) / nx, dy = (yMax - yMin) / ny;
     double lo0 = 1e30, lo1 = -1e30, la0 = 1e30, la1 = -1e30;
-    const double dx = (xMax - xMin) / steps(width), dy = (yMax - yMin) / steps(height);
-    auto sample = [&](double x, double y) {
+    // Cell corner (i, j), 0 <= i <= nx, 0 <= j <= ny.
+    auto corner = [&](long i, long j) {
         double lon = 0.0, lat = 0.0;
-        if (!inverse || inverse(x, y, &lon, &lat, 1, l.gridName) != 0) return;
+        if (!inverse || inverse(xMin + i * dx, yMax - j * dy, &lon, &lat, 1, name) != 0)
+            return false;
         lo0 = std::min(lo0, lon), lo1 = std::max(lo1, lon);
         la0 = std::min(la0, lat), la1 = std::max(la1, lat);
+        return true;
     };
-    for (int j = 0; j < height; j += 4) {
-        const double y = yMax - j * dy;
-        for (int i = 0; i < width; i += 4) sample(xMin + i * dx, y);
-        sample(xMax, y);
+    // The grids here have no extreme of latitude or longitude inside (a pole is handled
+    // below): the box of every corner is the box of the top and bottom rows and of the
+    // first and last corner of every row that transforms, space at a tile's side skipped.
+    for (long j = 0; j <= ny; j++) {
+        if (j == 0 || j == ny) {
+            for (long i = 0; i <= nx; i++) corner(i, j);
+            continue;
+        }
+        long left = 0;
+        while (left <= nx && !corner(left, j)) left++;
+        for (long i = nx; i > left && !corner(i, j); i--) {
+        }
     }
-    for (int i = 0; i < width; i++) sample(xMin + i * dx, yMin);
     if (lo0 > lo1) {
         // Nothing of the tile transforms: it may lie anywhere.
         *lonMin = -180.0, *lonMax = 180.0, *latMin = -90.0, *latMax = 90.0;
         return;
     }
-    const double start[4] = {lo0 / PI180, lo1 / PI180, la0 / PI180, la1 / PI180};
-    // A tile holding a pole spans every longitude; its extents do not depend on them and
-    // would leave the fit's longitudes undetermined.
+    lo0 /= PI180, lo1 /= PI180, la0 /= PI180, la1 /= PI180;
+    // A tile holding a pole spans every longitude.
     for (const double pole : {90.0, -90.0}) {
         double x = 0.0, y = 0.0;
-        if (!forward || forward(0.0, pole * PI180, &x, &y, l.gridName) != 0) continue;
+        if (!forward || forward(0.0, pole * PI180, &x, &y, name) != 0) continue;
         if (x < xMin || x > xMax || y < yMin || y > yMax) continue;
-        *lonMin = -180.0, *lonMax = 180.0;
-        *latMin = pole < 0 ? -90.0 : std::max(start[2], -90.0);
-        *latMax = pole > 0 ? 90.0 : std::min(start[3], 90.0);
-        return;
+        lo0 = -180.0, lo1 = 180.0;
+        if (pole > 0) la1 = 90.0;
+        else la0 = -90.0;
     }
-    double box[4] = {start[0], start[1], start[2], start[3]};
-    int m = 4, n = 4, info = 0, iwa[4], lwa = 56;
-    double fvec[4], wa[56], tol = 1e-4;
-    lmdif1_(Plot_fcn, &m, &n, box, fvec, &tol, &info, iwa, wa, &lwa);
-    // Around a pole the extents do not depend on the longitudes, and the fit may wander
-    // to an inverted box with the same extents: keep the sampled one then.
-    if (!(box[0] < box[1] && box[2] < box[3])) std::copy(start, start + 4, box);
-    *lonMin = std::max(box[0], -180.0);
-    *lonMax = std::min(box[1], 180.0);
-    *latMin = std::max(box[2], -90.0);
-    *latMax = std::min(box[3], 90.0);
+    *lonMin = std::max(lo0, -180.0);
+    *lonMax = std::min(lo1, 180.0);
+    *latMin = std::max(la0, -90.0);
+    *latMax = std::min(la1, 90.0);
+}
+
+bool gryvane::init_grid_transforms(const ProjectionParams &p, GridForward *forward,
+                                   GridInverse *inverse) {
+    switch (p.code) {
+        case kCodeIsin: {
+            const int zones = p.rowsJustify / 10, justify = p.rowsJustify % 10;
+            const double lon0 = p.centreLon * PI180;
+            Isin_for_initFR(p.majorAxis, lon0, p.falseEasting, p.falseNorthing, zones, justify);
+            Isin_inv_initFR(p.majorAxis, lon0, p.falseEasting, p.falseNorthing, zones, justify);
+            *forward = Isin_fwdFR, *inverse = Isin_invFR;
+            return true;
+        }
+        case kCodeSinusoidal:
+        case kCodeLambertAzimuthal:
+            install_gctp(p.code, p, forward, inverse);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
@@ -206,8 +162,9 @@ void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
                              double *lonMin, double *lonMax, double *latMin, double *latMax,
                              double *xPixel, double *yPixel) {
     const double r = params->majorAxis;
-    *xPixel = (X[1] - X[0]) / steps(width);
-    *yPixel = (Y[1] - Y[0]) / steps(height);
+    const bool ease = ATMCOR.productType == kProductEase || std::strcmp(projName, "GCTP_CEA") == 0;
+    *xPixel = (X[1] - X[0]) / (ease ? steps(width) : cells(width));
+    *yPixel = (Y[1] - Y[0]) / (ease ? steps(height) : cells(height));
     if (ATMCOR.productType == kProductEase) {
         const bool north = std::strlen(gridName) > 4 && gridName[4] == 'N';
         *lonMin = -180.0, *lonMax = 180.0;
@@ -255,7 +212,7 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         X[0] = -180.0 * r * PI180, X[1] = 180.0 * r * PI180;
         Y[0] = 0.0, Y[1] = hemisphere * r * PI180;
         *forward = ezlh_convert, *inverse = ezlh_inverse;
-        degree_cells(&p, X, Y, width, height, r);
+        degree_cells(&p, X, Y, width, height, r, true);
         pad_grid_name(gridName);
         gridName[1] = height == 721 ? 'l' : 'h';
         gridName[4] = gridName[0];
@@ -273,10 +230,7 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         p.majorAxis = r;
         p.centreLon = pp[4];
         sort_corners(values, X, Y);
-        const int zones = p.rowsJustify / 10, justify = p.rowsJustify % 10;
-        Isin_for_initFR(r, p.centreLon * PI180, p.falseEasting, p.falseNorthing, zones, justify);
-        Isin_inv_initFR(r, p.centreLon * PI180, p.falseEasting, p.falseNorthing, zones, justify);
-        *forward = Isin_fwdFR, *inverse = Isin_invFR;
+        gryvane::init_grid_transforms(p, forward, inverse);
         degree_cells(&p, X, Y, width, height, r);
     } else if (name_is(projName, "GCTP_SNSOID")) {
         set_name(projName, "GCTP_SNSOID");
@@ -284,7 +238,7 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         p.majorAxis = r;
         p.centreLon = pp[4] / r / PI180;
         sort_corners(values, X, Y);
-        install_gctp(kCodeSinusoidal, p, forward, inverse);
+        gryvane::init_grid_transforms(p, forward, inverse);
         degree_cells(&p, X, Y, width, height, r);
     } else if (strcasestr(projName, "CTP_GEO") || strcasestr(projName, "CTP_EQRECT")) {
         set_name(projName, "GCTP_GEO");
@@ -301,8 +255,8 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
             Y[0] /= r * PI180, Y[1] /= r * PI180;
         }
         *forward = tolinear, *inverse = toinvlinear;
-        p.pixelSizeLon = (X[1] - X[0]) / steps(width);
-        p.pixelSizeLat = (Y[1] - Y[0]) / steps(height);
+        p.pixelSizeLon = (X[1] - X[0]) / cells(width);
+        p.pixelSizeLat = (Y[1] - Y[0]) / cells(height);
     } else if (name_is(projName, "GCTP_CEA")) {
         set_name(projName, "GCTP_CEA");
         p.code = kCodeEaseGlobal;
@@ -316,7 +270,7 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         pad_grid_name(gridName);
         gridName[0] = 'M', gridName[1] = 'l';
         *forward = ezlh_convert, *inverse = ezlh_inverse;
-        degree_cells(&p, X, Y, width, height, r);
+        degree_cells(&p, X, Y, width, height, r, true);
     } else if (name_is(projName, "GCTP_LAMAZ")) {
         set_name(projName, "GCTP_LAMAZ");
         p.code = kCodeLambertAzimuthal;
@@ -328,7 +282,7 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         decode_packedDMS(&centre);
         p.centreLat = centre;
         sort_corners(values, X, Y);
-        install_gctp(kCodeLambertAzimuthal, p, forward, inverse);
+        gryvane::init_grid_transforms(p, forward, inverse);
         degree_cells(&p, X, Y, width, height, r);
     } else {
         set_name(projName, "GCTP_GEO");
@@ -338,8 +292,8 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
         p.falseEasting = p.falseNorthing = p.majorAxis = p.centreLon = 0.0;
         X[0] = -180.0, X[1] = 180.0, Y[0] = -90.0, Y[1] = 90.0;
         *forward = tolinear, *inverse = toinvlinear;
-        p.pixelSizeLon = 360.0 / steps(width);
-        p.pixelSizeLat = 180.0 / steps(height);
+        p.pixelSizeLon = 360.0 / cells(width);
+        p.pixelSizeLat = 180.0 / cells(height);
     }
     set_up_mod09a1_location(params, X, Y, projName, gridName, width, height, *forward,
                             *inverse, lonMin, lonMax, latMin, latMax, xPixel, yPixel);

@@ -119,10 +119,10 @@ int grid_lookup(double lat, double lon, int *row, int *col) {
     if (!g.gridForward || g.gridForward(lon * PI180, lat * PI180, &x, &y, g.gridName) != 0)
         return 0;
     const double px = g.gridXPixel, py = g.gridYPixel;
-    const int c = float_to_int<int>((x - g.gridXMin) / px + 0.5);
-    const int r = float_to_int<int>((g.gridYMax - y) / py + 0.5);
-    // Outside the grid is no pixel; just beyond the top or left edge still rounds to 0.
-    if (c < 0 || r < 0 || c >= g.gridWidth || r >= g.gridHeight) return 0;
+    // Cell (c, r) covers x from the west edge + c px and y down from the north edge - r py.
+    const double fc = std::floor((x - g.gridXMin) / px), fr = std::floor((g.gridYMax - y) / py);
+    if (!(fc >= 0 && fr >= 0 && fc < g.gridWidth && fr < g.gridHeight)) return 0;
+    const int c = (int)fc, r = (int)fr;
     *row = r, *col = c;
     return 1;
 }

@@ -233,6 +233,13 @@ bool gctp_output_transform_reentrant(ProjectionTransform f) {
     return false;
 }
 
+bool gctp_grid_transform_reentrant(GridForwardTransform f) {
+    if (!f) return false;
+    for (const GctpProjection &p : kSourceGrid)
+        if (p.gridForward == f) return true;
+    return false;
+}
+
 bool gctp_grid_transforms(GctpState state, int code, GridForwardTransform *forward,
                           GridInverseTransform *inverse) {
     const GctpProjection *proj = find(state, code);

@@ -39,6 +39,8 @@ bool gctp_grid_transforms(GctpState state, int code, GridForwardTransform *forwa
 // state their initialisers wrote, and its error reporter writes nothing while no report
 // file was set up (this program never sets one up).
 bool gctp_output_transform_reentrant(ProjectionTransform f);
+// The same for a forward transform of the input grid's state.
+bool gctp_grid_transform_reentrant(GridForwardTransform f);
 // Axes and radius of a GCTP spheroid; false for a negative code, which GCTP would read
 // from a parameter array.
 bool gctp_spheroid(long datum, double *major, double *minor, double *radius);

@@ -16,6 +16,7 @@
 #include "hdf/hdf.h"
 #include "modis/grid_projection.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "proj/proj.h"
 #include "support/child.h"
 #include "support/test_env.h"
@@ -171,7 +172,8 @@ protected:
     static std::vector<uint16_t> gdalwarp(const std::string &file, const std::string &grid,
                                           const std::string &field, const std::string &srs,
                                           double x0, double y0, double dx, double dy,
-                                          int width, int height) {
+                                          int width, int height,
+                                          const std::string &sourceSrs = "") {
         const std::string out = gryvane_test::tmp_dir() + "/" + field + ".raw";
         char te[4][64];
         std::snprintf(te[0], sizeof te[0], "%.12f", x0 - dx / 2);
@@ -179,11 +181,12 @@ protected:
         std::snprintf(te[2], sizeof te[2], "%.12f", x0 + (width - 0.5) * dx);
         std::snprintf(te[3], sizeof te[3], "%.12f", y0 + (height - 0.5) * dy);
         const std::string sub = "HDF4_EOS:EOS_GRID:\"" + file + "\":" + grid + ":" + field;
-        const gryvane_test::ChildResult r =
-            run("/usr/bin/gdalwarp",
-                {"-q", "-overwrite", "-r", "near", "-t_srs", srs, "-te", te[0], te[1], te[2],
-                 te[3], "-ts", std::to_string(width), std::to_string(height), "-dstnodata",
-                 "65535", "-of", "ENVI", sub, out});
+        std::vector<std::string> args = {"-q", "-overwrite", "-r", "near", "-et", "0", "-t_srs", srs,
+                                         "-te", te[0], te[1], te[2], te[3], "-ts",
+                                         std::to_string(width), std::to_string(height),
+                                         "-dstnodata", "65535", "-of", "ENVI", sub, out};
+        if (!sourceSrs.empty()) args.insert(args.begin(), {"-s_srs", sourceSrs});
+        const gryvane_test::ChildResult r = run("/usr/bin/gdalwarp", args);
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         const std::string bytes = gryvane_test::read_file(out);
         std::vector<uint16_t> v((size_t)width * height, 65535);
@@ -199,36 +202,84 @@ protected:
         return v;
     }
 
+    // Our maps (refinement flags read back) against gdalwarp's index fields, cell by cell.
     struct Agreement {
-        long both = 0, within = 0, oursOnly = 0, theirsOnly = 0;
+        long theirs = 0, equal = 0, oursOnly = 0, theirsOnly = 0;
     };
-
-    // Our maps (refinement flags read back) against gdalwarp's index fields of a grid of
-    // n x n cells. Our nodes are extent / (n - 1) apart, GDAL's pixels extent / n: index i
-    // of ours sits where GDAL counts i n / (n - 1), a drift of up to one cell across the
-    // tile, taken out before the comparison. Then one source pixel between nearest
-    // sampling at a pixel centre and the last cell written over a pixel, and half of one
-    // for the rounding of both.
-    static constexpr double kTolerance = 1.5;
-    static Agreement compare(const std::vector<uint16_t> &rows, const std::vector<uint16_t> &cols,
-                             int n) {
+    static Agreement compare(const std::vector<uint16_t> &rows, const std::vector<uint16_t> &cols) {
         Agreement a;
         const ReprojectionState &t = TOWOMOD;
-        auto back = [n](uint16_t v) { return (v > 32767 ? 65536 - v : (int)v) * n / (n - 1.0); };
+        auto back = [](uint16_t v) { return v > 32767 ? 65536 - v : (int)v; };
         for (long k = 0; k < (long)t.gridWidth * t.gridHeight; k++) {
             const bool ours = t.REFI[k] != 65535, theirs = rows[k] != 65535;
-            if (ours && theirs) {
-                a.both++;
-                if (std::fabs(back(t.REFI[k]) - rows[k]) <= kTolerance &&
-                    std::fabs(back(t.REFJ[k]) - cols[k]) <= kTolerance)
-                    a.within++;
+            if (theirs) {
+                a.theirs++;
+                if (!ours) a.theirsOnly++;
+                else if (back(t.REFI[k]) == rows[k] && back(t.REFJ[k]) == cols[k]) a.equal++;
             } else if (ours) {
                 a.oursOnly++;
-            } else if (theirs) {
-                a.theirsOnly++;
             }
         }
         return a;
+    }
+
+    // One output of a fill: LINEAR (code 28) or Lambert azimuthal (11) centred at
+    // (lat0, lon0), of width x height, over the grid's box grown by `margin` degrees.
+    struct Output {
+        const char *what;
+        int code;
+        int width, height;
+        double margin;
+        double lat0, lon0;
+    };
+
+    // The selected grid filled onto the output agrees with gdalwarp onto the grid our maps
+    // declare: at least 99 % of the pixels equal, every pixel that gdalwarp fills filled.
+    // (Sizes whose cells fall on the grid's cell edges leave ties to rounding: the cases
+    // avoid them.)
+    static void expect_as_gdalwarp(const std::string &file, const std::string &grid,
+                                   const std::string &rowField, const std::string &colField,
+                                   const Output &o, double share,
+                                   const std::string &sourceSrs = "") {
+        SCOPED_TRACE(o.what);
+        ReprojectionState &t = TOWOMOD;
+        const double *w = GEOMETRY.gridParams.code >= 0 ? t.workBox : nullptr;
+        ASSERT_NE(w, nullptr);
+        const double box[4] = {w[0] - o.margin, w[1] + o.margin, w[2] - o.margin, w[3] + o.margin};
+        std::copy(box, box + 4, t.requestedBox);
+        t.requestedWidth = o.width, t.requestedHeight = o.height;
+        t.squarePixel = 0;
+        paramsTO.code = o.code;
+        std::vector<uint16_t> rows, cols;
+        if (o.code == 28) {
+            ASSERT_EQ(coarselinearprojection(0, 0), 1);
+            const std::string srs = "+proj=longlat +R=6371007.181 +no_defs";
+            for (const std::string &f : {rowField, colField})
+                (f == rowField ? rows : cols) =
+                    gdalwarp(file, grid, f, srs, INDEXCOMP.lonMin, INDEXCOMP.latMin, t.xScale,
+                             t.yScale, t.gridWidth, t.gridHeight, sourceSrs);
+        } else {
+            paramsTO.centreLat = o.lat0, paramsTO.centreLon = o.lon0;
+            init_projection(paramsTO);
+            ASSERT_EQ(coarsestdprojection(0, 0), 1);
+            char srs[160];
+            std::snprintf(srs, sizeof srs, "+proj=laea +lat_0=%.12g +lon_0=%.12g +R=%.12g",
+                          o.lat0, o.lon0, paramsTO.majorAxis);
+            const double *e = t.extents;
+            for (const std::string &f : {rowField, colField})
+                (f == rowField ? rows : cols) =
+                    gdalwarp(file, grid, f, srs, e[6], e[4], 1 / t.xScale, 1 / t.yScale,
+                             t.gridWidth, t.gridHeight, sourceSrs);
+        }
+        ASSERT_NE(t.REFI, nullptr);
+        const Agreement a = compare(rows, cols);
+        // gdalwarp fills at least this share of the maps.
+        EXPECT_GT(a.theirs, share * t.gridWidth * t.gridHeight);
+        EXPECT_GE(a.equal, a.theirs * 0.99) << a.equal << " of " << a.theirs;
+        EXPECT_EQ(a.theirsOnly, 0);
+        // Points on the grid's edges belong to its outer cells here, and may belong to none
+        // for gdalwarp: at most two rows and two columns.
+        EXPECT_LE(a.oursOnly, 2 * (t.gridWidth + t.gridHeight));
     }
 
     static std::string mod09ga() {
@@ -252,21 +303,26 @@ TEST_F(GridFiles, SinusoidalTilesAgreeWithGdalAndProj) {
     expect_extents_as_gdal(file, "MODIS_Grid_500m_2D", "row_500m");
     const GeoDataSet &fine = GRID_SWATH[entry_named("MODIS_Grid_500m_2D")];
     EXPECT_STREQ(fine.projName, "GCTP_SNSOID");
-    EXPECT_NEAR(fine.gridXPixel, 463.5058, 1e-4);
+    EXPECT_NEAR(fine.gridXPixel, 463.3127, 1e-4);
     EXPECT_NEAR(fine.latMin, 30.0, 1e-3);
     EXPECT_NEAR(fine.latMax, 40.0, 1e-3);
     EXPECT_NEAR(fine.lonMin, 0.0, 1e-3);
-    EXPECT_NEAR(fine.lonMax, 11.5470, 1e-3);
+    // The north-east corner cell's edge, not the south-east one's 11.547.
+    EXPECT_NEAR(fine.lonMax, 13.0541, 1e-3);
+    // Both grids of the tile get the same box.
+    const GeoDataSet &coarse = GRID_SWATH[entry_named("MODIS_Grid_1km_2D")];
+    EXPECT_NEAR(coarse.lonMax, fine.lonMax, 1e-9);
+    EXPECT_NEAR(coarse.latMin, fine.latMin, 1e-9);
 
     // Selecting a 500 m field loads the 500 m grid, a 1 km field the 1 km one.
     select(file, "row_500m");
     EXPECT_EQ(GEOMETRY.gridWidth, 2400);
     EXPECT_EQ(GEOMETRY.gridParams.code, 21);
-    EXPECT_NEAR(GEOMETRY.gridXPixel, 463.5058, 1e-4);
+    EXPECT_NEAR(GEOMETRY.gridXPixel, 463.3127, 1e-4);
     check_nodes_against_proj("+proj=sinu +R=6371007.181", kTileNodes);
     select(file, "col_1km");
     EXPECT_EQ(GEOMETRY.gridWidth, 1200);
-    EXPECT_NEAR(GEOMETRY.gridXPixel, 1111950.519667 / 1199, 1e-6);
+    EXPECT_NEAR(GEOMETRY.gridXPixel, 1111950.519667 / 1200, 1e-6);
 
     modis_test::reset_granule_records();
     open_granule(lai);
@@ -293,62 +349,100 @@ TEST_F(GridFiles, PolarLambertAzimuthalGridAgreesWithGdalAndProj) {
                               {100, 2250}, {3500, 3400}, {4400, 2000}});
 }
 
-TEST_F(GridFiles, LinearAndLambertFillsAgreeWithGdalwarp) {
-    const std::string file = mod09ga();
+TEST_F(GridFiles, FillsAgreeWithGdalwarpFinerCoarserAndBeyondTheTile) {
+    // 240 x 240 cells of 463.3127 m at the north-west corner of h18v05, and a geographic
+    // grid of 0.1 degree cells.
+    const char *sinCorners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    const char *geoCorners[4] = {"10000000", "50000000", "30000000", "40000000"};
+    const std::string file = write_grids(
+        "grids.hdf", {grid("Sin", "SNSOID", 240, 240, sinCorners, "6371007.181", "row_s,col_s"),
+                      grid("Geo", "GEO", 200, 100, geoCorners, "-", "row_g,col_g")});
     open_granule(file);
-    select(file, "row_1km");
-    const std::string grid1 = "MODIS_Grid_1km_2D";
-
-    // LINEAR at about the tile's own pixel: pixel corners from the box's south-west corner.
-    paramsTO.code = 28;
-    TOWOMOD.requestedWidth = 1386, TOWOMOD.requestedHeight = 1200;
-    ASSERT_EQ(coarselinearprojection(0, 0), 1);
-    const ReprojectionState &t = TOWOMOD;
-    ASSERT_NE(t.REFI, nullptr);
-    const std::string geographic = "+proj=longlat +R=6371007.181 +no_defs";
-    Agreement a = compare(
-        gdalwarp(file, grid1, "row_1km", geographic, INDEXCOMP.lonMin, INDEXCOMP.latMin,
-                 t.xScale, t.yScale, t.gridWidth, t.gridHeight),
-        gdalwarp(file, grid1, "col_1km", geographic, INDEXCOMP.lonMin, INDEXCOMP.latMin,
-                 t.xScale, t.yScale, t.gridWidth, t.gridHeight),
-        1200);
-    EXPECT_GT(a.both, (long)t.gridWidth * t.gridHeight / 2);
-    EXPECT_EQ(a.within, a.both);
-    EXPECT_LT(a.oursOnly + a.theirsOnly, a.both / 50) << a.oursOnly << " " << a.theirsOnly;
-
-    // Lambert azimuthal centred on the tile.
-    modis_test::reset_granule_records();
-    open_granule(file);
-    select(file, "row_1km");
-    paramsTO.code = 11;
-    paramsTO.centreLat = 35, paramsTO.centreLon = 5;
-    init_projection(paramsTO);
-    TOWOMOD.requestedWidth = 1200, TOWOMOD.requestedHeight = 1200;
-    TOWOMOD.requestedBox[0] = TOWOMOD.requestedBox[1] = 0;
-    TOWOMOD.squarePixel = 0;
-    ASSERT_EQ(coarsestdprojection(0, 0), 1);
-    ASSERT_NE(t.REFI, nullptr);
-    const double *e = t.extents;
-    const std::string laea = "+proj=laea +lat_0=35 +lon_0=5 +R=6370997";
-    a = compare(gdalwarp(file, grid1, "row_1km", laea, e[6], e[4], 1 / t.xScale, 1 / t.yScale,
-                         t.gridWidth, t.gridHeight),
-                gdalwarp(file, grid1, "col_1km", laea, e[6], e[4], 1 / t.xScale, 1 / t.yScale,
-                         t.gridWidth, t.gridHeight),
-                1200);
-    EXPECT_GT(a.both, (long)t.gridWidth * t.gridHeight / 3);
-    EXPECT_EQ(a.within, a.both);
-    EXPECT_LT(a.oursOnly + a.theirsOnly, a.both / 20) << a.oursOnly << " " << a.theirsOnly;
-    // The tile's last row and column are never written.
-    int lastRow = 0, lastColumn = 0;
-    for (long k = 0; k < (long)t.gridWidth * t.gridHeight; k++) {
-        if (t.REFI[k] == 65535) continue;
-        lastRow = std::max<int>(lastRow, t.REFI[k] > 32767 ? 0 : t.REFI[k]);
-        lastColumn = std::max<int>(lastColumn, t.REFJ[k] > 32767 ? 0 : t.REFJ[k]);
+    const Output sinusoidal[] = {
+        {"linear, finer", 28, 503, 392, 0, 0, 0},
+        {"linear, coarser", 28, 91, 78, 0, 0, 0},
+        {"linear, box beyond the tile", 28, 401, 301, 0.5, 0, 0},
+        {"lambert, finer", 11, 400, 400, 0, 39.5, 0.6},
+        {"lambert, coarser", 11, 70, 70, 0, 39.5, 0.6},
+        {"lambert, box beyond the tile", 11, 300, 300, 1.0, 39.5, 0.6},
+    };
+    for (const Output &o : sinusoidal) {
+        select(file, "row_s");
+        expect_as_gdalwarp(file, "Sin", "row_s", "col_s", o, o.code == 28 ? 0.9 : 0.5);
     }
-    EXPECT_LE(lastRow, 1198);
-    EXPECT_LE(lastColumn, 1198);
-    EXPECT_GT(lastRow, 1190);
-    EXPECT_GT(lastColumn, 1190);
+    const Output geographic[] = {
+        {"geographic onto linear, finer", 28, 450, 230, 0, 0, 0},
+        {"geographic onto linear, coarser", 28, 60, 30, 0, 0, 0},
+        {"geographic onto lambert, beyond", 11, 300, 200, 2.0, 45, 20},
+    };
+    for (const Output &o : geographic) {
+        select(file, "row_g");
+        expect_as_gdalwarp(file, "Geo", "row_g", "col_g", o, o.code == 28 ? 0.9 : 0.5);
+    }
+}
+
+// A thin band at a tile's east edge, outside the box inscribed in the tile, exported by a
+// command file: the image holds the band's cells.
+TEST_F(GridFiles, ThinBandAtATileEdgeExports) {
+    const char *corners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    const std::string file = write_grids(
+        "MOD09A1.A2005001.h18v05.005.hdf",
+        {grid("Sin", "SNSOID", 240, 240, corners, "6371007.181", "col_s")});
+    const std::string dir = gryvane_test::tmp_dir();
+    // The tile's east edge runs from 1.2855 E at 39 N to 1.3054 E at 40 N.
+    const std::string command =
+        "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+        "\nSELECT_SDS SDSName=\"col_s\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
+        "LatitudeMinTo=39.6 LatitudeMaxTo=40 LongitudeMinTo=1.29 LongitudeMaxTo=1.31 WidthTo=40 "
+        "HeightTo=80\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n";
+    gryvane_test::write_file(dir + "/band.cmd", command);
+    gryvane_test::ChildOptions o;
+    o.args = {dir + "/band.cmd"};
+    o.unsetEnv = {"DISPLAY"};
+    o.timeoutSeconds = 120;
+    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Unable to create the image file"), std::string::npos) << r.out;
+    const gryvane_test::ChildResult info = run("/usr/bin/gdalinfo", {"-mm", dir + "/band.tif"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    // The band holds the tile's last columns: 233 to 239.
+    const size_t at = info.out.find("Computed Min/Max=");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    double lo = 0, hi = 0;
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Computed Min/Max=%lf,%lf", &lo, &hi), 2);
+    EXPECT_EQ(hi, 239) << info.out;
+}
+
+// EASE-Grid North and South in one file (coarse cells for speed): each grid is read
+// through its own projection, whichever was decoded last.
+TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
+    const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
+                              "-9036842.762500"};
+    const std::string file = write_grids(
+        "seaice.hdf",
+        {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
+              "row_n,col_n"),
+         grid("Southern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,-90000000",
+              "row_south,col_south")});
+    open_granule(file);
+    // GDAL takes these grids' centre latitude for radians: their projection is given by
+    // hand, the corners are GDAL's.
+    const std::string north = "+proj=laea +lat_0=90 +R=6371228", south = "+proj=laea +lat_0=-90 +R=6371228";
+    const std::vector<std::pair<int, int>> nodes = {{150, 150}, {75, 100}, {60, 200}, {150, 10},
+                                                    {10, 150}, {230, 220}, {290, 140}};
+    select(file, "row_n");
+    check_nodes_against_proj("+proj=laea +lat_0=90 +R=6371228", nodes);
+    expect_as_gdalwarp(file, "Northern Hemisphere", "row_n", "col_n",
+                       {"north onto a polar lambert", 11, 300, 300, 0, 90, 0}, 0.5, north);
+    select(file, "row_south");
+    check_nodes_against_proj("+proj=laea +lat_0=-90 +R=6371228", nodes);
+    expect_as_gdalwarp(file, "Southern Hemisphere", "row_south", "col_south",
+                       {"south onto a polar lambert", 11, 300, 300, 0, -90, 0}, 0.5, south);
+    // Back to the north, after the south was set up last.
+    select(file, "col_n");
+    check_nodes_against_proj("+proj=laea +lat_0=90 +R=6371228", nodes);
+    expect_as_gdalwarp(file, "Northern Hemisphere", "row_n", "col_n",
+                       {"north onto linear", 28, 720, 200, 0, 0, 0}, 0.5, north);
 }
 
 TEST_F(GridFiles, SmallTileOntoLinearAtItsOwnPixelMatchesTheLookup) {
@@ -387,92 +481,124 @@ TEST_F(GridFiles, SmallTileOntoLinearAtItsOwnPixelMatchesTheLookup) {
     EXPECT_GT(exact, filled / 5);
 }
 
-// Inverse fill on grids built in the test: date-line cells, nodes whose inverse fails and
-// the EASE-Grid frame against the lookup.
-
-// Node longitudes of a one-row test grid, by node column; NaN: the inverse fails.
-std::vector<double> g_nodeLon;
-
-// Grid frame: node i at x = i, node row j at y = -j; latitude 0.1 degree per row from 1.
-int table_inverse(double x, double y, double *lon, double *lat, int, const char *) {
-    const long i = std::lround(x);
-    if (i < 0 || i >= (long)g_nodeLon.size() || std::isnan(g_nodeLon[i])) return 1;
-    *lon = g_nodeLon[i] * PI180;
-    *lat = (1.0 + 0.1 * y) * PI180;
-    return 0;
-}
-
-int table_forward(double lon, double lat, double *x, double *y, const char *) {
-    *x = 0;
-    *y = (lat / PI180 - 1.0) / 0.1;
-    (void)lon;
-    return 0;
-}
+// Inverse fill on grids built in the test: the cell of each output cell's declared point
+// at any output cell size, geographic grids past the date line, and the EASE-Grid frame
+// against the lookup.
 
 // Grids built in the test rather than written to a file.
 class GridFill : public GridFiles {
 protected:
-
-    // A grid of one row of cells between the node longitudes, onto LINEAR over the
-    // whole globe at `cell` degrees, `rows` rows over the 0.1 degree of latitude (the
-    // quadrilateral writer bounds a cell's columns by the output rows).
-    static void fill_table(const std::vector<double> &lons, double lonStep, double cell,
-                           int rows = 9) {
-        g_nodeLon = lons;
+    // A geographic grid of width x height cells of `cell` degrees from (lon0, lat0) at its
+    // north-west corner.
+    static void geographic_grid(double lon0, double lat0, double cell, int width, int height) {
         GranuleGeometry &g = GEOMETRY;
-        g.gridParams.code = 99;
-        g.gridParams.pixelSizeLon = lonStep;
-        g.gridParams.pixelSizeLat = 0.1;
-        g.gridXMin = 0, g.gridXPixel = 1, g.gridYMax = 0, g.gridYPixel = 1;
-        g.gridForward = table_forward;
-        g.gridInverse = table_inverse;
-        g.gridWidth = (int)lons.size() - 1, g.gridHeight = 1;
-        g.lonMin = -180, g.lonMax = 180, g.latMin = 0.9, g.latMax = 1.0;
-        TOWOMOD.dataWidth = (int)lons.size() - 1, TOWOMOD.dataHeight = 1;
-        const double box[4] = {-180, 180, 0.9, 1.0};
+        g.gridParams.code = 28;
+        g.gridParams.pixelSizeLon = g.gridParams.pixelSizeLat = cell;
+        g.gridXMin = lon0, g.gridXMax = lon0 + width * cell;
+        g.gridYMax = lat0, g.gridYMin = lat0 - height * cell;
+        g.gridXPixel = g.gridYPixel = cell;
+        g.gridForward = tolinear;
+        g.gridInverse = toinvlinear;
+        g.gridWidth = width, g.gridHeight = height;
+        g.lonMin = g.gridXMin, g.lonMax = g.gridXMax, g.latMin = g.gridYMin, g.latMax = g.gridYMax;
+        TOWOMOD.dataWidth = width, TOWOMOD.dataHeight = height;
+        const double box[4] = {g.lonMin, g.lonMax, g.latMin, g.latMax};
         std::copy(box, box + 4, TOWOMOD.workBox);
         std::copy(box, box + 4, TOWOMOD.requestedBox);
-        paramsTO.code = 28;
-        TOWOMOD.requestedWidth = (int)(360 / cell + 1.5);
-        TOWOMOD.requestedHeight = rows;
-        ASSERT_EQ(coarselinearprojectioninvers(0, 0), 1);
     }
 
-    // Source column written at a longitude in the middle map row; -1 for none.
-    static int column_at(double lon) {
+    // Whether map entry k names the cell of the geographic grid that holds (lon, lat), and
+    // whether it should hold one (the point inside the grid, off its cell edges).
+    static void check_cell(long k, double lon, double lat, long *inside, long *right) {
+        const GranuleGeometry &g = GEOMETRY;
         const ReprojectionState &t = TOWOMOD;
-        const int c = (int)std::lround((lon - INDEXCOMP.lonMin) / t.xScale);
-        const long k = (long)(t.gridHeight / 2) * t.gridWidth + c;
-        const uint16_t v = t.REFJ[k];
-        if (t.REFI[k] == 65535) return -1;
-        return v > 32767 ? 65536 - v : v;
+        if (lon < g.gridXMin) lon += 360;
+        const double c = (lon - g.gridXMin) / g.gridXPixel, r = (g.gridYMax - lat) / g.gridYPixel;
+        const double eps = 1e-6;
+        const bool clear = c > eps && c < g.gridWidth - eps && r > eps && r < g.gridHeight - eps &&
+                           std::fabs(c - std::round(c)) > eps && std::fabs(r - std::round(r)) > eps;
+        if (!clear) return;
+        (*inside)++;
+        if (t.REFI[k] != 65535 && t.REFI[k] == (uint16_t)r && t.REFJ[k] == (uint16_t)c) (*right)++;
+        else ADD_FAILURE() << "point " << lon << "," << lat << " cell " << (int)r << "," << (int)c
+                           << " map " << t.REFI[k] << "," << t.REFJ[k];
     }
 };
 
-TEST_F(GridFill, DateLineCellsSplitAndWideCellsStayWhole) {
-    // Cell 1 runs from 179.95 to -179.95 across the date line.
-    fill_table({179.85, 179.95, -179.95, -179.85}, 0.1, 0.025);
-    EXPECT_EQ(column_at(179.975), 1);
-    EXPECT_EQ(column_at(-179.975), 1);
-    EXPECT_EQ(column_at(179.9), 0);
-    EXPECT_EQ(column_at(-179.9), 2);
-    // Written as two halves, not across the globe.
-    EXPECT_EQ(column_at(0.0), -1);
-
-    // A cell spanning 179.8 degrees is written whole.
-    clear_FOV();
-    fill_table({-89.9, 89.9}, 20.0, 10.0, 31);
-    EXPECT_EQ(column_at(0.0), 0);
-    EXPECT_EQ(column_at(-89.0), 0);
-    EXPECT_EQ(column_at(120.0), -1);
+TEST_F(GridFill, EveryOutputCellTakesTheCellOfItsDeclaredPoint) {
+    // 50 x 30 cells of 0.1 degree onto LINEAR maps from 13 x 8 cells (about four source
+    // cells each) to 173 x 101 (about a third of one).
+    const int sizes[][2] = {{13, 8}, {20, 12}, {22, 14}, {50, 30}, {173, 101}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size[0]);
+        geographic_grid(10, 20, 0.1, 50, 30);
+        paramsTO.code = 28;
+        TOWOMOD.requestedWidth = size[0], TOWOMOD.requestedHeight = size[1];
+        TOWOMOD.squarePixel = 0;
+        ASSERT_EQ(coarselinearprojectioninvers(0, 0), 1);
+        const ReprojectionState &t = TOWOMOD;
+        long inside = 0, right = 0;
+        for (long r = 0; r < t.gridHeight; r++)
+            for (long c = 0; c < t.gridWidth; c++)
+                check_cell(r * t.gridWidth + c, INDEXCOMP.lonMin + c * t.xScale,
+                           INDEXCOMP.latMin + r * t.yScale, &inside, &right);
+        EXPECT_GE(inside, (long)t.gridWidth * t.gridHeight / 2);
+        EXPECT_EQ(right, inside);
+        // The maps span the grid's box exactly: none of them is empty, the cells on its
+        // edges included.
+        EXPECT_EQ(std::count(t.REFI, t.REFI + (long)t.gridWidth * t.gridHeight, 65535), 0);
+    }
 }
 
-TEST_F(GridFill, CellsWithAFailedNodeAreNotWritten) {
-    fill_table({10.0, 10.1, NAN, 10.3, 10.4}, 0.1, 0.025);
-    EXPECT_EQ(column_at(10.05), 0);
-    EXPECT_EQ(column_at(10.15), -1);
-    EXPECT_EQ(column_at(10.25), -1);
-    EXPECT_EQ(column_at(10.35), 3);
+TEST_F(GridFill, GeographicGridPastTheDateLineOntoLambert) {
+    // 170 E to 190 E (170 W), 0 to 10 N, onto a Lambert azimuthal map centred on the date
+    // line: the points west of it answer negative longitudes.
+    geographic_grid(170, 10, 0.1, 200, 100);
+    paramsTO.code = 11;
+    paramsTO.centreLat = 5, paramsTO.centreLon = 180;
+    init_projection(paramsTO);
+    TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = 80;
+    TOWOMOD.requestedBox[0] = TOWOMOD.requestedBox[1] = 0;
+    TOWOMOD.squarePixel = 0;
+    ASSERT_EQ(coarsestdprojectioninvers(0, 0), 1);
+    const ReprojectionState &t = TOWOMOD;
+    long inside = 0, right = 0, west = 0;
+    for (long r = 0; r < t.gridHeight; r++)
+        for (long c = 0; c < t.gridWidth; c++) {
+            double lon = 0, lat = 0;
+            if (TOINVPROJECT(t.extents[6] + c / t.xScale, t.extents[4] + r / t.yScale, &lon, &lat) != 0)
+                continue;
+            const long before = right;
+            check_cell(r * t.gridWidth + c, lon / PI180, lat / PI180, &inside, &right);
+            west += right > before && lon < 0;
+        }
+    EXPECT_GT(inside, 150L * 80 / 2);
+    EXPECT_EQ(right, inside);
+    EXPECT_GT(west, inside / 4);
+}
+
+TEST_F(GridFill, WorkerThreadsAndThePlainPathGiveTheSameMaps) {
+    for (const int code : {28, 11}) {
+        SCOPED_TRACE(code);
+        std::vector<uint16_t> maps[2];
+        for (const bool fast : {true, false}) {
+            gryvane::set_swath_fast(fast);
+            geographic_grid(170, 10, 0.1, 200, 100);
+            paramsTO.code = code;
+            paramsTO.centreLat = 5, paramsTO.centreLon = 180;
+            if (code != 28) init_projection(paramsTO);
+            TOWOMOD.requestedWidth = 333, TOWOMOD.requestedHeight = 171;
+            TOWOMOD.squarePixel = 0;
+            ASSERT_EQ(code == 28 ? coarselinearprojectioninvers(0, 0) : coarsestdprojectioninvers(0, 0), 1);
+            const ReprojectionState &t = TOWOMOD;
+            const long n = (long)t.gridWidth * t.gridHeight;
+            maps[fast].assign(t.REFI, t.REFI + n);
+            maps[fast].insert(maps[fast].end(), t.REFJ, t.REFJ + n);
+        }
+        gryvane::set_swath_fast(true);
+        EXPECT_GT(maps[1].size(), 333u * 2);
+        EXPECT_TRUE(maps[0] == maps[1]);
+    }
 }
 
 TEST_F(GridFill, NoGridTransformNoMaps) {
@@ -482,10 +608,8 @@ TEST_F(GridFill, NoGridTransformNoMaps) {
     EXPECT_EQ(coarsestdprojectioninvers(0, 0), 0);
 }
 
-// The EASE frame: the fill takes node i as the west edge of EASE cell i, the lookup rounds
-// to the nearest node, so a cell's centre sits on its rounding boundary and the lookup
-// may answer the next row or column.
-TEST_F(GridFill, EaseCellCentresMayLookUpOneCellOn) {
+// The EASE frame: the fill and the lookup both name the EASE cell around a cell's centre.
+TEST_F(GridFill, EaseCellCentresLookUpTheirOwnCell) {
     ATMCOR.productType = 9;
     std::vector<double> v(26, 0.0);
     v[4] = 6371228.0;
@@ -509,6 +633,25 @@ TEST_F(GridFill, EaseCellCentresMayLookUpOneCellOn) {
     g.lonMin = lonMin, g.lonMax = lonMax, g.latMin = latMin, g.latMax = latMax;
     ASSERT_EQ(g.gridParams.code, 31);
 
+    // The EASE columns and rows are those of the Lambert azimuthal equal-area projection on
+    // the sphere of 6371.228 km centred on the pole, in cells of 25.067525 km from the
+    // pole's cell 360.
+    const std::vector<double> ll = {56.0, 60.0, -120.0, 30.0, 170.0, 85.0, 0.0, 1.0};
+    std::ostringstream in;
+    in.precision(17);
+    for (size_t k = 0; k < ll.size(); k += 2) in << ll[k] << ' ' << ll[k + 1] << '\n';
+    const gryvane_test::ChildResult pr =
+        run("/usr/bin/proj", {"-f", "%.6f", "+proj=laea", "+lat_0=90", "+R=6371228"}, in.str());
+    ASSERT_EQ(pr.exitStatus, 0) << pr.err;
+    std::istringstream xy(pr.out);
+    for (size_t k = 0; k < ll.size(); k += 2) {
+        double px = 0, py = 0, x = 0, y = 0;
+        ASSERT_TRUE(xy >> px >> py);
+        ASSERT_EQ(g.gridForward(ll[k] * PI180, ll[k + 1] * PI180, &x, &y, g.gridName), 0);
+        EXPECT_NEAR((x - g.gridXMin) / xPixel - 0.5, 360 + px / 25067.525, 1e-6) << ll[k + 1];
+        EXPECT_NEAR((g.gridYMax - y) / yPixel - 0.5, 360 - py / 25067.525, 1e-6) << ll[k + 1];
+    }
+
     // EASE cells around (row 200, column 300), about 60 N 56 E: a small LINEAR window.
     const int row0 = 200, col0 = 300;
     double lonC, latC;
@@ -528,7 +671,7 @@ TEST_F(GridFill, EaseCellCentresMayLookUpOneCellOn) {
     TOWOMOD.requestedWidth = 401, TOWOMOD.requestedHeight = 201;
     ASSERT_EQ(coarselinearprojectioninvers(0, 0), 1);
     const ReprojectionState &t = TOWOMOD;
-    int checked = 0, rowsOn = 0, columnsOn = 0;
+    int checked = 0;
     for (int dr = -2; dr <= 2; dr++)
         for (int dc = -2; dc <= 2; dc++) {
             double lon, lat;
@@ -538,23 +681,15 @@ TEST_F(GridFill, EaseCellCentresMayLookUpOneCellOn) {
             const long k = (long)r * t.gridWidth + c;
             ASSERT_NE(t.REFI[k], 65535);
             auto back = [](uint16_t v) { return v > 32767 ? 65536 - v : (int)v; };
-            // The fill names the EASE cell itself ...
             EXPECT_EQ(back(t.REFI[k]), row0 + dr);
             EXPECT_EQ(back(t.REFJ[k]), col0 + dc);
-            // ... the lookup, rounding on the boundary, the same or the next one.
             int lr = -1, lc = -1;
             ASSERT_EQ(get_MODIS_indexNS(lat, lon, &lr, &lc), 1);
-            EXPECT_TRUE(lr == row0 + dr || lr == row0 + dr + 1) << lr;
-            EXPECT_TRUE(lc == col0 + dc || lc == col0 + dc + 1) << lc;
-            rowsOn += lr == row0 + dr + 1;
-            columnsOn += lc == col0 + dc + 1;
+            EXPECT_EQ(lr, row0 + dr);
+            EXPECT_EQ(lc, col0 + dc);
             checked++;
         }
     EXPECT_EQ(checked, 25);
-    EXPECT_GT(rowsOn, 0);
-    EXPECT_GT(columnsOn, 0);
-    std::printf("EASE centres looked up one row on: %d of 25, one column on: %d of 25\n", rowsOn,
-                columnsOn);
 }
 
 }  // namespace

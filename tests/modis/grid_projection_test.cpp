@@ -1,5 +1,5 @@
-// Decoding of HDF-EOS grid projections from their metadata values, and the fit of a
-// tile's latitude/longitude box.
+// Decoding of HDF-EOS grid projections from their metadata values, and the box of a
+// tile's cells.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +17,8 @@ namespace {
 constexpr double kTileUlx = 0, kTileUly = 4447802.078667;
 constexpr double kTileLrx = 1111950.519667, kTileLry = 3335851.559;
 constexpr double kModisRadius = 6371007.181;
+// The tile's north-east corner, at 40 N, is its easternmost point.
+const double kTileLonMax = kTileLrx / (kModisRadius * std::cos(40 * PI180)) / PI180;
 
 struct Decoded {
     ProjectionParams params = default_projection_params();
@@ -62,7 +64,7 @@ TEST_F(GridProjection, PackedDegreesDecode) {
     }
 }
 
-TEST_F(GridProjection, SinusoidalTileGetsCellSizeAndFittedBox) {
+TEST_F(GridProjection, SinusoidalTileGetsCellSizeAndTheBoxOfEveryCell) {
     ATMCOR.productType = 5;
     Decoded d = decode("CTP_SNSOID", "MOD_Grid_500m", tile(kModisRadius), 2400, 2400);
     EXPECT_EQ(d.result, 1);
@@ -70,16 +72,18 @@ TEST_F(GridProjection, SinusoidalTileGetsCellSizeAndFittedBox) {
     EXPECT_EQ(d.params.code, 21);
     EXPECT_EQ(ATMCOR.productType, 5);
     EXPECT_DOUBLE_EQ(d.params.majorAxis, kModisRadius);
-    // The extent over 2399 steps, not 2400.
-    EXPECT_NEAR(d.xPixel, 463.5058, 1e-4);
-    EXPECT_NEAR(d.yPixel, 463.5058, 1e-4);
-    EXPECT_NEAR(d.params.pixelSizeLon, 463.5058 / kModisRadius / PI180, 1e-9);
+    // The corners are the outer edges of the corner cells: the extent over 2400 cells.
+    EXPECT_NEAR(d.xPixel, 463.3127, 1e-4);
+    EXPECT_NEAR(d.yPixel, 463.3127, 1e-4);
+    EXPECT_NEAR(d.params.pixelSizeLon, 463.3127 / kModisRadius / PI180, 1e-9);
     EXPECT_DOUBLE_EQ(d.X[0], kTileUlx);
     EXPECT_DOUBLE_EQ(d.Y[0], kTileLry);
-    EXPECT_NEAR(d.latMin, 30.0, 1e-3);
-    EXPECT_NEAR(d.latMax, 40.0, 1e-3);
-    EXPECT_NEAR(d.lonMin, 0.0, 1e-3);
-    EXPECT_NEAR(d.lonMax, 11.5470, 1e-3);
+    // Every cell inside the box: up to the north-east corner at 13.05 E, not the 11.55 E
+    // of the south-east one.
+    EXPECT_NEAR(d.latMin, 30.0, 1e-6);
+    EXPECT_NEAR(d.latMax, 40.0, 1e-6);
+    EXPECT_NEAR(d.lonMin, 0.0, 1e-6);
+    EXPECT_NEAR(d.lonMax, kTileLonMax, 1e-6);
     EXPECT_EQ(TOWOMOD.workBox[3], d.latMax);
     ASSERT_TRUE(d.forward && d.inverse);
     double lon = 0, lat = 0;
@@ -96,15 +100,16 @@ TEST_F(GridProjection, IntegerizedSinusoidalZoneWord) {
     EXPECT_EQ(d.params.code, 29);
     EXPECT_EQ(d.params.rowsJustify, 864001);
     EXPECT_EQ(ATMCOR.productType, 98);
+    EXPECT_NEAR(d.xPixel, 463.3127, 1e-4);
     EXPECT_NEAR(d.latMin, 30.0, 1e-3);
     EXPECT_NEAR(d.latMax, 40.0, 1e-3);
-    EXPECT_GT(d.lonMax, 11.0);
-    EXPECT_LT(d.lonMax, 12.0);
+    // Whole cells of 86400 rows: within a cell of the sinusoidal corner.
+    EXPECT_NEAR(d.lonMax, kTileLonMax, 0.01);
 }
 
 TEST_F(GridProjection, GeographicGrids) {
     // Without a radius the corners are packed degrees.
-    Decoded d = decode("GCTP_GEO", "G", {-180000000.0, 90000000.0, 180000000.0, -90000000.0}, 361, 181);
+    Decoded d = decode("GCTP_GEO", "G", {-180000000.0, 90000000.0, 180000000.0, -90000000.0}, 360, 180);
     EXPECT_EQ(d.params.code, 28);
     EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
     EXPECT_DOUBLE_EQ(d.lonMax, 180.0);
@@ -121,7 +126,7 @@ TEST_F(GridProjection, GeographicGrids) {
     EXPECT_NEAR(d.latMin, 40.0, 1e-9);
     EXPECT_NEAR(d.latMax, 50.0, 1e-9);
     // A name no rule knows: the whole globe.
-    d = decode("GCTP_HOM", "G", {1, 2, 3, 4, r}, 721, 361);
+    d = decode("GCTP_HOM", "G", {1, 2, 3, 4, r}, 720, 360);
     EXPECT_STREQ(d.projName, "GCTP_GEO");
     EXPECT_EQ(d.params.code, 28);
     EXPECT_EQ(d.params.majorAxis, 0.0);
@@ -140,7 +145,7 @@ TEST_F(GridProjection, LambertAzimuthalPolarGrid) {
     EXPECT_STREQ(d.projName, "GCTP_LAMAZ");
     EXPECT_EQ(d.params.code, 11);
     EXPECT_DOUBLE_EQ(d.params.centreLat, 90.0);
-    EXPECT_NEAR(d.xPixel, 2 * c / 4500, 1e-9);
+    EXPECT_NEAR(d.xPixel, 2 * c / 4501, 1e-9);
     // The pole inside: every longitude, up to the pole.
     EXPECT_DOUBLE_EQ(d.latMax, 90.0);
     EXPECT_DOUBLE_EQ(d.lonMin, -180.0);
@@ -196,24 +201,6 @@ TEST_F(GridProjection, MissingRadiusOfAProjectedGridIsTheDefaultSphere) {
     Decoded d = decode("GCTP_SNSOID", "X", tile(0.0), 2400, 2400);
     EXPECT_DOUBLE_EQ(d.params.majorAxis, 6370997.0);
     EXPECT_GT(d.lonMax, 11.0);
-}
-
-TEST_F(GridProjection, ExtentOfABoxThroughTheGridTransform) {
-    gryvane::GctpParams p;
-    p.r = p.a = kModisRadius;
-    ASSERT_EQ(gryvane::gctp_init(gryvane::GctpState::SourceGrid, 21, p), 0);
-    GridForward f = nullptr;
-    GridInverse i = nullptr;
-    ASSERT_TRUE(gryvane::gctp_grid_transforms(gryvane::GctpState::SourceGrid, 21, &f, &i));
-    double x0, x1, y0, y1;
-    gryvane::get_prominmax(100, 100, 0, 11.547, 30, 40, "", f, i, &x0, &x1, &y0, &y1);
-    EXPECT_NEAR(x0, 0.0, 1e-6);
-    EXPECT_NEAR(x1, kTileLrx, 100.0);
-    EXPECT_NEAR(y1, kTileUly, 1.0);
-    // An empty box has no extent.
-    gryvane::get_prominmax(100, 100, 5, 5, 30, 40, "", f, i, &x0, &x1, &y0, &y1);
-    EXPECT_EQ(x0, 0.0);
-    EXPECT_EQ(y1, 0.0);
 }
 
 }  // namespace

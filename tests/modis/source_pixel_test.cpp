@@ -141,8 +141,12 @@ TEST_F(SourcePixel, GridLookupAndRawIndexes) {
     EXPECT_EQ(get_MODIS_indexNS(45.0, 12.0, &row, &col), 1);
     EXPECT_EQ(row, 10);
     EXPECT_EQ(col, 4);
-    EXPECT_EQ(get_MODIS_indexNS(50.1, 12.0, &row, &col), 1);  // just north: row 0
+    // Cell (c, r) covers the frame from its north-west corner on.
+    EXPECT_EQ(get_MODIS_indexNS(49.8, 12.4, &row, &col), 1);
     EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 4);
+    row = col = 0;
+    EXPECT_EQ(get_MODIS_indexNS(50.1, 12.0, &row, &col), 0);  // just north: no cell
     EXPECT_EQ(get_MODIS_indexNS(30.0, 12.0, &row, &col), 0);  // beyond the last row
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 0);
