@@ -596,6 +596,92 @@ void DrawGridCircular(PlotLayout *layout, int hardcopy);
 void DrawExtraAxis(PlotLayout *layout, AxisPatch *patch, GraphicObject *object, int x1, int y1,
                    int x2, int y2);
 
+// ---- Image maps, colour scales, circular grid, extra axes, axis listing ----
+// Installs a surface as window n's map; -1 (and no map) for a negative size or count or
+// an allocation that fails. `tenWords` holds 10 floats; arrays not given stay none.
+int xplot_update_mapping(int n, int notRead, int columns, int rows, int outlineLength,
+                         int oneWord, int triangleCount, int pointCount, const float *tenWords,
+                         const float *pointX, const float *pointY, const float *pointValue,
+                         const int32_t *triangles, const int32_t *neighbours,
+                         const unsigned char *rejected, const SurfaceDisplay *gfx);
+void xplot_do_mapping(int n, int flag);
+void xplot_redraw_mapping(int n);
+void xplot_force_mapping(int n);
+void xplot_do_nearpix(int n, int flag);
+void xplot_limit_map(int n, float xLow, float xHigh, float yLow, float yHigh);
+void xplot_update_regdist(int n, float fraction);
+void xplot_updatecontouraddings(int n, const int32_t *eight);
+void xplot_updatecontourGfx(int n, const SurfaceDisplay *gfx);
+void xplot_interpSAMESURF(int n, double x, double y, float *u, float *v);
+int check_same_surf(const PlotLayout *layout, int n);
+void DrawImage1(PlotLayout *layout, int n);
+void DrawImage2(PlotLayout *layout, int n);
+// Resamples a rectilinear grid (row coordinates gy, column coordinates gx, one entry
+// beyond the last index used) onto outColumns x outRows cells; *values is replaced.
+void xplot_interparraybi(float **values, int columns, int rows, int outColumns, int outRows,
+                         double x0, double y0, double x1, double y1, int firstRow, int lastRow,
+                         int firstColumn, int lastColumn, const double *gx, const double *gy,
+                         int nearest);
+void xplot_anal_histMAP(int mode, int count, const float *values, float *low, float *high,
+                        float *minimum, float *maximum, int *kind, double missing);
+// Values to colour indices (257 missing); *values (malloc'ed floats) is replaced by a
+// malloc'ed array of uint16_t.
+void xplot_conv_floatMAP(int n, void **values, int count, double low, double high,
+                         double missing, int *histogram, float *outLow, float *outHigh,
+                         double userLow, double userHigh, int first, int last);
+void xplot_image_fuzzy(unsigned char *picture, int bytesPerRow, int rows);
+// Triangulated maps.
+void xplot_interpolate(ImageMapState *map, float **picture, int nx, int ny, double a0,
+                       double b0, double da, double db, int recompute, int nearest, int mode);
+void xplot_check_tri(const int32_t *triangles, int count, const float *x, const float *y,
+                     double limit, double xWeight, unsigned char *rejected);
+void xplot_region2(ImageMapState *map);
+void xplot_fill_tri(const int32_t *triangles, const int32_t *neighbours, int triangleCount,
+                    const float *x, const float *y, const float *z, float *picture,
+                    const unsigned char *rejected, int nx, int ny, double a0, double b0,
+                    double da, double db, int nearest);
+// Colour scales.
+void xplot_rainbow(int n, float x1, float y1, float x2, float y2, int first, int last, int fraction);
+void xplot_rainbow_silent(int n, float x1, float y1, float x2, float y2, int first, int last,
+                          int fraction);
+void xplot_rainbow_box(int n, float x1, float y1, float x2, float y2, int first, int last,
+                       int fraction);
+void xplot_rainbow_silent_box(int n, float x1, float y1, float x2, float y2, int first,
+                              int last, int fraction);
+void xplot_drawrainbow(int n);
+void xplot_drawrainbowbox(int n);
+void xplot_clear_rainbow(int n);
+void xplot_clear_rainbow_box(int n);
+void xplot_unsetcolor_scale_label(int n);
+void xplot_unsetcolor_scale_labelbox(int n);
+void xplot_unsetcolorallcolor_scale(int n);
+void xplot_init_empty_window(int n);
+void xplot_init_empty_window_force(int n);
+void set_mapping_strech(int n, float low, float high, int first, int last);
+void set_mapping_color(int n, const uint16_t *red, const uint16_t *green, const uint16_t *blue,
+                       int kind);
+// Value range of the colour scales of window n.
+void color_scale_range(int n, float *lower, float *upper);
+// Circular grid.
+extern float cir_loX, cir_loY, cir_hiX, cir_hiY;
+void draw_ellips(PlotLayout *layout, double cx, double cy, double rx, double ry);
+void draw_rayon(PlotLayout *layout, double angle, double radius, double cx, double cy);
+void draw_cir_lbl(PlotLayout *layout, const char *text, int justification, int color,
+                  double angle, double radius, double cx, double cy, double rotation, double size);
+int posit_circ(double angle);
+int Krv_clip_line(float *x1, float *y1, float *x2, float *y2);
+int xplot_default_circ(int a, int b);
+// Extra axes and the axis label listing share the scale of the last axis handled.
+extern float rmin, rmax;
+extern int mix, may;
+extern float tmp_XUnitsPerPixel, tmp_YUnitsPerPixel;
+// Widens rmin..rmax as a padded window's layout does.
+void pad_extra_range();
+void LabelsAxis(int code, double lower, double upper, int type, const char *formula,
+                int labelStep, double tickStep, double reference, const char *format,
+                char *out, int capacity);
+void get_min_max(int *low, int *high, int code);
+
 // ---- Error box and hardcopy run ----
 void do_error(const char *message);
 extern FILE *out_stream;

@@ -93,6 +93,34 @@ inline void rec_end(void *state, int option) {
     rec_of(state).ops.push_back(o);
 }
 
+// The last picture handed to an image operation, as 16-bit cells.
+struct ImageCapture {
+    int calls = 0, x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0, mode = -1;
+    std::vector<int> cells;
+    int at(int col, int row) const { return cells[size_t(row) * size_t(w) + size_t(col)]; }
+};
+inline ImageCapture &image_capture() {
+    static ImageCapture c;
+    return c;
+}
+inline void capture_image(void *, int x, int y, int w, int h, int dw, int dh, const void *picture,
+                          const uint16_t *, const uint16_t *, const uint16_t *, unsigned long,
+                          void *, double, int mode) {
+    ImageCapture &c = image_capture();
+    c.calls++;
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.dw = dw;
+    c.dh = dh;
+    c.mode = mode;
+    c.cells.assign(size_t(w) * size_t(h), 0);
+    for (size_t k = 0; k < c.cells.size(); ++k)
+        c.cells[k] = mode == 2 ? static_cast<const uint16_t *>(picture)[k]
+                               : static_cast<const unsigned char *>(picture)[k];
+}
+
 // The X device's layout numbers with recording operations.
 inline void recording_device(OutputDevice &d, Recorder *r, int width, int height) {
     d = OutputDevice{};
