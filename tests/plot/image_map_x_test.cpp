@@ -114,6 +114,8 @@ TEST_F(ImageMapWindow, MapColoursCacheAndBarOnTheScreen) {
     long full = gryvane::xdevice_counters.fullDrawings;
     xplot_redrawindow(1);
     settle();
+    L = xplot_layout_of(win);  // a full redraw lays the window out again
+    ASSERT_NE(L, nullptr);
     EXPECT_EQ(gryvane::xdevice_counters.fullDrawings, full + 1);
     EXPECT_EQ(gryvane::xdevice_counters.images, images);
     {
@@ -129,19 +131,27 @@ TEST_F(ImageMapWindow, MapColoursCacheAndBarOnTheScreen) {
     std::strcpy(GRAPH[1].axis[0].formula, "x*2");
     xplot_redrawindow(1);
     settle();
+    L = xplot_layout_of(win);  // a full redraw lays the window out again
+    ASSERT_NE(L, nullptr);
     EXPECT_EQ(gryvane::xdevice_counters.images, images + 1);
     std::strcpy(GRAPH[1].axis[0].formula, "x*3");
     xplot_redrawindow(1);
     settle();
+    L = xplot_layout_of(win);  // a full redraw lays the window out again
+    ASSERT_NE(L, nullptr);
     EXPECT_EQ(gryvane::xdevice_counters.images, images + 2);
     GRAPH[1].axis[0].type = 0;
     xplot_redrawindow(1);
     settle();
+    L = xplot_layout_of(win);  // a full redraw lays the window out again
+    ASSERT_NE(L, nullptr);
 
     // A vertical bar of 20 x 103: colour 254 in its top row, 2 in its bottom row.
     bar(L);
     xplot_redrawindow(1);
     settle();
+    L = xplot_layout_of(win);  // a full redraw lays the window out again
+    ASSERT_NE(L, nullptr);
     Pixels p(win, 400, 300);
     EXPECT_EQ(rgb_of(p.at(310, 100)), table(254));
     EXPECT_EQ(rgb_of(p.at(310, 202)), table(2));
