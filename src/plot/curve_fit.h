@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plot/records.h"
 
@@ -145,6 +146,9 @@ void end_of_run_slot(int slot);
 // Lowest visible curve, -1 when none; total points of visible curves.
 int reference_curve();
 long visible_points();
+// The selected points of every visible curve, one after another in xs and ys (resized to
+// hold them all); gives back how many there are.
+int select_visible_points(std::vector<float> &xs, std::vector<float> &ys, MapOrder order);
 // Appends to the shared text buffer, never past its end.
 void text_append(const char *s);
 // Starts a report block with its curve number and quality figures; past 2999 characters

@@ -1,6 +1,7 @@
 // Fit slots and result curves shared by every curve-analysis method: source curves,
 // point selection in axis space, result curves and their finishing, and the three
 // operations on the set of results (clear, keep, splice into the sources).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,16 @@ long visible_points() {
     for (int i = 0; i < PLOT_CURVES; ++i)
         if (is_a_curve(i, windownum)) total += GRWIN->curves[i].count;
     return total;
+}
+
+int select_visible_points(std::vector<float> &xs, std::vector<float> &ys, MapOrder order) {
+    const size_t total = size_t(std::max(0L, visible_points()));
+    xs.assign(total, 0.0f);
+    ys.assign(total, 0.0f);
+    int m = 0;
+    for (int i = 0; i < PLOT_CURVES; ++i)
+        if (is_a_curve(i, windownum)) m += select_points(i, xs.data() + m, ys.data() + m, order);
+    return m;
 }
 
 void interval_rule(float *start, float *end) {

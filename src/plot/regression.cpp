@@ -203,11 +203,8 @@ void regres_nuag_all(int degree, int points) {
     int ref = reference_curve();
     Result r;
     if (!take_result(r, ref, points, long(points) + 10)) return;
-    std::vector<float> xs(static_cast<size_t>(total)), ys(static_cast<size_t>(total));
-    int m = 0;
-    for (int i = 0; i < PLOT_CURVES; ++i)
-        if (is_a_curve(i, windownum))
-            m += select_points(i, xs.data() + m, ys.data() + m, MapOrder::YFirst);
+    std::vector<float> xs, ys;
+    const int m = select_visible_points(xs, ys, MapOrder::YFirst);
     Quality q;
     float coef[MAX_UNKNOWNS];
     if (m == 0 || !fit_into(r, xs.data(), ys.data(), m, degree, points, &q, coef)) {

@@ -111,11 +111,8 @@ void spline_all(int points) {
     int ref = reference_curve();
     Result r;
     if (!take_result(r, ref, points, long(points) + 10)) return;
-    std::vector<float> xs(static_cast<size_t>(total)), ys(static_cast<size_t>(total));
-    int n = 0;
-    for (int i = 0; i < PLOT_CURVES; ++i)
-        if (is_a_curve(i, windownum))
-            n += select_points(i, xs.data() + n, ys.data() + n, MapOrder::XFirst);
+    std::vector<float> xs, ys;
+    const int n = select_visible_points(xs, ys, MapOrder::XFirst);
     int count = n > 0 ? spline_into(r, xs, ys, n, points, true) : 0;
     if (count < 2) {
         release_result(r);

@@ -6,7 +6,6 @@
 #include "app/app.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -255,10 +254,20 @@ int compatible_deep(int n, int plane) {
     }
 }
 
+#ifdef NDEBUG
+bool workspace::checkOpenPlane = false;
+#else
+bool workspace::checkOpenPlane = true;
+#endif
+
 int ze_open_mem_file(int p, int mode) {
     if (MIRRORFD != -1) {
         // One plane file at a time: callers close it before turning to another plane.
-        assert(openPlane == p);
+        if (workspace::checkOpenPlane && openPlane != p) {
+            std::fprintf(stderr, "ze_open_mem_file: plane %d asked while plane %d is open\n", p,
+                         openPlane);
+            std::abort();
+        }
         return 1;
     }
     if (!valid_plane(p)) return 0;

@@ -243,6 +243,9 @@ int resize_image(const void *source, int width, int height, void **out, int newW
                  int newHeight, int elementSize);
 
 namespace workspace {
+// When set, opening a plane while another plane's file is open aborts with both numbers
+// (debug builds always check). Test binaries set it so that the mix-up cannot slip by.
+extern bool checkOpenPlane;
 // Converts `count` elements of one element type into another (every pair of 0 to 7).
 void convert_elements(int fromType, const void *source, int toType, void *destination,
                       long count);

@@ -1,6 +1,8 @@
 // Shared main of every test binary: installs the per-test temporary tree.
 #include <gtest/gtest.h>
 
+#include "workspace/workspace.h"
+
 namespace gryvane_test {
 void install_temp_tree_listener();
 }
@@ -8,5 +10,6 @@ void install_temp_tree_listener();
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     gryvane_test::install_temp_tree_listener();
+    workspace::checkOpenPlane = true;
     return RUN_ALL_TESTS();
 }

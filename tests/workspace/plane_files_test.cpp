@@ -123,6 +123,17 @@ TEST_F(WorkspacePlanes, RunsAreConvertedToThePlaneType) {
     EXPECT_EQ(b32, 3000000000u);
 }
 
+// One plane file is open at a time: asking for the same plane again is fine, asking for
+// another one while it is open is a caller's mistake that stops a test run at once.
+TEST_F(WorkspacePlanes, AnotherPlaneWhileOneIsOpenStopsTheRun) {
+    ASSERT_EQ(ze_open_mem_file(9, 1), 1);
+    EXPECT_EQ(ze_open_mem_file(9, 0), 1);
+    EXPECT_DEATH(ze_open_mem_file(4, 0), "plane 4 asked while plane 9 is open");
+    ze_close_mem_file(9);
+    ASSERT_EQ(ze_open_mem_file(4, 1), 1);
+    ze_close_mem_file(4);
+}
+
 TEST_F(WorkspacePlanes, GrowingAPlaneKeepsItsRows) {
     // Columns added on the right: rebuilt through scratchdata.
     const std::vector<uint8_t> old = filled_plane(1, 0, 0, 100, 100);
