@@ -150,11 +150,19 @@ bool usable(float lat, float lon) {
     return std::fabs(lat) <= 180.0f && std::fabs(lon) <= 360.0f;
 }
 
-// A moved longitude on the turn of the value it came from: one within +-180 stays within
-// it (a step across the date line folds), a continued one stays continued.
-double same_turn(double from, double to) {
-    if (std::fabs(from) <= 180 && std::fabs(to) > 180) return to > 0 ? to - 360 : to + 360;
+// A moved longitude on the turn of the value it came from: in arrays within +-180 it
+// stays within them (a step across the date line folds); in arrays continued across the
+// date line it stays continued, also where it was just short of 180 degrees.
+double same_turn(double from, double to, bool continued) {
+    if (!continued && std::fabs(from) <= 180 && std::fabs(to) > 180) return to > 0 ? to - 360 : to + 360;
     return to;
+}
+
+// Whether some usable longitude of the array lies beyond +-180 degrees.
+bool continued_longitudes(const float *lon, const std::vector<uint8_t> &ok) {
+    for (size_t i = 0; i < ok.size(); i++)
+        if (ok[i] && std::fabs(lon[i]) > 180.0f) return true;
+    return false;
 }
 
 // The clamp of the valid ranges on the usable points; missing ones stay missing.
@@ -186,6 +194,7 @@ void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
         v[i * 3 + 2] = std::sin(phi);
     }
     CornerShift<3>(v.data(), ok.data(), w, h, false).run(sign);
+    const bool continued = continued_longitudes(lon, ok);
     for (long i = 0; i < n; i++) {
         if (!ok[i]) continue;
         const double x = v[i * 3], y = v[i * 3 + 1], z = v[i * 3 + 2];
@@ -195,7 +204,9 @@ void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
         else if (lat[i] < -90) phi -= 180;
         lat[i] = (float)phi;
         // A point on the pole keeps its longitude.
-        if (norm > 0) lon[i] = (float)same_turn(lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0));
+        if (norm > 0)
+            lon[i] = (float)same_turn(lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0),
+                                      continued);
     }
     clamp_usable(lat, lon, ok, n, w, h);
 }
@@ -268,8 +279,9 @@ void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t w, int32_
     const float limit = kind == 0 ? 180.0f : 360.0f;
     for (long i = 0; i < n; i++) ok[i] = std::fabs(values[i]) <= limit;
     CornerShift<1>(v.data(), ok.data(), w, h, kind != 0).run(-1);
+    const bool continued = kind != 0 && continued_longitudes(values, ok);
     for (long i = 0; i < n; i++)
-        if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i]));
+        if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i], continued));
     clamp_usable(kind == 0 ? values : nullptr, kind == 0 ? nullptr : values, ok, n, w, h);
 }
 

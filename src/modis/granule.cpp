@@ -117,10 +117,16 @@ void restore(StageCopy &c) {
 
 double lon_span() { return std::fabs(TOWOMOD.workBox[1] - TOWOMOD.workBox[0]); }
 
-// Longitudes across the date line run on when that brings the span under 180 degrees;
-// otherwise the arrays stay as read and the granule is cropped automatically.
+// Longitudes across the date line run on when that brings the span under 180 degrees
+// (without it the part of the granule beyond 180 degrees could not be placed); otherwise
+// the arrays stay as read and, when the adjustment is allowed, the granule is cropped
+// automatically.
 void shift_longitudes() {
-    if (GEOMETRY.lonAdjust != 1 || lon_span() <= 180.0) return;
+    // A continuation recorded over other arrays (the content list's box) does not hold for
+    // these.
+    GEOMETRY.lonShift = 0;
+    INDLA = INDLO = -1;
+    if (lon_span() <= 180.0) return;
     SatelliteFileState &a = ATMCOR;
     GEOMETRY.lonShifted = 1;
     StageCopy file, src, work;
@@ -132,8 +138,10 @@ void shift_longitudes() {
         save_and_shift(work, &a.workLat, &a.workLon, a.workGeoWidth, a.workGeoHeight);
     get_unzoom_image_location();
     if (lon_span() > 180.0) {
-        GEOMETRY.autoCrop = 1;
+        GEOMETRY.autoCrop = GEOMETRY.lonAdjust == 1 ? 1 : 0;
         GEOMETRY.lonShifted = 0;
+        GEOMETRY.lonShift = 0;
+        INDLA = INDLO = -1;
         restore(file);
         restore(src);
         restore(work);

@@ -30,6 +30,8 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
 // Latitudes a rounding step beyond a pole are still taken; GCTP is safe there.
 constexpr double kPoleTolerance = 1e-9;
+// Map units (metres) within which GCTP's longitude rounds to the central one.
+constexpr double kCentralMeridianReach = 1e-3;
 
 constexpr int kStates = 3;
 constexpr int kCodes = 33;
@@ -80,9 +82,11 @@ int guarded_inverse(double x, double y, double *lon, double *lat) {
         plon = g.lon0;
         plat = 0.0;
     }
-    if (Code == kCodeLambertAzimuthal && plon == g.lon0 && x != g.falseEasting) {
+    if (Code == kCodeLambertAzimuthal && plon == g.lon0 &&
+        std::fabs(x - g.falseEasting) > kCentralMeridianReach) {
         // GCTP leaves the central longitude when the atan2 denominator is exactly 0,
         // which happens only on the meridians 90 degrees east and west of the centre.
+        // A point a rounding step off the central meridian is on it.
         plon = g.lon0 + std::copysign(kHalfPi, x - g.falseEasting);
         if (plon > kHalfPi * 2.0) plon -= kTwoPi;
         if (plon < -kHalfPi * 2.0) plon += kTwoPi;

@@ -113,6 +113,13 @@ TEST_F(GeoPrep, ShiftKeepsContinuedLongitudesAndSkipsMissingPoints) {
     EXPECT_NEAR(lon[1], 181.0f, 1e-3);
     EXPECT_NEAR(lon[5], 182.0f, 1e-3);
     EXPECT_NEAR(lat[4], 9.5f, 1e-2);
+    // Columns running west: the corner of 179.9 lies east of it, past 180, and stays
+    // there beside the continued 180.5.
+    std::vector<float> la2 = {10.f, 10.f, 10.f, 9.f, 9.f, 9.f};
+    std::vector<float> lo2 = {180.5f, 179.9f, 179.3f, 180.5f, 179.9f, 179.3f};
+    shift_all_halfpixel(la2.data(), lo2.data(), 3, 2);
+    EXPECT_NEAR(lo2[1], 180.2f, 1e-2);
+    EXPECT_NEAR(lo2[4], 180.2f, 1e-2);
     GEOMETRY.lonShifted = 0;
 
     // A missing point stays missing and its neighbours step the other way.

@@ -190,14 +190,29 @@ TEST_F(SetUpOnOpen, GranuleBoxHoldsAllTheGeolocation) {
     }
 }
 
-TEST_F(SetUpOnOpen, WithoutTheAdjustSwitchNothingIsShifted) {
-    const std::string f = write_swath(path("noadjust.hdf"), 10, 10, 168, 20);
+// Without the adjust switch (as in command-file runs) a swath across the date line still
+// runs on past 180 degrees, or half of it could not be placed; only the automatic crop of
+// a swath that stays wider than 180 degrees is off.
+TEST_F(SetUpOnOpen, WithoutTheAdjustSwitchOnlyTheAutomaticCropIsOff) {
     GEOMETRY.lonAdjust = 0;
+    const std::string f = write_swath(path("noadjust.hdf"), 10, 10, 168, 20);
     open_granule(f);
     MOREREADS(0, f.c_str());
+    EXPECT_EQ(GEOMETRY.lonShifted, 1);
+    EXPECT_NEAR(GEOMETRY.lonMin, 168, 1e-4);
+    EXPECT_NEAR(GEOMETRY.lonMax, 188, 1e-4);
+
+    modis_test::reset_granule_records();
+    GEOMETRY.lonAdjust = 0;
+    const std::string polar = write_swath(path("noadjustpolar.hdf"), 70, 19, -170, 350);
+    open_granule(polar);
+    MOREREADS(0, polar.c_str());
     EXPECT_EQ(GEOMETRY.lonShifted, 0);
     EXPECT_EQ(GEOMETRY.autoCrop, 0);
+    EXPECT_DOUBLE_EQ(GEOMETRY.lonShift, 0);
     EXPECT_GT(GEOMETRY.lonMax - GEOMETRY.lonMin, 180);
+    ASSERT_NE(ATMCOR.srcLon, nullptr);
+    EXPECT_FLOAT_EQ(ATMCOR.srcLon[0], -170.0f);
 }
 
 TEST_F(SetUpOnOpen, RequestedBoxFollowsTheDataBox) {

@@ -173,6 +173,15 @@ TEST_F(ProjectionTest, LambertAzimuthalInverseOnTheMeridiansNinetyDegreesOff) {
                         ++wrong;
                 }
             EXPECT_EQ(wrong, 0) << "centre " << lat0 << ", " << lon0;
+            // A point a rounding step beside the central meridian lies on it, north and
+            // south of the centre.
+            for (double dx : {-1e-9, 1e-9, -1e-6})
+                for (double y : {-400000.0, 400000.0}) {
+                    XY back = inverse_deg(TOINVPROJECT, p.falseEasting + dx, y);
+                    ASSERT_EQ(back.status, 0);
+                    EXPECT_NEAR(std::remainder(back.x - lon0, 360.0), 0.0, 1e-7)
+                        << "centre " << lat0 << ", " << lon0 << " dx " << dx << " y " << y;
+                }
         }
 }
 

@@ -5,7 +5,7 @@ Usage: nearest_reference.py LAT.raw LON.raw WIDTH HEIGHT LAT.tif LON.tif SCALE
 
 LAT.raw and LON.raw hold the source pixel centres (float32, row by row, -999 missing);
 LAT.tif and LON.tif are the source's own Latitude and Longitude exported as integers
-times SCALE (0 where the output stayed empty). Each output pixel centre is placed by the
+times SCALE (0 or the declared NoData value where the output stayed empty). Each output pixel centre is placed by the
 GeoTIFF's own georeferencing through GDAL/PROJ, and its nearest source pixels are found
 by great-circle distance. Prints one line of figures over the pixels inside the swath
 (their nearest source pixel and its eight neighbours are valid, and the centre lies
@@ -68,8 +68,14 @@ def main():
     source = flat[idx]
 
     vlat = values(ds)
-    vlon = values(gdal.Open(lon_tif))
+    lon_ds = gdal.Open(lon_tif)
+    vlon = values(lon_ds)
     filled = (vlat != 0) | (vlon != 0)
+    # Pixels holding the declared NoData value stayed empty too.
+    for v, d in ((vlat, ds), (vlon, lon_ds)):
+        nodata = d.GetRasterBand(1).GetNoDataValue()
+        if nodata is not None:
+            filled &= v != nodata
     near = source[:, 0]
     inside = interior.ravel()[near] & (dist[:, 0] <= step.ravel()[near])
 
