@@ -347,6 +347,14 @@ void Ftrdec_modis_geometry_print(char *rest);
 void Ftrdec_pixeldumpset(char *rest);                   // pixel_dump.cpp
 void Ftrdec_pixeldumpoption(char *rest);
 void Ftrdec_pixeldump(char *rest);
+void Ftrdec_pixeldumploop(char *rest);
+// Reads the Point=, POLDER= and LCPoint= words of a PIXEL_DUMP line into PIXEL_DUMP; the
+// number of points read (0 for none or three, 1 for a POLDER cell).
+int decode_points(const char *text);
+// The text without its double quotes.
+void filtercote(std::string &out, const char *text);
+// The part of a content-list line after its first ")" with every blank removed.
+void STRCPYN(std::string &out, const char *text);
 void Ftrdec_add_global_attr(char *rest, int kind);      // user_attributes.cpp
 void Ftrdec_clear_global_attr(char *rest, int kind);
 

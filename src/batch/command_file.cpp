@@ -1,6 +1,7 @@
 // Batch entry: the text test, the recognition of command files, the directory pre-pass,
 // the run of a whole file and the two exits of the language.
 #include "batch/batch.h"
+#include "modis/pixel_dump.h"
 
 #include "app/app.h"
 #include "modis/modis.h"
@@ -195,6 +196,7 @@ void reset_command_tables() {
     HDFVERBOSE = 0;
     create_MODIS_SDS_JPEG_image = 0;
     OUTPUTDIRECT.clear();
+    clear_pixel_dump_state();
 }
 
 }  // namespace gryvane

@@ -16,5 +16,3 @@ int32_t PIXEL_LABEL_WIDTH = 0;
 // set-up).
 void clear_PRINTSTATUS() { gryvane::note_call("clear_PRINTSTATUS"); }
 
-// Stand-in: no pixel dump set is defined yet.
-int is_DUMPSET() { return 0; }

@@ -47,11 +47,14 @@ TEST_F(ReadmeExamples, CommandFileExamplesRunAsWritten) {
         int status;
         std::vector<std::string> written, absent;
         std::string epsg;  // of the last file written, when the text names one
+        bool met = true;   // each written file has its ".met" header
+        int dumps = 0;     // pixel dumps, each led by the granule's name, in the last file
     };
     const Promise promises[] = {
         {0, {"scene.jpg", "scene.tif"}, {}, ""},
         {0, {"band1.jpg", "band1.tif"}, {}, "EPSG:32631"},
         {1, {"robinson.jpg"}, {"robinson.tif", "robinson.tif.met"}, ""},
+        {0, {"values.txt"}, {}, "", false, 2},
     };
     const std::vector<std::string> examples = command_file_examples();
     ASSERT_EQ(examples.size(), std::size(promises)) << "each example needs its promise here";
@@ -64,9 +67,21 @@ TEST_F(ReadmeExamples, CommandFileExamplesRunAsWritten) {
         EXPECT_EQ(r.exitStatus, promises[i].status) << examples[i] << r.out << r.err;
         for (const std::string &f : promises[i].written) {
             EXPECT_TRUE(file_exists(out + "/" + f)) << f << "\n" << r.out;
-            EXPECT_TRUE(file_exists(out + "/" + f + ".met")) << f;
+            if (promises[i].met) {
+                EXPECT_TRUE(file_exists(out + "/" + f + ".met")) << f;
+            }
         }
         for (const std::string &f : promises[i].absent) EXPECT_FALSE(file_exists(out + "/" + f)) << f;
+        if (promises[i].dumps) {
+            std::istringstream text(read_file(out + "/" + promises[i].written.back()));
+            int names = 0, dated = 0;
+            for (std::string line; std::getline(text, line);) {
+                names += line.find("MOD021KM.A2003001") != std::string::npos;
+                dated += line.find("2003/ 1 12:00") != std::string::npos;
+            }
+            EXPECT_EQ(names, promises[i].dumps);
+            EXPECT_GT(dated, promises[i].dumps);
+        }
         if (!promises[i].epsg.empty()) {
             const std::string srs = tool({"/usr/bin/gdalsrsinfo", "-o", "epsg", out + "/" + promises[i].written.back()});
             EXPECT_NE(srs.find(promises[i].epsg), std::string::npos) << srs;
