@@ -1,5 +1,6 @@
 // Text test, recognition of command files and the keyword dispatcher.
 #include "batch_fixture.h"
+#include "modis/pixel_dump.h"
 
 #include "support/test_env.h"
 
@@ -125,9 +126,6 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
         std::string call;  // journal entry, or the unknown-keyword report
     } cases[] = {
         {"clear_dataXY a=1", "Ftrdec_clear_data( a=1)"},
-        {"PIXEL_DUMP x", "Ftrdec_pixeldump( x)"},
-        {"PIXEL_DUMP_SET x", "Ftrdec_pixeldumpset( x)"},
-        {"pixel_dump_option", "Ftrdec_pixeldumpoption"},
         {"EXPORT_RAW_SDS_TO_HDF f", "Ftrdec_export_raw_sds_to_hdf( f)"},
         {"EXPORT_RAW_SDS f", "Ftrdec_export_raw_sds( f)"},
         {"EXPORT_MODIS_RAW_SDS_TO_HDF", "Ftrdec_export_MODIS_raw_sds_to_hdf"},
@@ -159,6 +157,12 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
     }
     // The options of an unknown command are not read.
     EXPECT_EQ(Get_Word("Width="), 0);
+    // The pixel-dump family: the longest keyword runs.
+    dispatch("pixel_dump_option PrintFilename=YES");
+    EXPECT_EQ(PIXEL_DUMP.print_file_name, 1);
+    EXPECT_EQ(is_DUMPSET(), 0);
+    dispatch("PIXEL_DUMP_SET x");
+    EXPECT_EQ(is_DUMPSET(), 1);
 }
 
 TEST_F(BatchTest, DispatcherLowersTheSdsJpegFlagBeforeEachCommand) {
