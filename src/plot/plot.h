@@ -10,6 +10,7 @@
 
 #include "plot/formula.h"
 #include "plot/records.h"
+#include "plot/surface.h"
 
 // Bit n of a byte array, most significant bit first.
 int bitread(long n, const unsigned char *bytes);

@@ -421,6 +421,82 @@ int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long
     return *image ? 1 : 0;
 }
 
+namespace {
+
+// Raster pixel (c, r) takes picture pixel at; false when outside the picture.
+bool stamp_source(int c, int r, int width, int height, int pw, int ph, int sampling, int *px, int *py) {
+    if (sampling == 0) {
+        *px = int(long(c) * pw / width);
+        *py = int(long(r) * ph / height);
+    } else {
+        *px = c;
+        *py = r;
+    }
+    return *px < pw && *py < ph;
+}
+
+// The colours of a surface or colour-scale box: each colour of the table in use (the map's
+// when its map is shown) becomes its graphic-colour index when it is one, else the nearest
+// of entries 16-255 of the application's table, which then holds that colour.
+void stamp_palette(XImage *picture, int pw, int ph, unsigned char *raster, int width, int height,
+                   uint16_t **red, uint16_t **green, uint16_t **blue, int sampling) {
+    const ImageMapState &m = GRWIN->map;
+    const bool map = m.shown != 0;
+    const uint16_t *tr = map ? m.red : COLORMAP.lutRed;
+    const uint16_t *tg = map ? m.green : COLORMAP.lutGreen;
+    const uint16_t *tb = map ? m.blue : COLORMAP.lutBlue;
+    // The pixel of each table entry as the map drawing makes it.
+    std::vector<uint16_t> ramp(256);
+    for (int k = 0; k < 256; ++k) ramp[size_t(k)] = uint16_t(k);
+    XImage *strip = nullptr;
+    LoadDirectImage(reinterpret_cast<uint8_t *>(ramp.data()), nullptr, nullptr, 256, 1,
+                    const_cast<uint16_t *>(tr), const_cast<uint16_t *>(tg), const_cast<uint16_t *>(tb), 1,
+                    COLORMAP.cellList, &strip, SCREEN_DEF.depth > 0 ? SCREEN_DEF.depth : DefaultDepth(disp, screen),
+                    vis ? vis : DefaultVisual(disp, screen), 2, 0);
+    if (!strip) return;
+    unsigned long pixels[256];
+    for (int k = 0; k < 256; ++k) pixels[k] = XGetPixel(strip, k, 0);
+    XDestroyImage(strip);
+    std::vector<uint8_t> indexes(size_t(pw) * size_t(ph));
+    std::vector<uint16_t> palette(768);
+    TransformImageTo8b(picture, indexes.data(), tr, tg, tb, pixels, 256, GraphBackGround, palette.data());
+    int mapped[256];
+    for (int i = 0; i < 256; ++i) {
+        int r = palette[size_t(i)], g = palette[256 + size_t(i)], b = palette[512 + size_t(i)];
+        mapped[i] = -1;
+        for (int c = 0; c < 16 && mapped[i] < 0; ++c)
+            if (RGB[c].red == r && RGB[c].green == g && RGB[c].blue == b) mapped[i] = c;
+        if (mapped[i] >= 0) continue;
+        long best = -1;
+        mapped[i] = 0;
+        for (int j = 16; j < 256; ++j) {
+            long dr = long(COLORMAP.lutRed[j]) - r, dg = long(COLORMAP.lutGreen[j]) - g,
+                 db = long(COLORMAP.lutBlue[j]) - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < best) {
+                best = d;
+                mapped[i] = j;
+            }
+        }
+    }
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            int px, py;
+            if (!stamp_source(c, r, width, height, pw, ph, sampling, &px, &py)) continue;
+            int k = indexes[size_t(py) * size_t(pw) + size_t(px)];
+            // Index 1 also stands for pixels of no table colour (background, curves).
+            if (k == 1 && XGetPixel(picture, px, py) != pixels[1]) continue;
+            int j = mapped[k];
+            raster[size_t(r) * size_t(width) + size_t(c)] = uint8_t(j);
+            if (j < 16) continue;
+            if (red && *red) (*red)[j] = palette[size_t(k)];
+            if (green && *green) (*green)[j] = palette[256 + size_t(k)];
+            if (blue && *blue) (*blue)[j] = palette[512 + size_t(k)];
+        }
+}
+
+}  // namespace
+
 void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **red,
                        uint16_t **green, uint16_t **blue, int sampling) {
     if (!valid(windownum) || !mainplotwindow[windownum].pixmap || !raster || width <= 0 || height <= 0)
@@ -441,6 +517,8 @@ void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **
         if (green && *green) (*green)[c] = uint16_t(RGB[c].green);
         if (blue && *blue) (*blue)[c] = uint16_t(RGB[c].blue);
     }
+    if (is_a_surface(windownum) || is_rainbow_box(windownum))
+        stamp_palette(picture, pw, ph, raster, width, height, red, green, blue, sampling);
     // The picture reduced to graphic-colour indexes; the background and other pixels give 1.
     unsigned long graphic[16];
     for (int k = 0; k < 16; ++k) graphic[k] = RGB[k].pixel;
@@ -449,14 +527,7 @@ void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             int px, py;
-            if (sampling == 0) {
-                px = int(long(c) * pw / width);
-                py = int(long(r) * ph / height);
-            } else {
-                px = c;
-                py = r;
-            }
-            if (px >= pw || py >= ph) continue;
+            if (!stamp_source(c, r, width, height, pw, ph, sampling, &px, &py)) continue;
             uint8_t k = indexes[size_t(py) * size_t(pw) + size_t(px)];
             if (k != 1) raster[size_t(r) * size_t(width) + size_t(c)] = k;
         }

@@ -131,6 +131,14 @@ int draw_MODIS_spot2(int value) {
     return value;
 }
 
+void triangulate(const char *switches, TriangulationRecord *in, TriangulationRecord *out,
+                 TriangulationRecord *) {
+    if (hook_tap)
+        hook_tap->called("triangulate",
+                         {text(switches), number(in ? in->point_count : -1)});
+    (void)out;
+}
+
 // Nothing listens on this side: the planes are left as written.
 void send_enhance_from_net() {}
 

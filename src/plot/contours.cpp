@@ -1,0 +1,707 @@
+// Surface and contour maps, computing half: a grid loaded into a surface slot, its regular
+// triangulation, iso-lines traced through the triangles, grid resampling and the
+// automatic display range of a data array.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/numeric.h"
+#include "plot/plot.h"
+#include "workspace/workspace.h"
+
+namespace gryvane {
+namespace surface {
+
+namespace {
+
+constexpr long MAX_CELLS = 600000;
+
+inline bool marked(const unsigned char *bits, long n) { return bits[n >> 3] & (0x80u >> (n & 7)); }
+inline void mark(unsigned char *bits, long n) {
+    if (n >= 0) bits[n >> 3] |= static_cast<unsigned char>(0x80u >> (n & 7));
+}
+
+size_t mark_bytes(long triangles) { return size_t((triangles + 8) / 8); }
+
+// Working memory of the tracing, kept across the levels of one call.
+struct TraceWork {
+    std::vector<float> bx, by;
+    std::vector<unsigned char> marks;
+    bool reserve(int count) {
+        try {
+            bx.resize(size_t(count) * 2 + 2);
+            by.resize(size_t(count) * 2 + 2);
+            marks.resize(mark_bytes(count));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+};
+
+// The tracing of one level (see contour3).
+class Tracer {
+public:
+    Tracer(const int32_t *T, const int32_t *N, int n, const float *x, const float *y,
+           const float *z, double L, unsigned char *M, float *bx, float *by)
+        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by) {}
+
+    void premark() {
+        for (long t = 0; t < n_; ++t) {
+            if (marked(M_, t)) continue;
+            const int32_t *v = T_ + 3 * t;
+            bool ended = false;
+            for (int k = 0; k < 3 && !ended; ++k) {
+                double za = z_[v[k]], zb = z_[v[(k + 1) % 3]];
+                if ((za - L_) * (zb - L_) < 0) {
+                    ended = true;
+                } else if (za == L_ && zb == L_ && double(z_[v[(k + 2) % 3]]) != L_) {
+                    int32_t u = N_[3 * t + (k + 2) % 3];
+                    if (u >= 0 && u < n_) mark(M_, u);
+                    ended = true;
+                }
+            }
+            if (!ended) mark(M_, t);
+        }
+    }
+
+    // Appends every piece to out (room for `room` entries); returns the entries appended.
+    int trace(float *ox, float *oy, int room) {
+        int out = 0;
+        const long centre = n_;  // the start point's position in the work arrays
+        for (long t0 = 0; t0 < n_; ++t0) {
+            if (marked(M_, t0)) continue;
+            const int32_t *v = T_ + 3 * t0;
+            int k0 = -1;
+            for (int k = 0; k < 3; ++k) {
+                int a = v[(k + 1) % 3], b = v[(k + 2) % 3];
+                double za = z_[a], zb = z_[b];
+                if ((za - L_) * (zb - L_) <= 0 && zb != L_ && za != zb) {
+                    k0 = k;
+                    break;
+                }
+            }
+            mark(M_, t0);
+            if (k0 < 0) continue;
+            crossing(v[(k0 + 1) % 3], v[(k0 + 2) % 3], &bx_[centre], &by_[centre]);
+            long back = walk(t0, k0, centre, -1);
+            long fore = walk(t0, (k0 + 2) % 3, centre - 1, +1);
+            for (long p = back + 1; p <= fore && out < room; ++p) {
+                ox[out] = bx_[p];
+                oy[out] = by_[p];
+                ++out;
+            }
+            if (out == room && room > 0 && ox[out - 1] >= 0) ox[out - 1] = oy[out - 1] = -1.0f;
+        }
+        return out;
+    }
+
+private:
+    const int32_t *T_, *N_;
+    long n_;
+    const float *x_, *y_, *z_;
+    double L_;
+    unsigned char *M_;
+    float *bx_, *by_;
+
+    void crossing(int a, int b, float *px, float *py) const {
+        double za = z_[a], zb = z_[b];
+        if (za == zb) {  // an edge lying on the level: its end b
+            *px = x_[b];
+            *py = y_[b];
+            return;
+        }
+        float w = float((L_ - za) / (zb - za));
+        *px = float((1 - double(w)) * x_[a] + double(w) * x_[b]);
+        *py = float((1 - double(w)) * y_[a] + double(w) * y_[b]);
+    }
+
+    int index_in(long u, int vertex) const {
+        for (int k = 0; k < 3; ++k)
+            if (T_[3 * u + k] == vertex) return k;
+        return -1;
+    }
+
+    // Turns around vertex `vertex` of triangle t from neighbour `first`, passing marked
+    // triangles on through their neighbour (kv + pass) mod 3; the unmarked triangle found
+    // and its entry edge, or -1.
+    long turn(long t, int vertex, long first, int pass, int *entry, bool *hitBorder) const {
+        long u = first;
+        for (long steps = 0; steps <= n_; ++steps) {
+            if (u < 0 || u >= n_) {
+                *hitBorder = true;
+                return -1;
+            }
+            if (u == t) return -1;
+            int kv = index_in(u, vertex);
+            if (kv < 0) return -1;  // not a triangle around the vertex: an inconsistent mesh
+            if (!marked(M_, u)) {
+                *entry = (kv + 2) % 3;
+                return u;
+            }
+            u = N_[3 * u + (kv + pass) % 3];
+        }
+        return -1;
+    }
+
+    // One direction of a trace from triangle t entered through edge k, storing from
+    // position pos + dir onwards; returns the position of its separator.
+    long walk(long t, int k, long pos, int dir) {
+        const long last = 2 * n_ + 1;
+        for (;;) {
+            pos += dir;
+            if (pos <= 0 || pos >= last) {  // the ends of the work arrays
+                pos = pos <= 0 ? 0 : last;
+                bx_[pos] = by_[pos] = -1.0f;
+                return pos;
+            }
+            const int32_t *v = T_ + 3 * t;
+            int j = -1, a = 0, b = 0;
+            for (int s = 1; s <= 2; ++s) {
+                int jj = (k + s) % 3;
+                int aa = v[(jj + 1) % 3], bb = v[(jj + 2) % 3];
+                if ((double(z_[aa]) - L_) * (double(z_[bb]) - L_) <= 0) {
+                    j = jj;
+                    a = aa;
+                    b = bb;
+                    break;
+                }
+            }
+            long next;
+            int nextEntry = -1;
+            if (j >= 0) {
+                crossing(a, b, &bx_[pos], &by_[pos]);
+                mark(M_, t);
+                bool onB = double(z_[b]) == L_, onA = double(z_[a]) == L_;
+                if (onA || onB) {
+                    int vtx = onB ? b : a;
+                    int kv = index_in(t, vtx);
+                    bool border = false;
+                    next = turn(t, vtx, N_[3 * t + (kv + 1) % 3], 1, &nextEntry, &border);
+                    if (next < 0 && border)
+                        next = turn(t, vtx, N_[3 * t + (kv + 2) % 3], 2, &nextEntry, &border);
+                    if (next < 0) {
+                        pos += dir;
+                        if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
+                        bx_[pos] = by_[pos] = -1.0f;
+                        return pos;
+                    }
+                    t = next;
+                    k = nextEntry;
+                    continue;
+                }
+                next = N_[3 * t + j];
+            } else {
+                mark(M_, t);
+                next = N_[3 * t + k];
+                pos -= dir;  // nothing stored in this triangle
+            }
+            if (next < 0 || next >= n_ || marked(M_, next)) {
+                pos += dir;
+                if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
+                bx_[pos] = by_[pos] = -1.0f;
+                return pos;
+            }
+            int entry = -1;
+            for (int e = 0; e < 3; ++e)
+                if (N_[3 * next + e] == t) entry = e;
+            if (entry < 0) {  // neighbours that do not point back: end the piece here
+                pos += dir;
+                if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
+                bx_[pos] = by_[pos] = -1.0f;
+                return pos;
+            }
+            t = next;
+            k = entry;
+        }
+    }
+};
+
+int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, const float *x,
+                  const float *y, const float *z, double level, const unsigned char *marks,
+                  float *ox, float *oy, int room) {
+    if (n <= 0 || !T || !N || !x || !y || !z) return 0;
+    if (!work.reserve(n)) {
+        std::printf("Out of memory \n");
+        return -1;
+    }
+    if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
+    else std::memset(work.marks.data(), 0, mark_bytes(n));
+    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.data(), work.by.data());
+    tr.premark();
+    return tr.trace(ox, oy, room);
+}
+
+void set_label_text(char *out, float level) {
+    const char *format = GRWIN && GRWIN->contourLabelFormat ? GRWIN->contourLabelFormat : "%.3g";
+    char text[64];
+    format_label_value(text, sizeof text, format, double(level), "%.3g");
+    std::memset(out, 0, 12);
+    std::memcpy(out, text, std::min<size_t>(std::strlen(text), 11));
+}
+
+int16_t label_index(long i) { return int16_t(i > 32767 ? 32767 : (i < 0 ? 0 : i)); }
+
+float aspect_of(float x_min, float x_max, float y_min, float y_max) {
+    float r = (x_max - x_min) / (y_max - y_min);
+    if (r < 0.1f) return 0.1f;
+    if (r > 10.0f) return 10.0f;
+    return 1.0f;
+}
+
+float smoothing_of(int nx, int ny) {
+    int m = nx < ny ? nx : ny;
+    if (m < 2) m = 2;
+    float s = float(1.9 / (m - 1));
+    return s * s;
+}
+
+}  // namespace
+
+double(MIN)(double a, double b, double c) {
+    double m = a;
+    if (b < m) m = b;
+    if (c < m) m = c;
+    return m;
+}
+
+double(MAX)(double a, double b, double c) {
+    double m = a;
+    if (b > m) m = b;
+    if (c > m) m = c;
+    return m;
+}
+
+void shrinkImage(float **grid, int *nx, int *ny) {
+    if (!grid || !*grid || *nx <= 0 || *ny <= 0) return;
+    long cells = long(*nx) * long(*ny);
+    if (cells <= MAX_CELLS) return;
+    double f = std::sqrt(double(cells) / double(MAX_CELLS));
+    int nx2 = int(double(*nx) / f), ny2 = int(double(*ny) / f);
+    if (nx2 < 1) nx2 = 1;
+    if (ny2 < 1) ny2 = 1;
+    float rowStep = float(*ny) / float(ny2), colStep = float(*nx) / float(nx2);
+    float *out = static_cast<float *>(std::calloc(size_t(nx2) * size_t(ny2), sizeof(float)));
+    if (!out) return;  // keep the full grid rather than lose it
+    std::vector<long> cols(static_cast<size_t>(nx2));
+    for (int j = 0; j < nx2; ++j) cols[size_t(j)] = long(std::floor(float(j) * colStep));
+    for (int i = 0; i < ny2; ++i) {
+        long r = long(std::floor(float(i) * rowStep));
+        if (r >= *ny) continue;
+        const float *src = *grid + size_t(r) * size_t(*nx);
+        float *dst = out + size_t(i) * size_t(nx2);
+        for (int j = 0; j < nx2; ++j)
+            if (cols[size_t(j)] < *nx) dst[j] = src[cols[size_t(j)]];
+    }
+    std::free(*grid);
+    *grid = out;
+    *nx = nx2;
+    *ny = ny2;
+}
+
+void triangulate_reg(SurfaceMesh *m) {
+    if (!m) return;
+    int nx = m->nx, ny = m->ny;
+    long count = nx >= 2 && ny >= 2 ? 2L * (nx - 1) * (ny - 1) : 0;
+    std::free(m->marks);
+    std::free(m->outline_x);
+    std::free(m->outline_y);
+    m->triangles = static_cast<int32_t *>(std::malloc(size_t(count) * 3 * sizeof(int32_t) + 1));
+    m->neighbours = static_cast<int32_t *>(std::malloc(size_t(count) * 3 * sizeof(int32_t) + 1));
+    m->marks = static_cast<unsigned char *>(std::calloc(mark_bytes(count), 1));
+    m->outline_x = static_cast<float *>(std::malloc(5 * sizeof(float)));
+    m->outline_y = static_cast<float *>(std::malloc(5 * sizeof(float)));
+    if (!m->triangles || !m->neighbours || !m->marks) count = 0;
+    m->nb_triangles = int32_t(count);
+    if (m->outline_x && m->outline_y) {
+        const float ox[5] = {0, 0, 1, 1, 0}, oy[5] = {0, 1, 1, 0, 0};
+        std::memcpy(m->outline_x, ox, sizeof ox);
+        std::memcpy(m->outline_y, oy, sizeof oy);
+        m->nb_outline = 5;
+    } else {
+        m->nb_outline = 0;
+    }
+    if (!count) return;
+    int32_t *T = m->triangles, *N = m->neighbours;
+    for (int i = 0; i < ny - 1; ++i) {
+        int32_t g = nx * (ny - i - 2);
+        for (int q = 0; q < nx - 1; ++q) {
+            int32_t t = 2 * (i * (nx - 1) + q);
+            int32_t *a = T + 3 * size_t(t), *na = N + 3 * size_t(t);
+            a[0] = g + q;
+            a[1] = g + nx + q;
+            a[2] = g + q + 1;
+            na[0] = t + 1;
+            na[1] = i == ny - 2 ? -1 : t + 2 * nx - 1;
+            na[2] = q == 0 ? -1 : t - 1;
+            a += 3;
+            na += 3;
+            a[0] = g + nx + q + 1;
+            a[1] = g + q + 1;
+            a[2] = g + nx + q;
+            na[0] = t;
+            na[1] = i == 0 ? -1 : t - 2 * nx + 2;
+            na[2] = q == nx - 2 ? -1 : t + 2;
+        }
+    }
+}
+
+void triangulate_and_finish() {
+    if (setpointer < 0 || setpointer >= SLOTS) return;
+    SurfaceMesh &m = Tria[setpointer];
+    std::free(m.triangles);
+    std::free(m.neighbours);
+    m.triangles = m.neighbours = nullptr;
+    m.nb_triangles = 0;
+    if (Gfx[setpointer].grid_mode != 0) {
+        std::vector<float> pairs(size_t(m.nb_points > 0 ? m.nb_points : 0) * 2);
+        for (int k = 0; k < m.nb_points; ++k) {
+            pairs[2 * size_t(k)] = m.x[k];
+            pairs[2 * size_t(k) + 1] = m.y[k];
+        }
+        TriangulationRecord in{}, out{};
+        in.points = pairs.data();
+        in.point_count = m.nb_points;
+        char switches[] = "znQ";
+        triangulate(switches, &in, &out, nullptr);
+        m.triangles = out.triangles;
+        m.neighbours = out.neighbours;
+        m.nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
+        // The service brings no mark array: the tracing needs a clear one.
+        std::free(m.marks);
+        m.marks = static_cast<unsigned char *>(std::calloc(mark_bytes(m.nb_triangles), 1));
+    } else {
+        triangulate_reg(&m);
+    }
+    m.x_scale = 1.0f;
+    m.aspect_factor = aspect_of(m.x_min, m.x_max, m.y_min, m.y_max);
+    m.smoothing_factor = smoothing_of(m.nx, m.ny);
+}
+
+void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min, float x_max,
+                        float y_min, float y_max) {
+    if (setpointer < 0 || setpointer >= SLOTS || !grid || !*grid || nx <= 0 || ny <= 0) return;
+    shrinkImage(grid, &nx, &ny);
+    SurfaceMesh &m = Tria[setpointer];
+    std::free(m.x);
+    std::free(m.y);
+    std::free(m.z);
+    size_t cells = size_t(nx) * size_t(ny);
+    m.x = static_cast<float *>(std::malloc(cells * sizeof(float) + 1));
+    m.y = static_cast<float *>(std::malloc(cells * sizeof(float) + 1));
+    m.z = static_cast<float *>(std::malloc(cells * sizeof(float) + 1));
+    m.z_min = PLOT_FLT_MAX;
+    m.z_max = -PLOT_FLT_MAX;
+    long kept = 0;
+    if (m.x && m.y && m.z) {
+        double dx = nx > 1 ? double(nx - 1) : 1.0, dy = ny > 1 ? double(ny - 1) : 1.0;
+        const float *g = *grid;
+        for (int j = 0; j < ny; ++j) {
+            float yj = float(double(ny - 1 - j) / dy);
+            for (int k = 0; k < nx; ++k) {
+                float v = g[size_t(j) * size_t(nx) + size_t(k)];
+                if (v == missing) continue;
+                m.x[kept] = float(double(k) / dx);
+                m.y[kept] = yj;
+                m.z[kept] = v;
+                if (v < m.z_min) m.z_min = v;
+                if (v > m.z_max) m.z_max = v;
+                ++kept;
+            }
+        }
+    }
+    Gfx[setpointer].grid_mode = size_t(kept) == cells ? 0 : 2;
+    m.nb_points = int32_t(kept);
+    m.nx = nx;
+    m.ny = ny;
+    m.x_min = x_min;
+    m.x_max = x_max;
+    m.y_min = y_min;
+    m.y_max = y_max;
+    triangulate_and_finish();
+}
+
+void fill_contours_space(float **x, float **y, int count, int kept) {
+    if (kept <= 0) {
+        *x = static_cast<float *>(std::malloc(size_t(count) * sizeof(float) + 1));
+        *y = static_cast<float *>(std::malloc(size_t(count) * sizeof(float) + 1));
+        return;
+    }
+    float *nx = static_cast<float *>(std::realloc(*x, size_t(count) * sizeof(float) + 1));
+    if (nx) *x = nx;
+    float *ny = static_cast<float *>(std::realloc(*y, size_t(count) * sizeof(float) + 1));
+    if (ny) *y = ny;
+    if (!nx || !ny) {  // keep nothing rather than a pair of unequal arrays
+        std::free(*x);
+        std::free(*y);
+        *x = *y = nullptr;
+    }
+}
+
+void fill_label_space(float *, ContourLabel **labels, int count, float) {
+    size_t room = size_t(count > 0 ? count : 0) + 4;
+    ContourLabel *grown = static_cast<ContourLabel *>(std::realloc(*labels, room * sizeof(ContourLabel)));
+    if (grown) *labels = grown;
+}
+
+int contour3(const int32_t *T, const int32_t *N, int n, const float *x, const float *y,
+             const float *z, double level, const unsigned char *marks, float **ox, float **oy,
+             int *count) {
+    *count = 0;
+    if (!ox || !oy || !*ox || !*oy) return 0;
+    TraceWork work;
+    int got = contour3_with(work, T, N, n, x, y, z, level, marks, *ox, *oy, 2 * n);
+    if (got < 0) return 0;
+    *count = got;
+    return 1;
+}
+
+void computecontours(SurfaceMesh *m, float first, float last, float step) {
+    if (!m) return;
+    int slot = setpointer >= 0 && setpointer < SLOTS ? setpointer : 0;
+    const SurfaceDisplay &g = Gfx[slot];
+    long n = m->nb_triangles > 0 ? m->nb_triangles : 0;
+    std::vector<float> wx, wy;
+    TraceWork work;
+    try {
+        wx.resize(size_t(2 * n) + 1);
+        wy.resize(size_t(2 * n) + 1);
+    } catch (const std::bad_alloc &) {
+        std::printf("Out of memory \n");
+        return;
+    }
+    // Arrays of an earlier call that no drawing released.
+    std::free(m->contour_x);
+    std::free(m->contour_y);
+    std::free(m->labels);
+    m->contour_x = m->contour_y = nullptr;
+    m->labels = nullptr;
+    m->nb_contour_points = m->nb_labels = 0;
+    long i = 0;
+    int labels = 0;
+    for (float level = first; level <= last; level += step) {
+        double zl = level;
+        if (g.value_max != g.value_min)
+            zl = m->z_min + (double(level) - g.value_min) * (double(m->z_max) - m->z_min) /
+                                (double(g.value_max) - g.value_min);
+        int got = 0;
+        if (n > 0) {
+            got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z, zl,
+                                m->marks, wx.data(), wy.data(), int(2 * n));
+            if (got < 0) got = 0;
+        }
+        if (got > 0) {
+            fill_contours_space(&m->contour_x, &m->contour_y, int(i + got), int(i));
+            fill_label_space(nullptr, &m->labels, labels, level);
+            if (!m->contour_x || !m->contour_y || !m->labels) {
+                i = 0;
+                labels = 0;
+                break;
+            }
+            ContourLabel &lab = m->labels[labels];
+            set_label_text(lab.text, level);
+            lab.first_point = label_index(i);
+            for (int k = 0; k < got; ++k) {
+                bool sep = wx[size_t(k)] < 0;
+                m->contour_x[i + k] = sep ? SEPARATOR : wx[size_t(k)];
+                m->contour_y[i + k] = sep ? SEPARATOR : wy[size_t(k)];
+            }
+            i += got;
+            lab.last_point = label_index(i - 1);
+            ++labels;
+        }
+        if (!(step > 0)) break;  // a step of 0 or below would never pass the last level
+    }
+    m->nb_contour_points = int32_t(i);
+    m->nb_labels = labels;
+}
+
+void interparraybi(float **grid, int nx, int ny, int oc, int orows, float x_start, float y_start,
+                   float x_span, float y_span, float missing, int nearest) {
+    if (!grid || !*grid || nx < 1 || ny < 1 || oc < 2 || orows < 2) return;
+    float dx = x_span * float(nx - 1) / float(oc - 1), dy = y_span * float(ny - 1) / float(orows - 1);
+    float *out = static_cast<float *>(std::malloc(size_t(oc) * size_t(orows) * sizeof(float)));
+    if (!out) return;
+    const float *g = *grid;
+    auto at = [&](long r, long c) { return g[size_t(r) * size_t(nx) + size_t(c)]; };
+    for (int i = 0; i < orows; ++i) {
+        float r = float(ny - 1) * y_start + float(i) * dy;
+        float *row = out + size_t(i) * size_t(oc);
+        long ri = long(std::trunc(r));
+        if (r < 0 || ri >= ny) {
+            for (int j = 0; j < oc; ++j) row[j] = missing;
+            continue;
+        }
+        for (int j = 0; j < oc; ++j) {
+            float p = float(nx - 1) * x_start + float(j) * dx;
+            long ci = long(std::trunc(p));
+            if (p < 0 || ci >= nx) {
+                row[j] = missing;
+                continue;
+            }
+            if (nearest) {
+                row[j] = at(ri, ci);
+                continue;
+            }
+            long c1 = ci + 1 < nx ? ci + 1 : ci, r1 = ri + 1 < ny ? ri + 1 : ri;
+            float fy = r - float(ri), gy = 1 - fy, fx = p - float(ci), gx = 1 - fx;
+            float TL = at(ri, ci), TR = at(ri, c1), BL = at(r1, ci), BR = at(r1, c1);
+            bool tl = TL != missing, tr = TR != missing, bl = BL != missing, br = BR != missing;
+            float v = missing;
+            if (fy >= gx && tr && bl && br) v = gy * TR + gx * BL + (fy - gx) * BR;
+            else if (fy <= gx && tl && tr && bl) v = (gx - fy) * TL + fx * TR + fy * BL;
+            else if (fy >= fx && tl && bl && br) v = gy * TL + (fy - fx) * BL + fx * BR;
+            else if (fy <= fx && tl && tr && br) v = gx * TL + (fx - fy) * TR + fy * BR;
+            row[j] = v;
+        }
+    }
+    std::free(*grid);
+    *grid = out;
+}
+
+namespace {
+
+// Value k of the array as a double, truncated toward zero for floats.
+double value_at(int type, const void *data, long k) {
+    switch (type) {
+    case 5: return std::trunc(double(static_cast<const float *>(data)[k]));
+    case 7: return std::trunc(static_cast<const double *>(data)[k]);
+    case 21: return double(static_cast<const uint8_t *>(data)[k]);
+    case 22: return double(static_cast<const int16_t *>(data)[k]);
+    case 23: return double(static_cast<const uint16_t *>(data)[k]);
+    case 24: return double(static_cast<const int32_t *>(data)[k]);
+    case 25: return double(static_cast<const uint32_t *>(data)[k]);
+    default: return 0.0;
+    }
+}
+
+bool left_out(int type, double v) { return std::isnan(v) || (type == 5 && v == -8421.0); }
+
+}  // namespace
+
+void anal_hist_sizCMG(int type, int count, const void *data, double *low, double *high) {
+    const bool known = type == 5 || type == 7 || (type >= 21 && type <= 25);
+    if (!known) {
+        *low = DBL_MAX;
+        *high = -DBL_MAX;
+        return;
+    }
+    if (count < 0 || !data) count = 0;
+    double mn = DBL_MAX, mx = -DBL_MAX;
+    if (type == 21) {
+        mn = 0.0;
+        mx = 255.0;
+    } else {
+        bool any = false;
+        for (long k = 0; k < count; ++k) {
+            double v = value_at(type, data, k);
+            if (left_out(type, v)) continue;
+            any = true;
+            if (v < mn) mn = v;
+            if (v > mx) mx = v;
+        }
+        if (!any) {
+            if (type == 22) mn = -32767, mx = 32767;
+            else if (type == 23) mn = 0, mx = 65535;
+            else mn = mx = -DBL_MAX;
+        }
+    }
+    *low = mn;
+    *high = mx;
+    if (mn == mx) return;
+    const long bins = mn >= 0 && mx < 256 ? 256 : 32768;
+    const double scale = double(bins - 1) / (mx - mn);
+    std::vector<long> hist(size_t(bins) + 1, 0);
+    if (type != 7)
+        for (long k = 0; k < count; ++k) {
+            double v = value_at(type, data, k);
+            if (left_out(type, v)) continue;
+            long b = float_to_int<long>(std::floor((v - mn) * scale));
+            if (b < 0) b = 0;
+            if (b >= bins) b = bins;
+            ++hist[size_t(b)];
+        }
+    double total = 0;
+    for (long b = 1; b < bins; ++b) total += double(hist[size_t(b)]);
+    std::vector<char> heavy(size_t(bins) + 1, 0);
+    double remaining = total;
+    if (total > 0) {
+        float inv = float(1.0 / total);
+        for (long b = 1; b < bins; ++b)
+            if (float(hist[size_t(b)]) * inv > 0.04f) {
+                heavy[size_t(b)] = 1;
+                remaining -= double(hist[size_t(b)]);
+            }
+    }
+    long lowIndex = 0, highIndex = bins;
+    double lo = mn, hi = mx;
+    if (remaining > 0) {
+        float inv = float(1.0 / remaining), share = 0.0f;
+        bool lowSet = false;
+        for (long b = 1; b < bins; ++b) {
+            if (heavy[size_t(b)]) continue;
+            share += float(hist[size_t(b)]) * inv;
+            if (!lowSet && share >= 0.01f) {
+                lo = mn + double(b) / scale;
+                lowIndex = b;
+                lowSet = true;
+            }
+            if (share >= 0.98f) {
+                hi = mn + double(b) / scale;
+                highIndex = b;
+                break;
+            }
+        }
+    } else {
+        lowIndex = highIndex = bins / 2;
+    }
+    for (long b = lowIndex; b >= 1; --b)
+        if (b < bins && heavy[size_t(b)]) lo = mn + double(b) / scale;
+    for (long b = highIndex; b <= bins - 1; ++b)
+        if (b >= 1 && heavy[size_t(b)]) hi = mn + double(b) / scale;
+    *low = lo;
+    *high = hi;
+}
+
+// ---- Hooks ----
+
+int Plot_contoursenddots(int window) { return window; }
+int Plot_contoursendregion(int window) { return window; }
+int Plot_contoursendtriangles(int window) { return window; }
+int Update_curve_settings(int colour, int, int, int, int) { return colour; }
+SurfaceMesh *contour_load_labels(SurfaceMesh *mesh, int, int) { return mesh; }
+int surfacestretch_print(int window) { return window; }
+int gifread(int mode, uint16_t *, uint16_t *, uint16_t *, int *, int *, unsigned char **,
+            const char *) {
+    return mode;
+}
+const char *read_tiff_file(const char *path, unsigned char **, int *, int *, uint16_t *,
+                           uint16_t *, uint16_t *, unsigned char *, int) {
+    return path;
+}
+int Krv_lutbaseApply(int number) { return number; }
+PlotLayout *Set_lutdatabase(PlotLayout *layout) { return layout; }
+
+FILE *Plot_filterline(FILE *file, char *line, int *, int *, int *, int *, unsigned char *,
+                      int *end, int) {
+    if (!line) return file;
+    line[0] = '\0';
+    if (!file) {
+        if (end) *end = 1;
+        return file;
+    }
+    size_t n = 0;
+    int c;
+    while ((c = std::fgetc(file)) != EOF && c != '\n')
+        if (n + 1 < size_t(LINE_BUFFER)) line[n++] = char(c);
+    line[n] = '\0';
+    if (c == EOF && end) *end = 1;
+    return file;
+}
+
+}  // namespace surface
+}  // namespace gryvane

@@ -1,0 +1,377 @@
+// Contour computation: grids loaded into a surface slot, their triangulation, iso-lines
+// traced through the triangles (against crossings computed here edge by edge), grid
+// shrinking and resampling, and the automatic display range.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "plot/plot.h"
+#include "plot_fixture.h"
+
+using namespace gryvane::surface;
+
+namespace {
+
+struct Pt {
+    double x, y;
+};
+
+// Releases whatever a slot holds.
+void free_slot(int s) {
+    Tria[s].in_use = 1;
+    clear_DataStructure(s);
+    clear_contour_structures(s);
+}
+
+}  // namespace
+
+class Contours : public PlotRecords {
+protected:
+    void SetUp() override {
+        PlotRecords::SetUp();
+        init_Gfx();
+        setpointer = 0;
+    }
+    void TearDown() override {
+        for (int s = 0; s < SLOTS; ++s) free_slot(s);
+        setpointer = -1;
+        PlotRecords::TearDown();
+    }
+    // Loads a grid (rows from the top) into slot 0 with the extent 0..1 x 0..1.
+    static SurfaceMesh &load(std::vector<float> grid, int nx, int ny, float missing = PLOT_MISSING) {
+        float *g = static_cast<float *>(std::malloc(grid.size() * sizeof(float)));
+        std::memcpy(g, grid.data(), grid.size() * sizeof(float));
+        read_cont_from_net(&g, nx, ny, missing, 0, 1, 0, 1);
+        std::free(g);
+        return Tria[0];
+    }
+    // Traces one level of slot 0 with contour3 into (x, y) entries; separators have x < 0.
+    static std::vector<Pt> trace(double level) {
+        SurfaceMesh &m = Tria[0];
+        std::vector<float> ox(size_t(2 * m.nb_triangles) + 1), oy(ox.size());
+        float *px = ox.data(), *py = oy.data();
+        int count = -1;
+        EXPECT_EQ(contour3(m.triangles, m.neighbours, m.nb_triangles, m.x, m.y, m.z, level, m.marks,
+                           &px, &py, &count),
+                  1);
+        std::vector<Pt> out;
+        for (int k = 0; k < count; ++k) out.push_back({ox[size_t(k)], oy[size_t(k)]});
+        return out;
+    }
+};
+
+TEST_F(Contours, RegularGridTriangulationAndFactors) {
+    SurfaceMesh &m = load({0, 1, 2, 3, 4, 5, 6, 7, 8}, 3, 3);
+    EXPECT_EQ(Gfx[0].grid_mode, 0);
+    ASSERT_EQ(m.nb_triangles, 8);
+    EXPECT_EQ(m.nb_points, 9);
+    const int32_t t0[3] = {3, 6, 4}, n0[3] = {1, 5, -1}, t1[3] = {7, 4, 6}, n1[3] = {0, -1, 2};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.triangles[k], t0[k]);
+        EXPECT_EQ(m.neighbours[k], n0[k]);
+        EXPECT_EQ(m.triangles[3 + k], t1[k]);
+        EXPECT_EQ(m.neighbours[3 + k], n1[k]);
+    }
+    // Every neighbour relation goes both ways and shares two vertices.
+    for (int t = 0; t < m.nb_triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            int u = m.neighbours[3 * t + k];
+            if (u < 0) continue;
+            int back = 0, shared = 0;
+            for (int e = 0; e < 3; ++e) {
+                back += m.neighbours[3 * u + e] == t;
+                for (int f = 0; f < 3; ++f) shared += m.triangles[3 * u + e] == m.triangles[3 * t + f];
+            }
+            EXPECT_EQ(back, 1) << t << " " << u;
+            EXPECT_EQ(shared, 2) << t << " " << u;
+        }
+    EXPECT_EQ(m.marks[0], 0);
+    EXPECT_EQ(m.marks[1], 0);
+    EXPECT_EQ(m.nb_outline, 5);
+    EXPECT_EQ(m.x[1], 0.5f);   // row 0 is the top: y = 1
+    EXPECT_EQ(m.y[1], 1.0f);
+    EXPECT_EQ(m.y[7], 0.0f);
+    EXPECT_FLOAT_EQ(m.smoothing_factor, 0.95f * 0.95f);
+    EXPECT_EQ(m.x_scale, 1.0f);
+    EXPECT_EQ(m.z_min, 0.0f);
+    EXPECT_EQ(m.z_max, 8.0f);
+
+    struct {
+        float x0, x1, y0, y1, aspect;
+    } extents[] = {{0, 100, 0, 5, 10.0f}, {0, 5, 0, 100, 0.1f}, {0, 50, 0, 10, 1.0f}, {0, 1, 0, 1, 1.0f}};
+    for (auto &e : extents) {
+        float *g = static_cast<float *>(std::calloc(4, sizeof(float)));
+        read_cont_from_net(&g, 2, 2, PLOT_MISSING, e.x0, e.x1, e.y0, e.y1);
+        std::free(g);
+        EXPECT_EQ(Tria[0].aspect_factor, e.aspect) << e.x1 << " x " << e.y1;
+    }
+}
+
+TEST_F(Contours, MissingCellGoesToTheTriangulationHook) {
+    SurfaceMesh &m = load({1, 2, 3, 4, PLOT_MISSING, 6, 7, 8, 9}, 3, 3);
+    EXPECT_EQ(Gfx[0].grid_mode, 2);
+    EXPECT_EQ(m.nb_points, 8);
+    EXPECT_EQ(m.z[4], 6.0f);  // the points after the missing cell move up
+    EXPECT_EQ(m.nb_triangles, 0);  // the hook triangulates nothing
+    ASSERT_NE(m.marks, nullptr);
+    EXPECT_EQ(m.marks[0], 0);
+    computecontours(&m, 1.5f, 8.5f, 1.0f);
+    EXPECT_EQ(m.nb_contour_points, 0);
+    EXPECT_EQ(m.nb_labels, 0);
+}
+
+TEST_F(Contours, ShrinkKeepsOneFactorOnBothAxes) {
+    struct {
+        int nx, ny, nx2, ny2;
+    } rows[] = {{1000, 600, 1000, 600}, {1000, 601, 999, 600}, {2000, 2000, 774, 774}, {3000, 10, 3000, 10}};
+    for (auto &r : rows) {
+        size_t cells = size_t(r.nx) * size_t(r.ny);
+        float *g = static_cast<float *>(std::malloc(cells * sizeof(float)));
+        for (size_t k = 0; k < cells; ++k) g[k] = float(k % size_t(r.nx)) + 10000.0f * float(k / size_t(r.nx));
+        int nx = r.nx, ny = r.ny;
+        float *before = g;
+        shrinkImage(&g, &nx, &ny);
+        EXPECT_EQ(nx, r.nx2);
+        EXPECT_EQ(ny, r.ny2);
+        if (r.nx != r.nx2) {
+            EXPECT_NE(g, before);
+            // Output cell (i, j) holds input (floor(i * ny / ny'), floor(j * nx / nx')).
+            for (int i : {0, 1, ny / 2, ny - 1})
+                for (int j : {0, 1, nx / 2, nx - 1}) {
+                    int si = int(std::floor(float(i) * (float(r.ny) / float(ny))));
+                    int sj = int(std::floor(float(j) * (float(r.nx) / float(nx))));
+                    EXPECT_EQ(g[size_t(i) * size_t(nx) + size_t(j)], float(sj) + 10000.0f * float(si)) << i << "," << j;
+                }
+        }
+        std::free(g);
+    }
+}
+
+TEST_F(Contours, ClosedRingAroundAPeak) {
+    load({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0}, 4, 4);
+    std::vector<Pt> got = trace(0.5);
+    const double s = 1.0 / 6, t = 1.0 / 3, h = 0.5, u = 2.0 / 3, f = 5.0 / 6;
+    const Pt want[15] = {{s, s}, {t, s}, {h, s}, {u, s}, {f, t}, {f, h}, {f, u}, {f, f},
+                         {u, f}, {h, f}, {t, f}, {s, u}, {s, h}, {s, t}, {s, s}};
+    ASSERT_EQ(got.size(), 16u);
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_NEAR(got[size_t(k)].x, want[k].x, 1e-6) << k;
+        EXPECT_NEAR(got[size_t(k)].y, want[k].y, 1e-6) << k;
+    }
+    EXPECT_LT(got[15].x, 0);
+}
+
+TEST_F(Contours, RampThroughCellsAndThroughGridPoints) {
+    std::vector<float> ramp;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) ramp.push_back(float(c));
+    load(ramp, 4, 4);
+    std::vector<Pt> mid = trace(1.5);
+    ASSERT_EQ(mid.size(), 8u);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_NEAR(mid[size_t(k)].x, 0.5, 1e-6) << k;
+        EXPECT_NEAR(mid[size_t(k)].y, 1.0 - k / 6.0, 1e-6) << k;
+    }
+    EXPECT_LT(mid[7].x, 0);
+    // Through the grid points of column 1: each edge lying on the level once.
+    std::vector<Pt> on = trace(1.0);
+    ASSERT_EQ(on.size(), 5u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(on[size_t(k)].x, 1.0 / 3, 1e-6) << k;
+        EXPECT_NEAR(on[size_t(k)].y, k / 3.0, 1e-6) << k;
+    }
+    EXPECT_LT(on[4].x, 0);
+}
+
+// Every traced point is the crossing of an edge whose ends lie strictly on both sides of
+// the level, and every such edge is crossed once (a closed piece repeats its first point).
+TEST_F(Contours, TracedPointsAreTheEdgeCrossings) {
+    const int nx = 31, ny = 23;
+    std::vector<float> grid;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            double x = c / double(nx - 1), y = r / double(ny - 1);
+            grid.push_back(float(std::sin(6.1 * x) * std::cos(4.3 * y) + 0.4 * x - 0.2 * y));
+        }
+    SurfaceMesh &m = load(grid, nx, ny);
+    for (double level : {-0.613, -0.2, 0.0137, 0.35, 0.91}) {
+        std::set<std::pair<int, int>> edges;
+        std::vector<Pt> want;
+        for (int t = 0; t < m.nb_triangles; ++t)
+            for (int k = 0; k < 3; ++k) {
+                int a = m.triangles[3 * t + k], b = m.triangles[3 * t + (k + 1) % 3];
+                if ((m.z[a] - level) * (m.z[b] - level) >= 0) continue;
+                if (!edges.insert({std::min(a, b), std::max(a, b)}).second) continue;
+                double w = (level - m.z[a]) / (double(m.z[b]) - m.z[a]);
+                want.push_back({m.x[a] + w * (m.x[b] - m.x[a]), m.y[a] + w * (m.y[b] - m.y[a])});
+            }
+        std::vector<Pt> got = trace(level), points;
+        size_t start = 0;
+        for (size_t k = 0; k < got.size(); ++k) {
+            if (got[k].x >= 0) continue;
+            size_t end = k;
+            bool closed = end - start > 2 && got[start].x == got[end - 1].x && got[start].y == got[end - 1].y;
+            for (size_t j = start; j < end - (closed ? 1 : 0); ++j) points.push_back(got[j]);
+            start = k + 1;
+        }
+        EXPECT_EQ(start, got.size()) << "the last piece ends with a separator";
+        ASSERT_EQ(points.size(), want.size()) << level;
+        std::vector<bool> used(points.size(), false);
+        for (const Pt &p : want) {
+            bool found = false;
+            for (size_t j = 0; j < points.size() && !found; ++j)
+                if (!used[j] && std::fabs(points[j].x - p.x) < 2e-6 && std::fabs(points[j].y - p.y) < 2e-6)
+                    used[j] = found = true;
+            EXPECT_TRUE(found) << level << " (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+TEST_F(Contours, LevelsLabelsAndSeparators) {
+    std::vector<float> ramp;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) ramp.push_back(float(c) * 10.0f);
+    SurfaceMesh &m = load(ramp, 4, 4);
+    Gfx[0].value_min = 0;
+    Gfx[0].value_max = 3;  // levels are given in 0..3 and mapped onto 0..30
+    computecontours(&m, 0.5f, 1.5f, 1.0f);
+    ASSERT_EQ(m.nb_labels, 2);
+    ASSERT_EQ(m.nb_contour_points, 16);
+    EXPECT_EQ(m.labels[0].first_point, 0);
+    EXPECT_EQ(m.labels[0].last_point, 7);
+    EXPECT_EQ(m.labels[1].first_point, 8);
+    EXPECT_EQ(m.labels[1].last_point, 15);
+    EXPECT_STREQ(m.labels[0].text, "0.5");
+    EXPECT_STREQ(m.labels[1].text, "1.5");
+    EXPECT_EQ(m.contour_x[7], SEPARATOR);
+    EXPECT_EQ(m.contour_y[7], SEPARATOR);
+    EXPECT_NEAR(m.contour_x[0], 1.0 / 6, 1e-6);   // 0.5 of 0..3 is 5 of 0..30
+    EXPECT_NEAR(m.contour_x[8], 0.5, 1e-6);
+
+    // The window's label format, cut to 11 characters; an unusable one falls back.
+    char *format = strdup("%.9f");
+    std::free(GRWIN->contourLabelFormat);
+    GRWIN->contourLabelFormat = format;
+    computecontours(&m, 1.0f / 3, 1.0f / 3, 1.0f);
+    ASSERT_EQ(m.nb_labels, 1);
+    EXPECT_STREQ(m.labels[0].text, "0.333333343");
+    std::strcpy(format, "level");
+    computecontours(&m, 1.5f, 1.5f, 1.0f);
+    EXPECT_STREQ(m.labels[0].text, "1.5");
+
+    computecontours(&m, 2.0f, 1.0f, 1.0f);  // first level above the last
+    EXPECT_EQ(m.nb_contour_points, 0);
+    EXPECT_EQ(m.nb_labels, 0);
+    computecontours(&m, 0.5f, 2.5f, 0.0f);  // no step: the first level only
+    EXPECT_EQ(m.nb_labels, 1);
+    EXPECT_EQ(m.nb_contour_points, 8);
+    computecontours(&m, 0.5f, 2.5f, -1.0f);
+    EXPECT_EQ(m.nb_labels, 1);
+}
+
+TEST_F(Contours, LabelIndexesStopAt32767) {
+    // Stripes crossing every cell: each level alone passes 32,767 points.
+    const int nx = 200, ny = 200;
+    std::vector<float> grid;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) grid.push_back(float(c % 2));
+    SurfaceMesh &m = load(grid, nx, ny);
+    Gfx[0].value_min = 0;
+    Gfx[0].value_max = 1;
+    computecontours(&m, 0.1f, 0.9f, 0.2f);
+    ASSERT_EQ(m.nb_labels, 5);
+    EXPECT_GT(m.nb_contour_points, 32767);
+    for (int k = 0; k < m.nb_labels; ++k) {
+        EXPECT_GE(m.labels[k].first_point, 0) << k;
+        EXPECT_LE(m.labels[k].first_point, m.labels[k].last_point) << k;
+    }
+    EXPECT_EQ(m.labels[m.nb_labels - 1].last_point, 32767);
+}
+
+TEST_F(Contours, AutomaticRangeFromTheHistogram) {
+    double lo = 0, hi = 0;
+    std::vector<uint8_t> zeros(100, 0);
+    anal_hist_sizCMG(21, 100, zeros.data(), &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 255);
+    std::vector<float> same(50, 5.7f);
+    anal_hist_sizCMG(5, 50, same.data(), &lo, &hi);
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 5);
+    int16_t none = 0;
+    anal_hist_sizCMG(22, 0, &none, &lo, &hi);
+    EXPECT_EQ(lo, -32767);
+    EXPECT_EQ(hi, 32767);
+    anal_hist_sizCMG(23, 0, &none, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 65535);
+    anal_hist_sizCMG(5, 0, same.data(), &lo, &hi);
+    EXPECT_EQ(lo, -DBL_MAX);
+    EXPECT_EQ(hi, -DBL_MAX);
+    anal_hist_sizCMG(99, 50, same.data(), &lo, &hi);
+    EXPECT_EQ(lo, DBL_MAX);
+    EXPECT_EQ(hi, -DBL_MAX);
+
+    // Values 0..32767 once each (scale 1: a bin is a value), -8421 left out of floats.
+    std::vector<int16_t> ramp;
+    for (int v = 0; v <= 32767; ++v) ramp.push_back(int16_t(v));
+    anal_hist_sizCMG(22, int(ramp.size()), ramp.data(), &lo, &hi);
+    // 1 % and 98 % of the counted bins 1..32767.
+    EXPECT_NEAR(lo, 328, 1.0);
+    EXPECT_NEAR(hi, 32112, 1.0);
+    // A value above the 98 % point holding more than 4 % of the values becomes the top.
+    std::vector<int16_t> heavy = ramp;
+    heavy.insert(heavy.end(), 2000, int16_t(32500));
+    anal_hist_sizCMG(22, int(heavy.size()), heavy.data(), &lo, &hi);
+    EXPECT_NEAR(hi, 32500, 1e-9);
+    // ... and one below the 1 % point the bottom.
+    std::vector<int16_t> low = ramp;
+    low.insert(low.end(), 2000, int16_t(100));
+    anal_hist_sizCMG(22, int(low.size()), low.data(), &lo, &hi);
+    EXPECT_NEAR(lo, 100, 1e-9);
+
+    std::vector<float> floats = {-8421.0f, 1.9f, 2.5f, 10.2f, NAN};
+    anal_hist_sizCMG(5, int(floats.size()), floats.data(), &lo, &hi);
+    EXPECT_GE(lo, 1.0);
+    EXPECT_LE(hi, 10.0);
+    std::vector<double> doubles = {3.9, 7.2};
+    anal_hist_sizCMG(7, 2, doubles.data(), &lo, &hi);  // not binned: the extremes
+    EXPECT_EQ(lo, 3);
+    EXPECT_EQ(hi, 7);
+}
+
+TEST_F(Contours, ResamplingNearestAndOnTwoTriangles) {
+    // 3 x 2 grid: value = 10 * row + column.
+    const float M = PLOT_MISSING;
+    auto grid = [](std::vector<float> v) {
+        float *g = static_cast<float *>(std::malloc(v.size() * sizeof(float)));
+        std::memcpy(g, v.data(), v.size() * sizeof(float));
+        return g;
+    };
+    float *g = grid({0, 1, 2, 10, 11, 12});
+    interparraybi(&g, 3, 2, 5, 3, 0, 0, 1, 1, M, 0);
+    const float linear[15] = {0, 0.5f, 1, 1.5f, 2, 5, 5.5f, 6, 6.5f, 7, 10, 10.5f, 11, 11.5f, 12};
+    for (int k = 0; k < 15; ++k) EXPECT_NEAR(g[k], linear[k], 1e-5) << k;
+    std::free(g);
+    g = grid({0, 1, 2, 10, 11, 12});
+    interparraybi(&g, 3, 2, 5, 3, 0, 0, 1, 1, M, 1);
+    const float nearest[15] = {0, 0, 1, 1, 2, 0, 0, 1, 1, 2, 10, 10, 11, 11, 12};
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(g[k], nearest[k]) << k;
+    std::free(g);
+    // A missing corner: the other diagonal where it can serve, else missing.
+    g = grid({0, 1, M, 11});
+    interparraybi(&g, 2, 2, 3, 3, 0, 0, 1, 1, M, 0);
+    EXPECT_EQ(g[0], 0);
+    EXPECT_NEAR(g[3 + 2], 6, 1e-5);  // middle row, right: between TR... on TL, TR, BR
+    EXPECT_EQ(g[6], M);              // the missing corner itself
+    std::free(g);
+    EXPECT_EQ((MIN)(3, 1, 2), 1);
+    EXPECT_EQ((MAX)(3, 1, 5), 5);
+}
