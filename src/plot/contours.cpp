@@ -148,17 +148,21 @@ private:
         return -1;
     }
 
+    // Stores the separator that ends a direction at pos, kept inside the work arrays.
+    long separator(long pos) const {
+        const long last = 2 * n_ + 1;
+        if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
+        bx_[pos] = by_[pos] = -1.0f;
+        return pos;
+    }
+
     // One direction of a trace from triangle t entered through edge k, storing from
     // position pos + dir onwards; returns the position of its separator.
     long walk(long t, int k, long pos, int dir) {
         const long last = 2 * n_ + 1;
         for (;;) {
             pos += dir;
-            if (pos <= 0 || pos >= last) {  // the ends of the work arrays
-                pos = pos <= 0 ? 0 : last;
-                bx_[pos] = by_[pos] = -1.0f;
-                return pos;
-            }
+            if (pos <= 0 || pos >= last) return separator(pos);  // the ends of the work arrays
             const int32_t *v = T_ + 3 * t;
             int j = -1, a = 0, b = 0;
             for (int s = 1; s <= 2; ++s) {
@@ -184,12 +188,7 @@ private:
                     next = turn(t, vtx, N_[3 * t + (kv + 1) % 3], 1, &nextEntry, &border);
                     if (next < 0 && border)
                         next = turn(t, vtx, N_[3 * t + (kv + 2) % 3], 2, &nextEntry, &border);
-                    if (next < 0) {
-                        pos += dir;
-                        if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
-                        bx_[pos] = by_[pos] = -1.0f;
-                        return pos;
-                    }
+                    if (next < 0) return separator(pos + dir);
                     t = next;
                     k = nextEntry;
                     continue;
@@ -200,21 +199,12 @@ private:
                 next = N_[3 * t + k];
                 pos -= dir;  // nothing stored in this triangle
             }
-            if (next < 0 || next >= n_ || marked(M_, next)) {
-                pos += dir;
-                if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
-                bx_[pos] = by_[pos] = -1.0f;
-                return pos;
-            }
+            if (next < 0 || next >= n_ || marked(M_, next)) return separator(pos + dir);
             int entry = -1;
             for (int e = 0; e < 3; ++e)
                 if (N_[3 * next + e] == t) entry = e;
-            if (entry < 0) {  // neighbours that do not point back: end the piece here
-                pos += dir;
-                if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
-                bx_[pos] = by_[pos] = -1.0f;
-                return pos;
-            }
+            // Neighbours that do not point back: end the piece here.
+            if (entry < 0) return separator(pos + dir);
             t = next;
             k = entry;
         }
@@ -246,21 +236,24 @@ void set_label_text(char *out, float level) {
 
 int16_t label_index(long i) { return int16_t(i > 32767 ? 32767 : (i < 0 ? 0 : i)); }
 
-float aspect_of(float x_min, float x_max, float y_min, float y_max) {
-    float r = (x_max - x_min) / (y_max - y_min);
-    if (r < 0.1f) return 0.1f;
-    if (r > 10.0f) return 10.0f;
-    return 1.0f;
-}
-
-float smoothing_of(int nx, int ny) {
-    int m = nx < ny ? nx : ny;
-    if (m < 2) m = 2;
-    float s = float(1.9 / (m - 1));
-    return s * s;
-}
-
 }  // namespace
+
+void set_mesh_factors(SurfaceMesh *m) {
+    float r = (m->x_max - m->x_min) / (m->y_max - m->y_min);
+    m->aspect_factor = r < 0.1f ? 0.1f : (r > 10.0f ? 10.0f : 1.0f);
+    int least = m->nx < m->ny ? m->nx : m->ny;
+    float s = float(1.9 / double(least > 1 ? least - 1 : 1));
+    m->smoothing_factor = s * s;
+}
+
+void display_from_mesh(SurfaceDisplay *g, const SurfaceMesh &m) {
+    g->x_min = m.x_min;
+    g->x_max = m.x_max;
+    g->y_min = m.y_min;
+    g->y_max = m.y_max;
+    g->value_min = m.z_min;
+    g->value_max = m.z_max;
+}
 
 double(MIN)(double a, double b, double c) {
     double m = a;
@@ -350,6 +343,22 @@ void triangulate_reg(SurfaceMesh *m) {
     }
 }
 
+void triangulate_points(SurfaceMesh *m) {
+    std::vector<float> pairs(size_t(m->nb_points > 0 ? m->nb_points : 0) * 2);
+    for (int k = 0; k < m->nb_points; ++k) {
+        pairs[2 * size_t(k)] = m->x[k];
+        pairs[2 * size_t(k) + 1] = m->y[k];
+    }
+    TriangulationRecord in{}, out{};
+    in.points = pairs.data();
+    in.point_count = m->nb_points;
+    char switches[] = "znQ";
+    triangulate(switches, &in, &out, nullptr);
+    m->triangles = out.triangles;
+    m->neighbours = out.neighbours;
+    m->nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
+}
+
 void triangulate_and_finish() {
     if (setpointer < 0 || setpointer >= SLOTS) return;
     SurfaceMesh &m = Tria[setpointer];
@@ -358,19 +367,7 @@ void triangulate_and_finish() {
     m.triangles = m.neighbours = nullptr;
     m.nb_triangles = 0;
     if (Gfx[setpointer].grid_mode != 0) {
-        std::vector<float> pairs(size_t(m.nb_points > 0 ? m.nb_points : 0) * 2);
-        for (int k = 0; k < m.nb_points; ++k) {
-            pairs[2 * size_t(k)] = m.x[k];
-            pairs[2 * size_t(k) + 1] = m.y[k];
-        }
-        TriangulationRecord in{}, out{};
-        in.points = pairs.data();
-        in.point_count = m.nb_points;
-        char switches[] = "znQ";
-        triangulate(switches, &in, &out, nullptr);
-        m.triangles = out.triangles;
-        m.neighbours = out.neighbours;
-        m.nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
+        triangulate_points(&m);
         // The service brings no mark array: the tracing needs a clear one.
         std::free(m.marks);
         m.marks = static_cast<unsigned char *>(std::calloc(mark_bytes(m.nb_triangles), 1));
@@ -378,8 +375,7 @@ void triangulate_and_finish() {
         triangulate_reg(&m);
     }
     m.x_scale = 1.0f;
-    m.aspect_factor = aspect_of(m.x_min, m.x_max, m.y_min, m.y_max);
-    m.smoothing_factor = smoothing_of(m.nx, m.ny);
+    set_mesh_factors(&m);
 }
 
 void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min, float x_max,

@@ -66,6 +66,12 @@ void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min
 // Triangulates the current slot's points (regular grid or the triangulation hook) and sets
 // its display factors.
 void triangulate_and_finish();
+// The mesh's points (x, y) through the triangulation hook; the mesh takes its triangles.
+void triangulate_points(SurfaceMesh *m);
+// aspect_factor and smoothing_factor from the mesh's extent and size.
+void set_mesh_factors(SurfaceMesh *m);
+// The display record takes the mesh's extent and value range.
+void display_from_mesh(SurfaceDisplay *g, const SurfaceMesh &m);
 void computecontours(SurfaceMesh *mesh, float first, float last, float step);
 int contour3(const int32_t *triangles, const int32_t *neighbours, int count, const float *x,
              const float *y, const float *z, double level, const unsigned char *marks,

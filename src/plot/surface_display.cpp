@@ -100,12 +100,7 @@ void Plot_Contour_Valuesnet(float **data, int nx, int ny, float missing_value, f
     read_cont_from_net(data, nx, ny, missing_value, x_min, x_max, y_min, y_max);
 
     if (!keep_extent) {
-        g.x_min = m.x_min;
-        g.x_max = m.x_max;
-        g.y_min = m.y_min;
-        g.y_max = m.y_max;
-        g.value_min = m.z_min;
-        g.value_max = m.z_max;
+        display_from_mesh(&g, m);
         xplot_limit_map(n, g.x_min, g.x_max, g.y_min, g.y_max);
         xplot_limit(n, g.x_min, g.x_max, g.y_min, g.y_max);
     } else {

@@ -112,41 +112,18 @@ bool load_points(int w, int n, const float *x, const float *y, const float *z, b
         m.x[k] = float((double(m.x[k]) - m.x_min) * rx);
         m.y[k] = float((double(m.y[k]) - m.y_min) * ry);
     }
-    std::vector<float> pairs(size_t(n) * 2);
-    for (int k = 0; k < n; ++k) {
-        pairs[2 * size_t(k)] = m.x[k];
-        pairs[2 * size_t(k) + 1] = m.y[k];
-    }
-    TriangulationRecord in{}, out{};
-    in.points = pairs.data();
-    in.point_count = n;
-    char switches[] = "znQ";
-    triangulate(switches, &in, &out, nullptr);
-    m.triangles = out.triangles;
-    m.neighbours = out.neighbours;
-    m.nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
+    triangulate_points(&m);
     return true;
 }
 
 // Factors, display record, marks; the caller chooses x_scale.
 void finish_points(int w, float x_scale) {
     SurfaceMesh &m = Tria[setpointer];
-    m.aspect_factor = 1.0f;
     m.x_scale = x_scale;
-    float r = (m.x_max - m.x_min) / (m.y_max - m.y_min);
-    if (r < 0.1f) m.aspect_factor = 0.1f;
-    if (r > 10.0f) m.aspect_factor = 10.0f;
-    int mm = m.nx < m.ny ? m.nx : m.ny;
-    float s = float(1.9 / double(mm > 1 ? mm - 1 : 1));
-    m.smoothing_factor = s * s;
+    set_mesh_factors(&m);
     SurfaceDisplay &g = Gfx[setpointer];
     g.grid_mode = 1;
-    g.x_min = m.x_min;
-    g.x_max = m.x_max;
-    g.y_min = m.y_min;
-    g.y_max = m.y_max;
-    g.value_min = m.z_min;
-    g.value_max = m.z_max;
+    display_from_mesh(&g, m);
     g.window = w;
     x_min[w] = m.x_min;
     x_max[w] = m.x_max;
