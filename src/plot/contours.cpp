@@ -527,14 +527,14 @@ void interparraybi(float **grid, int nx, int ny, int oc, int orows, float x_star
     for (int i = 0; i < orows; ++i) {
         float r = float(ny - 1) * y_start + float(i) * dy;
         float *row = out + size_t(i) * size_t(oc);
-        long ri = long(std::trunc(r));
+        long ri = float_to_int<long>(std::trunc(r));
         if (r < 0 || ri >= ny) {
             for (int j = 0; j < oc; ++j) row[j] = missing;
             continue;
         }
         for (int j = 0; j < oc; ++j) {
             float p = float(nx - 1) * x_start + float(j) * dx;
-            long ci = long(std::trunc(p));
+            long ci = float_to_int<long>(std::trunc(p));
             if (p < 0 || ci >= nx) {
                 row[j] = missing;
                 continue;

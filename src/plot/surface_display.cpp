@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/numeric.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
 #include "workspace/workspace.h"
@@ -20,7 +21,7 @@ bool valid(int n) { return n >= 0 && n < PLOT_WINDOWS; }
 int slot_now() { return setpointer >= 0 && setpointer < SLOTS ? setpointer : 0; }
 
 // v + 0.5 truncated toward zero.
-int rounded(float v) { return int(std::trunc(double(v) + 0.5)); }
+int rounded(float v) { return float_to_int<int>(std::trunc(double(v) + 0.5)); }
 
 }  // namespace
 

@@ -171,6 +171,15 @@ TEST_F(SurfaceWindow, GridAxesUnitsAndAccumulatedExtent) {
     EXPECT_EQ(std::string(GRAPH[4].yUnits).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(GRAPH[4].map.nearestPixel, 0);
     std::free(g);
+
+    // A plot window's table menu: the window becomes current and gets the table.
+    plot_set_newlut(mainplotwindow[3].drawing, 12);
+    EXPECT_EQ(windownum, 3);
+    EXPECT_EQ(USER_LUT.lut_number, 3);
+    EXPECT_EQ(GRAPH[3].map.red[0], 50);  // colorsp's first colour
+    plot_set_newlut(mainplotwindow[4].drawing, 0);  // the table database: nothing loaded
+    EXPECT_EQ(windownum, 4);
+    EXPECT_EQ(USER_LUT.lut_number, 3);
 }
 
 TEST_F(SurfaceWindow, ScatteredPointsHandedToTheMap) {
