@@ -144,3 +144,10 @@ inline std::string mosaic_call_args(const char *fileName, const char *baseName, 
                      label ? label : "");
 }
 }  // namespace gryvane
+
+// 3.75 micron albedo of the red plane and water vapour content at one pixel, from the
+// column and row ratios of a data set to the 1 km atmospheric planes, the source row and
+// column, the pixel geometry and the seven thermal inputs; 9999 without those planes.
+void compute_all_for_thermal(float columnRatio, float rowRatio, int row, int column,
+                             const float *geometry, const float *inputs, float *albedo,
+                             float *water);

@@ -50,3 +50,11 @@ int ndvi_level1bRAW(const char *fileName, unsigned char **red, unsigned char **g
     gryvane::note_call("ndvi_level1bRAW", gryvane::product_call_args(fileName, red, green, blue, a, b));
     return 0;
 }
+
+// Stand-in: the atmospheric planes of the thermal products are never loaded here, so
+// both results say so.
+void compute_all_for_thermal(float, float, int, int, const float *, const float *, float *albedo,
+                             float *water) {
+    *albedo = 9999.0f;
+    *water = 9999.0f;
+}
