@@ -178,6 +178,21 @@ void value_part(std::string &text, const SdsPixelRecord &e, const char *lead, do
     }
 }
 
+// Item k of a list or two-index block: a bit string for a quality set (false), else the
+// value part (true: the calibration parts may follow).
+bool item(std::string &text, const SdsPixelRecord &e, const char *lead, int k,
+          const std::vector<long> &ints) {
+    if (e.is_quality) {
+        std::string bits;
+        convert_binary(ints[size_t(k)], bits, e.value_size);
+        appendf(text, "%s: %s", lead, bits.c_str());
+        return false;
+    }
+    value_part(text, e, lead, value_of(e, k), ints[size_t(k)],
+               e.band_names ? get_bandname(k, e.band_names) : nullptr);
+    return true;
+}
+
 void level1b_block(std::string &text, const SdsPixelRecord &e, int n, const std::vector<long> &ints,
                    int position, int row, int column, double lat, double lon, const char *fileName,
                    float geometry[6], float thermal[7], float ratios[2]) {
@@ -270,13 +285,7 @@ void list_block(std::string &text, const SdsPixelRecord &e, int v, int n, const 
     for (int k = 0; k < n; ++k) {
         char lead[32];
         snprintf(lead, sizeof lead, "     %2d", k + 1);
-        if (e.is_quality) {
-            std::string bits;
-            convert_binary(ints[size_t(k)], bits, e.value_size);
-            appendf(text, "%s: %s", lead, bits.c_str());
-        } else {
-            value_part(text, e, lead, value_of(e, k), ints[size_t(k)],
-                       e.band_names ? get_bandname(k, e.band_names) : nullptr);
+        if (item(text, e, lead, k, ints)) {
             const float fill = e.fill_values ? attribute(e.fill_values, k, layers) : 8421.0f;
             if (value_of(e, k) != double(fill))
                 calibration_parts(text, e, k, ints[size_t(k)], layers, "     %9.3f");
@@ -295,13 +304,7 @@ void two_index_block(std::string &text, const SdsPixelRecord &e, int v, int n,
         if (k > 0 && in == 0 && text.back() != '\n') text += "\n";
         char lead[32];
         snprintf(lead, sizeof lead, "     %2d %2d", outer + 1, in + 1);
-        if (e.is_quality) {
-            std::string bits;
-            convert_binary(ints[size_t(k)], bits, e.value_size);
-            appendf(text, "%s: %s", lead, bits.c_str());
-        } else {
-            value_part(text, e, lead, value_of(e, k), ints[size_t(k)],
-                       e.band_names ? get_bandname(k, e.band_names) : nullptr);
+        if (item(text, e, lead, k, ints)) {
             // The attribute arrays have one entry per inner index.
             const float fill = e.fill_values ? attribute(e.fill_values, k, inner) : 8421.0f;
             if (value_of(e, k) != double(fill)) {
