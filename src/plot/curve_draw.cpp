@@ -120,8 +120,11 @@ bool AnalTestMem(int x, int y, int style) {
     return true;
 }
 
-void handle_last_mark(float headFactor, PlotLayout *L, int slot, int count, DeviceSegment *segs,
-                      int last, int kind) {
+namespace {
+
+// The end of a run; `barHist` says whether bar-histogram drawing replaces the line.
+void last_mark(float headFactor, PlotLayout *L, int slot, int count, DeviceSegment *segs,
+               int last, int kind, bool barHist) {
     if (!(count > 0 || last == 0)) return;
     const PlotWindowRecord &W = *GRWIN;
     const CurveData &c = W.curves[slot];
@@ -138,7 +141,7 @@ void handle_last_mark(float headFactor, PlotLayout *L, int slot, int count, Devi
             if (may_mark(e.x2, e.y2, W.markerStyle[slot])) marker_at(L, slot, e.x2, e.y2);
         }
     }
-    if (count > 0 && !W.barHist[slot] && !W.lineOff[slot]) {
+    if (count > 0 && !barHist && !W.lineOff[slot]) {
         draw_segments(L, slot, segs, total);
         if (kind == 4 || kind == 5) {
             int k = std::max(to_int(float(L->dev.borderPad) * headFactor), 5);
@@ -153,7 +156,19 @@ void handle_last_mark(float headFactor, PlotLayout *L, int slot, int count, Devi
     }
 }
 
-void DrawData(PlotLayout *L) {
+}  // namespace
+
+void handle_last_mark(float headFactor, PlotLayout *L, int slot, int count, DeviceSegment *segs,
+                      int last, int kind) {
+    last_mark(headFactor, L, slot, count, segs, last, kind, GRWIN->barHist[slot] != 0);
+}
+
+namespace {
+
+// The 2-D curves, or with `threeD` the curves the 3-D mode made (kinds 3 and 5): those
+// are drawn without bars, bar histograms or marker declutter, and an arrow of kind 5
+// holds its tip itself instead of a direction.
+void draw_curves(PlotLayout *L, bool threeD) {
     PlotWindowRecord &W = *GRWIN;
     int most = 100;
     for (int i = 0; i < PLOT_CURVES; ++i)
@@ -163,10 +178,10 @@ void DrawData(PlotLayout *L) {
     if (!buf) return;
     for (int i = 0; i < PLOT_CURVES; ++i) {
         int kind = W.kind[i];
-        if (is3dtype(kind) || !is_a_curve(i, windownum)) continue;
+        if ((is3dtype(kind) != 0) != threeD || !is_a_curve(i, windownum)) continue;
         const CurveData &c = W.curves[i];
         if (!c.x || !c.y || c.count <= 0) continue;
-        bool bar = W.bar[i] != 0, arrow = kind == 4;
+        bool bar = !threeD && W.bar[i] != 0, arrow = kind == 4 || kind == 5;
         int s = W.step[i] <= 0 ? 1 : W.step[i];
         if (bar) s *= 2;
         int n = c.count;
@@ -179,14 +194,15 @@ void DrawData(PlotLayout *L) {
             s *= 2;
             j = 1;
         }
-        AnalDataHisto(i, L);
+        if (threeD) ANALHISTO.active = 0;
+        else AnalDataHisto(i, L);
         int count = 0, last = 0, marked = -1;
-        int hb = W.barHist[i];
+        int hb = threeD ? 0 : W.barHist[i];
         bool firstBar = true;
         int lastX = L->left, lastY = L->bottom;
         float prevRight = 0.0f, width = 0.0f;
         auto flush = [&]() {
-            handle_last_mark(h, L, i, count, buf, last, kind);
+            last_mark(h, L, i, count, buf, last, kind, hb != 0);
             count = 0;
             marked = -1;
         };
@@ -201,8 +217,8 @@ void DrawData(PlotLayout *L) {
                 px = c.x[j];
                 py = c.y[j];
                 if (j + 1 >= n) break;
-                qx = px + a * c.x[j + 1];
-                qy = py + a * c.y[j + 1];
+                qx = kind == 5 ? c.x[j + 1] : px + a * c.x[j + 1];
+                qy = kind == 5 ? c.y[j + 1] : py + a * c.y[j + 1];
             } else if (bar) {
                 px = c.x[j];
                 py = c.y[j];
@@ -357,10 +373,16 @@ void DrawData(PlotLayout *L) {
                          W.miter);
         }
         last = N;
-        handle_last_mark(h, L, i, count, buf, last, kind);
+        last_mark(h, L, i, count, buf, last, kind, hb != 0);
     }
     delete[] buf;
 }
+
+}  // namespace
+
+void DrawData(PlotLayout *L) { draw_curves(L, false); }
+
+void DrawData3D(PlotLayout *L) { draw_curves(L, true); }
 
 void drawlegendannotation(PlotLayout *L, int slot, int x, int y) {
     for (const GraphicObject &o : GRWIN->objects) {

@@ -55,35 +55,37 @@ struct Drawer {
     }
 };
 
-std::string filtered(const char *text) {
+}  // namespace
+
+std::string plot_filtered_text(const char *text) {
     size_t n = std::strlen(text);
     std::vector<char> out(2 * n + 512, '\0');
     filtlen(text, out.data());
     return out.data();
 }
 
-// Title with the power-of-ten factor that the labels leave out.
-std::string axis_title(const char *units, int exponent, const AxisRecord &a) {
+std::string axis_title_text(const char *units, int exponent, const AxisRecord &a) {
     std::string t = units;
     if (exponent != 0 && a.labelFormat[0] == '\0' && a.noLabel == 0)
         t += " x 10^{" + std::to_string(exponent) + "}";
     return t;
 }
 
-// Label of an annotation entry: its text without a leading "!", else its value.
-std::string annotation_label(const AxisRecord &a, int k) {
+std::string axis_annotation_label(const AxisRecord &a, int k) {
     const char *t = a.annotTexts ? a.annotTexts[k] : nullptr;
-    if (t && t[0]) return filtered(t[0] == '!' ? t + 1 : t);
+    if (t && t[0]) return plot_filtered_text(t[0] == '!' ? t + 1 : t);
     char buf[128];
     format_label_value(buf, sizeof buf, std::strlen(a.labelFormat) >= 2 ? a.labelFormat : "%g",
                        a.annotValues ? a.annotValues[k] : 0.0f);
     return buf;
 }
 
-bool suppresses_ticks(const AxisRecord &a, int k) {
+bool axis_annotation_hides_tick(const AxisRecord &a, int k) {
     const char *t = a.annotTexts ? a.annotTexts[k] : nullptr;
     return t && std::strlen(t) >= 2 && t[0] == '!';
 }
+
+namespace {
 
 // Position of a value of axis `axis` (0 X, 1 Y) at the other axis's value `other`.
 int axis_position(PlotLayout *L, int axis, float v, float other) {
@@ -255,9 +257,9 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
     }
     for (int k = 0; k < A.annotCount && A.annotAxis; ++k) {
         float v = A.annotAxis[k];
-        if (!suppresses_ticks(A, k)) ticks(v, labelTick);
+        if (!axis_annotation_hides_tick(A, k)) ticks(v, labelTick);
         if (A.noLabel != 0) continue;
-        std::string label = annotation_label(A, k);
+        std::string label = axis_annotation_label(A, k);
         int p = axis_position(L, axis, v, olo);
         if (isY) D.text(L->left - d.axisCharWidth, p, label.c_str(), anchor, rot);
         else D.text(p, L->bottom + d.axisCharHeight, label.c_str(), anchor, rot);
@@ -284,11 +286,11 @@ void DrawGridAndAxis(PlotLayout *L) {
         if (!ax_l) {
             magnify = size_factor(W.textSize[5]);
             int x = to_int(float(L->left) - magnify * float(avg) * float(longest + 1) * my_magnify_x);
-            std::string t = axis_title(W.yUnits, e, Y);
+            std::string t = axis_title_text(W.yUnits, e, Y);
             if (blk_chain(t.c_str()) > 0) {
                 magnify = size_factor(W.textSize[2]);
                 if (x < 0) x = d.borderPad;
-                D.text(x, (L->top + L->bottom) / 2, filtered(t.c_str()).c_str(), 7, 90.0);
+                D.text(x, (L->top + L->bottom) / 2, plot_filtered_text(t.c_str()).c_str(), 7, 90.0);
             }
         }
     }
@@ -299,7 +301,7 @@ void DrawGridAndAxis(PlotLayout *L) {
         if (!ax_b) {
             magnify = size_factor(W.textSize[4]);
             int y0 = to_int(magnify * 2.0f * float(avg) + float(L->bottom));
-            std::string t = axis_title(W.xUnits, e, X);
+            std::string t = axis_title_text(W.xUnits, e, X);
             if (blk_chain(t.c_str()) > 0) {
                 magnify = size_factor(W.textSize[1]);
                 float f = magnify * float(avg);
@@ -309,7 +311,7 @@ void DrawGridAndAxis(PlotLayout *L) {
                 } else {
                     y = to_int(f + float(y));
                 }
-                D.text((L->left + L->right) / 2, y, filtered(t.c_str()).c_str(), 3, 0.0);
+                D.text((L->left + L->right) / 2, y, plot_filtered_text(t.c_str()).c_str(), 3, 0.0);
             }
         }
         if (W.frame && !ax_t) D.seg(L->left, L->top, L->right, L->top);

@@ -403,6 +403,10 @@ void finish_map(PlotLayout *L, int n, const MapPicture &p, float *values) {
                         &s.stretchMax, m.stretchLow, m.stretchHigh,
                         automatic ? 0 : m.stretchFirst, automatic ? 255 : m.stretchLast);
     if (!picture) return;
+    if (From_Plot_Ftrace) {
+        std::free(picture);
+        return;
+    }
     unsigned long drawable = HARDCOPY ? 0 : mainplotwindow[n].pixmap;
     L->dev.imageOp(L->dev.userState, p.left, p.top, p.W, p.H, p.w, p.h, picture, m.red, m.green,
                    m.blue, drawable, imageGc, PLOT_MISSING, 2);
@@ -502,12 +506,14 @@ void DrawImage(PlotLayout *L, int n) {
     if (!r.map.shown) return;
     SameSurfaceCache &c = SAMESURF[n];
     PlotWindowSlot &s = mainplotwindow[n];
-    if (c.changed || HARDCOPY) {
+    if (c.changed || HARDCOPY || From_Plot_Ftrace) {
         bool both = (r.axis[0].type == 2 && plot_axis_chexkxy(r.axis[0].formula)) ||
                     (r.axis[1].type == 2 && plot_axis_chexkxy(r.axis[1].formula));
         map_drawn = false;
         if (both) DrawImage2(L, n);
         else DrawImage1(L, n);
+        // Only the surface was asked for: nothing was drawn and the saved picture stays.
+        if (From_Plot_Ftrace) return;
         // A page drawing leaves the screen's saved picture alone: the backing pixmap holds
         // the screen's map, not the page's, and the next screen drawing rebuilds its own.
         if (HARDCOPY) return;

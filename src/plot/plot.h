@@ -120,6 +120,56 @@ void clear_grid3d(int n);
 void image_map_startup(ImageMapState &map);
 void same_surface_startup(SameSurfaceCache &cache);
 
+// ---- 3-D mode: view and projection, surface picture, mesh and curves, axes ----
+extern unsigned char From_Plot_Ftrace;  // while 1 the image-map drawing only computes the surface
+// Mesh segments collected during one surface rendering (picture pixels; a point of
+// -8421 in x and y separates polylines).
+struct MeshCollector {
+    int32_t capacity, count;
+    float *x, *y;
+};
+extern MeshCollector BKGRID;
+// Switches window n to 3-D; false (the window stays 2-D) for angles, level, shift or
+// scale that are not finite. `options` holds the eight option bytes.
+bool gra_init3D(int n, double tilt, double azimuth, double level, double shift, double scale,
+                int meshColor, int meshCount, int meshWidth, const int8_t *options);
+bool init_3D_from_Ftrace(int n, double tilt, double azimuth, double level, double shift,
+                         double scale, int meshCount, int meshColor, int meshWidth,
+                         const int8_t *options);
+void contour_draw_add3d(int n, const int8_t *options);
+void get_minmax3D(float *middle);
+void set_method3D(double tilt, double azimuth, double level, View3DRecord *view);
+void proj_persp3D(double azimuth, double tilt, View3DRecord *view);
+int proj_trd(double x, double y, double z, int *column, int *row, const View3DRecord *view);
+void proj_trdnot(double x, double y, double z, float *u, float *w, const View3DRecord *view);
+int proj_trd_wi(const PlotLayout *layout, int offset, double x, double y, double z, int *column,
+                int *row, const View3DRecord *view);
+void DrawImage3D(PlotLayout *layout, int n);
+void compute_image3D(PlotLayout *layout, int n, const float *values, const uint16_t *indices,
+                     uint16_t *picture, int width, int height, double zmin, double zmax,
+                     View3DRecord *view);
+void draw_line3D(int x1, int y1, int x2, int y2, uint16_t *picture, uint16_t *index, int width,
+                 int height, int value, int indexValue);
+void proj_smooth3D(uint16_t *picture, uint16_t *index, int width, int height);
+void Krv_superpos_bank(long count, uint16_t *picture, uint16_t *red, uint16_t *green,
+                       uint16_t *blue);
+void Krv_anal_ima_lut(long count, uint16_t *red, uint16_t *green, uint16_t *blue,
+                      uint16_t *picture, int *slots, int toPlace);
+void crop_image(int *x0, int *x1, int *y0, int *y1, const float *values, int width, int height);
+int check_posit3D(int lineRow, int lineColumn, int pixelRow, int pixelColumn,
+                  const uint16_t *index, int width, int order);
+void proj_line3Dgrid(int x1, int y1, int x2, int y2, int value, int width, uint16_t *picture);
+void proj_line3D(int x1, int y1, int x2, int y2, int value, int thickness, uint16_t *picture,
+                 int width, int height);
+void send_xxxyyy(const PlotLayout *layout, int n, int width, int height, int meshColor,
+                 int meshWidth);
+void add_base_plot3D(int n, int width, int height, double z, const View3DRecord *view);
+void DrawData3D(PlotLayout *layout);
+int DrawGridAndAxis3D(PlotLayout *layout);
+int DrawWindowPost3D(PlotLayout *layout);
+// A window's X or Y limits widened like a padded 2-D layout's.
+void pad_plot_range(const PlotWindowRecord &record, float *low, float *high);
+
 // ---- Axis steps, tick iteration and label texts ----
 extern const float ainc[9];
 extern float gridStep;
@@ -542,6 +592,13 @@ int plot_axis_limitXY(const char *formula, double x0, double x1, double y0, doub
 // ---- Grid, axes, curves, legend, title and objects ----
 extern int axisLineFactor, axisColor;
 void DrawGridAndAxis(PlotLayout *layout);
+// Texts shared by the 2-D and the 3-D axes: a markup text filtered for drawing, an axis
+// title with the power of ten its labels leave out, and an annotation entry's label and
+// whether it hides its tick (a text of two or more characters starting with "!").
+std::string plot_filtered_text(const char *text);
+std::string axis_title_text(const char *units, int exponent, const AxisRecord &axis);
+std::string axis_annotation_label(const AxisRecord &axis, int k);
+bool axis_annotation_hides_tick(const AxisRecord &axis, int k);
 // Run of marker-declutter bits over the pixels of a dense curve.
 struct CurveOccupancy {
     int32_t active;

@@ -934,6 +934,17 @@ void psText_all(const char *escaped, int x, int y, int justification, double ang
 
 // ---- Images ----
 
+namespace {
+
+// Graphic colour of a picture value above the map's 256 entries; 65535 (the transparent
+// colour of a folded 3-D picture) is painted as the page background, white.
+int graphic_of(unsigned v) {
+    if (v == 65535u) return 1;
+    return (v - 256) <= 15 ? int(v - 256) : 0;
+}
+
+}  // namespace
+
 void color_scale_analyze(int count, const uint16_t *picture, unsigned char *red,
                          unsigned char *green, unsigned char *blue, unsigned char *indexes) {
     if (count <= 0 || !picture) return;
@@ -944,7 +955,7 @@ void color_scale_analyze(int count, const uint16_t *picture, unsigned char *red,
         if (v < 256)
             used[v] = true;
         else
-            graphicUsed[(v - 256) <= 15 ? v - 256 : 0] = true;
+            graphicUsed[graphic_of(v)] = true;
     }
     int place[16];
     int remap[256];
@@ -999,7 +1010,7 @@ void color_scale_analyze(int count, const uint16_t *picture, unsigned char *red,
         if (v < 256) {
             index = remap[v];
         } else {
-            int c = (v - 256) <= 15 ? int(v - 256) : 0;
+            int c = graphic_of(v);
             index = place[c] < 0 ? 0 : place[c];
         }
         indexes[i] = (unsigned char)index;

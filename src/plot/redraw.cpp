@@ -11,13 +11,7 @@ float clamped(double v) {
     return float(v);
 }
 
-// One twentieth on both sides, or half the value (at least 0.5) for an empty range.
-void pad(const PlotWindowRecord &r, float *lo, float *hi) {
-    if (r.pad != 1) return;
-    float m = *hi == *lo ? std::fmax(std::fabs(*hi / 2.0f), 0.5f) : (*hi - *lo) / 20.0f;
-    *lo = clamped(double(*lo) - m);
-    *hi = clamped(double(*hi) + m);
-}
+void pad(const PlotWindowRecord &r, float *lo, float *hi) { pad_plot_range(r, lo, hi); }
 
 // Ranges of one axis: user range and axis range from the limits and the axis type.
 void axis_ranges(PlotWindowRecord &r, int axis, float mn, float mx, float xs[2], float ys[2],
@@ -75,6 +69,14 @@ void axis_ranges(PlotWindowRecord &r, int axis, float mn, float mx, float xs[2],
 
 }  // namespace
 
+// One twentieth on both sides, or half the value (at least 0.5) for an empty range.
+void pad_plot_range(const PlotWindowRecord &r, float *lo, float *hi) {
+    if (r.pad != 1) return;
+    float m = *hi == *lo ? std::fmax(std::fabs(*hi / 2.0f), 0.5f) : (*hi - *lo) / 20.0f;
+    *lo = clamped(double(*lo) - m);
+    *hi = clamped(double(*hi) + m);
+}
+
 void Krv_init_window(PlotLayout *L, float xMin, float yMin, float xMax, float yMax, int n) {
     if (n < 0 || n >= PLOT_WINDOWS) return;
     PlotWindowRecord &r = GRAPH[n];
@@ -120,6 +122,26 @@ int DrawWindowPost2D(PlotLayout *L) {
 }
 
 int DrawWindowPost(PlotLayout *L) {
-    if (is_3d(windownum)) return 0;  // the 3-D page comes with the 3-D mode
+    if (is_3d(windownum)) return DrawWindowPost3D(L);
     return DrawWindowPost2D(L);
+}
+
+int DrawWindowPost3D(PlotLayout *L) {
+    if (!TransformCompute(L, 1)) return 0;
+    PlotWindowRecord &W = *GRWIN;
+    DrawImage3D(L, windownum);
+    DrawRainbow(L, 0);
+    DrawRainbowBox(L, 0);
+    if (L->dev.textOp == psText) ps_scale();
+    DrawRainbowLabels(L);
+    DrawRainbowBoxLabels(L);
+    DrawTitle(L);
+    DrawGridAndAxis3D(L);
+    DrawData3D(L);
+    DrawAnnotations(L);
+    W.axis[0].drawnLow = L->axXLow;
+    W.axis[0].drawnHigh = L->axXHigh;
+    W.axis[1].drawnLow = L->axYLow;
+    W.axis[1].drawnHigh = L->axYHigh;
+    return 1;
 }

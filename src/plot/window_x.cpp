@@ -82,15 +82,16 @@ void map_aux_around(int n) {
 }
 
 // The overlays of a screen drawing, in their order.
-void draw_overlays(PlotLayout *L, int n, Drawable pixmap) {
+void draw_overlays(PlotLayout *L, int n, Drawable pixmap, bool threeD) {
     DrawTitle(L);
-    if (GRAPH[n].circ.on) DrawGridCircular(L, 0);
+    if (threeD) DrawGridAndAxis3D(L);
+    else if (GRAPH[n].circ.on) DrawGridCircular(L, 0);
     else DrawGridAndAxis(L);
     DrawRainbow(L, pixmap);
     DrawRainbowBox(L, pixmap);
     DrawRainbowLabels(L);
     DrawRainbowBoxLabels(L);
-    DrawContoursLabels(L, n);
+    if (!threeD) DrawContoursLabels(L, n);
     if (GRAPH[n].legend.shown) DrawLegend(L);
     DrawAnnotations(L);
 }
@@ -330,11 +331,13 @@ void xplot_expose(Widget, void *, void *callData) {
 void xplot_expose2(Window w) { expose_window(w, true); }
 
 void DrawWindowX(PlotLayout *L, int full) {
-    if (is_3d(windownum)) return;  // the 3-D view is drawn by its own layers
-    DrawWindowX2D(L, full);
+    if (is_3d(windownum)) DrawWindowX3D(L, full);
+    else DrawWindowX2D(L, full);
 }
 
-void DrawWindowX2D(PlotLayout *L, int full) {
+namespace {
+
+void draw_window(PlotLayout *L, int full, bool threeD) {
     Window w = Window(layout_drawable(L));
     int n = get_windownumNofind(w);
     if (n < 0 || !disp || !imageGc) return;
@@ -356,8 +359,13 @@ void DrawWindowX2D(PlotLayout *L, int full) {
         }
         fill(Pixmap(s.pixmap), width, height);
         set_layout_drawable(L, s.pixmap);
-        DrawImage(L, n);
-        DrawData(L);
+        if (threeD) {
+            DrawImage3D(L, n);
+            DrawData3D(L);
+        } else {
+            DrawImage(L, n);
+            DrawData(L);
+        }
         if (localimage[n]) XDestroyImage(localimage[n]);
         localimage[n] = XGetImage(disp, Pixmap(s.pixmap), 0, 0, unsigned(width), unsigned(height),
                                   AllPlanes, ZPixmap);
@@ -368,7 +376,7 @@ void DrawWindowX2D(PlotLayout *L, int full) {
                   unsigned(localimage[n]->width), unsigned(localimage[n]->height));
         set_layout_drawable(L, s.pixmap);
     }
-    draw_overlays(L, n, s.pixmap);
+    draw_overlays(L, n, s.pixmap, threeD);
     set_layout_drawable(L, w);
     XCopyArea(disp, Pixmap(s.pixmap), w, imageGc, 0, 0, unsigned(s.pixmapWidth),
               unsigned(s.pixmapHeight), 0, 0);
@@ -378,12 +386,8 @@ void DrawWindowX2D(PlotLayout *L, int full) {
     GRWIN = &GRAPH[windownum];
 }
 
-int BuildPixmapToExport(XImage **image, int *width, int *height, unsigned long *background) {
-    if (is_3d(windownum)) return 0;
-    return BuildPixmapToExport2D(image, width, height, background);
-}
-
-int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long *background) {
+int build_export_picture(XImage **image, int *width, int *height, unsigned long *background,
+                         bool threeD) {
     *image = nullptr;
     PlotLayout *L = gra_win_info;
     if (!L || !disp || !imageGc) return 0;
@@ -395,17 +399,19 @@ int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long
     set_layout_drawable(L, pm);
     if (XImage *map = localimageMap[windownum])
         XPutImage(disp, pm, imageGc, map, 0, 0, 0, 0, unsigned(map->width), unsigned(map->height));
-    DrawData(L);
+    if (threeD) DrawData3D(L);
+    else DrawData(L);
     DrawRainbow(L, pm);
     DrawRainbowLabels(L);
     DrawRainbowBox(L, pm);
     DrawRainbowBoxLabels(L);
     float mx = my_magnify_x, my = my_magnify_y;
     my_magnify_x = my_magnify_y = 1.0f;
-    if (GRWIN->circ.on) DrawGridCircular(L, 0);
+    if (threeD) DrawGridAndAxis3D(L);
+    else if (GRWIN->circ.on) DrawGridCircular(L, 0);
     else DrawGridAndAxis(L);
     DrawTitle(L);
-    DrawContoursLabels(L, windownum);
+    if (!threeD) DrawContoursLabels(L, windownum);
     if (GRWIN->legend.shown) DrawLegend(L);
     HARDCOPY = 1;
     DrawAnnotations(L);
@@ -419,6 +425,25 @@ int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long
     XFreePixmap(disp, pm);
     set_layout_drawable(L, window);
     return *image ? 1 : 0;
+}
+
+}  // namespace
+
+void DrawWindowX2D(PlotLayout *L, int full) { draw_window(L, full, false); }
+
+void DrawWindowX3D(PlotLayout *L, int full) { draw_window(L, full, true); }
+
+int BuildPixmapToExport(XImage **image, int *width, int *height, unsigned long *background) {
+    if (is_3d(windownum)) return BuildPixmapToExport3D(image, width, height, background);
+    return BuildPixmapToExport2D(image, width, height, background);
+}
+
+int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long *background) {
+    return build_export_picture(image, width, height, background, false);
+}
+
+int BuildPixmapToExport3D(XImage **image, int *width, int *height, unsigned long *background) {
+    return build_export_picture(image, width, height, background, true);
 }
 
 namespace {

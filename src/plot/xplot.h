@@ -81,6 +81,8 @@ void DrawWindowX(PlotLayout *layout, int full);
 void DrawWindowX2D(PlotLayout *layout, int full);
 int BuildPixmapToExport(XImage **image, int *width, int *height, unsigned long *background);
 int BuildPixmapToExport2D(XImage **image, int *width, int *height, unsigned long *background);
+void DrawWindowX3D(PlotLayout *layout, int full);
+int BuildPixmapToExport3D(XImage **image, int *width, int *height, unsigned long *background);
 void DrawWindowXStamps(unsigned char *raster, int width, int height, uint16_t **red,
                        uint16_t **green, uint16_t **blue, int sampling);
 void AnimatePlot(int step);
