@@ -14,41 +14,17 @@
 namespace {
 
 using plot_x_test::Pixels;
-using plot_x_test::PlotWindowX;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// Components of a TrueColor pixel.
-Rgb rgb_of(unsigned long p) {
-    Visual *v = DefaultVisual(display, screen);
-    auto part = [&](unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return int(((p >> shift) & mask) * 255 / (mask ? mask : 1));
-    };
-    return {part(v->red_mask), part(v->green_mask), part(v->blue_mask)};
-}
+using plot_x_test::PlotWindowOwnX;
+using plot_x_test::Rgb;
+using plot_x_test::rgb_of;
 
 // Map colour of index k: red rises, green falls, no blue.
 Rgb table(int k) { return {k, 255 - k, 0}; }
 
 }  // namespace
 
-// On a server of the test's own: no other window covers the probed pixels.
-class ImageMapWindow : public PlotWindowX {
+class ImageMapWindow : public PlotWindowOwnX {
 protected:
-    void SetUp() override {
-        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        start(server_->name());
-    }
-    std::unique_ptr<gryvane_test::XvfbServer> server_;
     // Class map 0..12 over x 0..12 (13 columns, value = column), nearest cells, stretched
     // over 0..12 by the user, on window 1 of w x h.
     Window map_window(int w = 400, int h = 300) {

@@ -11,6 +11,7 @@
 #include <Xm/Xm.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,36 @@ inline std::vector<Step> drag_box(int x1, int y1, int x2, int y2) {
     return {{'m', x1 - 7, y1 - 5, 0}, {'m', x1 - 5, y1 - 3, 0}, {'p', 0, 0, 1},
             {'m', x1, y1, 0},         {'m', (x1 + x2) / 2, (y1 + y2) / 2, 0},
             {'m', x2, y2, 0},         {'r', 0, 0, 1}};
+}
+
+// The same on an X server of the test's own: no other window covers the probed pixels.
+class PlotWindowOwnX : public PlotWindowX {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        start(server_->name());
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// Components of a TrueColor pixel.
+inline Rgb rgb_of(unsigned long p) {
+    Visual *v = DefaultVisual(display, screen);
+    auto part = [&](unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return int(((p >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    return {part(v->red_mask), part(v->green_mask), part(v->blue_mask)};
 }
 
 }  // namespace plot_x_test

@@ -13,24 +13,9 @@
 namespace {
 
 using plot_x_test::Pixels;
-using plot_x_test::PlotWindowX;
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb rgb_of(unsigned long p) {
-    Visual *v = DefaultVisual(display, screen);
-    auto part = [&](unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return int(((p >> shift) & mask) * 255 / (mask ? mask : 1));
-    };
-    return {part(v->red_mask), part(v->green_mask), part(v->blue_mask)};
-}
+using plot_x_test::PlotWindowOwnX;
+using plot_x_test::Rgb;
+using plot_x_test::rgb_of;
 
 // Map colour k: red rises, green falls; blue 40 tells map colours from graphic colours.
 bool is_map_colour(Rgb c) { return c.b == 40 && std::abs(c.r + c.g - 255) <= 2; }
@@ -38,14 +23,8 @@ bool is_peak(Rgb c) { return is_map_colour(c) && c.r >= 235; }
 
 }  // namespace
 
-class Surface3DWindow : public PlotWindowX {
+class Surface3DWindow : public PlotWindowOwnX {
 protected:
-    void SetUp() override {
-        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
-        ASSERT_TRUE(server_->ok());
-        start(server_->name());
-    }
-    std::unique_ptr<gryvane_test::XvfbServer> server_;
 
     // A 40 x 40 bump of 0..255 on window 1, shown in 3-D.
     Window bump_window() {
