@@ -48,14 +48,16 @@ void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q
 
 // One piece of a quadrilateral: clipped, measured and written.
 void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, double lonMax,
-                const float *la, const float *lo, int row, int col, int bin) {
+                const float *la, const float *lo, int row, int col, int bin, bool whole = true) {
     compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
     const double x = std::fabs(lonMax - lonMin) * std::cos(latMax * PI180);
     if (!check_pixelsize(x)) return;
     int r1, r2, q1, q2;
     compute_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
     if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
-    const int exact = (r2 - r1 > 9 || q2 - q1 > 9) ? 1 : 0;
+    // The corners of a piece cut at the date line lie on both sides of the grid: a piece is
+    // written whole.
+    const int exact = whole && (r2 - r1 > 9 || q2 - q1 > 9) ? 1 : 0;
     int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
     if (exact)
         for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
@@ -63,6 +65,23 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
     else if (FOV.fixedFactor == 0 && (latMax > 89 || latMax < -89))
         fill_area(s, true, row, col, r1, r2, q1, q2, exact, rows, cols);
+}
+
+using gryvane::around_pole;
+
+// The cap of a pixel round a pole: every longitude from its corners to the pole, written
+// only where no other pixel wrote (the refinement settles the cells by their pixels).
+void fill_cap(const Scan &s, const float la[4], int row, int col) {
+    double latMin, latMax;
+    compute_minma(la[0], la[1], la[2], la[3], &latMin, &latMax);
+    const bool north = latMax + latMin > 0;
+    double a = north ? latMin : -90.0, b = north ? 90.0 : latMax, lonMin = -180, lonMax = 180;
+    compute_bounds(&a, &b, &lonMin, &lonMax);
+    if (a > b || lonMin > lonMax) return;
+    int r1, r2, q1, q2;
+    compute_index(a, b, lonMin, lonMax, &r1, &r2, &q1, &q2);
+    const int none[4] = {0, 0, 0, 0};
+    fill_area(s, true, row, col, r1, r2, q1, q2, 0, none, none);
 }
 
 // Column scan of one row pair: `t`/`g` hold row r, the next row follows at `width`.
@@ -80,12 +99,18 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
             continue;
         if (std::fabs(lonMax - lonMin) < 180) {
             fill_piece(s, latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
-        } else if (lonMin < 0) {
-            fill_piece(s, latMin, latMax, -180, lonMin, la, lo, r, (int)k, bin);
-            fill_piece(s, latMin, latMax, lonMax, 180, la, lo, r, (int)k, bin);
+        } else if (std::fabs(latMax) > 60 && around_pole(lo)) {
+            fill_cap(s, la, r, (int)k);
         } else {
-            fill_piece(s, latMin, latMax, lonMin, 180, la, lo, r, (int)k, bin);
-            fill_piece(s, latMin, latMax, -180, lonMax, la, lo, r, (int)k, bin);
+            // Across the date line: from the easternmost negative longitude west to -180,
+            // and from the westernmost positive one east to 180.
+            double west = -180, east = 180;
+            for (float v : lo) {
+                if (v < 0) west = std::max(west, (double)v);
+                else east = std::min(east, (double)v);
+            }
+            fill_piece(s, latMin, latMax, -180, west, la, lo, r, (int)k, bin, false);
+            fill_piece(s, latMin, latMax, east, 180, la, lo, r, (int)k, bin, false);
         }
     }
 }
@@ -149,6 +174,9 @@ bool reach_rows(const Scan &s, const float *t, long width, int *lo, int *hi) {
         *lo = 1, *hi = 0;
         return true;
     }
+    // A pixel round a pole writes up to the pole.
+    if (b > 60) b = 90;
+    if (a < -60) a = -90;
     const IndexMapGrid &g = INDEXCOMP;
     double la = a, lb = b, u = 0, v = 0;
     compute_bounds(&la, &lb, &u, &v);
@@ -280,6 +308,13 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
     if (is_fine_type(type) && g.ratio >= 2) return walk_files(g, s, marks.data(), overlap, dir);
     walk_memory(g, s, marks.data(), overlap, dir);
     return 1;
+}
+
+bool gryvane::around_pole(const float lo[4]) {
+    // Its longitude steps, each taken the short way, add up to a whole turn.
+    double turn = 0;
+    for (int i = 0; i < 4; i++) turn += std::remainder((double)lo[(i + 1) % 4] - lo[i], 360.0);
+    return std::fabs(turn) > 180;
 }
 
 int coarselinearprojectiondirect(int, int) {

@@ -11,12 +11,15 @@
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
+#include "modis/swath_walk.h"
 
 namespace {
 
 using gryvane::float_to_int;
 
 constexpr double kOneKm = 0.00899321;
+// Latitude beyond which a pixel may go round a pole.
+constexpr double kNearPole = 80.0;
 
 // Native pixel size of a product type; 0 for the types that derive it.
 double native_pixel(int type) {
@@ -83,6 +86,22 @@ void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, dou
     if (d > 90.0) {
         c -= 90.0;
         d -= 90.0;
+    } else if (!wide && (d > kNearPole || c < -kNearPole) && width > 1 && height > 1) {
+        // A swath over a pole holds every longitude up to it, though no point lies on it.
+        for (long r = 0; r + 1 < height; r++)
+            for (long k = 0; k + 1 < width; k++) {
+                const long i = r * width + k, q[4] = {i, i + 1, i + width + 1, i + width};
+                if (!(std::fabs(latitudes[i]) > kNearPole)) continue;
+                bool usable = true;
+                for (long j : q)
+                    usable = usable && std::fabs(latitudes[j]) <= 90 && std::fabs(longitudes[j]) <= 180 &&
+                             (latitudes[j] > 0) == (latitudes[i] > 0);
+                const float lo[4] = {longitudes[q[0]], longitudes[q[1]], longitudes[q[2]], longitudes[q[3]]};
+                if (!usable || !gryvane::around_pole(lo)) continue;
+                if (latitudes[i] > 0) d = 90.0;
+                else c = -90.0;
+                a = -180.0, b = 180.0;
+            }
     }
     *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,52 @@ namespace {
 const int inh[8] = {0, 0, -1, -1, -1, 1, 1, 1};
 const int inw[8] = {-1, 1, 0, -1, 1, 0, -1, 1};
 
+// Beyond this latitude, or across more longitude than a quarter turn, straight edges in
+// degrees stray too far from the edges of the pixel on the sphere.
+constexpr double kPlaneLatitude = 60.0;
+constexpr double kPlaneLongitudeSpan = 90.0;
+
+bool far_from_plane(double lat, const double cy[4], const double cx[4]) {
+    if (std::fabs(lat) > kPlaneLatitude) return true;
+    for (int k = 0; k < 4; k++)
+        if (std::fabs(cy[k]) > kPlaneLatitude) return true;
+    return *std::max_element(cx, cx + 4) - *std::min_element(cx, cx + 4) > kPlaneLongitudeSpan;
+}
+
+// Unit vector of a position; a latitude continued past a pole is taken back first.
+void unit_vector(double lat, double lon, double v[3]) {
+    if (lat > 90) lat -= 180;
+    else if (lat < -90) lat += 180;
+    const double phi = lat * PI180, lambda = lon * PI180;
+    v[0] = std::cos(phi) * std::cos(lambda);
+    v[1] = std::cos(phi) * std::sin(lambda);
+    v[2] = std::sin(phi);
+}
+
+// Whether (lon, lat) lies in the quadrilateral of corners (cx, cy), as quadrilateral_test
+// says. Near a pole or across the date line the test runs in the gnomonic plane of the
+// point, whose straight lines are great circles: no pole or date-line rule is needed.
+int contains(double lon, double lat, const double cy[4], const double cx[4], double margin,
+             double tolerance) {
+    if (!far_from_plane(lat, cy, cx)) return gryvane::quadrilateral_test(lon, lat, cy, cx, margin, tolerance);
+    double p[3];
+    unit_vector(lat, lon, p);
+    const double lambda = lon * PI180, phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
+    const double east[3] = {-std::sin(lambda), std::cos(lambda), 0.0};
+    const double north[3] = {-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
+    double u[4], v[4];
+    for (int k = 0; k < 4; k++) {
+        double q[3];
+        unit_vector(cy[k], cx[k], q);
+        const double d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2];
+        // A corner a quarter turn away or more: no pixel is that large.
+        if (d <= 0) return 0;
+        u[k] = (q[0] * east[0] + q[1] * east[1] + q[2] * east[2]) / d;
+        v[k] = (q[0] * north[0] + q[1] * north[1] + q[2] * north[2]) / d;
+    }
+    return gryvane::quadrilateral_test(0.0, 0.0, v, u, margin * PI180, tolerance);
+}
+
 // The grid a search runs over: the 1 km arrays, or the 250 m window.
 struct SearchGrid {
     const float *lat, *lon;
@@ -30,9 +77,12 @@ struct SearchGrid {
     bool masked(long r, long c) const {
         return mask && mask[r * cols + c] && mask[r * cols + c + 1];
     }
-    int cell(double x, double y, long r, long c, double tol) const {
-        return is_quadri2(x, y, LA(r, c), LA(r, c + 1), LA(r + 1, c + 1), LA(r + 1, c), LO(r, c),
-                          LO(r, c + 1), LO(r + 1, c + 1), LO(r + 1, c), tol);
+    // The pixel of cell (r, c) holds (x, y) (longitude, latitude); the test of is_quadri
+    // with tolerance `tol` and a margin of is_quadri2's, or none.
+    int cell(double x, double y, long r, long c, double tol, bool margin = true) const {
+        const double cy[4] = {LA(r, c), LA(r, c + 1), LA(r + 1, c + 1), LA(r + 1, c)};
+        const double cx[4] = {LO(r, c), LO(r, c + 1), LO(r + 1, c + 1), LO(r + 1, c)};
+        return contains(x, y, cy, cx, margin ? 0.005 : 0.0, tol);
     }
 };
 
@@ -48,9 +98,7 @@ int clamp_cell(long v, int n) { return (int)std::max<long>(0, std::min<long>(v, 
 
 int near_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
     const int r = clamp_cell(*row - g.offR, g.rows), c = clamp_cell(*col - g.offC, g.cols);
-    if (is_quadri(lon, lat, g.LA(r, c), g.LA(r, c + 1), g.LA(r + 1, c + 1), g.LA(r + 1, c),
-                  g.LO(r, c), g.LO(r, c + 1), g.LO(r + 1, c + 1), g.LO(r + 1, c)))
-        return 1;
+    if (g.cell(lon, lat, r, c, 0, false)) return 1;
     for (int i = 0; i < 8; i++) {
         const int rr = clamp_cell((long)*row + inh[i] - g.offR, g.rows);
         const int cc = clamp_cell((long)*col + inw[i] - g.offC, g.cols);
@@ -94,11 +142,12 @@ int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
             // check_quadriA on the grid already at hand; its bounding-box test first, as the
             // quadrilateral test makes it, since most blocks fail there.
             const double cx[4] = {g.LO(bs, cs), g.LO(bs, ce), g.LO(be, ce), g.LO(be, cs)};
-            if (lon < *std::min_element(cx, cx + 4) || lon > *std::max_element(cx, cx + 4)) continue;
             const double cy[4] = {g.LA(bs, cs), g.LA(bs, ce), g.LA(be, ce), g.LA(be, cs)};
-            if (lat < *std::min_element(cy, cy + 4) || lat > *std::max_element(cy, cy + 4)) continue;
-            if (!is_quadri(lon, lat, cy[0], cy[1], cy[2], cy[3], cx[0], cx[1], cx[2], cx[3]))
-                continue;
+            if (!far_from_plane(lat, cy, cx)) {
+                if (lon < *std::min_element(cx, cx + 4) || lon > *std::max_element(cx, cx + 4)) continue;
+                if (lat < *std::min_element(cy, cy + 4) || lat > *std::max_element(cy, cy + 4)) continue;
+            }
+            if (!contains(lon, lat, cy, cx, 0, 0)) continue;
             return search_block(g, row, col, lon, lat, bs, be, cs, ce);
         }
     }

@@ -27,6 +27,9 @@ SwathGeolocation select_swath_geolocation(double windowFactor, int windowStep);
 int walk_swath(const SwathGeolocation &g, const double box[4], int border, int scanLast,
                bool linear);
 
+// Whether the quadrilateral of longitudes lo (corners in order round it) goes round a pole.
+bool around_pole(const float lo[4]);
+
 // fill_small_area (over false) or fill_small_areaover (over true) writing only the grid
 // rows in [rowLo, rowHi).
 void fill_area_rows(bool over, int row, int col, int r1, int r2, int q1, int q2, int exact,

@@ -126,14 +126,15 @@ TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {
 }
 
 // A polar swath whose rows run east-west near 80 N, one in middle latitudes, at 10 km
-// and at 1 km; one across the date line at both spacings.
+// and at 1 km; one across the date line at both spacings, and one over the pole itself.
 INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
                          testing::Values(Swath{"polar10km", {80.0, 60.0, 90.0, 10.0, 100, 120}},
                                          Swath{"midlatitude10km", {40.0, 10.0, 192.0, 10.0, 100, 120}},
                                          Swath{"polar1km", {80.0, 30.0, 270.0, 1.0, 150, 180}},
                                          Swath{"midlatitude1km", {40.0, 10.0, 12.0, 1.0, 150, 180}},
                                          Swath{"dateline10km", {50.0, 179.0, 200.0, 10.0, 100, 120}},
-                                         Swath{"dateline1km", {50.0, 180.0, 12.0, 1.0, 150, 180}}),
+                                         Swath{"dateline1km", {50.0, 180.0, 12.0, 1.0, 150, 180}},
+                                         Swath{"pole10km", {89.5, 30.0, 0.0, 10.0, 100, 120}}),
                          [](const testing::TestParamInfo<Swath> &i) { return std::string(i.param.name); });
 
 }  // namespace
