@@ -160,7 +160,7 @@ void resize_block(const float *src, long w, int ratio, long RW, float *dst) {
 // Grid rows that quadrilaterals of the row pair at t (the next row at `width`) can write:
 // row indexes are monotonic in latitude, so the pair's extreme latitudes bound them. False
 // when a latitude is not a finite number.
-bool reach_rows(const Scan &s, const float *t, long width, int *lo, int *hi) {
+bool reach_rows(const Scan &s, const float *t, const float *lons, long width, int *lo, int *hi) {
     float a = 0, b = 0;
     bool any = false;
     for (long k = s.border; k <= s.scanLast - s.border + 1; k++)
@@ -175,8 +175,14 @@ bool reach_rows(const Scan &s, const float *t, long width, int *lo, int *hi) {
         return true;
     }
     // A pixel round a pole writes up to the pole.
-    if (b > 60) b = 90;
-    if (a < -60) a = -90;
+    if (b > 60 || a < -60)
+        for (long k = s.border; k <= s.scanLast - s.border; k++) {
+            const float lo4[4] = {lons[k], lons[k + 1], lons[width + k + 1], lons[width + k]};
+            const float la = std::max(std::fabs(t[k]), std::fabs(t[width + k]));
+            if (!(la > 60) || !around_pole(lo4)) continue;
+            if (t[k] > 0) b = 90;
+            else a = -90;
+        }
     const IndexMapGrid &g = INDEXCOMP;
     double la = a, lb = b, u = 0, v = 0;
     compute_bounds(&la, &lb, &u, &v);
@@ -198,7 +204,8 @@ bool walk_rows_banded(const gryvane::SwathGeolocation &g, const Scan &s, long fi
     std::atomic<bool> finite{true};
     gryvane::parallel_blocks(last - first, 64, [&](long a, long b) {
         for (long i = a; i < b; i++)
-            if (!reach_rows(s, g.lat + (first + i) * w, w, &lo[i], &hi[i])) finite = false;
+            if (!reach_rows(s, g.lat + (first + i) * w, g.lon + (first + i) * w, w, &lo[i], &hi[i]))
+                finite = false;
     });
     if (!finite) return false;
     // Bands several times as high as a row pair reaches, so that few pairs are walked twice.

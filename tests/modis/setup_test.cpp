@@ -187,6 +187,12 @@ TEST_F(SetUpOnOpen, GranuleBoxHoldsAllTheGeolocation) {
         EXPECT_LE(GEOMETRY.latMin, latMin + 0.1);
         EXPECT_GE(GEOMETRY.latMax, latMax - 0.1);
         EXPECT_GE(GEOMETRY.latMin, latMin - 1);
+        // The pass at 86 N reaches across the pole: its box holds the pole at every
+        // longitude, as opened in the window (adjust switch on).
+        if (m.lat > 85) {
+            EXPECT_DOUBLE_EQ(GEOMETRY.latMax, 90.0);
+            EXPECT_GE(GEOMETRY.lonMax - GEOMETRY.lonMin, 359.9);
+        }
     }
 }
 
