@@ -358,6 +358,18 @@ void STRCPYN(std::string &out, const char *text);
 void Ftrdec_add_global_attr(char *rest, int kind);      // user_attributes.cpp
 void Ftrdec_clear_global_attr(char *rest, int kind);
 
+// User attributes written onto later HDF outputs: scope 0 the file, 1 each data set, -1 a
+// free entry; 8421 in the first entry's scope marks a table never set up (no attribute).
+struct UserAttribute {
+    int16_t scope = -1;
+    int16_t numberType = 0;  // 4 text, 5 float32, 6 float64, 22 int16, 24 int32
+    double value = 0;
+    std::string name;
+    std::string textValue;  // type 4
+};
+constexpr int kUserAttributeCount = 256;
+extern UserAttribute GLOBAL_SDS_ATTR[kUserAttributeCount];
+
 namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).
 void reset_command_tables();

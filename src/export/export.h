@@ -104,6 +104,20 @@ int test_simple_file_name(const char *path, int kind, int spare, int width, int 
 // ---- writers of the modes the Apply action dispatches to
 void HDF_readfiledumpRAWvalues(const std::string &path);
 void HDF_readfiledumpRAWvaluesHDF(const std::string &path);
+// Workers of the raw and HDF data-set exports, also called by the command files: sub-area
+// as 1-based columns and lines (-1 not set); a workspace plane of 1 or more sends the
+// planes to the workspace project instead of files.
+void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int lastColumn,
+                                   int columnStep, int firstLine, int lastLine, int lineStep,
+                                   int split, int plane, int x, int y);
+// Vdata table or compact-storage product already read into IMAGE.
+void HDF_readfiledumpRAWvaluesSPECdoit(const std::string &path, int entry);
+// sdsName, when given, names every output data set.
+void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, int lastColumn,
+                                      int columnStep, int firstLine, int lastLine, int lineStep,
+                                      int split, const char *sdsName);
+// Ends the open output file `sd` itself.
+void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd);
 // Sampling values of -1 and fromDialog 1: the sampling is read from the panel.
 void HDF_readfiledumpRAWvaluesMOD250(const std::string &path, int firstColumn, int lastColumn,
                                      int columnStep, int firstLine, int lastLine, int lineStep,
@@ -115,6 +129,13 @@ void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn
 void HDF_filewriteRAWprojectiondoit(const std::string &path);
 void HDF_filewriteRAWprojectiondoitHDF(const std::string &path);
 void HDF_filewritejpegHDF(const std::string &path);
+// The composite (writer type as for JPEG images) or the selected data set's colours added
+// as one more 24-bit raster image to the HDF file.
+void HDF_filewritejpegHDFdoit(int writerType, const std::string &path);
+void HDF_filewritejpegsingleHDFdoit(int windowType, const std::string &path);
+// Stores one raster with its label and prints the report; the buffer stays the caller's.
+// false when the library refused the image.
+bool WRITE_HDF_IMAGE(const std::string &path, int width, int height, const unsigned char *rgb);
 void HDF_filedumpRGBMOSAICdoit(const std::string &path);
 void HDF_dumpvaluesPROMOSAICdoit(const std::string &path);
 
@@ -151,6 +172,26 @@ struct ExportSelection {
     double lonMin = 0, lonMax = 0, latMin = 0, latMax = 0;
 };
 extern ExportSelection EXPORT_SELECT;
+// Units of the panel's four sub-area fields: 0 lines and columns, 1 degrees.
+extern int EXPORTEDITUNITS;
+void clear_EXPORT_SELECT();
+// Step form (last column and line not set).
+void set_EXPORT_SELECTSIMP(int firstColumn, int columnStep, int firstLine, int lineStep,
+                           int width, int height);
+// Window form from a latitude/longitude box looked up in the geolocation.
+void set_EXPORT_SELECT(double lonA, double lonB, double latA, double latB, int width,
+                       int height);
+// The sub-area and split switch of the panel; factor -1 for plain exports, 2 or 4 when
+// the plane is densified from the 1 km geolocation.
+void get_split_sds_values(int *firstColumn, int *lastColumn, int *columnStep, int *firstLine,
+                          int *lastLine, int *lineStep, int *split, int factor);
+// Cut a plane of 1-, 2- or 4-byte values in place; the outputs stay 0 when refused.
+void simple_image_sample(void *data, int valueSize, int width, int height, int firstColumn,
+                         int columnStep, int firstLine, int lineStep, int *outWidth,
+                         int *outHeight);
+void simple_image_x1tox2(void *data, int valueSize, int width, int height, int firstColumn,
+                         int lastColumn, int firstLine, int lastLine, int *outWidth,
+                         int *outHeight);
 
 // ---- output images (image_build.cpp)
 // Flagged 16-bit index image or 8-bit plane to an interleaved RGB buffer (malloc'd; null
@@ -344,10 +385,37 @@ const char *get_file_name(const char *path);
 int overlap_mosaic_file(const char *path, const void *image, int clear, int width, int height,
                         int numberType, int valueSize, int firstRow, int firstColumn,
                         int sourceWidth, int sourceHeight, int flipRows);
-// Attributes of the input file and of one of its data sets copied onto an output file or
-// data set (not the program's own information attributes).
-void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile);
+// Geolocation of an exported subset: the box that rewritten extent attributes describe
+// (flag 1) and the size of the data set written last.
+struct ExportGeolocation {
+    int32_t flag = 0;
+    int32_t firstColumn = 0, lastColumn = 0, firstLine = 0, lastLine = 0;
+    double lonMin = 0, lonMax = 0, latMin = 0, latMax = 0;
+    int32_t outColumns = 0, outLines = 0;
+};
+extern ExportGeolocation EXPORT_GEOLOCATION;
+// Output file name to which the file-scope user attributes were written last; empty: none.
+extern std::string LASTGLOBAL_SDS_ATTR;
+// Copies onto an output data set: its user attributes, the "GryvaneCopy" banner and every
+// attribute of data set sdsIndex of the input file; NotAll leaves out the source's own
+// "GryvaneInfoA" to "GryvaneInfoF".
+void CopyLocalAttr(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex);
 void CopyLocalAttrNotAll(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex);
+// Copies onto an output file: the file-scope user attributes (once per output name) and
+// every global attribute of the input; Change rewrites the extent metadata for the
+// EXPORT_GEOLOCATION box.
+void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile);
+void CopyGlobalAttrChange(int32_t id, const char *inputFile, const char *outputFile);
+// The user attributes of one scope (0 file, 1 data set) onto an output.
+void CopyUsersGlobalLocalAttr(int32_t id, int scope, const char *outputFile);
+// Degrees as packed degrees-minutes-seconds.
+void encode_packedDMS(double degrees, double *packed);
+// The rewrites of an extent text or value; 1 when applied.
+int ChangeUpperLeftPointMtrs(std::string &text);
+int ChangeBoundParameters(std::string &text, const char *key, double value);
+// values: the attribute's first value, of number type 5 or 25.
+int ChangeMostParameters(const char *name, int32_t numberType, void *values);
+int ChangeLneColumnParameters(const char *name, int32_t numberType, void *values);
 namespace gryvane {
 // Mosaic merging shared by the raw and HDF mosaics: the background value in the number
 // type, the full-area row of update row i (-1 outside; flipRows counts firstRow from the

@@ -1,8 +1,327 @@
-// HDF data-set export of the selected data set.
-#include "app/journal.h"
-#include "export/export.h"
+// HDF data-set export of the selected data set: data sets added to a new or existing HDF
+// file, with the input's attributes.
+#include <hdf/mfhdf.h>
 
-// Stand-in: nothing is written; the request is noted.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "batch/batch.h"
+#include "content/content.h"
+#include "export/data_output.h"
+#include "export/export.h"
+#include "hdf/direct_read.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+
+namespace io = gryvane::exportio;
+
+namespace {
+
+// Longest name a split data set takes.
+constexpr size_t kMaxSplitName = 63;
+
+std::string split_name(std::string base, const std::string &label) {
+    while (!base.empty() && base.size() + label.size() > kMaxSplitName)
+        base.resize(base.size() >= 2 ? base.size() - 2 : 0);
+    return base + label;
+}
+
+void sds_failed(int32_t sd, const std::string &path) {
+    hdf_message("Unable to create the SDS record!!");
+    gryvane::report_output_failure(path, "the data set cannot be written");
+    SDend(sd);
+}
+
+// A data set created and written whole; FAIL after the failure message (file ended).
+int32_t create_and_write(int32_t sd, const std::string &path, const std::string &name,
+                         int32_t numberType, int rank, int32 *dims, void *data) {
+    std::vector<char> n(name.begin(), name.end());
+    n.push_back('\0');
+    const int32 sds = SDcreate(sd, n.data(), numberType, rank, dims);
+    int32 start[H4_MAX_VAR_DIMS] = {0};
+    if (sds == FAIL || SDwritedata(sds, start, nullptr, dims, data) == FAIL) {
+        if (sds != FAIL) SDendaccess(sds);
+        sds_failed(sd, path);
+        return FAIL;
+    }
+    return sds;
+}
+
+void copy_globals(int32_t sd, const std::string &path) {
+    if (EXPORT_GEOLOCATION.flag)
+        CopyGlobalAttrChange(sd, HDFFileName, path.c_str());
+    else
+        CopyGlobalAttr(sd, HDFFileName, path.c_str());
+}
+
+void set_info(int32 sds, const std::string &info) {
+    SDsetattr(sds, "GryvaneInfoA", DFNT_CHAR8, int32(info.size()), info.data());
+}
+
+// Rows of `w` values turned into rows of `h` values (the file's order of the two
+// dimensions when the width dimension comes first).
+bool transpose(void **data, int valueSize, int w, int h) {
+    const size_t n = size_t(w) * size_t(h) * size_t(valueSize);
+    unsigned char *out = static_cast<unsigned char *>(std::malloc(n ? n : 1));
+    if (!out) return false;
+    const unsigned char *in = static_cast<const unsigned char *>(*data);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++)
+            std::memcpy(out + (size_t(c) * h + r) * valueSize, in + (size_t(r) * w + c) * valueSize,
+                        size_t(valueSize));
+    std::free(*data);
+    *data = out;
+    return true;
+}
+
+int walked_dimension(int rank) {
+    for (int d = 0; d < rank && d < 6; d++)
+        if (d != INDEX.widthDim && d != INDEX.heightDim && INDEX.dimIndex[d] < 0) return d;
+    return -1;
+}
+
+std::string vdata_name(int32_t ref) {
+    std::string name;
+    const int32 f = Hopen(HDFFileName, DFACC_READ, 0);
+    if (f == FAIL) return name;
+    if (Vstart(f) != FAIL) {
+        const int32 vs = VSattach(f, ref, "r");
+        if (vs != FAIL) {
+            char buf[VSNAMELENMAX + 1] = "";
+            if (VSgetname(vs, buf) != FAIL) name.assign(buf, strnlen(buf, VSNAMELENMAX));
+            VSdetach(vs);
+        }
+        Vend(f);
+    }
+    Hclose(f);
+    return name;
+}
+
+}  // namespace
+
 void HDF_readfiledumpRAWvaluesHDF(const std::string &path) {
-    gryvane::note_call("HDF_readfiledumpRAWvaluesHDF", path);
+    if (HDFFILE.current < 0) return;
+    if (!get_sizeeditors()) {
+        refresh_sizeeditors();
+        return;
+    }
+    int x1, x2, xs, y1, y2, ys, split;
+    get_split_sds_values(&x1, &x2, &xs, &y1, &y2, &ys, &split, -1);
+    refresh_sizeeditors();
+    const int gridCode = GEOMETRY.gridParams.code;
+    if (gridCode == 77) GEOMETRY.gridParams.code = -1;
+    HDF_readfiledumpRAWvaluesHDFdoit(path, x1, x2, xs, y1, y2, ys, split, nullptr);
+    GEOMETRY.gridParams.code = gridCode;
+}
+
+void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, int lastColumn,
+                                      int columnStep, int firstLine, int lastLine, int lineStep,
+                                      int split, const char *sdsName) {
+    const io::SubArea sub =
+        io::make_sub_area(firstColumn, lastColumn, columnStep, firstLine, lastLine, lineStep);
+    io::drop_shown_image();
+    const int entry = HDFFILE.current;
+    if (entry < 0 || entry >= CONTENT_SLOTS) return;
+    const int32_t sdsIndex = HDFFILE.index[entry];
+    int32_t w = 0, h = 0, numberType = 0, valueSize = 0;
+    char name[256] = "";
+    get_sdssliceinfo(HDFFileName, sdsIndex, &w, &h, &numberType, &valueSize, nullptr, name);
+    const bool named = sdsName && sdsName[0];
+    const std::string outName = named ? sdsName : name;
+
+    const int32_t sd = io::open_hdf_output(path);
+    if (sd == -1) return;
+    if (HDFgetimagesimple3(HDFFileName, entry)) {
+        HDF_readfiledumpRAWvaluesHDFSPECdoit(path, sd);
+        return;
+    }
+    const int rank = INDEX.rank;
+    if (rank < 1) {
+        hdf_message("HDF read error!!");
+        SDend(sd);
+        return;
+    }
+    char size[160];
+    if (rank == 1) {
+        int32_t n = 0;
+        void *values = io::read_whole_line(sdsIndex, &n, &numberType, &valueSize);
+        if (!values) {
+            SDend(sd);
+            gryvane::report_output_failure(path, "the data set cannot be read");
+            return;
+        }
+        EXPORT_GEOLOCATION.outColumns = 0;
+        EXPORT_GEOLOCATION.outLines = n;
+        int32 dims[1] = {n};
+        const int32 sds = create_and_write(sd, path, outName, numberType, 1, dims, values);
+        std::free(values);
+        if (sds == FAIL) return;
+        CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+        SDendaccess(sds);
+        CopyGlobalAttr(sd, HDFFileName, path.c_str());
+        SDend(sd);
+        w = h = 0;
+        std::snprintf(size, sizeof size, "width %d height %d%s", w, h, std::string(53, ' ').c_str());
+    } else if (rank == 2) {
+        void *data = nullptr;
+        if (!HDFgetSDSdirectimage(HDFFileName, &w, &h, &numberType, &valueSize, &data, entry,
+                                  nullptr, INDEX.widthDim, INDEX.heightDim, 1, -1)) {
+            SDend(sd);
+            gryvane::report_output_failure(path, "the data set cannot be read");
+            return;
+        }
+        int nw = w, nh = h;
+        if (sub.active() && !io::cut_plane(path, data, valueSize, w, h, sub, &nw, &nh)) {
+            std::free(data);
+            SDend(sd);
+            return;
+        }
+        EXPORT_GEOLOCATION.outColumns = nw;
+        EXPORT_GEOLOCATION.outLines = nh;
+        int32 dims[2] = {nh, nw};
+        const int32 sds = create_and_write(sd, path, outName, numberType, 2, dims, data);
+        std::free(data);
+        if (sds == FAIL) return;
+        CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+        copy_globals(sd, path);
+        SDendaccess(sds);
+        SDend(sd);
+        std::snprintf(size, sizeof size, "width %d height %d%s", w, h, std::string(53, ' ').c_str());
+    } else {
+        w = INDEX.dimSize[INDEX.widthDim];
+        h = INDEX.dimSize[INDEX.heightDim];
+        int32_t strides[6], count = 0;
+        int force = 0;
+        compute_slice_nb(rank, &force, strides, &count);
+        const bool splitting = split || force;
+        if (HDFVERBOSE)
+            std::printf("HDFDUMP:(%d) %s : %d %d  w:%d h:%d\n", count, path.c_str(), entry,
+                        entry, w, h);
+        const int caching = walked_dimension(rank);
+        const std::string info = sub.active() ? io::sampling_text(sub) : std::string();
+        int32 whole = FAIL;  // the one data set of the input's rank
+        bool ended = false;
+        for (int32_t k = 0; k < count; k++) {
+            int32_t starts[6];
+            get_slice_start(k, rank, strides, starts);
+            const std::string label = get_slice_label(rank, starts);
+            int32_t sw = 0, sh = 0;
+            void *data = nullptr;
+            if (!HDFgetSDSdirectimage(HDFFileName, &sw, &sh, &numberType, &valueSize, &data,
+                                      entry, starts, INDEX.widthDim, INDEX.heightDim, 1,
+                                      caching)) {
+                std::free(data);
+                hdf_message("Wrong read!");
+                gryvane::report_output_failure(path, "a slice cannot be read");
+                if (whole != FAIL) SDendaccess(whole);
+                SDend(sd);
+                ended = true;
+                break;
+            }
+            int nw = sw, nh = sh;
+            if (sub.active() && !io::cut_plane(path, data, valueSize, sw, sh, sub, &nw, &nh)) {
+                std::free(data);
+                if (whole != FAIL) SDendaccess(whole);
+                SDend(sd);
+                ended = true;
+                break;
+            }
+            int32 sds = FAIL;
+            if (splitting) {
+                int32 dims[2] = {nh, nw};
+                EXPORT_GEOLOCATION.outColumns = nw;
+                EXPORT_GEOLOCATION.outLines = nh;
+                sds = create_and_write(sd, path, named ? outName : split_name(name, label),
+                                       numberType, 2, dims, data);
+            } else {
+                int32 dims[H4_MAX_VAR_DIMS], start[H4_MAX_VAR_DIMS], edges[H4_MAX_VAR_DIMS];
+                for (int d = 0; d < rank; d++) {
+                    const bool all = INDEX.dimIndex[d] < 0;
+                    if (d == INDEX.widthDim) dims[d] = edges[d] = nw, start[d] = 0;
+                    else if (d == INDEX.heightDim) dims[d] = edges[d] = nh, start[d] = 0;
+                    else if (all) dims[d] = INDEX.dimSize[d], start[d] = starts[d], edges[d] = 1;
+                    else dims[d] = 1, start[d] = 0, edges[d] = 1;
+                }
+                bool ok = true;
+                if (k == 0) {
+                    std::vector<char> n(outName.begin(), outName.end());
+                    n.push_back('\0');
+                    whole = SDcreate(sd, n.data(), numberType, rank, dims);
+                    EXPORT_GEOLOCATION.outColumns = nw;
+                    EXPORT_GEOLOCATION.outLines = nh;
+                    ok = whole != FAIL;
+                }
+                // The plane is held row by row along the width; the file may order the
+                // width dimension first.
+                if (ok && INDEX.widthDim < INDEX.heightDim)
+                    ok = transpose(&data, valueSize, nw, nh);
+                ok = ok && SDwritedata(whole, start, nullptr, edges, data) != FAIL;
+                if (!ok) {
+                    if (whole != FAIL) SDendaccess(whole);
+                    sds_failed(sd, path);
+                    std::free(data);
+                    ended = true;
+                    break;
+                }
+                sds = whole;
+            }
+            std::free(data);
+            if (sds == FAIL) {
+                ended = true;
+                break;
+            }
+            if (sub.active()) set_info(sds, info);
+            if (k == 0) CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+            if (splitting) SDendaccess(sds);
+        }
+        HDFgetSDSdirectimageClear();
+        if (ended) return;
+        if (whole != FAIL) SDendaccess(whole);
+        copy_globals(sd, path);
+        SDend(sd);
+        std::snprintf(size, sizeof size, "(%3.3d) width %d height %d%s", count, w, h,
+                      std::string(40, ' ').c_str());
+    }
+    io::show_dump_lines(path, size);
+}
+
+void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd) {
+    const int entry = HDFFILE.current;
+    const ImageRecord &im = IMAGE;
+    std::string base;
+    int32_t numberType = im.numberType;
+    if (entry >= 0 && entry < CONTENT_SLOTS && HDFFILE.kind[entry] == KIND_VDATA) {
+        // A table is named after itself and keeps the type it was read with.
+        base = vdata_name(HDFFILE.index[entry]);
+        if (base.empty()) base = "Vdata";
+    } else {
+        int32_t w = 0, h = 0, valueSize = 0;
+        char name[256] = "";
+        if (entry >= 0 && entry < CONTENT_SLOTS)
+            get_sdssliceinfo(HDFFileName, HDFFILE.index[entry], &w, &h, &numberType,
+                             &valueSize, nullptr, name);
+        base = name;
+    }
+    const int tiles = im.tileWidth > 0 && im.tileHeight > 0 ? get_compact_tile_count() : 1;
+    const int tw = im.tileWidth > 0 ? im.tileWidth : im.width;
+    const int th = im.tileHeight > 0 ? im.tileHeight : im.height;
+    for (int t = 0; t < tiles; t++) {
+        void *tile = im.tileWidth > 0 && im.tileHeight > 0 ? get_compact_tile(t) : nullptr;
+        const void *values = tile ? tile : (im.tileWidth > 0 ? nullptr : im.data);
+        if (!values) break;
+        int32 dims[2] = {th, tw};
+        EXPORT_GEOLOCATION.outColumns = tw;
+        EXPORT_GEOLOCATION.outLines = th;
+        const int32 sds = create_and_write(sd, path, base + "_" + std::to_string(t + 1),
+                                           numberType, 2, dims, const_cast<void *>(values));
+        std::free(tile);
+        if (sds == FAIL) return;
+        SDendaccess(sds);
+    }
+    CopyGlobalAttr(sd, HDFFileName, path.c_str());
+    SDend(sd);
 }

@@ -1,5 +1,7 @@
 // The Apply action: which writer is called with which path, the projection and size taken
 // from the panel, and the records it borrows put back on every path.
+#include <hdf/mfhdf.h>
+
 #include "app/journal.h"
 #include "export/panel_fixture.h"
 #include "hdf/calibration.h"
@@ -29,6 +31,15 @@ protected:
     std::string out(const std::string &name) const {
         return gryvane_test::work_dir() + "/" + name;
     }
+    // Data sets of an HDF output; each data-set export adds one.
+    static int data_sets(const std::string &path) {
+        const int32 sd = SDstart(path.c_str(), DFACC_READ);
+        if (sd == -1) return 0;
+        int32 count = 0, globals = 0;
+        SDfileinfo(sd, &count, &globals);
+        SDend(sd);
+        return int(count);
+    }
 };
 
 TEST_F(ExportApply, EachModeReachesItsWriter) {
@@ -37,11 +48,8 @@ TEST_F(ExportApply, EachModeReachesItsWriter) {
         const char *writer;
         const char *name;
     } cases[] = {
-        {HDF_readfiledumpvalues1, "HDF_readfiledumpRAWvalues", "SDSDump"},
-        {HDF_readfiledumpvalues1HDF, "HDF_readfiledumpRAWvaluesHDF", "DefaultName.hdf"},
         {HDF_readfiledumpvaluesPRO, "HDF_filewriteRAWprojectiondoit", "SDSREPDump"},
         {HDF_readfiledumpvaluesPROHDF, "HDF_filewriteRAWprojectiondoitHDF", "DefaultName.hdf"},
-        {[] { HDF_readfiledumpjpegHDF(0); }, "HDF_filewritejpegHDF", "DefaultName.hdf"},
         {[] { HDF_filedumpRGBMOSAIC(0); }, "HDF_filedumpRGBMOSAICdoit", "RGBMosaic"},
         {HDF_dumpvaluesPROMOSAIC, "HDF_dumpvaluesPROMOSAICdoit", "SDSMosaic"},
     };
@@ -62,11 +70,13 @@ TEST_F(ExportApply, NoProjectionTurnsReprojectedRawIntoRaw) {
     paramsTO.code = paramsTOBE.code = 30;
     HDF_readfiledumpvaluesPRO();
     ASSERT_EQ(OUTFILE.mode, 2);
-    panel.set_text("text32", "/somewhere/out");
+    panel.set_text("text32", gryvane_test::work_dir());
     panel.set_text("text2", "planes");
     gryvane::clear_noted_calls();
     HDF_readfiledumpvalues();
-    EXPECT_EQ(writers(), (std::vector<std::string>{"HDF_readfiledumpRAWvalues(/somewhere/out/planes)"}));
+    EXPECT_TRUE(writers().empty());
+    EXPECT_EQ(gryvane_test::read_file(out("planes")).size(), 4u * 6u * 2u);
+    EXPECT_TRUE(gryvane_test::file_exists(out("planes_6X4.met")));
     EXPECT_EQ(OUTFILE.mode, 0);
     EXPECT_EQ(EXPORTNAMES[3], "planes");
     EXPECT_EQ(EXPORTNAMES[4], "SDSREPDump");
@@ -75,8 +85,8 @@ TEST_F(ExportApply, NoProjectionTurnsReprojectedRawIntoRaw) {
     gryvane::clear_noted_calls();
     HDF_readfiledumpvalues();
     EXPECT_EQ(OUTFILE.mode, 3);
-    ASSERT_EQ(writers().size(), 1u);
-    EXPECT_EQ(writers()[0].rfind("HDF_readfiledumpRAWvaluesHDF(", 0), 0u);
+    EXPECT_TRUE(writers().empty());
+    EXPECT_EQ(data_sets(out(panel.text("text2"))), 1);
 }
 
 TEST_F(ExportApply, ExpansionWriterWhenWantedAndOffered) {
@@ -84,15 +94,14 @@ TEST_F(ExportApply, ExpansionWriterWhenWantedAndOffered) {
     select("Latitude");
     HDF_readfiledumpvalues1();
     ASSERT_EQ(OUTFILE.expansionKind, 2);
-    panel.set_text("text32", "/o");
+    panel.set_text("text32", gryvane_test::work_dir());
     for (bool wanted : {false, true}) {
         panel.set_toggle("toggleButton61", wanted);
-        gryvane::clear_noted_calls();
         HDF_readfiledumpvalues();
         EXPECT_EQ(OUTFILE.expansionWanted, wanted ? 1 : 0);
-        ASSERT_EQ(writers().size(), 1u);
-        EXPECT_EQ(writers()[0], wanted ? "HDF_readfiledumpRAWvaluesMOD250(/o/SDSDump)"
-                                       : "HDF_readfiledumpRAWvalues(/o/SDSDump)");
+        // The 1 km plane as it is, or densified four times.
+        EXPECT_TRUE(gryvane_test::file_exists(out(wanted ? "SDSDump_24X16.met" : "SDSDump_6X4.met")))
+            << wanted;
     }
 }
 
@@ -113,7 +122,6 @@ TEST_F(ExportApply, SizeFieldsAndProjectionMessage) {
     EXPECT_NE(printed.find("Projection type is done by Set projection geometry menu!!"),
               std::string::npos);
     EXPECT_EQ(paramsTO.code, 6);
-    EXPECT_EQ(writers().size(), 2u);
 }
 
 TEST_F(ExportApply, BorrowedRecordsComeBack) {
@@ -154,8 +162,9 @@ TEST_F(ExportApply, BorrowedRecordsComeBack) {
 }
 
 TEST_F(ExportApply, SecondPressWhileRunningDoesNothing) {
-    HDF_readfiledumpvalues1();
-    panel.set_text("text32", "/o");
+    HDF_readfiledumpvalues1HDF();
+    panel.set_text("text32", gryvane_test::work_dir());
+    panel.set_text("text2", "twice.hdf");
     int inner = 0;
     panel.whileBusy = [&] {
         inner++;
@@ -165,14 +174,13 @@ TEST_F(ExportApply, SecondPressWhileRunningDoesNothing) {
     gryvane::clear_noted_calls();
     HDF_readfiledumpvalues();
     EXPECT_EQ(inner, 1);
-    EXPECT_EQ(writers().size(), 1u);
-    EXPECT_EQ(OUTFILE.mode, 0);
+    EXPECT_EQ(data_sets(out("twice.hdf")), 1);
+    EXPECT_EQ(OUTFILE.mode, 3);
     EXPECT_EQ(RUNLECTURE, 0);
 
     RUNLECTURE = 1;
-    gryvane::clear_noted_calls();
     HDF_readfiledumpvalues();
-    EXPECT_TRUE(writers().empty());
+    EXPECT_EQ(data_sets(out("twice.hdf")), 1);
     EXPECT_EQ(RUNLECTURE, 1);
 }
 

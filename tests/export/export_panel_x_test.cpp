@@ -23,6 +23,7 @@
 #include "support/xvfb.h"
 #include "support/xwindows.h"
 
+#include <hdf/mfhdf.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 #include <chrono>
@@ -125,10 +126,11 @@ TEST_F(ExportPanelX, DirectoryFieldIsFilledByTheBuildingOpenerOnly) {
 }
 
 TEST_F(ExportPanelX, DoubleClickOnApplyExportsOnce) {
-    HDF_readfiledumpvalues1();
+    // Each HDF export adds one data set to the file: the count is the number of exports.
+    HDF_readfiledumpvalues1HDF();
     settle();
     XmTextFieldSetString(ed(ED_text32), const_cast<char *>(work_dir().c_str()));
-    XmTextFieldSetString(ed(ED_text2), const_cast<char *>("planes"));
+    XmTextFieldSetString(ed(ED_text2), const_cast<char *>("planes.hdf"));
     settle();
     Window child = 0;
     int x = 0, y = 0;
@@ -152,14 +154,18 @@ TEST_F(ExportPanelX, DoubleClickOnApplyExportsOnce) {
     }
     gryvane::record_calls(false);
     EXPECT_EQ(RUNLECTURE, 0);
-    int exports = 0;
-    for (const std::string &c : gryvane::noted_calls())
-        if (c.rfind("HDF_readfiledumpRAWvalues(", 0) == 0) ++exports;
-    EXPECT_EQ(exports, 1);
+    const std::string out = work_dir() + "/planes.hdf";
+    const auto exports = [&] {
+        const int32 sd = SDstart(out.c_str(), DFACC_READ);
+        int32 count = 0, globals = 0;
+        if (sd != FAIL) SDfileinfo(sd, &count, &globals), SDend(sd);
+        return int(count);
+    };
+    EXPECT_EQ(exports(), 1);
     // A single press afterwards exports again.
     XtCallCallbacks(ed(ED_pushButton4), XmNactivateCallback, nullptr);
     settle();
-    EXPECT_EQ(gryvane::noted_calls().back(), "HDF_readfiledumpRAWvalues(" + work_dir() + "/planes)");
+    EXPECT_EQ(exports(), 2);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "batch/batch.h"
+#include "content/content.h"
 #include "export/calib_fixture.h"
 #include "export/export.h"
 #include "export/fake_panel.h"
@@ -76,6 +77,10 @@ protected:
                 HDFFILE.current = i;
         }
         ASSERT_GE(HDFFILE.current, 0) << name;
+        // Every data set of the granule is 4 lines of 6 columns.
+        INDEX = SliceSelection{};
+        INDEX.rank = 2, INDEX.widthDim = 1, INDEX.heightDim = 0;
+        INDEX.dimSize[0] = 4, INDEX.dimSize[1] = 6;
     }
 
     int32_t savedProduct = -1;

@@ -1,0 +1,185 @@
+// Plane files, the HDF output file and the sub-area helpers of the data-set writers.
+#include "export/data_output.h"
+
+#include <hdf/mfhdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "app/forms.h"
+#include "content/content.h"
+#include "export/export.h"
+#include "export/temp_output.h"
+#include "hdf/calibration.h"
+#include "hdf/hdf.h"
+#include "hdf/read_memory.h"
+#include "imageview/conversion.h"
+#include "imageview/imageview.h"
+
+namespace gryvane::exportio {
+
+namespace {
+
+bool host_is_little_endian() {
+    const uint16_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+bool write_all(int fd, const unsigned char *p, size_t n) {
+    while (n > 0) {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        n -= size_t(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_plane_file(const std::string &path, const void *data, size_t count, int valueSize) {
+    if (valueSize != 1 && valueSize != 2 && valueSize != 4 && valueSize != 8) {
+        fail(path, "unknown value size");
+        return false;
+    }
+    TempOutput t;
+    if (!open_beside(path, t)) return false;
+    const unsigned char *in = static_cast<const unsigned char *>(data);
+    const size_t size = size_t(valueSize);
+    const bool swap = size > 1 && host_is_little_endian();
+    // Swapped in chunks so that a large plane needs no second copy.
+    constexpr size_t kChunkValues = 1 << 16;
+    std::vector<unsigned char> chunk(swap ? kChunkValues * size : 0);
+    bool ok = true;
+    for (size_t done = 0; ok && done < count;) {
+        const size_t n = std::min(kChunkValues, count - done);
+        const unsigned char *src = in + done * size;
+        if (swap) {
+            for (size_t i = 0; i < n; i++)
+                for (size_t b = 0; b < size; b++)
+                    chunk[i * size + b] = src[i * size + size - 1 - b];
+            src = chunk.data();
+        }
+        ok = write_all(t.fd, src, n * size);
+        done += n;
+    }
+    if (!ok) {
+        discard(t, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    return commit(t, path);
+}
+
+int32_t open_hdf_output(const std::string &path) {
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const int32_t sd = exists ? SDstart(path.c_str(), DFACC_RDWR)
+                              : SDstart(path.c_str(), DFACC_CREATE);
+    if (sd == FAIL) {
+        hdf_message("Unable to create the HDF file!!");
+        fail(path, exists ? "not an HDF file that can be extended" : "cannot be created");
+        return -1;
+    }
+    return sd;
+}
+
+SubArea make_sub_area(int firstColumn, int lastColumn, int columnStep, int firstLine,
+                      int lastLine, int lineStep) {
+    SubArea s;
+    s.firstColumn = firstColumn, s.lastColumn = lastColumn, s.columnStep = columnStep;
+    s.firstLine = firstLine, s.lastLine = lastLine, s.lineStep = lineStep;
+    if (firstColumn == 1 && columnStep == 1 && firstLine == 1 && lineStep == 1)
+        s.firstColumn = -1;
+    return s;
+}
+
+std::string sampling_text(const SubArea &s) {
+    char buf[160];
+    if (s.window())
+        std::snprintf(buf, sizeof buf, "PixelSampling line(start %d end %d) column(start %d end %d)",
+                      s.firstLine, s.lastLine, s.firstColumn, s.lastColumn);
+    else
+        std::snprintf(buf, sizeof buf,
+                      "PixelSampling line(start %d step %d) column(start %d step %d)",
+                      s.firstLine, s.lineStep, s.firstColumn, s.columnStep);
+    return buf;
+}
+
+bool cut_plane(const std::string &path, void *data, int valueSize, int width, int height, const SubArea &s,
+               int *outWidth, int *outHeight) {
+    if (s.window())
+        simple_image_x1tox2(data, valueSize, width, height, s.firstColumn, s.lastColumn,
+                            s.firstLine, s.lastLine, outWidth, outHeight);
+    else
+        simple_image_sample(data, valueSize, width, height, s.firstColumn, s.columnStep,
+                            s.firstLine, s.lineStep, outWidth, outHeight);
+    if (*outWidth < 1 || *outHeight < 1) {
+        hdf_message("Bad sampling values !!");
+        gryvane::report_output_failure(path, "bad sampling values");
+        return false;
+    }
+    return true;
+}
+
+// A one-dimensional data set read whole; null after "HDF read error!!".
+void *read_whole_line(int32_t sdsIndex, int32_t *count, int32_t *numberType, int32_t *valueSize) {
+    const int32_t sd = SDSTART(HDFFileName, DFACC_READ);
+    const int32 sds = sd == -1 ? FAIL : SDselect(sd, sdsIndex);
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+    void *buffer = nullptr;
+    if (sds != FAIL && SDgetinfo(sds, name, &rank, dims, &type, &attributes) != FAIL &&
+        rank == 1 && dims[0] > 0) {
+        getimagedeep(valueSize, type);
+        const size_t size = hdf_memory::checked_size(size_t(dims[0]), size_t(*valueSize));
+        buffer = size ? std::malloc(size) : nullptr;
+        int32 start[1] = {0}, edges[1] = {dims[0]};
+        if (buffer && SDreaddata(sds, start, nullptr, edges, buffer) == FAIL) {
+            std::free(buffer);
+            buffer = nullptr;
+        }
+    }
+    if (sds != FAIL) SDendaccess(sds);
+    if (!buffer) {
+        hdf_message("HDF read error!!");
+        return nullptr;
+    }
+    *count = dims[0];
+    *numberType = type;
+    if (CALIBR.apply && CALIBR.mode) {
+        calib_image(int(dims[0]), &buffer, type, 0);
+        *numberType = 5;
+        *valueSize = 4;
+    }
+    return buffer;
+}
+
+void drop_shown_image() {
+    std::free(IMAGE.data);
+    IMAGE.data = nullptr;
+    clear_zoom(0);
+    IMAGE.displayWidth = 0;
+    init_CONVERT();
+    if (!NODISPLAY && Drawing_window[SLOT_IMAGE].shown) gryvane::close_slot(SLOT_IMAGE);
+    Zelmar_helpexit();
+    HDFFILE.lastShown = -1;
+}
+
+void show_dump_lines(const std::string &path, const std::string &sizeLine) {
+    if (NODISPLAY) return;
+    ExportPanelView &v = export_panel_view();
+    v.set_label81("Dump files: " + path + std::string(57, ' '));
+    v.set_label82(sizeLine);
+}
+
+}  // namespace gryvane::exportio
