@@ -231,6 +231,25 @@ int ChangeBoundParameters(std::string &t, const char *key, double value) {
     return 0;
 }
 
+namespace {
+
+// The first value of a 32-bit float or unsigned attribute (saturated to its range).
+int store_first(int32_t numberType, double v, void *values) {
+    if (numberType == DFNT_FLOAT32) {
+        const float f = float(v);
+        std::memcpy(values, &f, sizeof f);
+        return 1;
+    }
+    if (numberType == DFNT_UINT32) {
+        const uint32_t u = gryvane::float_to_int<uint32_t>(v);
+        std::memcpy(values, &u, sizeof u);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int ChangeMostParameters(const char *name, int32_t numberType, void *values) {
     const ExportGeolocation &g = EXPORT_GEOLOCATION;
     double v;
@@ -239,16 +258,7 @@ int ChangeMostParameters(const char *name, int32_t numberType, void *values) {
     else if (starts_with_nocase(name, "WESTERNMOST LONGITUDE")) v = g.lonMin;
     else if (starts_with_nocase(name, "EASTERNMOST LONGITUDE")) v = g.lonMax;
     else return 0;
-    if (numberType == DFNT_FLOAT32) {
-        const float f = float(v);
-        std::memcpy(values, &f, sizeof f);
-    } else if (numberType == DFNT_UINT32) {
-        const uint32_t u = gryvane::float_to_int<uint32_t>(float(v));
-        std::memcpy(values, &u, sizeof u);
-    } else {
-        return 0;
-    }
-    return 1;
+    return store_first(numberType, double(float(v)), values);
 }
 
 int ChangeLneColumnParameters(const char *name, int32_t numberType, void *values) {
@@ -257,14 +267,5 @@ int ChangeLneColumnParameters(const char *name, int32_t numberType, void *values
     if (starts_with_nocase(name, "NUMBER OF COLUMNS")) n = g.outColumns;
     else if (starts_with_nocase(name, "NUMBER OF LINES")) n = g.outLines;
     else return 0;
-    if (numberType == DFNT_UINT32) {
-        const uint32_t u = n < 0 ? 0 : uint32_t(n);
-        std::memcpy(values, &u, sizeof u);
-    } else if (numberType == DFNT_FLOAT32) {
-        const float f = float(n);
-        std::memcpy(values, &f, sizeof f);
-    } else {
-        return 0;
-    }
-    return 1;
+    return store_first(numberType, double(n), values);
 }

@@ -22,6 +22,7 @@
 #include "hdf/read_memory.h"
 #include "imageview/conversion.h"
 #include "imageview/imageview.h"
+#include "modis/modis.h"
 
 namespace gryvane::exportio {
 
@@ -162,6 +163,52 @@ void *read_whole_line(int32_t sdsIndex, int32_t *count, int32_t *numberType, int
         *valueSize = 4;
     }
     return buffer;
+}
+
+bool panel_sub_area(int factor, bool refreshAfter, int *firstColumn, int *lastColumn,
+                    int *columnStep, int *firstLine, int *lastLine, int *lineStep, int *split) {
+    if (HDFFILE.current < 0) return false;
+    if (!get_sizeeditors()) {
+        refresh_sizeeditors();
+        return false;
+    }
+    get_split_sds_values(firstColumn, lastColumn, columnStep, firstLine, lastLine, lineStep,
+                         split, factor);
+    if (refreshAfter) refresh_sizeeditors();
+    return true;
+}
+
+BinnedAsPlain::BinnedAsPlain() : code_(GEOMETRY.gridParams.code) {
+    if (code_ == 77) GEOMETRY.gridParams.code = -1;
+}
+
+BinnedAsPlain::~BinnedAsPlain() { GEOMETRY.gridParams.code = code_; }
+
+SliceWalk slice_walk(int rank) {
+    SliceWalk w;
+    w.width = INDEX.dimSize[INDEX.widthDim];
+    w.height = INDEX.dimSize[INDEX.heightDim];
+    compute_slice_nb(rank, &w.forceSplit, w.strides, &w.count);
+    return w;
+}
+
+bool read_export_slice(const std::string &path, int entry, int rank, const int32_t *strides,
+                       int32_t k, ExportSlice *s) {
+    // The reader caches the data set along the first dimension walked over.
+    int caching = -1;
+    for (int d = 0; d < rank && d < 6 && caching < 0; d++)
+        if (d != INDEX.widthDim && d != INDEX.heightDim && INDEX.dimIndex[d] < 0) caching = d;
+    get_slice_start(k, rank, strides, s->starts);
+    s->label = get_slice_label(rank, s->starts);
+    if (HDFgetSDSdirectimage(HDFFileName, &s->width, &s->height, &s->numberType, &s->valueSize,
+                             &s->data, entry, s->starts, INDEX.widthDim, INDEX.heightDim, 1,
+                             caching))
+        return true;
+    std::free(s->data);
+    s->data = nullptr;
+    hdf_message("Wrong read!");
+    gryvane::report_output_failure(path, "a slice cannot be read");
+    return false;
 }
 
 void drop_shown_image() {

@@ -37,6 +37,41 @@ bool cut_plane(const std::string &path, void *data, int valueSize, int width, in
 // export calibration is on; null after "HDF read error!!".
 void *read_whole_line(int32_t sdsIndex, int32_t *count, int32_t *numberType,
                       int32_t *valueSize);
+// The dialog's part of a data export: nothing without a current entry; refused slice
+// editors are rewritten and stop it; else the panel's sub-area and split switch (factor as
+// for get_split_sds_values), the editors rewritten afterwards when asked.
+bool panel_sub_area(int factor, bool refreshAfter, int *firstColumn, int *lastColumn,
+                    int *columnStep, int *firstLine, int *lastLine, int *lineStep, int *split);
+// While it lives, a binned grid file is exported as a plain data set.
+class BinnedAsPlain {
+public:
+    BinnedAsPlain();
+    ~BinnedAsPlain();
+    BinnedAsPlain(const BinnedAsPlain &) = delete;
+    BinnedAsPlain &operator=(const BinnedAsPlain &) = delete;
+
+private:
+    int code_;
+};
+// Slice k of the walk over the current entry (three or more dimensions), read with the
+// export's treatments; the caller frees data. False after "Wrong read!" (reported for
+// `path`).
+struct ExportSlice {
+    int32_t starts[6] = {};
+    std::string label;
+    void *data = nullptr;
+    int32_t width = 0, height = 0, numberType = 0, valueSize = 0;
+};
+bool read_export_slice(const std::string &path, int entry, int rank, const int32_t *strides,
+                       int32_t k, ExportSlice *slice);
+// The slices of the selection: plane size, count and strides; forceSplit when no
+// dimension is walked over.
+struct SliceWalk {
+    int32_t width = 0, height = 0, count = 0;
+    int32_t strides[6] = {};
+    int forceSplit = 0;
+};
+SliceWalk slice_walk(int rank);
 // Frees the slice on show and resets zoom, conversion and the image window.
 void drop_shown_image();
 // The panel's two report lines (not in a batch run).

@@ -27,16 +27,12 @@ struct Expanded {
 
 // The sub-area from the arguments or, from the dialog, from the panel in lines and
 // columns of the densified plane; false when nothing is to be done.
-bool sub_area(bool fromDialog, int factor, int *x1, int *x2, int *xs, int *y1, int *y2,
-              int *ys) {
-    if (!fromDialog) return true;
-    if (HDFFILE.current < 0) return false;
-    if (!get_sizeeditors()) {
-        refresh_sizeeditors();
-        return false;
-    }
+bool sub_area(bool fromDialog, int factor, int x1, int x2, int xs, int y1, int y2, int ys,
+              io::SubArea *sub) {
     int split = 0;
-    get_split_sds_values(x1, x2, xs, y1, y2, ys, &split, factor);
+    if (fromDialog && !io::panel_sub_area(factor, false, &x1, &x2, &xs, &y1, &y2, &ys, &split))
+        return false;
+    *sub = io::make_sub_area(x1, x2, xs, y1, y2, ys);
     return true;
 }
 
@@ -68,11 +64,10 @@ void HDF_readfiledumpRAWvaluesMOD250(const std::string &path, int firstColumn, i
                                      int columnStep, int firstLine, int lastLine, int lineStep,
                                      int fromDialog) {
     const int factor = expansion_factor();
-    if (!sub_area(fromDialog != 0, factor, &firstColumn, &lastColumn, &columnStep, &firstLine,
-                  &lastLine, &lineStep))
+    io::SubArea sub;
+    if (!sub_area(fromDialog != 0, factor, firstColumn, lastColumn, columnStep, firstLine,
+                  lastLine, lineStep, &sub))
         return;
-    const io::SubArea sub =
-        io::make_sub_area(firstColumn, lastColumn, columnStep, firstLine, lastLine, lineStep);
     Expanded e;
     if (!expand(factor, &e)) {
         gryvane::report_output_failure(path, "the geolocation cannot be expanded");
@@ -97,11 +92,10 @@ void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn
                                         int lastLine, int lineStep, int fromDialog,
                                         const char *sdsName) {
     const int factor = expansion_factor();
-    if (!sub_area(fromDialog != 0, factor, &firstColumn, &lastColumn, &columnStep, &firstLine,
-                  &lastLine, &lineStep))
+    io::SubArea sub;
+    if (!sub_area(fromDialog != 0, factor, firstColumn, lastColumn, columnStep, firstLine,
+                  lastLine, lineStep, &sub))
         return;
-    const io::SubArea sub =
-        io::make_sub_area(firstColumn, lastColumn, columnStep, firstLine, lastLine, lineStep);
     const int entry = HDFFILE.current;
     int32_t w0 = 0, h0 = 0, numberType = 0, valueSize = 0;
     char name[256] = "";

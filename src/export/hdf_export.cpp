@@ -78,12 +78,6 @@ bool transpose(void **data, int valueSize, int w, int h) {
     return true;
 }
 
-int walked_dimension(int rank) {
-    for (int d = 0; d < rank && d < 6; d++)
-        if (d != INDEX.widthDim && d != INDEX.heightDim && INDEX.dimIndex[d] < 0) return d;
-    return -1;
-}
-
 std::string vdata_name(int32_t ref) {
     std::string name;
     const int32 f = Hopen(HDFFileName, DFACC_READ, 0);
@@ -104,18 +98,10 @@ std::string vdata_name(int32_t ref) {
 }  // namespace
 
 void HDF_readfiledumpRAWvaluesHDF(const std::string &path) {
-    if (HDFFILE.current < 0) return;
-    if (!get_sizeeditors()) {
-        refresh_sizeeditors();
-        return;
-    }
     int x1, x2, xs, y1, y2, ys, split;
-    get_split_sds_values(&x1, &x2, &xs, &y1, &y2, &ys, &split, -1);
-    refresh_sizeeditors();
-    const int gridCode = GEOMETRY.gridParams.code;
-    if (gridCode == 77) GEOMETRY.gridParams.code = -1;
+    if (!io::panel_sub_area(-1, true, &x1, &x2, &xs, &y1, &y2, &ys, &split)) return;
+    io::BinnedAsPlain plain;
     HDF_readfiledumpRAWvaluesHDFdoit(path, x1, x2, xs, y1, y2, ys, split, nullptr);
-    GEOMETRY.gridParams.code = gridCode;
 }
 
 void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, int lastColumn,
@@ -192,36 +178,30 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         SDend(sd);
         std::snprintf(size, sizeof size, "width %d height %d%s", w, h, std::string(53, ' ').c_str());
     } else {
-        w = INDEX.dimSize[INDEX.widthDim];
-        h = INDEX.dimSize[INDEX.heightDim];
-        int32_t strides[6], count = 0;
-        int force = 0;
-        compute_slice_nb(rank, &force, strides, &count);
-        const bool splitting = split || force;
+        const io::SliceWalk walk = io::slice_walk(rank);
+        w = walk.width, h = walk.height;
+        const int32_t count = walk.count;
+        const int32_t *strides = walk.strides;
+        const bool splitting = split || walk.forceSplit;
         if (HDFVERBOSE)
             std::printf("HDFDUMP:(%d) %s : %d %d  w:%d h:%d\n", count, path.c_str(), entry,
                         entry, w, h);
-        const int caching = walked_dimension(rank);
         const std::string info = sub.active() ? io::sampling_text(sub) : std::string();
         int32 whole = FAIL;  // the one data set of the input's rank
         bool ended = false;
         for (int32_t k = 0; k < count; k++) {
-            int32_t starts[6];
-            get_slice_start(k, rank, strides, starts);
-            const std::string label = get_slice_label(rank, starts);
-            int32_t sw = 0, sh = 0;
-            void *data = nullptr;
-            if (!HDFgetSDSdirectimage(HDFFileName, &sw, &sh, &numberType, &valueSize, &data,
-                                      entry, starts, INDEX.widthDim, INDEX.heightDim, 1,
-                                      caching)) {
-                std::free(data);
-                hdf_message("Wrong read!");
-                gryvane::report_output_failure(path, "a slice cannot be read");
+            io::ExportSlice slice;
+            if (!io::read_export_slice(path, entry, rank, strides, k, &slice)) {
                 if (whole != FAIL) SDendaccess(whole);
                 SDend(sd);
                 ended = true;
                 break;
             }
+            const std::string &label = slice.label;
+            const int32_t *starts = slice.starts;
+            void *data = slice.data;
+            const int32_t sw = slice.width, sh = slice.height;
+            numberType = slice.numberType, valueSize = slice.valueSize;
             int nw = sw, nh = sh;
             if (sub.active() && !io::cut_plane(path, data, valueSize, sw, sh, sub, &nw, &nh)) {
                 std::free(data);

@@ -69,28 +69,13 @@ bool write_plane(const std::string &path, const void *data, size_t count, int va
     return false;
 }
 
-// Caching hint of the slice reader: the first dimension walked over, else -1.
-int walked_dimension(int rank) {
-    for (int d = 0; d < rank && d < 6; d++)
-        if (d != INDEX.widthDim && d != INDEX.heightDim && INDEX.dimIndex[d] < 0) return d;
-    return -1;
-}
-
 }  // namespace
 
 void HDF_readfiledumpRAWvalues(const std::string &path) {
-    if (HDFFILE.current < 0) return;
-    if (!get_sizeeditors()) {
-        refresh_sizeeditors();
-        return;
-    }
     int x1, x2, xs, y1, y2, ys, split;
-    get_split_sds_values(&x1, &x2, &xs, &y1, &y2, &ys, &split, -1);
-    refresh_sizeeditors();
-    const int gridCode = GEOMETRY.gridParams.code;
-    if (gridCode == 77) GEOMETRY.gridParams.code = -1;
+    if (!io::panel_sub_area(-1, true, &x1, &x2, &xs, &y1, &y2, &ys, &split)) return;
+    io::BinnedAsPlain plain;
     HDF_readfiledumpRAWvaluesdoit(path, x1, x2, xs, y1, y2, ys, split, -1, 0, 0);
-    GEOMETRY.gridParams.code = gridCode;
 }
 
 void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int lastColumn,
@@ -156,29 +141,20 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
         std::free(data);
         lastW = nw, lastH = nh, planes = 1;
     } else {
-        w = INDEX.dimSize[INDEX.widthDim];
-        h = INDEX.dimSize[INDEX.heightDim];
-        int32_t strides[6], count = 0;
-        int force = 0;
-        compute_slice_nb(rank, &force, strides, &count);
+        const io::SliceWalk walk = io::slice_walk(rank);
+        w = walk.width, h = walk.height;
+        const int32_t count = walk.count;
+        const int32_t *strides = walk.strides;
         if (HDFVERBOSE)
             std::printf("HDFDUMP: %s : %d %d  w:%d h:%d\n", path.c_str(), entry, entry, w, h);
-        const int caching = walked_dimension(rank);
         for (int32_t k = 0; k < count; k++) {
-            int32_t starts[6];
-            get_slice_start(k, rank, strides, starts);
-            const std::string label = get_slice_label(rank, starts);
+            io::ExportSlice slice;
+            if (!io::read_export_slice(path, entry, rank, strides, k, &slice)) break;
+            const std::string &label = slice.label;
             const std::string file = path + label;
-            int32_t sw = 0, sh = 0;
-            void *data = nullptr;
-            if (!HDFgetSDSdirectimage(HDFFileName, &sw, &sh, &numberType, &valueSize, &data,
-                                      entry, starts, INDEX.widthDim, INDEX.heightDim, 1,
-                                      caching)) {
-                std::free(data);
-                hdf_message("Wrong read!");
-                gryvane::report_output_failure(file, "the slice cannot be read");
-                break;
-            }
+            void *data = slice.data;
+            const int32_t sw = slice.width, sh = slice.height;
+            numberType = slice.numberType, valueSize = slice.valueSize;
             int nw = sw, nh = sh;
             if (sub.active() && !io::cut_plane(file, data, valueSize, sw, sh, sub, &nw, &nh)) {
                 std::free(data);

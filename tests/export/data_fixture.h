@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/journal.h"
 #include "batch/batch.h"
+#include "export/calib_fixture.h"
 #include "content/content.h"
 #include "export/export.h"
 #include "hdf/calibration.h"
@@ -140,6 +141,14 @@ protected:
         }
     }
     std::string path(const std::string &name) const { return dir + "/" + name; }
+    // Exports scaled by y = 0.5 x.
+    static void install_half_scale() {
+        CalibrationBuilder b;
+        b.mode = 4;
+        b.scales = {0.5f};
+        b.offsets = {0};
+        b.install();
+    }
 };
 
 }  // namespace export_test

@@ -1,6 +1,5 @@
 // HDF data-set export: data sets added to new or existing files, split and whole cubes,
 // attribute copies, user attributes and the rewriting of extent metadata.
-#include "export/calib_fixture.h"
 #include "export/data_fixture.h"
 
 using export_test::contains;
@@ -165,11 +164,7 @@ TEST_F(DataExportTest, HdfNamesAndTypes) {
 
     // Calibrated values are floats; a given name replaces the data set's.
     open_input(file);
-    export_test::CalibrationBuilder b;
-    b.mode = 4;
-    b.scales = {0.5f};
-    b.offsets = {0};
-    b.install();
+    install_half_scale();
     select("Refl");
     const std::string cal = path("cal.hdf");
     export_hdf(cal, 1, 1, 1, 1, 0, -1, -1, "Half");

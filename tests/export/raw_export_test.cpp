@@ -2,7 +2,6 @@
 // cube, calibrated floats, refusals, compact tiles and the workspace target.
 #include <functional>
 
-#include "export/calib_fixture.h"
 #include "export/data_fixture.h"
 #include "export/fake_panel.h"
 #include "hdf/compact.h"
@@ -76,11 +75,7 @@ TEST_F(DataExportTest, RawSubAreasCutThePlane) {
 }
 
 TEST_F(DataExportTest, CalibratedExportWritesFloats) {
-    export_test::CalibrationBuilder b;
-    b.mode = 4;
-    b.scales = {0.5f};
-    b.offsets = {0};
-    b.install();
+    install_half_scale();
     select("Refl");
     const std::string P = path("P");
     HDF_readfiledumpRAWvaluesdoit(P, 1, -1, 1, 1, -1, 1, 0, -1, 0, 0);
