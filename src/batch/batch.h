@@ -13,6 +13,27 @@
 
 // Stretch minimum and maximum set by command files, as raw values.
 void get_minmax2(float *min, float *max);
+// Computed levels and values of the labels of legends 0 .. last (at most 9) that are on,
+// for the data range min .. max.
+void COMPUTED_LABEL_SCALE(int last, double min, double max);
+
+// ---- side files of mosaic runs (side_files.cpp), named after the command file
+// Status line of a granule added to a mosaic, and its corners in the swath file when the
+// granule outlines are on.
+void set_status_file(const char *granulePath);
+// Draws the outlines of the swath file into an interleaved RGB picture, lists them with
+// their positions in the outline file and removes the swath file.
+void insert_granules_swath(unsigned char *buffer, int width, int height);
+// One outline edge (start and end as longitude, latitude); the start's picture position
+// comes back (-1, -1 for an edge too long to draw).
+void convert_and_draw(int code, double lon0, double lat0, double lon1, double lat1, int colour,
+                      unsigned char *buffer, int width, int height, int *column, int *row);
+// Picture position of a point in projection `code` (code 30 leaves the outputs alone).
+void quickconvert(int code, double lon, double lat, int *column, int *row);
+namespace gryvane {
+// The next side file that cannot be opened is said again.
+void reset_side_file_warning();
+}  // namespace gryvane
 
 // SD identifier of the file of a pixel-filter condition: the open file `input` itself
 // (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own
@@ -308,6 +329,11 @@ void Ftrdec_export_MODIS_GEOTIFF_SDS(char *rest);
 void Ftrdec_export_MODIS_RGB(char *rest);
 void Ftrdec_export_MODIS_RGB_mosaic(char *rest);        // rgb_mosaic.cpp
 void Ftrdec_export_MODIS_RGB_HDF_mosaic(char *rest);
+// One granule (HDFFileName) of an RGB mosaic command; first is 1 for the first granule.
+void Ftrdec_export_MODIS_RGB_mosaicloop(char *rest, int first);
+void Ftrdec_export_MODIS_RGB_HDF_mosaicloop(char *rest, int first);
+// Input-list slot of the granule a mosaic command is adding.
+extern int RGBMOSAICLOOP;
 void Ftrdec_clear_data(char *rest);                     // clear_data.cpp
 void Ftrdec_set_image_background(char *rest);           // background_filters.cpp
 void Ftrdec_set_pixel_background(char *rest);
@@ -322,7 +348,11 @@ void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
 // 1 after the earth icon command: output images carry the earth locator icon.
 extern int addings;
+// Moves the earth icon away from the granule (earth_icon.cpp).
+void move_earthicon();
 void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
+// 1 when the day/night options exclude the open granule from a mosaic.
+int EJECT_FLAG_TEST();
 void Ftrdec_export_MODIS_SDS_HDF_mosaic(char *rest);
 void Ftrdec_create_MODIS_HDF_image(char *rest);         // hdf_raster.cpp
 void Ftrdec_export_MODIS_SDS_HDF_image(char *rest);

@@ -12,3 +12,6 @@ void Ftrdec_export_MODIS_SDS_mosaic(char *rest) {
 void Ftrdec_export_MODIS_SDS_HDF_mosaic(char *rest) {
     gryvane::note_call("Ftrdec_export_MODIS_SDS_HDF_mosaic", rest);
 }
+
+// Stand-in: no day/night option excludes a granule.
+int EJECT_FLAG_TEST() { return 0; }

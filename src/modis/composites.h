@@ -59,7 +59,13 @@ int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned ch
 // into the plane store; its 16-bit plane goes to *keep, or is freed when keep is null;
 // 0 when the band could not be read.
 int build_modis_rgb1Hkm_open(int32_t *sd, const char *fileName, int width, int height);
-int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t **keep);
+// With fill, the bottom-pixel filler runs on the resampled plane before it is stored.
+int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t **keep,
+                        bool fill = false);
+// Bottom-pixel filler on TOWOMOD's resampled plane (byte cells with byteCells, else
+// 16-bit): every column's data widened by one cell up and down, then down by
+// MISC_OPTIONS.bottom_pixel_filler more (at most 50); nothing when that is negative.
+int fill_one_extra_pixel(int byteCells);
 // Swath window of the requested box in USERGEOMETRY for output on the swath grid.
 void set_user_geometry(int swathWidth, int swathHeight);
 // The builder of the open product type, reprojected or on the swath grid by paramsTO,
@@ -113,6 +119,31 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
 int build_modis_RGB_RAW_Level1B_FILE(const char *fileName, const char *baseName,
                                      int clearFile, int plane, int x, int y, int hdfMode,
                                      const char *label);
+// Derived products added to a mosaic, reprojected or on the swath grid (same arguments as
+// build_modis_RGB_Level1B_FILE); 1, or 0.
+int thermal_anomalieslevel1b_FILE(const char *fileName, const char *baseName, int clearFile,
+                                  int plane, int x, int y, int hdfMode, const char *label);
+int thermal_level1b_FILE(const char *fileName, const char *baseName, int clearFile, int plane,
+                         int x, int y, int hdfMode, const char *label);
+int icewater_level1b_FILE(const char *fileName, const char *baseName, int clearFile, int plane,
+                          int x, int y, int hdfMode, const char *label);
+int ndvi_level1b_FILE(const char *fileName, const char *baseName, int clearFile, int plane,
+                      int x, int y, int hdfMode, const char *label);
+int thermal_anomalieslevel1bRAW_FILE(const char *fileName, const char *baseName, int clearFile,
+                                     int plane, int x, int y, int hdfMode, const char *label);
+int thermal_level1bRAW_FILE(const char *fileName, const char *baseName, int clearFile,
+                            int plane, int x, int y, int hdfMode, const char *label);
+int icewater_level1bRAW_FILE(const char *fileName, const char *baseName, int clearFile,
+                             int plane, int x, int y, int hdfMode, const char *label);
+int ndvi_level1bRAW_FILE(const char *fileName, const char *baseName, int clearFile, int plane,
+                         int x, int y, int hdfMode, const char *label);
+// Polar mosaics: the short-wave band files of the granule (two values back), the ice
+// reflectance planes at the update's offsets, and the selector plane of the base name.
+int create_polar_swir_files(const char *fileName, int *first, int *second);
+int create_polar_ice_brdfKokZeg(const char *baseName, int ry, int cx);
+int create_polar_swir_index(const char *baseName, int baseLength, int W, int H, int bottomUp,
+                            int first, int second, int clear, int background,
+                            const uint8_t *red);
 int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *baseName,
                                            int clearFile, int plane, int x, int y,
                                            int hdfMode, const char *label);

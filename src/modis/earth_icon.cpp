@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "modis/mosaic.h"
 #include "proj/proj.h"
 
 void (*gryvane::SMALL_ICON_RENDERER)(unsigned char **raster) = BuildSmallIconmem;
@@ -95,6 +96,10 @@ void drawgraphline(int x1, int y1, int x2, int y2, int value, int width, int row
         }
     }
 }
+
+unsigned char *gryvane::earth_icon_raster() { return outlined_icon(); }
+
+int gryvane::earth_icon_colour(unsigned char code, int plane) { return plane_value(code, plane); }
 
 void insert_hearth_icon(unsigned char *image) {
     gryvane::stamp_earth_icon(image, TOWOMOD.requestedWidth, TOWOMOD.requestedHeight);

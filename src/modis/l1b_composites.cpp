@@ -160,7 +160,8 @@ int build_modis_rgb1Hkm_open(int32_t *sd, const char *fileName, int width, int h
     return 1;
 }
 
-int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t **keep) {
+int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t **keep,
+                        bool fill) {
     const int type = ATMCOR.productType;
     if (channel < 0 || channel > 2 || !level1b_type(type)) return 0;
     void *values = nullptr;
@@ -200,6 +201,7 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
     std::free(plane);
     std::free(A);
     std::free(B);
+    if (read && fill) fill_one_extra_pixel(0);
     int16_t *out = take_output();
     if (!read || !out) {
         std::free(out);

@@ -31,6 +31,11 @@ struct MiscellaneousOptions {
     int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
     int32_t solarZenithCorrection; // "SolarZenithCorrection=": exports divided by cos(sun zenith)
     int32_t atmCorrection;         // "ATMCorrection=": colour of the exported correction, 0 off
+    int32_t createJpeg;            // "CreateJPEG=" of the RGB mosaic commands
+    int32_t createGeotiff;         // "CreateGEOTIFF=" of the RGB mosaic commands
+    int32_t granuleBorder;         // "AddGranuleBorder=": outlines of mosaic granules drawn
+    int32_t granuleBorderColor;    // their colour, an index of RGB
+    int32_t granuleBorderWidth;    // their line width
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 

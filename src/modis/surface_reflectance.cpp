@@ -118,3 +118,55 @@ int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned ch
     gryvane::note_call("build_modis_rgbRAWIDS", gryvane::product_call_args(fileName, red, green, blue, a, b));
     return 0;
 }
+
+namespace {
+
+// One copy pass of the bottom-pixel filler over every column of a w x h plane of T cells.
+template <typename T>
+void fill_pass(T *p, long w, long h, bool down, bool (*empty)(T, T), T bg) {
+    for (long c = 0; c < w; c++) {
+        if (down) {
+            for (long r = h - 2; r >= 0; r--)
+                if (!empty(p[r * w + c], bg)) {
+                    p[(r + 1) * w + c] = p[r * w + c];
+                    break;
+                }
+        } else {
+            for (long r = 1; r < h; r++)
+                if (!empty(p[r * w + c], bg)) {
+                    p[(r - 1) * w + c] = p[r * w + c];
+                    break;
+                }
+        }
+    }
+}
+
+template <typename T>
+void fill_plane(T *p, long w, long h, T bg, bool (*empty)(T, T)) {
+    int &n = MISC_OPTIONS.bottom_pixel_filler;
+    fill_pass(p, w, h, false, empty, bg);
+    fill_pass(p, w, h, true, empty, bg);
+    if (n > 50) n = 50;
+    for (int k = 0; k < n; k++) fill_pass(p, w, h, true, empty, bg);
+}
+
+}  // namespace
+
+int fill_one_extra_pixel(int byteCells) {
+    ReprojectionState &t = TOWOMOD;
+    const long w = t.requestedWidth, h = t.requestedHeight;
+    if (MISC_OPTIONS.bottom_pixel_filler < 0 || !t.outputBuffer || w < 1 || h < 1) return byteCells;
+    const size_t cells = size_t(w) * size_t(h);
+    if (byteCells) {
+        if (t.outputBytes < cells) return byteCells;
+        fill_plane<uint8_t>(static_cast<uint8_t *>(t.outputBuffer), w, h,
+                            uint8_t(t.background & 0xff),
+                            [](uint8_t v, uint8_t bg) { return v == bg; });
+    } else {
+        if (t.outputBytes < cells * 2) return byteCells;
+        fill_plane<int16_t>(static_cast<int16_t *>(t.outputBuffer), w, h,
+                            int16_t(uint16_t(t.background & 0xffff)),
+                            [](int16_t v, int16_t bg) { return v == bg || v == 8421; });
+    }
+    return byteCells;
+}

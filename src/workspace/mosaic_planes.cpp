@@ -93,3 +93,11 @@ int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, 
                                           width, height));
     return 1;
 }
+
+// Stand-in: the call goes to the call journal, the project is not linked.
+int dump_zelmarproject(int firstPlane, int lastPlane, int x, int y, int width, int height) {
+    gryvane::note_call("dump_zelmarproject",
+                       gryvane::call_args("%d,%d,%d,%d,%d,%d", firstPlane, lastPlane, x, y,
+                                          width, height));
+    return 1;
+}

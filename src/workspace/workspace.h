@@ -38,6 +38,16 @@ void send_enhance_from_net();
 
 // Planes recorded in the project once a mosaic was written.
 int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, int height);
+int dump_zelmarproject(int firstPlane, int lastPlane, int x, int y, int width, int height);
+// Harmonisation of workspace RGB mosaics (planes plane .. plane + 2 at x, y, full area
+// W x H): the overlap box, the box loads and write-backs.
+void CHECK_OVERLAP_ZEL(int plane, int x, int y, int clear, int background, int W, int H);
+void LOAD_LIGHTNING_ZEL(int set, int plane, int x, int y, int W, int H);
+void MERGE_LIGHTNING_ZEL(int plane, int x, int y, int W, int H);
+// One byte plane of an update (w x h at column cx, row offset ry) merged into a workspace
+// mosaic plane of W x H; granule bytes on earlier data go to `blend`.
+void dump_to_zelmar_mosaic_image2(int plane, const uint8_t *image, int w, int h, int W, int H,
+                                  int background, int bottomUp, int ry, int cx, uint8_t *blend);
 
 // Overlays drawn into images and planes sent to workspace projects: coastline, eight
 // river classes and boundaries, each with a colour code.

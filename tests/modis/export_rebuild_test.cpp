@@ -128,9 +128,11 @@ TEST_F(ExportRebuild, MosaicBuilderByWindowAndProduct) {
         {0, 5, 21, "build_modis_RGBSPECFORMATONFILEMOD09A1(" + eight},
         {0, 4, 30, "build_modis_RGBSPECFORMATONFILEMOD09VRIK(" + eight},
         {0, 7, 21, "build_modis_RGBSPECFORMATONFILEMOD09VRIK(" + eight},
-        {0, 0, 30, "build_modis_RGB_RAW_Level1B_FILE(" + eight},
-        {0, 1, 21, "build_modis_RGB_Level1B_FILE(" + eight},
-        {0, 98, 28, "build_modis_RGB_Level1B_FILE(" + eight},
+        // Level-1B granules reach the level-1B builders, which hand a derived-product
+        // window on to its builder.
+        {0, 0, 30, "thermal_anomalieslevel1bRAW_FILE(" + eight},
+        {0, 1, 21, "thermal_anomalieslevel1b_FILE(" + eight},
+        {0, 98, 28, "thermal_anomalieslevel1b_FILE(" + eight},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
@@ -138,6 +140,11 @@ TEST_F(ExportRebuild, MosaicBuilderByWindowAndProduct) {
         MAINUSERWINDOW[0] = c.user;
         paramsTO.code = c.code;
         gryvane::clear_noted_calls();
+        ATMCOR.fileLat = static_cast<float *>(std::calloc(1, sizeof(float)));
+        ATMCOR.fileLon = static_cast<float *>(std::calloc(1, sizeof(float)));
+        ATMCOR.fileGeoWidth = ATMCOR.fileGeoHeight = 1;
+        RGBSHIFT.mode = 2;
+        MAINWINDOWTYPE = 2;
         EXPECT_EQ(build_modis_RGBSPECFORMATONFILE(kFile, "/out/mos", 1, 0, 3, 10, 20, 1, "label"),
                   0);
         EXPECT_EQ(builder_calls(), std::vector<std::string>{c.call});

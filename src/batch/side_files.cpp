@@ -1,0 +1,139 @@
+// Side files of mosaic runs, named after the command file: the status file (one dated line
+// per granule), the swath file (the corners of each granule) and the outline file written
+// when the granule outlines are drawn into an RGB mosaic picture.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "batch/batch.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+#include "overlay/overlay.h"
+#include "proj/proj.h"
+
+namespace {
+
+bool g_sideFileWarned = false;
+
+std::string side_file(const char *suffix) {
+    if (INPUTFILENAME.empty()) return "";
+    if (!OUTPUTDIRECT.empty()) return OUTPUTDIRECT + "/" + INPUTFILENAME + suffix;
+    return INPUTFILENAME + suffix;
+}
+
+// Opens a side file; the first one of a run that cannot be opened is said once.
+FILE *open_side_file(const std::string &path, const char *mode) {
+    FILE *f = std::fopen(path.c_str(), mode);
+    if (!f && !g_sideFileWarned) {
+        g_sideFileWarned = true;
+        hdf_message(("Unable to open the side file " + path).c_str());
+    }
+    return f;
+}
+
+std::string base_name(const char *path) {
+    const std::string p = path ? path : "";
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+namespace gryvane {
+void reset_side_file_warning() { g_sideFileWarned = false; }
+}  // namespace gryvane
+
+void set_status_file(const char *granulePath) {
+    const std::string status = side_file("_STATUS");
+    if (status.empty()) return;
+    FILE *f = open_side_file(status, "a");
+    if (!f) return;
+    char date[20];
+    GET_DATE(date);
+    std::fprintf(f, "%s :: %s\n", date, granulePath ? granulePath : "");
+    std::fclose(f);
+    if (!MISC_OPTIONS.granuleBorder) return;
+    FILE *s = open_side_file(side_file("_SWATHDUM"), "a");
+    if (!s) return;
+    int32_t w = 0, h = 0;
+    float *lat = nullptr, *lon = nullptr;
+    set_geometry_arrays(&w, &h, &lat, &lon);
+    double corners[8];
+    if (lat && lon && w > 0 && h > 0) {
+        const size_t at[4] = {0, size_t(h - 1) * w, size_t(h - 1) * w + size_t(w - 1),
+                              size_t(w - 1)};
+        for (int k = 0; k < 4; k++) corners[2 * k] = lat[at[k]], corners[2 * k + 1] = lon[at[k]];
+    } else {
+        const GranuleGeometry &g = GEOMETRY;
+        const double box[8] = {g.latMin, g.lonMin, g.latMax, g.lonMin,
+                               g.latMax, g.lonMax, g.latMin, g.lonMax};
+        std::copy(box, box + 8, corners);
+    }
+    std::fprintf(s, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", base_name(granulePath).c_str(),
+                 corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
+                 corners[6], corners[7]);
+    std::fclose(s);
+}
+
+void quickconvert(int code, double lon, double lat, int *column, int *row) {
+    if (code == 28) modimage_to_screen(lon, lat, column, row);
+    else if (code != 30) modimage_to_screen2(lon, lat, column, row);
+}
+
+void convert_and_draw(int code, double lon0, double lat0, double lon1, double lat1, int colour,
+                      unsigned char *buffer, int width, int height, int *column, int *row) {
+    *column = *row = -1;
+    if (std::fabs(lon1 - lon0) >= 100 || std::fabs(lat1 - lat0) >= 60) return;
+    // Without a projection there is no position to draw at.
+    if (code == 30) return;
+    int x1 = -1, y1 = -1;
+    quickconvert(code, lon0, lat0, column, row);
+    quickconvert(code, lon1, lat1, &x1, &y1);
+    auto inside = [&](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
+    if (!inside(*column, *row) || !inside(x1, y1)) return;
+    const GraphicColor &c = RGB[colour < 0 || colour > 15 ? 0 : colour];
+    ze_draw_lineonmem_gryvane(*column, *row, x1, y1, 1, 0, c.red, c.green, c.blue, buffer,
+                              nullptr, nullptr, width, height,
+                              std::max(1, int(MISC_OPTIONS.granuleBorderWidth)));
+}
+
+void insert_granules_swath(unsigned char *buffer, int width, int height) {
+    if (!MISC_OPTIONS.granuleBorder) return;
+    const std::string dum = side_file("_SWATHDUM");
+    if (dum.empty()) return;
+    FILE *in = std::fopen(dum.c_str(), "r");
+    if (!in) return;
+    FILE *out = open_side_file(side_file("_SWATH"), "w");
+    if (!out) {
+        std::fclose(in);
+        return;
+    }
+    const int code = paramsTO.code;
+    char line[4096];
+    while (std::fgets(line, sizeof line, in)) {
+        char name[1024];
+        double v[8];
+        if (std::sscanf(line, "%1023s%lf%lf%lf%lf%lf%lf%lf%lf", name, &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6], &v[7]) != 9)
+            continue;
+        int pos[8];
+        for (int k = 0; k < 4; k++) {
+            const int e = (k + 1) % 4;
+            convert_and_draw(code, v[2 * k + 1], v[2 * k], v[2 * e + 1], v[2 * e],
+                             MISC_OPTIONS.granuleBorderColor, buffer, width, height, &pos[2 * k],
+                             &pos[2 * k + 1]);
+        }
+        std::fprintf(out, "%s", name);
+        for (int k = 0; k < 4; k++)
+            std::fprintf(out, "   %.4f %.4f %d %d", v[2 * k], v[2 * k + 1], pos[2 * k + 1],
+                         pos[2 * k]);
+        std::fprintf(out, "\n");
+    }
+    std::fclose(in);
+    std::fclose(out);
+    unlink(dum.c_str());
+}
