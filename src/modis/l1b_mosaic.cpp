@@ -135,21 +135,12 @@ int write_on_hdf_file2(const char *path, int channel, const char *label, const u
     const uint8_t bg = uint8_t(background & 0xff);
     bool ok = !(clear || m.created) || clear_sds(m.sds, u.W, u.H, {bg});
     std::vector<uint8_t> row(size_t(u.W));
-    const BorderLightningState &b = LIGHTNING;
     for (int i = 0; ok && i < u.h; i++) {
         const int r = gryvane::update_row(u, i);
         if (r < 0) continue;
         std::fill(row.begin(), row.end(), bg);
         ok = read_rows(m.sds, r, 1, u.W, row.data());
-        const bool boxRow = blend && r >= b.firstRow && r < b.firstRow + b.height;
-        const int first = std::max(0, -u.cx), last = std::min(u.w, u.W - u.cx);
-        for (int j = first; ok && j < last; j++) {
-            const int c = u.cx + j;
-            const uint8_t v = plane[size_t(i) * u.w + j];
-            if (row[size_t(c)] == bg) row[size_t(c)] = v;
-            else if (boxRow && c >= b.firstColumn && c < b.firstColumn + b.width)
-                blend[size_t(r - b.firstRow) * b.width + size_t(c - b.firstColumn)] = v;
-        }
+        if (ok) gryvane::merge_update_row(row.data(), plane + size_t(i) * u.w, r, bg, u, blend);
         ok = ok && write_rows(m.sds, r, 1, u.W, row.data());
     }
     if (!ok) hdf_message((std::string("Unable to write the mosaic file ") + path).c_str());
@@ -175,40 +166,10 @@ void CHECK_OVERLAP_HDF(const char *path, const char *label, int clear, int backg
         sds[c] = select_colour(sd, label, c, &index);
         all = all && sds[c] != FAIL;
     }
-    if (all) {
-        const uint8_t bg = uint8_t(background & 0xff);
-        int r0 = -1, r1 = -1, c0 = u.W, c1 = -1;
-        std::vector<uint8_t> row(size_t(u.W));
-        const int first = std::max(0, -u.cx), last = std::min(u.w, u.W - u.cx);
-        for (int i = 0; i < u.h; i++) {
-            const int r = gryvane::update_row(u, i);
-            if (r < 0) continue;
-            std::fill(row.begin(), row.end(), bg);
-            if (!read_rows(sds[0], r, 1, u.W, row.data())) continue;
-            for (int j = first; j < last; j++) {
-                const int c = u.cx + j;
-                if (row[size_t(c)] == bg) continue;
-                r0 = r0 < 0 ? r : std::min(r0, r);
-                r1 = std::max(r1, r);
-                c0 = std::min(c0, c);
-                c1 = std::max(c1, c);
-            }
-        }
-        BorderLightningState &b = LIGHTNING;
-        if (r0 >= 0) {
-            const int margin = b.borderwidth + 50;
-            b.firstRow = r0;
-            b.endRow = r1 + 1;
-            b.firstColumn = std::max(c0 - margin, 0);
-            b.endColumn = std::min(c1 + margin, u.W);
-            b.width = b.endColumn - b.firstColumn;
-            b.height = b.endRow - b.firstRow;
-            if (b.width > 1 && b.height > 1) {
-                CREATE_LIGHTNING_BUFFERS(bg);
-                b.found = b.before[0] ? 1 : 0;
-            }
-        }
-    }
+    if (all)
+        gryvane::find_overlap(u, uint8_t(background & 0xff), [&](int r, uint8_t *row) {
+            return read_rows(sds[0], r, 1, u.W, row);
+        });
     for (int32 s : sds)
         if (s != FAIL) SDendaccess(s);
     SDend(sd);

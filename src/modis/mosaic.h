@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Where one granule update lies in the full area of a mosaic: full size W x H, update size
@@ -22,6 +23,14 @@ unsigned char *earth_icon_raster();
 int earth_icon_colour(unsigned char code, int plane);
 // Full-area row of update row i; -1 when it lies outside the full area.
 int update_row(const MosaicUpdate &u, int i);
+// Merges update row i (full-area row fullRow) into a full-area row: first granule wins;
+// granule bytes on earlier data go to the blend buffer inside LIGHTNING's overlap box.
+void merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, uint8_t bg,
+                      const MosaicUpdate &u, uint8_t *blend);
+// The overlap box from the rows of existing data under the update (readRow reads a
+// full-area row into a W-byte buffer); sets LIGHTNING.found with the buffers made.
+void find_overlap(const MosaicUpdate &u, uint8_t bg,
+                  const std::function<bool(int, uint8_t *)> &readRow);
 }  // namespace gryvane
 
 // Writes one byte plane of an update into the plane file `path`, where the file still

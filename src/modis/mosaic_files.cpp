@@ -35,15 +35,9 @@ int gryvane::update_row(const MosaicUpdate &u, int i) {
     return row >= 0 && row < u.H ? int(row) : -1;
 }
 
-namespace {
-
-void say_file_failure(const char *what, const std::string &path) {
-    hdf_message((std::string(what) + path).c_str());
-}
-
 // Merges update row i into a full-area row: first granule wins; granule bytes on earlier
 // data go to the blend buffer inside the overlap box.
-void merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, uint8_t bg,
+void gryvane::merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, uint8_t bg,
                       const MosaicUpdate &u, uint8_t *blend) {
     const BorderLightningState &b = LIGHTNING;
     const bool boxRow = blend && fullRow >= b.firstRow && fullRow < b.firstRow + b.height;
@@ -59,36 +53,9 @@ void merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, u
     }
 }
 
-// Opens (creating rw-rw---- when missing, never truncating) a plane file for update.
-int open_plane(const std::string &path) {
-    return open(path.c_str(), O_RDWR | O_CREAT, 0660);
-}
-
-bool clear_plane(int fd, int W, int H, size_t valueSize, uint8_t bg) {
-    std::vector<uint8_t> rows(size_t(W) * valueSize * size_t(std::min(H, 64)), bg);
-    for (int r = 0; r < H;) {
-        const int n = std::min(H - r, 64);
-        if (pwrite(fd, rows.data(), size_t(n) * W * valueSize,
-                   off_t(r) * W * off_t(valueSize)) != ssize_t(size_t(n) * W * valueSize))
-            return false;
-        r += n;
-    }
-    return true;
-}
-
-// With clear 0 an existing plane must hold exactly W x H bytes.
-bool plane_size_ok(int fd, const std::string &path, long long expected) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    if ((long long)st.st_size == expected) return true;
-    std::printf("Error:  in writing image bad dimensions: file %s size %lld must be %lld\n",
-                path.c_str(), (long long)st.st_size, expected);
-    return false;
-}
-
 // Rows of existing data under the update, read through `readRow` (full-area row into a
 // W-byte buffer); the overlap box from them.
-void find_overlap(const MosaicUpdate &u, uint8_t bg,
+void gryvane::find_overlap(const MosaicUpdate &u, uint8_t bg,
                   const std::function<bool(int, uint8_t *)> &readRow) {
     int r0 = -1, r1 = -1, c0 = u.W, c1 = -1;
     std::vector<uint8_t> row(size_t(u.W));
@@ -122,6 +89,40 @@ void find_overlap(const MosaicUpdate &u, uint8_t bg,
     b.found = 1;
 }
 
+
+namespace {
+
+void say_file_failure(const char *what, const std::string &path) {
+    hdf_message((std::string(what) + path).c_str());
+}
+
+// Opens (creating rw-rw---- when missing, never truncating) a plane file for update.
+int open_plane(const std::string &path) {
+    return open(path.c_str(), O_RDWR | O_CREAT, 0660);
+}
+
+bool clear_plane(int fd, int W, int H, size_t valueSize, uint8_t bg) {
+    std::vector<uint8_t> rows(size_t(W) * valueSize * size_t(std::min(H, 64)), bg);
+    for (int r = 0; r < H;) {
+        const int n = std::min(H - r, 64);
+        if (pwrite(fd, rows.data(), size_t(n) * W * valueSize,
+                   off_t(r) * W * off_t(valueSize)) != ssize_t(size_t(n) * W * valueSize))
+            return false;
+        r += n;
+    }
+    return true;
+}
+
+// With clear 0 an existing plane must hold exactly W x H bytes.
+bool plane_size_ok(int fd, const std::string &path, long long expected) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    if ((long long)st.st_size == expected) return true;
+    std::printf("Error:  in writing image bad dimensions: file %s size %lld must be %lld\n",
+                path.c_str(), (long long)st.st_size, expected);
+    return false;
+}
+
 }  // namespace
 
 int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int background,
@@ -147,7 +148,7 @@ int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int back
         const off_t at = off_t(r) * u.W;
         std::fill(row.begin(), row.end(), bg);
         ok = gryvane::pread_fully(fd, row.data(), row.size(), at);
-        merge_update_row(row.data(), plane + size_t(i) * size_t(u.w), r, bg, u, blend);
+        gryvane::merge_update_row(row.data(), plane + size_t(i) * size_t(u.w), r, bg, u, blend);
         ok = ok && pwrite(fd, row.data(), row.size(), at) == ssize_t(row.size());
     }
     ok = close(fd) == 0 && ok;
@@ -213,7 +214,7 @@ void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicU
     red.back() = 'R';
     const int fd = open(red.c_str(), O_RDONLY);
     if (fd < 0) return;
-    find_overlap(u, uint8_t(background & 0xff), [&](int r, uint8_t *row) {
+    gryvane::find_overlap(u, uint8_t(background & 0xff), [&](int r, uint8_t *row) {
         return gryvane::pread_fully(fd, row, size_t(u.W), off_t(r) * u.W);
     });
     close(fd);

@@ -248,6 +248,31 @@ TEST_F(MosaicFiles, HdfColourDataSetsAreNamedCreatedAndMerged) {
     EXPECT_EQ(read_sds(path, "(Red)_Image_plane", W, H)[size_t((H - 3) * W + 6)], 10);
 }
 
+TEST_F(MosaicFiles, HdfOverlapBoxComesFromTheRedDataSet) {
+    // Columns 6..9 of rows 5..7 hold the first granule.
+    const std::vector<uint8_t> first = plane_of(4, 3, 1);
+    for (int c = 0; c < 3; c++)
+        ASSERT_EQ(write_on_hdf_file("o.hdf", c, "x", first.data(), 1, 0, update(4, 3, 6, 0)), 1);
+    LIGHTNING.on = 1;
+    LIGHTNING.borderwidth = 50;
+    const MosaicUpdate second = update(6, 4, 2, 0);  // rows 4..7, columns 2..7
+    CHECK_OVERLAP_HDF("o.hdf", "x", 0, 0, second);
+    ASSERT_EQ(LIGHTNING.found, 1);
+    EXPECT_EQ(LIGHTNING.firstRow, 5);
+    EXPECT_EQ(LIGHTNING.height, 3);
+    EXPECT_EQ(LIGHTNING.firstColumn, 0);
+    EXPECT_EQ(LIGHTNING.width, W);
+    EXPECT_EQ(LIGHTNING.before[2][0 * W + 6], 1);
+    const std::vector<uint8_t> p(6 * 4, 200);
+    ASSERT_EQ(write_on_hdf_file2("o.hdf", 1, "x", p.data(), 0, 0, second, LIGHTNING.newValues[1]), 1);
+    EXPECT_EQ(LIGHTNING.newValues[1][1 * W + 7], 200);  // fell on the first granule
+    EXPECT_EQ(LIGHTNING.newValues[1][1 * W + 5], 0);
+    EXPECT_EQ(read_sds("o.hdf", "(Green)_x", W, H)[size_t(6 * W + 7)], 6);
+    // Another label has no data sets: no box.
+    CHECK_OVERLAP_HDF("o.hdf", "other", 0, 0, second);
+    EXPECT_EQ(LIGHTNING.found, 0);
+}
+
 TEST_F(MosaicFiles, HdfMosaicCollectsTheInputNames) {
     const MosaicUpdate u = update(2, 2, 0, 0);
     const std::vector<uint8_t> p = plane_of(2, 2, 1);
