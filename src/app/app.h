@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Widget scale of the generated forms.
 extern float WIDGET_ZOOM_X;  // factor of every x and width
@@ -120,6 +121,12 @@ void handle_signal_wake();
 // directory), made on first use; removed at every stop.
 const char *run_tmp_dir();
 void remove_run_tmp_dir();
+
+// A command line split into words at blanks and tabs (no shell, no quoting).
+std::vector<std::string> split_command_words(const std::string &command);
+// Runs a print spooler without a shell: the command's words, then `path` as one more
+// argument; waits for it. True only when it started and ended with status 0.
+bool run_spool_command(const std::string &command, const std::string &path);
 
 // Temporary output files being written: a stop by signal removes them too. hold returns a
 // slot (-1 when the path does not fit or every slot is taken).

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/app.h"
 #include "app/numeric.h"
 #include "plot/plot.h"
 
@@ -56,21 +57,6 @@ std::string fill_format(const char *format, const char *name) {
             out += *p;
         }
     }
-    return out;
-}
-
-std::vector<std::string> words(const std::string &command) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : command) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) out.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) out.push_back(word);
     return out;
 }
 
@@ -178,7 +164,7 @@ int strIcmp(const char *a, const char *b) {
     }
 }
 
-void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init,
+int do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init,
                  const char *spooler, const char *name, double size, const char *titleFamily,
                  double titleSize, const char *axisFamily, double axisSize, int option,
                  int colorOption) {
@@ -193,11 +179,11 @@ void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit ini
     FILE *stream = nullptr;
     if (spooler) {
         command = fill_format(spooler, name ? name : "");
-        if (printer_name_ok(name)) pid = start_spooler(words(command), &stream);
+        if (printer_name_ok(name)) pid = start_spooler(gryvane::split_command_words(command), &stream);
         if (pid < 0) {
             report("Unable to issue command:\n  %s\n", command);
             restore_colors();
-            return;
+            return 0;
         }
     } else {
         tildeExpand(path, name);
@@ -207,7 +193,7 @@ void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit ini
         if (!stream) {
             report("Unable to open file `%s'\n", path);
             restore_colors();
-            return;
+            return 0;
         }
     }
     out_stream = stream;
@@ -260,10 +246,12 @@ void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit ini
         }
     }
     out_stream = nullptr;
+    bool ok = true;
     if (spooler) {
-        if (!finish_spooler(stream, pid)) report("Unable to issue command:\n  %s\n", command);
+        ok = finish_spooler(stream, pid);
+        if (!ok) report("Unable to issue command:\n  %s\n", command);
     } else {
-        bool ok = !std::ferror(stream);
+        ok = !std::ferror(stream);
         ok = (std::fclose(stream) == 0) && ok;
         if (!ok) {
             report("Unable to write file `%s'\n", path);
@@ -271,19 +259,20 @@ void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit ini
         }
     }
     restore_colors();
+    return ok ? 1 : 0;
 }
 
-void gra_postcript(int n, int option, double size, const char *file, int colorOption, int lookup) {
-    if (n < 0 || n >= PLOT_WINDOWS) return;
+int gra_postcript(int n, int option, double size, const char *file, int colorOption, int lookup) {
+    if (n < 0 || n >= PLOT_WINDOWS) return 0;
     windownum = n;
     GRWIN = &GRAPH[n];
     if (lookup) {
         gra_win_info = nullptr;
         if (xplot_windows[n]) get_windownum(xplot_windows[n]);
     }
-    if (!gra_win_info) return;
+    if (!gra_win_info) return 0;
     switch_axis();
     const HardcopyDevice &d = hard_devices[1];
-    do_hardcopy(Prog_Name, gra_win_info, d.init, nullptr, file, size, d.titleFont, d.titleSize,
+    return do_hardcopy(Prog_Name, gra_win_info, d.init, nullptr, file, size, d.titleFont, d.titleSize,
                 d.axisFont, d.axisSize, option, colorOption);
 }

@@ -361,13 +361,82 @@ void Extract_drawing(Widget drawing);
 void Title_drawing(Widget drawing);
 void Plot_settings(Widget drawing);
 void Plot_axis_settings(Widget drawing);
+// ---- Print dialog and print output of the current plot window ----
+extern char post_sw[3];         // print-type switches: black and white, grey scale, colour
+extern char Plot_postfile[32];  // PostScript name last typed, for the run
+// Normalises name (in and out, at least 1,040 bytes) and finds its first free numbered
+// variant; create: makes it (empty). 1 when a candidate was free.
+int Plot_test_file_name(char *name, const char *suffix, int create);
+// A new empty file in the run's private directory; 1 and its name in path (1,040 bytes).
+int Kurvex_open_tmp(const char *suffix, char *path);
+void Plot_start_print();
+void Plot_start_printDO();
+void Plot_todiskfile();
+void Plot_toencapsdiskfile();
+void Plot_tospooler();
+void Plot_todiskfile2(int style, int copies, double size);
+void Plot_tospooler2(int style, int copies, double size);
+void Plot_printexit();
+void Plot_Print_destroy();
+void Plot_mode_print(int destination);
+void Plot_widget_print_send(int destination);
+void Plot_printstyle(int n);
+void Plot_widget_print_type(int type);
+void Plot_change_widget_papersize(int index);
+void Plot_widget_print_paper(int index);
+void read_paper_custom_size();
+void Plot_rotate();
+void Plot_SQUARE();
+void Plot_miterjoin();
+Widget create_drawing_print();
+// ---- Title and extract dialogs ----
+extern int WINDNUMBER;  // the window the title dialog serves
+void drawin_titlefill();
+void drawin_titleapply();
+void drawin_titleclose();
+void drawing_Destroy_title();
+Widget create_drawing_title();
+void Plot_extract();
+void Plot_extractexit();
+void Plot_destroyextract();
+Widget create_drawing_extract();
+namespace gryvane {
+// Length of the text's longest prefix of at most `limit` bytes that ends on a character.
+size_t utf8_cut(const std::string &text, size_t limit);
+// The curves of window n as "NEW_SET" blocks of x y lines; false on a write error.
+bool write_extract_blocks(FILE *out, int n);
+}  // namespace gryvane
 // Curve analysis on a window: statistics of the current window, smoothing and fitting of
 // the window of the drawing area.
 void Statisctics(Widget drawing);
 void SmoothandFit(Widget drawing);
-// Printer settings files.
+// ---- Printer and paper settings, shared by plot and image printing ----
+struct PrintSettings {
+    int32_t type;       // 0 black and white, 1 grey scale, 2 colour
+    int32_t paper;      // index into the paper table, 0..5
+    int32_t landscape;  // 0 portrait, 1 landscape
+    int32_t mode;       // 0 spooler, 1 PostScript file, 2 EPS file, 3 command file
+    char colorCommand[50];
+    char bwCommand[50];
+};
+extern PrintSettings PRINT;
+constexpr int PAPER_KINDS = 6;  // the last is the custom paper
+// Reads "hdf_printers" into PRINT, then applies the paper (which rewrites the file); 0 when
+// the file does not open (nothing changes then).
+int hdf_printers_read();
+// Writes PRINT to "hdf_printers", making the settings directory first; 1 when written.
+int hdf_printers_write();
+void hdf_get_scan_line(const char *line);
 void read_papercustomfile();
-void hdf_printers_read();
+void save_papercustomfile();
+const char *get_paper_name();  // by PRINT's paper index
+void get_paper_size(float *width, float *height);
+// Paper entry n (1..6) chosen: PAPER, PRINT, the settings file and the print dialog.
+void Plot_paper(int n);
+namespace gryvane {
+// PAPER and PRINT on paper `index` (outside the table: A4), the size from the table.
+void set_paper_index(int index);
+}  // namespace gryvane
 
 // ---- Plotting calls ----
 struct CurveParamRecord {
@@ -743,11 +812,13 @@ void get_min_max(int *low, int *high, int code);
 // ---- Error box and hardcopy run ----
 void do_error(const char *message);
 extern FILE *out_stream;
-void do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init,
+// 1 when the plot was written (or spooled) completely.
+int do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init,
                  const char *spooler, const char *name, double size, const char *titleFamily,
                  double titleSize, const char *axisFamily, double axisSize, int option,
                  int colorOption);
-void gra_postcript(int n, int option, double size, const char *file, int colorOption, int lookup);
+// 1 when window n was written to the file.
+int gra_postcript(int n, int option, double size, const char *file, int colorOption, int lookup);
 const char *tildeExpand(std::string &destination, const char *source);
 int strIcmp(const char *a, const char *b);
 void Paper_set(int rotate, int scaleToMargins, int swap, int flipY);

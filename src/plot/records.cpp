@@ -26,7 +26,7 @@ View3DRecord VIEW3D[PLOT_WINDOWS];
 Widget mainplotwindow3D[PLOT_WINDOWS][5];
 
 char Prog_Name[64] = "";
-PaperRecord PAPER = {21.0f, 29.7f};
+PaperSettings PAPER = {0, 21.0f, 29.7f, 100.0f, 30.0f};
 LogoPlacement Main_Logo = {1, 1.0f, 2.7f, 0.14f, 0.14f};
 char *Main_Logo_FILE = nullptr;
 DashStyle lineStyle[8];
@@ -178,7 +178,8 @@ void ReversePixel(unsigned long *pixel) {
 
 void xplotsets_display_settings(int screenDepth) {
     std::snprintf(Prog_Name, sizeof Prog_Name, "%s", "Kurvex");
-    PAPER = {21.0f, 29.7f};
+    PAPER.width = 21.0f;
+    PAPER.height = 29.7f;
     Main_Logo_FILE = nullptr;
     Main_Logo = {1, 1.0f, 2.7f, 0.14f, 0.14f};
     bdrPixel = black_pixel;

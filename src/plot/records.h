@@ -365,9 +365,14 @@ struct OutputDevice {
     void *userState;
 };
 
-struct PaperRecord {
+// Paper of the prints: the chosen index into the paper table, its size (cm) and the size
+// of the custom paper.
+struct PaperSettings {
+    int32_t index;
     float width;
     float height;
+    float customWidth;
+    float customHeight;
 };
 
 struct LogoPlacement {
@@ -400,7 +405,7 @@ extern View3DRecord VIEW3D[PLOT_WINDOWS];              // 3-D view of each windo
 extern Widget mainplotwindow3D[PLOT_WINDOWS][5];       // widgets of each 3-D panel
 
 extern char Prog_Name[64];       // name given to every plot window and its icon
-extern PaperRecord PAPER;        // paper in use, shared with image printing
+extern PaperSettings PAPER;        // paper in use, shared with image printing
 extern LogoPlacement Main_Logo;  // logo placement on printed pages
 extern char *Main_Logo_FILE;     // logo file name; null: none
 extern DashStyle lineStyle[8];   // the eight dash styles, converted from defStyle

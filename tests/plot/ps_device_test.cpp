@@ -50,7 +50,8 @@ protected:
         std::snprintf(SIGNATURE, sizeof SIGNATURE, "%s", "");
         Main_Logo = {0, 1.0f, 2.7f, 0.14f, 0.14f};
         Main_Logo_FILE = nullptr;
-        PAPER = {21.0f, 29.7f};
+        PAPER.width = 21.0f;
+        PAPER.height = 29.7f;
         ps_init_limit();
     }
     void TearDown() override {
