@@ -5,4 +5,3 @@
 
 // Stand-ins: each records that it was asked for.
 void Plot_settings(Widget) { gryvane::note_call("Plot_settings"); }
-void Plot_axis_settings(Widget) { gryvane::note_call("Plot_axis_settings"); }

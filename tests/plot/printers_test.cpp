@@ -329,14 +329,17 @@ TEST_F(PrinterSettings, ExtractTakesTheNextFreeNameAndRefusesWhenNoneIsLeft) {
     windownum = 3;
     GRWIN = &GRAPH[3];
     add_curve(3, 0, 2);
+    plot_test::FakePlotView v;
+    gryvane::set_plot_form_view(7, &v);
     NODISPLAY = 1;  // messages on standard output
     gryvane_test::StdoutCapture out;
-    std::snprintf(Extract_Name, sizeof Extract_Name, "./ExtractDATA");
+    v.texts["text42"] = "./ExtractDATA";
     for (int k = 0; k < 3; ++k) Plot_extract();
-    std::snprintf(Extract_Name, sizeof Extract_Name, "./no/such/dir/E");
+    v.texts["text42"] = "./no/such/dir/E";
     Plot_extract();
     std::fflush(stdout);
     NODISPLAY = 0;
+    gryvane::set_plot_form_view(7, nullptr);
     EXPECT_EQ(out.finish(),
               "Extract file name: ./ExtractDATA\nExtract file name: ./ExtractDATA01\n"
               "Extract file name: ./ExtractDATA02\nUnable to open file!\n");

@@ -1,0 +1,167 @@
+// The axis-setting dialog on the display: opened only on windows with something to draw,
+// the editors' range rules at Apply, the axis chooser storing the axis it leaves, the
+// scale and default entries, and the annotation list text.
+#include "plot_window_x_fixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/form_menus.h"
+#include "plot/axis_dialog.h"
+#include "plot/plot_dialog_view.h"
+#include "support/motif_readback.h"
+
+namespace {
+
+using plot_x_test::PlotWindowX;
+
+class AxisDialogX : public PlotWindowX {
+protected:
+    void SetUp() override {
+        PlotWindowX::SetUp();
+        vexa_init_plot_stack();
+        for (PlotDialogState &d : W_vexatateplot) d = PlotDialogState{};
+        AXIS_TYPE = 0;
+    }
+    static void open_from(int n) {
+        Plot_axis_settings(mainplotwindow[n].drawing);
+        settle();
+    }
+    static Widget find(const char *name) {
+        std::string path = std::string("*") + name;
+        return XtNameToWidget(W_vexatateplot[5].top, path.c_str());
+    }
+    static void type(const char *name, const char *text) { gryvane::set_text_of(find(name), text); }
+    static std::string field(const char *name) { return gryvane::text_of(find(name)); }
+    static void press(const char *name) {
+        Widget w = find(name);
+        ASSERT_NE(w, nullptr) << name;
+        XtCallCallbacks(w, XmNactivateCallback, nullptr);
+        settle();
+    }
+    static void curve(int n) {
+        float x[] = {1, 2, 3}, y[] = {2, 4, 8};
+        send_plot2(n, 0, x, y, 3, 0, 1, 0, 1);
+        send_draw(n);
+        settle();
+    }
+};
+
+TEST_F(AxisDialogX, EditorsKeepTheirRangesAndTheChooserStoresTheAxisLeft) {
+    show(1, 400, 300);
+    open_from(1);  // nothing to draw yet
+    EXPECT_EQ(W_vexatateplot[5].created, 0);
+    curve(1);
+    open_from(1);
+    ASSERT_EQ(W_vexatateplot[5].shown, 1);
+    EXPECT_EQ(gryvane_test::title_of(XtParent(W_vexatateplot[5].top)), "drawing_X_axis");
+    EXPECT_EQ(field("text17"), "1");
+    EXPECT_EQ(field("text66"), "X");
+
+    const std::string longFormat = "%" + std::string(55, 'f');
+    const struct {
+        const char *thickness, *rotation, *format;
+        int storedThickness;
+        float storedRotation;
+        const char *storedFormat;
+    } rows[] = {{"0", "400", "%5.2f", 1, 0.0f, "%5.2f"},
+                {"31", "-360", "plain", 1, -360.0f, ""},
+                {"x", "word", longFormat.c_str(), 1, 0.0f, ""},
+                {"30", "12.5", "%d", 30, 12.5f, "%d"}};
+    for (const auto &r : rows) {
+        type("text17", r.thickness);
+        type("text22", r.rotation);
+        type("text65", r.format);
+        press("pushButton71");
+        const AxisRecord &x = GRAPH[1].axis[0];
+        EXPECT_EQ(x.thickness, r.storedThickness) << r.thickness;
+        EXPECT_EQ(x.labelAngle, r.storedRotation) << r.rotation;
+        EXPECT_STREQ(x.labelFormat, r.storedFormat);
+        EXPECT_EQ(field("text65"), r.storedFormat);
+    }
+
+    // The chooser stores the X editors without Apply, then shows Y.
+    type("text66", "line one\nline two");
+    type("text59", "0.5");
+    type("text60", "2.5");
+    press("menu10_p18_b4");
+    EXPECT_EQ(AXIS_TYPE, 1);
+    EXPECT_STREQ(GRAPH[1].xUnits, "line one\\nline two");
+    EXPECT_EQ(GRAPH[1].limits[0], 0.5f);
+    EXPECT_EQ(GRAPH[1].limits[3], 2.5f);
+    EXPECT_EQ(gryvane_test::title_of(XtParent(W_vexatateplot[5].top)), "drawing_Y_axis");
+    EXPECT_EQ(field("text66"), "Y");
+
+    // An empty title is stored as one blank; the dialog reopens on Y.
+    type("text66", "");
+    press("pushButton71");
+    EXPECT_STREQ(GRAPH[1].yUnits, " ");
+    press("pushButton72");
+    EXPECT_EQ(W_vexatateplot[5].shown, 0);
+    open_from(1);
+    EXPECT_EQ(gryvane_test::title_of(XtParent(W_vexatateplot[5].top)), "drawing_Y_axis");
+}
+
+TEST_F(AxisDialogX, LogarithmicScaleDefaultsAndGrid) {
+    show(1, 400, 300);
+    curve(1);
+    AXIS_TYPE = 1;
+    open_from(1);
+    GRAPH[1].limits[1] = -5.0f;
+    GRAPH[1].limits[4] = -1.0f;
+    press("menu10_p1_b19");  // Apply logarithmics
+    EXPECT_EQ(GRAPH[1].axis[1].type, 1);
+    EXPECT_FLOAT_EQ(GRAPH[1].limits[1], 0.1f);
+    EXPECT_FLOAT_EQ(GRAPH[1].limits[4], 0.2f);
+    EXPECT_EQ(gryvane_test::label_of(find("label98")), "Minor tick number");
+    press("menu10_p1_b18");
+    EXPECT_EQ(GRAPH[1].axis[1].type, 0);
+    EXPECT_EQ(gryvane_test::label_of(find("label98")), "Label step (ticks)");
+
+    // Default with equal default limits takes the data box; Apply stores the defaults.
+    xmiDef[1] = ymiDef[1] = xmaDef[1] = ymaDef[1] = 0.0f;
+    press("pushButton70");
+    EXPECT_EQ(GRAPH[1].limits[1], Bound_box[1]);
+    EXPECT_EQ(GRAPH[1].limits[4], Bound_box[3]);
+    EXPECT_EQ(field("text63"), "-1");
+    EXPECT_EQ(field("text83"), "0.00");
+    press("pushButton71");
+    EXPECT_EQ(GRAPH[1].axis[1].labelStep, -1);
+    EXPECT_EQ(GRAPH[1].axis[1].tickStep, -1.0f);
+    EXPECT_EQ(GRAPH[1].textSize[5], 0.0f);
+    open_from(1);
+    EXPECT_EQ(field("text83"), "1.00");
+
+    press("menu10_p7_b1");  // No grid
+    EXPECT_EQ(GRAPH[1].axis[1].gridStyle, 12);
+    press("menu6_p1_b112");  // Black
+    EXPECT_EQ(GRAPH[1].axis[1].color, 3);
+}
+
+TEST_F(AxisDialogX, AnnotationListTextAndTitleExpansion) {
+    AxisRecord axis{};
+    float positions[] = {2.5f, 3.0f};
+    float values[] = {0.0f, 3.0f};
+    char dry[] = "dry", none[] = "";
+    char *texts[] = {dry, none};
+    axis.annotCount = 2;
+    axis.annotAxis = positions;
+    axis.annotValues = values;
+    axis.annotTexts = texts;
+    std::strcpy(axis.labelFormat, "%.2f");
+    EXPECT_EQ(gryvane::axis_annotation_text(axis), "2.5 \t \"dry\"\n3 \t 3.00\n");
+    std::strcpy(axis.labelFormat, "none");
+    EXPECT_EQ(gryvane::axis_annotation_text(axis), "2.5 \t \"dry\"\n3 3.0\n");
+    axis.annotCount = 0;
+    EXPECT_EQ(gryvane::axis_annotation_text(axis), "");
+
+    char title[512] = "a\nb";
+    Plot_flitLF(title);
+    EXPECT_STREQ(title, "a\\nb");
+    std::string many(400, '\n');
+    std::snprintf(title, sizeof title, "%s", many.c_str());
+    Plot_flitLF(title);
+    EXPECT_EQ(std::strlen(title), 510u);  // whole pairs only, within the field
+}
+
+}  // namespace
