@@ -335,10 +335,22 @@ void Ftrdec_export_MODIS_RGB_HDF_mosaicloop(char *rest, int first);
 // Input-list slot of the granule a mosaic command is adding.
 extern int RGBMOSAICLOOP;
 void Ftrdec_clear_data(char *rest);                     // clear_data.cpp
+// Pixel background marker: no SET_PIXEL_BACKGROUND since the last CLEAR_DATA.
+constexpr float kNoPixelBackground = 842184;
+// Last background, fill and mask grey levels, then the pixel background value.
+extern float SETPIXELBACKGROUND[4];
 void Ftrdec_set_image_background(char *rest);           // background_filters.cpp
 void Ftrdec_set_pixel_background(char *rest);
 void Ftrdec_set_modis_pixel_filter(char *rest);
 void Ftrdec_set_pixel_filter(char *rest);
+// Polar part mosaic of the RGB mosaic command (rgb_mosaic.cpp), set by SET_MISC_OPTIONS.
+struct ExtraBandsLocal {
+    int on;
+    int width;
+    int height;
+    char *file;  // owned part-file name; null while off
+};
+extern ExtraBandsLocal EXTRABANDSLOCAL;
 void Ftrdec_set_image_composite(char *rest);            // option_commands.cpp
 void Ftrdec_send_sds_enhance(char *rest);
 void Ftrdec_send_color_scale_name(char *rest);
@@ -348,8 +360,18 @@ void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
 // 1 after the earth icon command: output images carry the earth locator icon.
 extern int addings;
-// Moves the earth icon away from the granule (earth_icon.cpp).
+// The earth icon as printed: place and size from the command (printing units), the size
+// in pixels and three owned planes of width x height bytes.
+struct IconBufferRecord {
+    float x, y, width, height;
+    int pixelWidth, pixelHeight;
+    unsigned char *red, *green, *blue;
+};
+extern IconBufferRecord ICONBUFFER;
+// The icon's box follows a mosaic's output area when that area has one.
 void move_earthicon();
+// Builds ICONBUFFER's planes: the globe with the icon's area outlined.
+void build_earth_icon_image();
 void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
 // 1 when the day/night options exclude the open granule from a mosaic.
 int EJECT_FLAG_TEST();
@@ -371,6 +393,10 @@ void Ftrdec_add_text_to_image(char *rest);
 void Ftrdec_add_latlab_to_image(char *rest);
 void Ftrdec_add_lonlab_to_image(char *rest);
 void Ftrdec_add_image_frame(char *rest);
+// Index of the colour-scale legend filled last; -1 when none.
+extern int CURCOLSCA;
+// Empties the text and grid-label tables.
+void clear_TEXTADDING();
 void Ftrdec_send_to_printer(char *rest);                // print_commands.cpp
 void Ftrdec_send_to_PS_File(char *rest);
 void Ftrdec_modis_geometry_print(char *rest);

@@ -1,12 +1,109 @@
-// Earth icon command.
+// Earth icon command: the place, size and area of the locator icon of later images, and
+// the icon as the printing code places it on a page.
 #include "batch/batch.h"
 
-#include "app/journal.h"
+#include "app/numeric.h"
+#include "modis/mosaic.h"
+#include "proj/proj.h"
+
+#include <cstdlib>
+#include <cstring>
 
 int addings = 0;
+IconBufferRecord ICONBUFFER = {};
 
-// Stand-in: the command is recorded and nothing else happens.
-void Ftrdec_earth_icon(char *rest) { gryvane::note_call("Ftrdec_earth_icon", rest); }
+namespace {
 
-// Stand-in: the icon keeps its place.
-void move_earthicon() {}
+const char *const kBoxKeys[4] = {"LatitudeMin=", "LatitudeMax=", "LongitudeMin=", "LongitudeMax="};
+
+// An icon size for the 16-bit fields: a size they cannot hold means no icon.
+uint16_t icon_size(double v) {
+    if (!(v >= 0) || v > 65535) return 0;
+    return uint16_t(v);
+}
+
+void release_planes() {
+    for (unsigned char **plane : {&ICONBUFFER.red, &ICONBUFFER.green, &ICONBUFFER.blue}) {
+        std::free(*plane);
+        *plane = nullptr;
+    }
+    ICONBUFFER.pixelWidth = ICONBUFFER.pixelHeight = 0;
+}
+
+}  // namespace
+
+void Ftrdec_earth_icon(char *rest) {
+    for (const char *key : {"X=", "Y=", "Width=", "Height="}) Set_Word(key, 0);
+    double kept[4];
+    for (int k = 0; k < 4; ++k) {
+        kept[k] = Get_Word(kBoxKeys[k]);
+        Set_Word(kBoxKeys[k], 0);
+    }
+    Ftr_anallineoptions(rest);
+    addings = 1;
+    const double x = Get_Word("X="), y = Get_Word("Y="), w = Get_Word("Width="), h = Get_Word("Height=");
+    ICONBUFFER.x = float(x);
+    ICONBUFFER.y = float(y);
+    ICONBUFFER.width = float(w);
+    ICONBUFFER.height = float(h);
+    SMALLICON.column = gryvane::float_to_int<int32_t>(x);
+    SMALLICON.row = gryvane::float_to_int<int32_t>(y);
+    SMALLICON.width = icon_size(w);
+    SMALLICON.height = icon_size(h);
+    for (int k = 0; k < 4; ++k) SMALLICON.box[k] = float(Get_Word(kBoxKeys[k]));
+    if (HDFVERBOSE) {
+        if (SMALLICON.box[0] == SMALLICON.box[1])
+            printf("add_earth_icon  X= %g Y= %g W= %g H= %g \n", x, y, w, h);
+        else
+            printf("add_earth_icon  X= %g Y= %g W= %g H= %g \\\n"
+                   "                       LatitudeMin=%g LatitudeMax=%g LongitudeMin=%g "
+                   "LongitudeMax=%g\n",
+                   x, y, w, h, double(SMALLICON.box[0]), double(SMALLICON.box[1]),
+                   double(SMALLICON.box[2]), double(SMALLICON.box[3]));
+    }
+    // The icon's box never changes the area of the images.
+    for (int k = 0; k < 4; ++k) Set_Word(kBoxKeys[k], kept[k]);
+}
+
+void move_earthicon() {
+    if (!addings) return;
+    const double latMin = Get_Word("LatitudeMinTo="), latMax = Get_Word("LatitudeMaxTo=");
+    if (latMin == latMax) return;
+    SMALLICON.box[0] = float(latMin);
+    SMALLICON.box[1] = float(latMax);
+    SMALLICON.box[2] = float(Get_Word("LongitudeMinTo="));
+    SMALLICON.box[3] = float(Get_Word("LongitudeMaxTo="));
+}
+
+void build_earth_icon_image() {
+    release_planes();
+    const int w = SMALLICON.width, h = SMALLICON.height;
+    if (w < 2 || h < 2) return;
+    unsigned char *icon = gryvane::earth_icon_raster();
+    if (!icon) return;
+    const size_t n = size_t(w) * size_t(h);
+    ICONBUFFER.red = static_cast<unsigned char *>(std::calloc(n, 1));
+    ICONBUFFER.green = static_cast<unsigned char *>(std::calloc(n, 1));
+    ICONBUFFER.blue = static_cast<unsigned char *>(std::calloc(n, 1));
+    if (!ICONBUFFER.red || !ICONBUFFER.green || !ICONBUFFER.blue) {
+        release_planes();
+        std::free(icon);
+        return;
+    }
+    ICONBUFFER.pixelWidth = w;
+    ICONBUFFER.pixelHeight = h;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char r = 0, g = 0, b = 0;
+        switch (icon[i]) {
+        case 1: r = g = b = 255; break;  // off the globe
+        case 2: r = 255; break;          // outline
+        case 3: g = 255; break;          // land
+        case 6: b = 255; break;          // sea
+        default: break;
+        }
+        ICONBUFFER.red[i] = r;
+        ICONBUFFER.green[i] = g;
+        ICONBUFFER.blue[i] = b;
+    }
+    std::free(icon);
+}

@@ -25,6 +25,7 @@
 #include "proj/proj.h"
 
 int RGBMOSAICLOOP = 0;
+ExtraBandsLocal EXTRABANDSLOCAL;
 
 namespace {
 

@@ -36,6 +36,8 @@ struct MiscellaneousOptions {
     int32_t granuleBorder;         // "AddGranuleBorder=": outlines of mosaic granules drawn
     int32_t granuleBorderColor;    // their colour, an index of RGB
     int32_t granuleBorderWidth;    // their line width
+    int32_t badPixel1;             // "BadPixel1="
+    int32_t dumpImageNb;           // "DUMPIMAGENB=": image-number dump
 };
 extern MiscellaneousOptions MISC_OPTIONS;
 

@@ -1,6 +1,9 @@
 // Text test, recognition of command files and the keyword dispatcher.
 #include "batch_fixture.h"
 #include "modis/pixel_dump.h"
+#include "imageview/pixel_filter.h"
+#include "modis/modis.h"
+#include "overlay/legend.h"
 
 #include "support/test_env.h"
 
@@ -123,23 +126,23 @@ TEST_F(BatchTest, EveryKeywordReachesAHandler) {
 TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
     struct Case {
         std::string line;
-        std::string call;  // journal entry, or the unknown-keyword report
+        std::string call;  // journal entry, the unknown-keyword report, or "" (checked below)
     } cases[] = {
         {"clear_dataXY a=1", "Ftrdec_clear_data( a=1)"},
         {"EXPORT_RAW_SDS_TO_HDF f", "Ftrdec_export_raw_sds_to_hdf( f)"},
         {"EXPORT_RAW_SDS f", "Ftrdec_export_raw_sds( f)"},
         {"EXPORT_MODIS_RAW_SDS_TO_HDF", "Ftrdec_export_MODIS_raw_sds_to_hdf"},
         {"EXPORT_MODIS_PROJECTED_SDS_TO_HDFX", "Ftrdec_export_MODIS_projected_sds_to_hdf"},
-        {"ADD_EARTH_ICON X=1", "Ftrdec_earth_icon( X=1)"},
+        {"ADD_EARTH_ICON X=1", ""},
         {"ADD_EARTH_ICONX", "\n!! UNKNOWN OPTION ADD_EARTH_ICONX\n"},
         {"VERBOSEX", "\n!! UNKNOWN OPTION VERBOSEX\n"},
-        {"send_color_scale_name \"lut\"", "Ftrdec_send_color_scale_name( \"lut\")"},
-        {"SEND_SDS_ENHANCE Min=1", "Ftrdec_send_sds_enhance( Min=1)"},
+        {"send_color_scale_name \"Rainbow2\"", ""},
+        {"SEND_SDS_ENHANCE Min=1", ""},
         {"ADD_GLOBAL_ATTR INFO", "Ftrdec_add_global_attr(0: INFO)"},
         {"ADD_SDS_ATTR INFO", "Ftrdec_add_global_attr(1: INFO)"},
         {"CLEAR_SDS_ATTR", "Ftrdec_clear_global_attr(1:)"},
-        {"SET_IMAGE_BACKROUND Color=WHITE", "Ftrdec_set_image_background( Color=WHITE)"},
-        {"  ADD_TEXT [not this] Text=\"[kept]\"", "Ftrdec_add_text_to_image(  Text=\"[kept]\")"},
+        {"SET_IMAGE_BACKROUND Color=WHITE", ""},
+        {"  ADD_TEXT [not this] Text=\"[kept]\"", ""},
         {"[remark] ADD_TEXT x", "\n!! UNKNOWN OPTION \n"},
         {"FOO_BAR Width=3", "\n!! UNKNOWN OPTION FOO_BAR\n"},
         {std::string(600, 'Q'), "\n!! UNKNOWN OPTION " + std::string(511, 'Q') + "\n"},
@@ -152,7 +155,9 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
             EXPECT_TRUE(gryvane::noted_calls().empty()) << c.line;
         } else {
             EXPECT_EQ(out, "") << c.line;
-            EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{c.call}) << c.line;
+            const std::vector<std::string> calls =
+                c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call};
+            EXPECT_EQ(gryvane::noted_calls(), calls) << c.line;
         }
     }
     // The options of an unknown command are not read.
@@ -163,6 +168,20 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
     EXPECT_EQ(is_DUMPSET(), 0);
     dispatch("PIXEL_DUMP_SET x");
     EXPECT_EQ(is_DUMPSET(), 1);
+    // What the working handlers of the table did.
+    EXPECT_EQ(SMALLICON.column, 1);
+    EXPECT_EQ(gryvane::lastColorLut, 4);
+    EXPECT_EQ(MISC_OPTIONS.stretch_min, 1.0f);
+    EXPECT_EQ(TOWOMOD.background, 255);
+    ASSERT_NE(TEXTADDING[0], nullptr);
+    EXPECT_EQ(*TEXTADDING[0]->annotation_text, "[kept]");
+    clear_TEXTADDING();
+    TOWOMOD.background = 0;
+    PIXELFILTER.background_value = 0;
+    SETPIXELBACKGROUND[0] = 0;
+    MISC_OPTIONS.stretch_min = 0;
+    addings = 0;
+    SMALLICON.column = 0;
 }
 
 TEST_F(BatchTest, DispatcherLowersTheSdsJpegFlagBeforeEachCommand) {

@@ -1,0 +1,24 @@
+// Pixels of a TIFF file as the TIFF library reads them, for checks of written images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gryvane_test {
+
+struct RgbPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // row 0 first, 3 bytes a pixel; empty when unreadable
+
+    std::vector<int> at(int x, int y) const {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+// The image of a TIFF file as RGB (any layout the library converts).
+RgbPixels read_tiff_rgb(const std::string &path);
+
+}  // namespace gryvane_test
