@@ -256,7 +256,9 @@ TEST_F(Contours, LevelsLabelsAndSeparators) {
     EXPECT_NEAR(m.contour_x[8], 0.5, 1e-6);
 
     // The window's label format, cut to 11 characters; an unusable one falls back.
-    char *format = strdup("%.9f");
+    // Room for the longer text written into it below.
+    char *format = static_cast<char *>(std::malloc(16));
+    std::strcpy(format, "%.9f");
     std::free(GRWIN->contourLabelFormat);
     GRWIN->contourLabelFormat = format;
     computecontours(&m, 1.0f / 3, 1.0f / 3, 1.0f);
