@@ -13,6 +13,14 @@ float clamped(double v) {
 
 void pad(const PlotWindowRecord &r, float *lo, float *hi) { pad_plot_range(r, lo, hi); }
 
+// The ranges a page was drawn with, kept for the pointer tools and the dialogs.
+void store_page_ranges(const PlotLayout *L, PlotWindowRecord &W) {
+    W.axis[0].drawnLow = L->axXLow;
+    W.axis[0].drawnHigh = L->axXHigh;
+    W.axis[1].drawnLow = L->axYLow;
+    W.axis[1].drawnHigh = L->axYHigh;
+}
+
 // Ranges of one axis: user range and axis range from the limits and the axis type.
 void axis_ranges(PlotWindowRecord &r, int axis, float mn, float mx, float xs[2], float ys[2],
                  float *userLo, float *userHi, float *axLo, float *axHi) {
@@ -114,10 +122,7 @@ int DrawWindowPost2D(PlotLayout *L) {
     if (W.legend.shown) DrawLegend(L);
     DrawContoursLabels(L, windownum);
     DrawAnnotations(L);
-    W.axis[0].drawnLow = L->axXLow;
-    W.axis[0].drawnHigh = L->axXHigh;
-    W.axis[1].drawnLow = L->axYLow;
-    W.axis[1].drawnHigh = L->axYHigh;
+    store_page_ranges(L, W);
     return 1;
 }
 
@@ -139,9 +144,6 @@ int DrawWindowPost3D(PlotLayout *L) {
     DrawGridAndAxis3D(L);
     DrawData3D(L);
     DrawAnnotations(L);
-    W.axis[0].drawnLow = L->axXLow;
-    W.axis[0].drawnHigh = L->axXHigh;
-    W.axis[1].drawnLow = L->axYLow;
-    W.axis[1].drawnHigh = L->axYHigh;
+    store_page_ranges(L, W);
     return 1;
 }
