@@ -349,6 +349,7 @@ struct ExtraBandsLocal {
     int width;
     int height;
     char *file;  // owned part-file name; null while off
+    short flags[512];  // raised for each granule-index byte value the part file holds
 };
 extern ExtraBandsLocal EXTRABANDSLOCAL;
 void Ftrdec_set_image_composite(char *rest);            // option_commands.cpp

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +271,30 @@ std::string retry_list_name() {
     return std::string(dir) + "/BADIMAGESLIST" + std::to_string(int(getpid()));
 }
 
+// Raises the flag of every granule-index value that starts one of the part file's even
+// rows (first non-zero byte among its first 100); false when the file cannot be opened.
+bool scan_part_file(ExtraBandsLocal &part) {
+    std::memset(part.flags, 0, sizeof part.flags);
+    FILE *f = part.file ? std::fopen(part.file, "rb") : nullptr;
+    if (!f) return false;
+    const size_t width = size_t(std::max(part.width, 0));
+    std::vector<unsigned char> row(width);
+    for (int r = 0; r < part.height && width > 0; r += 2) {
+        if (std::fread(row.data(), 1, width, f) != width) break;
+        for (size_t j = 0; j < width && j < 100; j++)
+            if (row[j] != 0) {
+                part.flags[row[j]] = 1;
+                break;
+            }
+        if (std::fread(row.data(), 1, width, f) != width) break;
+    }
+    std::fclose(f);
+    std::printf("IMAGE TEST: %d %d : %s\n", part.width, part.height, part.file);
+    for (int v = 0; v < 256; v++)
+        if (part.flags[v]) std::printf("%3d: %d\n", v, 1);
+    return true;
+}
+
 void run_mosaic_command(bool hdf, char *rest) {
     int first = 1, width = 0, height = 0;
     auto granule = [&]() {
@@ -278,20 +303,33 @@ void run_mosaic_command(bool hdf, char *rest) {
         if (width == 0) width = USERGEOMETRY.width, height = USERGEOMETRY.height;
         first = 0;
     };
+    auto listed = [&](int slot) {
+        RGBMOSAICLOOP = slot;
+        const std::string path = HDFFILENAME + "/" + LDIRITEMSBK[size_t(slot)];
+        std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
+        if (HDFVERBOSE) {
+            if (hdf) std::printf("%s\n", HDFFileName);
+            else std::printf("%d: %s\n", slot, HDFFileName);
+        }
+        if (Zel_readfilecheckHDF(HDFFileName)) granule();
+    };
     if (HDFFILENAME.empty()) {
         mosaic_granule(hdf, rest, first);
     } else {
+        // Polar part mode: the granules the part file names go first, and leave the list.
+        if (!hdf && EXTRABANDSLOCAL.on && scan_part_file(EXTRABANDSLOCAL)) {
+            for (int v = 1; v < 256; v++) {
+                if (!EXTRABANDSLOCAL.flags[v]) continue;
+                SDEND_ALL();
+                const size_t slot = size_t(v - 1);
+                if (slot >= LDIRITEMSBK.size() || LDIRITEMSBK[slot].empty()) continue;
+                listed(int(slot));
+                LDIRITEMSBK[slot].clear();
+            }
+        }
         for (int slot = 0; slot < kInputListSize && slot < int(LDIRITEMSBK.size()); slot++) {
             SDEND_ALL();
-            if (LDIRITEMSBK[size_t(slot)].empty()) continue;
-            RGBMOSAICLOOP = slot;
-            const std::string path = HDFFILENAME + "/" + LDIRITEMSBK[size_t(slot)];
-            std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
-            if (HDFVERBOSE) {
-                if (hdf) std::printf("%s\n", HDFFileName);
-                else std::printf("%d: %s\n", slot, HDFFileName);
-            }
-            if (Zel_readfilecheckHDF(HDFFileName)) granule();
+            if (!LDIRITEMSBK[size_t(slot)].empty()) listed(slot);
         }
         const std::string retry = hdf ? "" : retry_list_name();
         if (!retry.empty() && EXTRABANDS.polarMode && access(retry.c_str(), R_OK) == 0) {

@@ -3,8 +3,11 @@
 // granule outlines and computed legend labels.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -186,6 +189,225 @@ TEST_F(RgbMosaic, GranuleThatCannotBeAddedFailsTheRun) {
     ChildResult r = run_file(head(first()) + "CREATE_MODIS_RGB_MOSAIC FileName=missing/eu ClearFile=YES\n");
     EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "Unable to write " + out("missing/eu"))) << r.out;
+}
+
+TEST_F(RgbMosaic, PolarPartFileSendsItsGranulesFirstAndTakesThemOffTheList) {
+    // Granule-index plane: slot 1 (value 2) opens row 0; the odd row, the value past the
+    // first 100 bytes and the value of an empty slot (3) send nothing.
+    std::string part(size_t(kW * kH), '\0');
+    part[10] = 2;
+    part[size_t(1 * kW)] = 1;
+    part[size_t(4 * kW + 150)] = 7;
+    part[size_t(6 * kW)] = 3;
+    const std::string partPath = t_ + "/part.raw";
+    write_file(partPath, part);
+    const std::string polar = "SET_MISC_OPTIONS QuorpPOLARPART=YES FILEPART=\"" + partPath +
+                              "\" WidthTo=200 HeightTo=120\n";
+    const std::string file =
+        head(both()) + polar + "CREATE_MODIS_RGB_MOSAIC FileName=polar ClearFile=YES\n" +
+        "CREATE_MODIS_RGB_MOSAIC FileName=rest ClearFile=YES\n" +
+        "SET_INPUT_HDF_FILE " + both() + "\nSET_MISC_OPTIONS QuorpPOLARPART=YES FILEPART=\"" +
+        t_ + "/none.raw\" WidthTo=200 HeightTo=120\n" +
+        "CREATE_MODIS_RGB_MOSAIC FileName=nopart ClearFile=YES\n";
+    ChildResult r = run_file(file);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string g0 = "0: " + t_ + "/in//MOD021KM.A2003001.1200.005.hdf\n";
+    const std::string g1 = "1: " + t_ + "/in//MOD021KM.A2003001.1205.005.hdf\n";
+    const std::string scan = "IMAGE TEST: 200 120 : " + partPath + "\n  2: 1\n  3: 1\n";
+    // The three commands' parts of the output: the part pass of the first two reads the
+    // same part file; the list is set again for the third, whose part file is missing.
+    const size_t polarAt = r.out.find(scan);
+    ASSERT_NE(polarAt, std::string::npos) << r.out;
+    const size_t restAt = r.out.find(scan, polarAt + 1);
+    ASSERT_NE(restAt, std::string::npos) << r.out;
+    const size_t lastAt = r.out.find("INPUT_FILES: 0:", restAt);
+    ASSERT_NE(lastAt, std::string::npos) << r.out;
+    const std::string polarRun = r.out.substr(polarAt, restAt - polarAt);
+    const std::string restRun = r.out.substr(restAt, lastAt - restAt);
+    const std::string lastRun = r.out.substr(lastAt);
+    // The part file's granule comes first, then the rest of the list.
+    ASSERT_NE(polarRun.find(g1), std::string::npos) << polarRun;
+    EXPECT_LT(polarRun.find(g1), polarRun.find(g0)) << polarRun;
+    EXPECT_EQ(polarRun.find(g1, polarRun.find(g1) + 1), std::string::npos) << polarRun;
+    // The next command no longer sees the slot the part pass took.
+    EXPECT_FALSE(has(restRun, g1)) << restRun;
+    EXPECT_TRUE(has(restRun, g0)) << restRun;
+    // Without its part file the pass is skipped and the list goes in order.
+    EXPECT_FALSE(has(lastRun, "IMAGE TEST")) << lastRun;
+    ASSERT_NE(lastRun.find(g1), std::string::npos) << lastRun;
+    EXPECT_LT(lastRun.find(g0), lastRun.find(g1)) << lastRun;
+
+    // First granule wins: the overlap holds the part file's granule, then the list order's.
+    const std::string polarR = read_file(out("polar.R")), restR = read_file(out("rest.R"));
+    const std::string noPartR = read_file(out("nopart.R"));
+    for (const std::string *p : {&polarR, &restR, &noPartR}) ASSERT_EQ(p->size(), size_t(kW * kH));
+    const int row = kH / 2;
+    const auto px = [&](const std::string &p, double lon) {
+        return uint8_t(p[size_t(row * kW + column_of(lon))]);
+    };
+    EXPECT_EQ(px(polarR, 4.5), px(polarR, 5.5));  // second granule's brightness
+    EXPECT_NE(px(polarR, 4.5), px(polarR, 3.5));
+    EXPECT_EQ(px(noPartR, 4.5), px(noPartR, 3.5));
+    EXPECT_EQ(px(restR, 5.5), 0);  // only the first granule was left for it
+    EXPECT_NE(px(restR, 3.5), 0);
+}
+
+// ---- seams and outlines of whole command-file runs, checked on the product files
+
+class MosaicSeams : public RgbMosaic {
+protected:
+    void SetUp() override {
+        RgbMosaic::SetUp();
+        // The later granule lies west of the earlier one and is brighter: it newly fills
+        // the columns left of the earlier granule's west edge (at 4 degrees).
+        make_dirs(t_ + "/seam");
+        LatticeGranuleOptions east;
+        east.lon0 = 4.0f;
+        east.dn = east.brightDn = 1500;
+        write_lattice_granule(t_ + "/seam", east);
+        LatticeGranuleOptions west;
+        west.name = "A2003001.1205.005";
+        west.lon0 = 3.0f;
+        west.dn = west.brightDn = 1700;
+        write_lattice_granule(t_ + "/seam", west);
+    }
+};
+
+TEST_F(MosaicSeams, HarmonisationNarrowsTheSeamOnlyInTheNewPixelsBesideIt) {
+    const std::string file = head(t_ + "/seam/MOD021KM*.hdf") +
+                             "CREATE_MODIS_RGB_MOSAIC FileName=off ClearFile=YES\n"
+                             "SET_BORDERLIGHTNING YES BorderWidth=50\n"
+                             "CREATE_MODIS_RGB_MOSAIC FileName=on ClearFile=YES\n";
+    ChildResult r = run_file(file);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "set_BorderLightning YES BorderWidth=50\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "DONE 1 IMAGEOLD.R ")) << r.out;
+    std::string off[3], on[3];
+    for (int c = 0; c < 3; c++) {
+        off[c] = read_file(out(std::string("off.") + "RGB"[c]));
+        on[c] = read_file(out(std::string("on.") + "RGB"[c]));
+        ASSERT_EQ(off[c].size(), size_t(kW * kH));
+        ASSERT_EQ(on[c].size(), size_t(kW * kH));
+    }
+    const auto px = [](const std::string &p, int row, int col) {
+        return int(uint8_t(p[size_t(row * kW + col)]));
+    };
+    // Brightness of each granule as the unharmonised product holds it.
+    const int row = kH / 2;
+    int west[3], east[3];
+    for (int c = 0; c < 3; c++) {
+        west[c] = px(off[c], row, column_of(3.5));
+        east[c] = px(off[c], row, column_of(5.5));
+    }
+    ASSERT_GT(west[0], east[0]) << "the western granule must be the brighter";
+    ASSERT_GT(east[0], 50);  // inside the range the means are taken from
+
+    // The log line: the later granule, data on its right, means of both granules.
+    std::istringstream log(read_file(work_dir() + "/BorderLightning.out"));
+    int record = 0, side = 0;
+    std::string name;
+    double gain[3], granuleMean[3], mosaicMean[3];
+    ASSERT_TRUE(log >> record >> name >> side >> gain[0] >> gain[1] >> gain[2] >> granuleMean[0] >>
+                granuleMean[1] >> granuleMean[2] >> mosaicMean[0] >> mosaicMean[1] >> mosaicMean[2]);
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(name, "MOD021KM.A2003001.1205.005.hdf");
+    EXPECT_EQ(side, 1);
+    std::string more;
+    EXPECT_FALSE(log >> more) << "one harmonised update only";
+    for (int c = 0; c < 3; c++) {
+        EXPECT_NEAR(granuleMean[c], west[c], 1.0) << c;
+        EXPECT_NEAR(mosaicMean[c], east[c], 1.0) << c;
+        EXPECT_NEAR(gain[c], (double(west[c]) / east[c] - 1) / 50, 0.001) << c;
+    }
+
+    // Row by row, in the rows both granules cover.
+    int checkedRows = 0;
+    for (int y = 0; y < kH; y++) {
+        int edge = -1;  // first column of the earlier granule's data
+        for (int x = column_of(3.5); x < kW && edge < 0; x++)
+            if (px(off[0], y, x) == east[0] && px(off[0], y, x - 1) == west[0]) edge = x;
+        if (edge < 0) continue;
+        checkedRows++;
+        for (int c = 0; c < 3; c++) {
+            const int seamOff = std::abs(px(off[c], y, edge - 1) - px(off[c], y, edge));
+            const int seamOn = std::abs(px(on[c], y, edge - 1) - px(on[c], y, edge));
+            // A ramp of (ratio - 1) per border width closes the seam to (ratio - 1) of it.
+            const double ratio = double(west[c]) / east[c];
+            EXPECT_LT(seamOn, seamOff) << "row " << y << " colour " << c;
+            EXPECT_LE(seamOn, seamOff * (ratio - 1) + 2) << "row " << y << " colour " << c;
+            for (int x = 0; x < kW; x++) {
+                const bool ramp = x >= edge - 50 && x < edge;
+                if (!ramp) {
+                    ASSERT_EQ(px(on[c], y, x), px(off[c], y, x)) << y << "," << x << " " << c;
+                }
+            }
+            // Toward the edge the new pixels move steadily toward the earlier granule.
+            for (int x = edge - 49; x < edge; x++)
+if (px(off[c], y, x - 1) != 0) {
+                    ASSERT_LE(px(on[c], y, x), px(on[c], y, x - 1)) << y << "," << x << " " << c;
+                }
+        }
+    }
+    EXPECT_GT(checkedRows, 30);
+}
+
+TEST_F(MosaicSeams, GranuleOutlinesLieOnTheGranuleEdges) {
+    const std::string file = head(first()) +
+                             "SET_MISC_OPTIONS AddGranuleBorder=YES Color=RED LineWidth=1\n"
+                             "CREATE_MODIS_RGB_MOSAIC FileName=lines ClearFile=YES CreateGEOTIFF=YES\n";
+    ChildResult r = run_file(file);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_FALSE(file_exists(t_ + "/out//run.cmd_SWATHDUM"));
+    const RgbPixels image = read_tiff_rgb(out("lines.tif"));
+    ASSERT_EQ(image.width, kW);
+    ASSERT_EQ(image.height, kH);
+    const auto red = [&](int x, int y) {
+        const std::vector<int> p = image.at(x, y);
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+    };
+    // Output pixel of a position on the 40..44 N, 2..7 E grid.
+    const auto column = [](double lon) { return (lon - 2) / 5 * kW; };
+    const auto line = [](double lat) { return (44 - lat) / 4 * kH; };
+    // The granule spans 42.99 .. 41.00 N and 3.00 .. 4.99 E (geolocation of its corners).
+    const double north = 42.99, south = 41.00, westLon = 3.00, eastLon = 4.99;
+    const auto near_red = [&](double x, double y) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                const int xi = int(std::lround(x)) + dx, yi = int(std::lround(y)) + dy;
+                if (xi >= 0 && xi < kW && yi >= 0 && yi < kH && red(xi, yi)) return true;
+            }
+        return false;
+    };
+    for (double f : {0.25, 0.5, 0.75}) {
+        const double midLat = north + (south - north) * f, midLon = westLon + (eastLon - westLon) * f;
+        EXPECT_TRUE(near_red(column(westLon), line(midLat))) << "west edge " << f;
+        EXPECT_TRUE(near_red(column(eastLon), line(midLat))) << "east edge " << f;
+        EXPECT_TRUE(near_red(column(midLon), line(north))) << "north edge " << f;
+        EXPECT_TRUE(near_red(column(midLon), line(south))) << "south edge " << f;
+    }
+    // Nothing red away from the edges.
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) {
+            const double dx = std::min(std::abs(x - column(westLon)), std::abs(x - column(eastLon)));
+            const double dy = std::min(std::abs(y - line(north)), std::abs(y - line(south)));
+            if (dx > 2 && dy > 2) {
+                ASSERT_FALSE(red(x, y)) << x << "," << y;
+            }
+        }
+    // The swath file lists the four corners with their picture positions (line, column).
+    std::istringstream swath(read_file(t_ + "/out//run.cmd_SWATH"));
+    std::string name;
+    ASSERT_TRUE(swath >> name);
+    EXPECT_EQ(name, "MOD021KM.A2003001.1200.005.hdf");
+    for (int k = 0; k < 4; k++) {
+        double lat = 0, lon = 0;
+        int y = 0, x = 0;
+        ASSERT_TRUE(swath >> lat >> lon >> y >> x) << k;
+        EXPECT_TRUE(std::abs(lat - north) < 0.011 || std::abs(lat - south) < 0.011) << lat;
+        EXPECT_TRUE(std::abs(lon - westLon) < 0.011 || std::abs(lon - eastLon) < 0.011) << lon;
+        EXPECT_NEAR(x, column(lon), 1.5) << k;
+        EXPECT_NEAR(y, line(lat), 1.5) << k;
+    }
 }
 
 // ---- in-process: side files and legend labels
