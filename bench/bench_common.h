@@ -3,6 +3,7 @@
 // per resolution.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,6 +107,41 @@ inline int run_each(char *self, std::initializer_list<const char *> args) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
     }
     return rc;
+}
+
+// Exit status of a program run with argv (output to /dev/null unless `quiet` is false)
+// and its wall time.
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+};
+inline Run spawn(const std::vector<std::string> &args, bool quiet = true) {
+    std::vector<std::string> all = args;
+    std::vector<char *> argv;
+    for (std::string &a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // No display: the batch road only.
+    std::vector<char *> env;
+    for (char **e = environ; *e; e++)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    pid_t pid;
+    const double t0 = now();
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    Run r;
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.seconds = now() - t0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
 }
 
 }  // namespace bench

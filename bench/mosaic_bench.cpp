@@ -4,11 +4,8 @@
 // Peers in the same run: gdalwarp -geoloc -r near of the same three bands into one GeoTIFF
 // of the same grid, and gdal_merge.py -n 0 of the eight update tiles, set beside our merge
 // step alone (the plane writers fed the same tiles). Run through bench/run mosaic.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +21,12 @@
 #include "modis/mosaic.h"
 #include "support/modis_fixtures.h"
 
-extern char **environ;
-
 namespace {
 
 using bench::figure;
 using bench::now;
+using bench::Run;
+using bench::spawn;
 
 constexpr int kCols = 1354, kRows = 2030, kRuns = 5;
 constexpr double kStep = 0.01;                       // granule pixel, degrees
@@ -40,37 +37,6 @@ constexpr int kW = 2507, kH = 1930;                    // (max - min) / kRes
 
 double granule_lon0(int k) { return (k % 4) * kLonShift; }
 double granule_lat0(int k) { return 60.0 - (k / 4) * kLatShift; }
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-};
-
-// Runs argv quietly (DISPLAY removed: the batch road only) and times it.
-Run spawn(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<char *> env;
-    for (char **e = environ; *e; e++)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const double t0 = now();
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    Run r;
-    if (rc != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.seconds = now() - t0;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
 
 bool write_text(const std::string &path, const std::string &text) {
     FILE *f = std::fopen(path.c_str(), "w");
@@ -212,8 +178,9 @@ int main() {
     std::vector<std::string> warp = {"gdalwarp", "-q", "-overwrite", "-geoloc", "-r", "near",
                                      "-t_srs", "EPSG:4326", "-te"};
     for (double v : {kLonMin, kLatMin, kLonMax, kLatMax}) warp.push_back(std::to_string(v));
-    for (const char *v : {"-ts", "", "", "-dstnodata", "0"}) warp.push_back(v);
-    warp[10] = std::to_string(kW), warp[11] = std::to_string(kH);
+    for (const std::string &v : {std::string("-ts"), std::to_string(kW), std::to_string(kH),
+                                 std::string("-dstnodata"), std::string("0")})
+        warp.push_back(v);
     for (int k = 0; k < 8; k++) {
         const std::string vrt = dir + "/g" + std::to_string(k) + ".vrt";
         if (!write_text(vrt, granule_vrt(in, k))) return 1;
@@ -248,7 +215,6 @@ int main() {
     if (planesOff > 0 && peerWarp > 0) figure("ratio_vs_gdalwarp", peerWarp / planesOff, "");
     if (ours > 0 && peerMerge > 0) figure("ratio_vs_gdal_merge", peerMerge / ours, "");
 
-    const std::string cleanup[] = {"rm", "-rf", dir};
-    spawn({cleanup[0], cleanup[1], cleanup[2]});
+    spawn({"rm", "-rf", dir});
     return rc;
 }
