@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Where one granule update lies in the full area of a mosaic: full size W x H, update size
 // w x h, its first column cx and its row offset ry, counted from the bottom edge when
@@ -70,4 +71,11 @@ void insert_hearth_hdf_iconfile(const char *path, const char *label, int baseLen
 // Text of the mosaic log block of one plane-file update (the swath-grid form without the
 // input line when input is null).
 std::string mosaic_log_block(const char *input, const char *fileName, int W, int H, int w,
-                             int h);
+                             int h, int projectionCode = -1);
+namespace gryvane {
+// The update rectangle of the granule inside the full-area plane that the resamplers
+// fill: the index-map grid at its static shift, clipped to the full area.
+MosaicUpdate current_update();
+// The update's rows of a full-area plane.
+std::vector<uint8_t> crop_update(const uint8_t *full, const MosaicUpdate &u);
+}  // namespace gryvane

@@ -222,9 +222,9 @@ void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicU
 }
 
 std::string mosaic_log_block(const char *input, const char *fileName, int W, int H, int w,
-                             int h) {
+                             int h, int projectionCode) {
     const ReprojectionState &t = TOWOMOD;
-    const int code = paramsTO.code;
+    const int code = projectionCode >= 0 ? projectionCode : paramsTO.code;
     const char *projection = code >= 0 && code < 34 ? PROJNAME[code] : "";
     const char *rule = "==========================================================\n";
     char text[4096];
@@ -254,9 +254,9 @@ void append_log(const std::string &base, const std::string &block) {
     }
 }
 
-// The update rectangle of the granule inside the full-area plane that the resamplers
-// fill: the index-map grid at its static shift, clipped to the full area.
-MosaicUpdate current_update() {
+}  // namespace
+
+MosaicUpdate gryvane::current_update() {
     const ReprojectionState &t = TOWOMOD;
     MosaicUpdate u{};
     u.W = t.requestedWidth;
@@ -279,8 +279,7 @@ MosaicUpdate current_update() {
     return u;
 }
 
-// The update's rows of a full-area plane.
-std::vector<uint8_t> crop_update(const uint8_t *full, const MosaicUpdate &u) {
+std::vector<uint8_t> gryvane::crop_update(const uint8_t *full, const MosaicUpdate &u) {
     std::vector<uint8_t> out(size_t(u.w) * size_t(u.h));
     for (int i = 0; i < u.h; i++) {
         const int r = gryvane::update_row(u, i);
@@ -288,6 +287,8 @@ std::vector<uint8_t> crop_update(const uint8_t *full, const MosaicUpdate &u) {
     }
     return out;
 }
+
+namespace {
 
 using DerivedMosaicBuilder = int (*)(const char *, const char *, int, int, int, int, int,
                                      const char *);
@@ -343,7 +344,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
     int32_t sd = -1;
     if (!build_modis_rgb1Hkm_open(&sd, fileName, USERGEOMETRY.width, USERGEOMETRY.height))
         return 0;
-    const MosaicUpdate u = current_update();
+    const MosaicUpdate u = gryvane::current_update();
     clear_SPEC_FILTER();
     bool ok = true;
     for (int channel = 0; ok && channel < 3; channel++)
@@ -374,7 +375,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
                                     polarB, clear, bg, converted);
         else if (full)
             build_merge_map_addings(channel, converted, u.W, u.H);
-        const std::vector<uint8_t> update = crop_update(converted, u);
+        const std::vector<uint8_t> update = gryvane::crop_update(converted, u);
         if (target == 0) {
             const std::string path = base + kPlaneSuffix[channel];
             if (channel == 0) {

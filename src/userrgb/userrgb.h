@@ -70,3 +70,27 @@ int build_USER_RGB_select(const char *fileName, unsigned char **red, unsigned ch
 int build_USER_RGB_selectONFILE(const char *fileName, const char *baseName, int clearFile,
                                 int bytePlanes, int plane, int x, int y, int hdfMode,
                                 const char *label);
+
+// ---- building a composite
+// Parses a slice text into channel 0..2 of the current slot: 1 when it holds no comma (a
+// plain slice number, left to the caller), 0 when read as an index list.
+int user_slice_detection(int channel, const char *text);
+// Output grid and index maps for a width x height slice of the current slot; non-zero ready.
+int compute_projection_indexes(int width, int height, int wantedWidth, int wantedHeight,
+                               int *widthOut, int *heightOut);
+// The same for a mosaic update of a width x height slice: full area, update box, maps.
+int compute_projection_indexesONFILE(int width, int height);
+// Replace *data (count values of *type) by 32-bit floats: natural logarithm (0 where the
+// value is not positive), or calibrated values of the given layer.
+void convert_to_log(void **data, int32_t *type, long count);
+void convert_calibration(void **data, int32_t *type, long count, int layer);
+// -1 saves the content list's current line and the slice selection, 0 restores them,
+// 1..3 point them at the red, green or blue channel of the current slot.
+void save_restore_set_INDEX(int mode);
+extern int32_t INDEX_SAVE[5];
+// Counts the byte values of count bytes into 256 counts.
+void compute_simple_histo(const unsigned char *bytes, long count, int32_t counts[256]);
+// 1 when the three channels' data-set lines still match the open file's content list.
+int check_SDS_integrity();
+// 0 when two content-list lines name the same data set (compared after the dimensions).
+int CHECKSTR(const char *stored, const char *current);

@@ -86,8 +86,9 @@ TEST_F(ExportRebuild, ImageBuilderByContentProductAndProjection) {
         {5, 1, 28, "ndvi_level1b(" + product},
         {5, 0, 30, "ndvi_level1bRAW(" + product},
         {5, 6, 21, ""},
-        {100, 0, 21, "build_USER_RGB_select(" + product},
-        {91, 3, 30, "build_USER_RGB_select(" + product},
+        // The user composite refuses a slot without data sets before it reads anything.
+        {100, 0, 21, ""},
+        {91, 3, 30, ""},
         {6, 0, 21, ""},
         {90, 0, 21, ""},
         {-1, 0, 21, ""},
@@ -122,7 +123,7 @@ TEST_F(ExportRebuild, MosaicBuilderByWindowAndProduct) {
         std::string call;
     };
     const std::vector<Case> cases = {
-        {1, 0, 21, "build_USER_RGB_selectONFILE(" + nine},
+        {1, 0, 21, ""},  // the user composite: a slot without data sets writes nothing
         {0, 3, 21, "build_modis_RGBSPECFORMATONFILECOARSE(" + nine},
         {0, 8, 30, "build_modis_RGBSPECFORMATONFILEIDS(" + nine},
         {0, 5, 21, "build_modis_RGBSPECFORMATONFILEMOD09A1(" + eight},
@@ -147,7 +148,8 @@ TEST_F(ExportRebuild, MosaicBuilderByWindowAndProduct) {
         MAINWINDOWTYPE = 2;
         EXPECT_EQ(build_modis_RGBSPECFORMATONFILE(kFile, "/out/mos", 1, 0, 3, 10, 20, 1, "label"),
                   0);
-        EXPECT_EQ(builder_calls(), std::vector<std::string>{c.call});
+        EXPECT_EQ(builder_calls(),
+                  c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
     }
 }
 

@@ -1,0 +1,397 @@
+// Building user RGB composites: slice texts, the composite on the output grid (in a batch
+// run and through the build itself), and composites written to mosaic files.
+#include "batch/batch_fixture.h"
+#include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
+
+#include <hdf/mfhdf.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "modis/modis.h"
+#include "userrgb/userrgb.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+// "Latitude"/"Longitude" 20 x 30 on a 0.1 degree lattice (row 0 at 41.9 N, column 0 at
+// 10 E), "Bands" uint8 3 x 20 x 30 with layer 1 = 2 x column, layer 2 = row, layer 3 =
+// 2 x (29 - column), and "Flat" uint8 20 x 30 of 7. (27, the low byte of the reader's
+// fill marker, is left out.)
+void write_rgb_fixture(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(20, 30, 41.9f, -1.9f, 10.0f, 2.9f);
+    HdfDataSet bands = data_set("Bands", DFNT_UINT8, {3, 20, 30});
+    std::vector<uint8_t> v(3 * 600);
+    for (int r = 0; r < 20; r++)
+        for (int c = 0; c < 30; c++) {
+            v[size_t(r) * 30 + c] = uint8_t(2 * c);
+            v[600 + size_t(r) * 30 + c] = uint8_t(r);
+            v[1200 + size_t(r) * 30 + c] = uint8_t(2 * (29 - c));
+        }
+    bands.values = bytes_of(v);
+    sets.push_back(bands);
+    HdfDataSet flat = data_set("Flat", DFNT_UINT8, {20, 30});
+    flat.values = bytes_of(std::vector<uint8_t>(600, 7));
+    sets.push_back(flat);
+    write_sds_file(path, sets);
+}
+
+// The linear stretch of v over lo..hi to a byte, as the display conversion defines it.
+int stretch(double v, double lo, double hi) {
+    const double y = (v - lo) * 255.0 / (hi - lo);
+    return y < 0 ? 0 : y > 255 ? 255 : int(y);
+}
+
+// The expected composite pixel at swath row r, column c.
+std::vector<int> expected_pixel(int r, int c, bool complementRed) {
+    const int red = stretch(2 * c, 0, 58);
+    return {complementRed ? 255 - red : red, stretch(r, 0, 19), stretch(2 * (29 - c), 0, 58)};
+}
+
+const char *kBox =
+    "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=39.95 LatitudeMaxTo=41.95 "
+    "LongitudeMinTo=9.95 LongitudeMaxTo=12.95 WidthTo=30 HeightTo=20\n";
+const char *kChannels = "SDSNameR=\"Bands\" SDSNameG=\"Bands\" SDSNameB=\"Bands\" IndexR=1,h,w IndexG=2,h,w IndexB=3,h,w";
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// ---- slice texts
+
+class SliceText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = URGBWIND;
+        URGBWIND = 4;
+        clear_rgb_structures(4);
+    }
+    void TearDown() override {
+        clear_rgb_structures(4);
+        URGBWIND = saved_;
+    }
+    int32_t saved_ = 0;
+};
+
+TEST_F(SliceText, IndexListsSetTheChannelsDimensions) {
+    UserRgbRecord &s = UserRGB[4];
+    struct Case {
+        const char *text;
+        int width, height, layer, slice, count;
+    } cases[] = {
+        {"w,h,3", 0, 1, 2, 3, 5},
+        {"5,w,h", 1, 2, 0, 5, 7},
+        {"h,2,W", 2, 0, 1, 2, 6},
+        {"*,h,w", 2, 1, 0, -1, 7},
+        {"1,2,h", -1, 2, 0, 1, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        // Just after a pick the list holds the dimension sizes.
+        const int32_t sizes[6] = {7, 6, 5, 0, 0, 0};
+        std::memcpy(s.dim_index[1], sizes, sizeof sizes);
+        EXPECT_EQ(user_slice_detection(1, c.text), 0);
+        EXPECT_EQ(s.width_dim[1], c.width);
+        EXPECT_EQ(s.height_dim[1], c.height);
+        EXPECT_EQ(s.layer_dim[1], c.layer);
+        EXPECT_EQ(s.slice[1], c.slice);
+        EXPECT_EQ(s.layer_count[1], c.count);
+        EXPECT_EQ(s.dim_index[1][3], -1);  // positions not given
+    }
+    // A plain number is left to the caller and changes nothing.
+    s.slice[0] = 2;
+    EXPECT_EQ(user_slice_detection(0, "9"), 1);
+    EXPECT_EQ(user_slice_detection(0, "abc"), 1);
+    EXPECT_EQ(s.slice[0], 2);
+}
+
+TEST(UserRgbHistogram, CountsEveryByteValue) {
+    const unsigned char bytes[] = {0, 255, 3, 3, 255, 3};
+    int32_t counts[256];
+    std::fill(counts, counts + 256, 99);
+    compute_simple_histo(bytes, 6, counts);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[3], 3);
+    EXPECT_EQ(counts[255], 2);
+    EXPECT_EQ(counts[1], 0);
+}
+
+TEST(UserRgbIntegrity, StoredLinesMatchByWhatFollowsTheDimensions) {
+    struct Case {
+        const char *a, *b;
+        int result;
+    } cases[] = {
+        {"(3) Band_10", "(9) band_1", 0},  // a tail beginning with b's counts as equal
+        {"(3) Band_1", "(9) Band_10", 1},
+        {" 2: (    3 x   20) Bands", " 5: (   20 x   30) BANDS", 0},
+        {"Bands", "(4) Bands", 0},
+        {"x)", "x)", 0},  // nothing after ")": whole texts
+        {"(3) Cube", "(3) Bands", 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(CHECKSTR(c.a, c.b), c.result) << c.a << " / " << c.b;
+}
+
+// ---- a batch run
+
+using UserRgbBatch = BatchChild;
+
+TEST_F(UserRgbBatch, GeoTiffTakesTheUserComposite) {
+    write_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    const std::string head = "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + std::string(kBox);
+    ChildResult r = run_file(head + "SET_IMAGE_RGB_COMPOSITE USERRGB " + kChannels +
+                             "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=u.tif\n"
+                             "SET_IMAGE_RGB_COMPOSITE USERRGB " + kChannels +
+                             " ComplementR=YES\nCREATE_MODIS_GEOTIFF_IMAGE FileName=c.tif\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    ChildOptions o;
+    o.args = {work_dir() + "/out/u.tif"};
+    const std::string info = run_child("/usr/bin/gdalinfo", o).out;
+    EXPECT_TRUE(has(info, "Band 3 Block=")) << info;
+    EXPECT_FALSE(has(info, "Band 4 ")) << info;
+    EXPECT_TRUE(has(info, "Type=Byte")) << info;
+    for (const char *name : {"u.tif", "c.tif"}) {
+        const bool complement = name[0] == 'c';
+        const RgbPixels p = read_tiff_rgb(work_dir() + "/out/" + name);
+        ASSERT_EQ(p.width, 30) << name;
+        ASSERT_EQ(p.height, 20) << name;
+        int wrong = 0;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 30; x++) {
+                const std::vector<int> want = expected_pixel(y, x, complement), got = p.at(x, y);
+                for (int k = 0; k < 3; k++)
+                    if (std::abs(want[k] - got[k]) > 1 && wrong++ < 5)
+                        ADD_FAILURE() << name << " pixel " << x << "," << y << " channel " << k << ": "
+                                      << got[k] << " wanted " << want[k];
+            }
+        EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
+    write_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    const std::string head = "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + std::string(kBox) +
+                             "SET_IMAGE_RGB_COMPOSITE USERRGB SDSNameR=\"Flat\" SDSNameG=\"Bands\" SDSNameB=\"Bands\" "
+                             "IndexG=2,h,w IndexB=3,h,w ";
+    struct Case {
+        const char *range;
+        bool built;
+    } cases[] = {{"", false}, {"minR=5 maxR=5", false}, {"minR=0 maxR=10", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.range);
+        ChildResult r = run_file(head + c.range + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=f.tif\n");
+        EXPECT_EQ(r.exitStatus == 0, c.built) << r.out << r.err;
+        EXPECT_EQ(file_exists(work_dir() + "/out/f.tif"), c.built);
+        if (c.built) {
+            const RgbPixels p = read_tiff_rgb(work_dir() + "/out/f.tif");
+            ASSERT_EQ(p.width, 30);
+            EXPECT_EQ(p.at(3, 3)[0], stretch(7, 0, 10));
+            EXPECT_EQ(p.at(29, 19)[0], stretch(7, 0, 10));
+        }
+        unlink((work_dir() + "/out/f.tif").c_str());
+    }
+}
+
+// ---- the build and the file writer in the process
+
+class UserRgbBuild : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        path_ = test_root() + "/rgb.hdf";
+        write_rgb_fixture(path_);
+        snprintf(HDFFileName, sizeof HDFFileName, "%s", path_.c_str());
+        saved_ = URGBWIND;
+        URGBWIND = 0;
+        clear_rgb_structures(0);
+        savedGeometry_ = USERGEOMETRY;
+        savedBackground_ = TOWOMOD.background;
+        savedSquare_ = TOWOMOD.squarePixel;
+        gryvane::clear_noted_calls();
+    }
+    void TearDown() override {
+        clear_rgb_structures(0);
+        URGBWIND = saved_;
+        MAINUSERWINDOW[0] = 0;
+        USERGEOMETRY = savedGeometry_;
+        TOWOMOD.background = savedBackground_;
+        TOWOMOD.squarePixel = savedSquare_;
+        SDEND_ALL();
+        HDFFileName[0] = '\0';
+        BatchTest::TearDown();
+    }
+    void compose(const std::string &box, const std::string &extra = "") {
+        dispatch(box);
+        dispatch(std::string("SET_IMAGE_RGB_COMPOSITE USERRGB ") + kChannels + " " + extra);
+    }
+    // The output box of the last projection line, as the mosaic commands take it.
+    void take_box(int width, int height) {
+        set_user_geometry();
+        USERGEOMETRY.width = width;
+        USERGEOMETRY.height = height;
+    }
+    std::string path_;
+    UserGeometry savedGeometry_{};
+    int32_t saved_ = 0, savedBackground_ = 0, savedSquare_ = 0;
+};
+
+// Without a projection the slice is sampled directly; pixels beyond it stay black, and
+// both output layouts carry the same bytes.
+TEST_F(UserRgbBuild, UnprojectedPlanesAndInterleavedAgree) {
+    compose("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION LatitudeMinTo=39.95 LatitudeMaxTo=41.95 "
+            "LongitudeMinTo=9.95 LongitudeMaxTo=12.95 WidthTo=40 HeightTo=25");
+    USERGEOMETRY.width = 40;
+    USERGEOMETRY.height = 25;
+    TOWOMOD.squarePixel = 1;
+    unsigned char *r = nullptr, *g = nullptr, *b = nullptr, *rgb = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(build_USER_RGB_select(HDFFileName, &r, &g, &b, &w, &h, 0, 0), 1);
+    ASSERT_EQ(w, 40);
+    ASSERT_EQ(h, 25);
+    ASSERT_EQ(build_USER_RGB_select(HDFFileName, &rgb, nullptr, nullptr, nullptr, nullptr, 0, 0), 1);
+    // Scale 1.25 output pixels per swath pixel: columns from 38 on lie beyond the slice.
+    for (int i = 0; i < 25; i++)
+        for (int j = 0; j < 40; j++) {
+            const size_t at = size_t(i) * 40 + j;
+            const int sy = int(i / 1.25), sx = int(j / 1.25);
+            const std::vector<int> want =
+                sx < 30 && sy < 20 ? expected_pixel(sy, sx, false) : std::vector<int>{0, 0, 0};
+            for (int k = 0; k < 3; k++) {
+                const unsigned char plane = (k == 0 ? r : k == 1 ? g : b)[at];
+                ASSERT_LE(std::abs(plane - want[size_t(k)]), 1) << j << "," << i << " channel " << k;
+                ASSERT_EQ(rgb[at * 3 + k], plane) << j << "," << i;
+            }
+        }
+    EXPECT_EQ(UserRGB[0].used[1][1], 19);
+    EXPECT_EQ(UserRGB[0].number_type, DFNT_UINT8);
+    EXPECT_EQ(UserRGB[0].histogram[0][0], 20);  // column 0 of every row
+    for (unsigned char *p : {r, g, b, rgb}) free(p);
+}
+
+TEST_F(UserRgbBuild, RefusedBuildsLeaveNoBuffers) {
+    compose(kBox);
+    UserRgbRecord &s = UserRGB[0];
+    struct Case {
+        const char *what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"slice beyond the layers", [&] { s.slice[2] = 7; }},
+        {"data set of another file", [&] { s.sds_text[1][std::strlen(s.sds_text[1]) - 1] = 'X'; }},
+        {"channel without data set", [&] {
+             free(s.sds_text[0]);
+             s.sds_text[0] = nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        compose(kBox);
+        c.spoil();
+        unsigned char *r = reinterpret_cast<unsigned char *>(1), *g = r, *b = r;
+        EXPECT_EQ(build_USER_RGB_select(HDFFileName, &r, &g, &b, nullptr, nullptr, 0, 0), 0);
+        if (std::strcmp(c.what, "slice beyond the layers") == 0) {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(g, nullptr);
+        }
+    }
+}
+
+TEST_F(UserRgbBuild, RawMosaicPlacesTheGranuleAndKeepsEarlierPixels) {
+    // A full area twice the granule each way: the granule is its south-west quarter.
+    compose("SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=39.95 LatitudeMaxTo=43.95 "
+            "LongitudeMinTo=9.95 LongitudeMaxTo=15.95 WidthTo=60 HeightTo=40");
+    take_box(60, 40);
+    TOWOMOD.background = 0;
+    const std::string base = test_root() + "/um";
+    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, base.c_str(), 0, 0, 0, 0, 0, 0, "label"), 1);
+    const std::string planes[3] = {read_file(base + ".R"), read_file(base + ".G"), read_file(base + ".B")};
+    for (const std::string &p : planes) ASSERT_EQ(p.size(), 2400u);
+    auto pixel = [&](const std::string *files, int row, int col) {
+        const size_t at = size_t(row) * 60 + col;
+        return std::vector<int>{uint8_t(files[0][at]), uint8_t(files[1][at]), uint8_t(files[2][at])};
+    };
+    int wrong = 0;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 60; x++) {
+            const bool inside = y >= 20 && x < 30;
+            const std::vector<int> want = inside ? expected_pixel(y - 20, x, false) : std::vector<int>{0, 0, 0};
+            const std::vector<int> got = pixel(planes, y, x);
+            for (int k = 0; k < 3; k++)
+                if (std::abs(want[k] - got[k]) > 1 && wrong++ < 5)
+                    ADD_FAILURE() << x << "," << y << " channel " << k << ": " << got[k] << " wanted " << want[k];
+        }
+    EXPECT_EQ(wrong, 0);
+    const std::string rule(58, '=');
+    EXPECT_EQ(read_file(base + ".met"),
+              rule + "\nCreate/Update RGB file:" + base + ".met\nFull area size: 40 lines 60 columns\n" +
+                  "Full geometry : Latitudes: 39.950000 43.950000 \n" +
+                  "                 Longitudes: 9.9500 15.9500\n" +
+                  "       Image update size width: 30 height: 20\n" +
+                  "       Update geometry: Latitudes: " +
+                  [] {
+                      char t[128];
+                      snprintf(t, sizeof t, "%.4f %.4f \n                        Longitudes: %.4f %.4f\n",
+                               TOWOMOD.workBox[2], TOWOMOD.workBox[3], TOWOMOD.workBox[0], TOWOMOD.workBox[1]);
+                      return std::string(t);
+                  }() +
+                  "Projection: LINEAR\n" + rule + "\n");
+
+    // A second granule over the same area: only background pixels take its values.
+    std::string red = planes[0];
+    red[size_t(30) * 60 + 5] = char(77);  // inside the granule, not background
+    red[size_t(30) * 60 + 6] = 0;          // inside, background again
+    write_file(base + ".R", red);
+    UserRGB[0].complement[0] = 1;
+    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, base.c_str(), 0, 0, 0, 0, 0, 0, "label"), 1);
+    const std::string after = read_file(base + ".R");
+    EXPECT_EQ(uint8_t(after[size_t(30) * 60 + 5]), 77);
+    EXPECT_EQ(uint8_t(after[size_t(30) * 60 + 6]), 255 - stretch(12, 0, 58));
+    EXPECT_EQ(after.substr(0, 600), red.substr(0, 600));
+    EXPECT_EQ(uint8_t(after[size_t(30) * 60 + 7]), uint8_t(red[size_t(30) * 60 + 7]));
+    // clear starts afresh.
+    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, base.c_str(), 1, 0, 0, 0, 0, 0, "label"), 1);
+    EXPECT_EQ(uint8_t(read_file(base + ".R")[size_t(30) * 60 + 5]), 255 - stretch(10, 0, 58));
+}
+
+TEST_F(UserRgbBuild, HdfWorkspaceAndUnprojectedOutputs) {
+    compose(kBox);
+    take_box(30, 20);
+    const std::string base = test_root() + "/hm";
+    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, base.c_str(), 1, 0, 0, 0, 0, 1, "label"), 1);
+    EXPECT_FALSE(file_exists(base + ".met"));
+    EXPECT_FALSE(file_exists(base + ".G"));
+    const int32_t sd = SDstart((base + ".R").c_str(), DFACC_READ);
+    ASSERT_NE(sd, -1);
+    int32_t sets = 0, attrs = 0;
+    SDfileinfo(sd, &sets, &attrs);
+    EXPECT_EQ(sets, 3);
+    char name[256] = "";
+    int32_t rank = 0, dims[8] = {}, type = 0, n = 0;
+    SDgetinfo(SDselect(sd, 0), name, &rank, dims, &type, &n);
+    EXPECT_EQ(std::string(name), "(Red)_label");
+    EXPECT_EQ(dims[0], 20);
+    EXPECT_EQ(dims[1], 30);
+    SDend(sd);
+    SDEND_ALL();
+
+    gryvane::record_calls(true);
+    gryvane::clear_noted_calls();
+    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, (test_root() + "/ws").c_str(), 1, 0, 5, 3, 4, 0, "l"), 1);
+    const std::vector<std::string> &calls = gryvane::noted_calls();
+    std::string all;
+    for (const std::string &c : calls) all += c + "\n";
+    EXPECT_TRUE(has(all, "dump_zelmarproject(5,7,3,4,30,20)\n")) << all;
+    EXPECT_FALSE(file_exists(test_root() + "/ws.R"));
+
+    dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION LatitudeMinTo=39.95 LatitudeMaxTo=41.95 "
+             "LongitudeMinTo=9.95 LongitudeMaxTo=12.95 WidthTo=30 HeightTo=20");
+    const std::string said = output_of([&] {
+        EXPECT_EQ(build_USER_RGB_selectONFILE(HDFFileName, (test_root() + "/np").c_str(), 1, 0, 0, 0, 0, 0, "l"), 0);
+    });
+    EXPECT_EQ(said, "User RGB files need a projection!!\n");
+    EXPECT_FALSE(file_exists(test_root() + "/np.R"));
+    gryvane::record_calls(false);
+}
