@@ -48,6 +48,9 @@ enum class BrowserField {
     count
 };
 
+// Toggles of the browser window that its logic reads.
+enum class BrowserToggle { save_on_disk, show_map, kurvex_prints, kurvex_plots, check_db, count };
+
 namespace gryvane {
 
 class BrowserFields {
@@ -55,6 +58,12 @@ class BrowserFields {
     virtual ~BrowserFields() = default;
     virtual std::string get(BrowserField field) = 0;
     virtual void set(BrowserField field, const std::string &value) = 0;
+    // The result text area: its whole text, its height in pixels and its top character.
+    virtual void show_result(const std::string &) {}
+    virtual int result_height() { return 0; }
+    virtual void set_result_top(long) {}
+    virtual bool toggle(BrowserToggle) { return false; }
+    virtual void set_toggle(BrowserToggle, bool) {}
 };
 // The fields in use: the window's once it exists, else a store of plain texts.
 BrowserFields &browser_fields();

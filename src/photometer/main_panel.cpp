@@ -23,9 +23,12 @@ class PlainFields : public gryvane::BrowserFields {
   public:
     std::string get(BrowserField f) override { return values_[int(f)]; }
     void set(BrowserField f, const std::string &v) override { values_[int(f)] = v; }
+    bool toggle(BrowserToggle t) override { return toggles_[int(t)]; }
+    void set_toggle(BrowserToggle t, bool on) override { toggles_[int(t)] = on; }
 
   private:
     std::string values_[int(BrowserField::count)];
+    bool toggles_[int(BrowserToggle::count)] = {};
 };
 
 PlainFields plainFields;
@@ -57,11 +60,58 @@ void zel_set_label(Widget label, const char *text) {
     if (!qimo::NODISPLAY && label) hdf_setlabel(label, text);
 }
 
-// Stand-in: leading blanks go; the date is otherwise taken as typed.
 void filter_date(char *text) {
-    char *p = text;
+    const char *p = text;
     while (*p == ' ') ++p;
-    std::memmove(text, p, std::strlen(p) + 1);
+    // Blanks become "/", runs of "/" one, and one "/" closes the text.
+    char work[40];
+    size_t n = 0;
+    for (size_t i = 0; p[i] && i < 31; ++i) {
+        const char c = p[i] == ' ' ? '/' : p[i];
+        if (c == '/' && n > 0 && work[n - 1] == '/') continue;
+        work[n++] = c;
+    }
+    if (n == 0 || work[n - 1] != '/') work[n++] = '/';
+    work[n] = '\0';
+    auto digit = [&](size_t i) { return i < n && work[i] >= '0' && work[i] <= '9'; };
+
+    char result[11];
+    std::memset(result, ' ', 10);
+    result[10] = '\0';
+    size_t out = 0;
+    auto put = [&](char a, char b) {
+        result[out++] = a;
+        result[out++] = b;
+        result[out++] = '/';
+    };
+    do {
+        if (!digit(0)) break;
+        size_t month = 2;
+        if (digit(1)) {
+            put(work[0], work[1]);
+            month = 3;
+        } else {
+            put('0', work[0]);
+        }
+        if (!digit(month)) break;
+        size_t year = month + 2;
+        if (digit(month + 1)) {
+            put(work[month], work[month + 1]);
+            year = month + 3;
+        } else {
+            put('0', work[month]);
+        }
+        if (!digit(year) || !digit(year + 1)) break;
+        if (digit(year + 2) && digit(year + 3)) {
+            std::memcpy(result + out, work + year, 4);
+        } else {
+            const int twoDigits = (work[year] - '0') * 10 + (work[year + 1] - '0');
+            char four[8];
+            std::snprintf(four, sizeof four, "%4d", twoDigits < 80 ? 2000 + twoDigits : 1900 + twoDigits);
+            std::memcpy(result + out, four, 4);
+        }
+    } while (false);
+    std::memcpy(text, result, 11);
 }
 
 void read_date(BrowserField field, int *day, int *month, int *year) {

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/journal.h"
 #include "photometer/browser.h"
+#include "photometer/results.h"
 #include "photometer/connection.h"
 #include "photometer/frame.h"
 #include "photometer/photometer.h"
@@ -116,7 +117,9 @@ TEST_F(ServerDialogue, RequestsShareOneExtractConnectionAndCarryTheirCodes) {
         int databaseType, dataType;
         const char *code;
     };
-    gryvane::record_calls(true);
+    const std::string resultPath = gryvane_test::tmp_dir() + "/QimoResult";
+    PARAM.result_file = std::fopen(resultPath.c_str(), "w");
+    ASSERT_NE(PARAM.result_file, nullptr);
     for (const Row &r : {Row{1, 1, "101"}, {2, 10, "210"}, {0, 0, "0"}}) {
         DATABASETYPE = r.databaseType;
         INPUT.data_type = r.dataType;
@@ -131,11 +134,12 @@ TEST_F(ServerDialogue, RequestsShareOneExtractConnectionAndCarryTheirCodes) {
     EXPECT_TRUE(contains(log, "extract 501 03/11/1999"));
     EXPECT_EQ(count_of(log, "extract-connect"), 1);
     EXPECT_EQ(log.back(), "extract 506");
-    const auto &calls = gryvane::noted_calls();
-    ASSERT_EQ(calls.size(), 9u);
-    EXPECT_EQ(calls[0], "dump_text(" + block + ")");
-    EXPECT_EQ(calls[1].rfind("dump_file(", 0), 0u);
-    EXPECT_EQ(calls[2].rfind("QIMO_KurvexOutputsDo(", 0), 0u);
+    // Each reply went to the result text and the result file.
+    std::fclose(PARAM.result_file);
+    PARAM.result_file = nullptr;
+    ASSERT_NE(SCROLLEDTEXT, nullptr);
+    EXPECT_EQ(*SCROLLEDTEXT, block + block + block);
+    EXPECT_EQ(gryvane_test::read_file(resultPath), block + block + block);
     EXPECT_TRUE(gryvane_test::file_exists(gryvane_test::home_dir() +
                                           "/.Qimo/CACHE/CADA031119990079Vorlane99"));
 }
@@ -173,7 +177,7 @@ TEST_F(ServerDialogue, SilentServerFailsTheRequestAfterTheReadWait) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 3.0);
     EXPECT_GE(seconds, 0.25);
-    EXPECT_TRUE(gryvane::noted_calls().empty());
+    EXPECT_EQ(SCROLLEDTEXT, nullptr) << "nothing reached the result text";
 }
 
 TEST_F(ServerDialogue, ServerClosingTheConnectionLeavesTheProcessAlive) {

@@ -2,6 +2,7 @@
 
 #include "app/journal.h"
 #include "photometer/browser.h"
+#include "photometer/results.h"
 #include "photometer/connection.h"
 #include "photometer/frame.h"
 #include "photometer/measurements.h"
@@ -97,6 +98,11 @@ void reset_browser_state() {
     gryvane::set_browser_fields(nullptr);
     for (int f = 0; f < int(BrowserField::count); ++f)
         gryvane::browser_fields().set(BrowserField(f), "");
+    for (int t = 0; t < int(BrowserToggle::count); ++t)
+        gryvane::browser_fields().set_toggle(BrowserToggle(t), false);
+    delete SCROLLEDTEXT;
+    SCROLLEDTEXT = nullptr;
+    STACK = 1000000;
     gryvane::photometer_host_address = [](const char *) { return uint32_t(0x0100007F); };
 }
 

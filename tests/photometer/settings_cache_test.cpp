@@ -6,6 +6,7 @@
 #include "app/journal.h"
 #include "modis/modis.h"
 #include "photometer/browser.h"
+#include "photometer/results.h"
 #include "photometer/connection.h"
 #include "photometer/photometer.h"
 #include "photometer/settings.h"
@@ -157,10 +158,8 @@ TEST_F(BrowserFiles, MeasurementLookupFromTheTypedFields) {
     EXPECT_EQ(get_cache_data(-1, 0, nullptr, nullptr), 0) << "under 10 bytes counts as absent";
     write_file(cached("CADA050620040012ABC99"), "cached measurement text");
     EXPECT_EQ(get_cache_data(-1, 0, nullptr, nullptr), 1);
-    EXPECT_EQ(gryvane::noted_calls(),
-              (std::vector<std::string>{"dump_text(cached measurement text)",
-                                        "dump_file(cached measurement text)",
-                                        "QIMO_KurvexOutputsDo(cached measurement text)"}));
+    ASSERT_NE(SCROLLEDTEXT, nullptr);
+    EXPECT_EQ(*SCROLLEDTEXT, "cached measurement text");
 
     // Given inputs; the hour is part of the name.
     write_file(cached("CADA031119990079Vorlane10"), "hour ten measurement");
