@@ -64,6 +64,8 @@ class BrowserFields {
     virtual void set_result_top(long) {}
     virtual bool toggle(BrowserToggle) { return false; }
     virtual void set_toggle(BrowserToggle, bool) {}
+    // Shows or hides the warning line of a panel (0 label14, else label15).
+    virtual void map_warning(int, bool) {}
 };
 // The fields in use: the window's once it exists, else a store of plain texts.
 BrowserFields &browser_fields();

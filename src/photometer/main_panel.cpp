@@ -50,12 +50,6 @@ bool gryvane::browser_slot_shown(int slot) {
     return slot >= 0 && slot < 3 && W_zelmarstate[slot].shown;
 }
 
-// Stand-in: the browser window is not built; the request is recorded.
-void create_QIMO_main_panel() { gryvane::note_call("create_QIMO_main_panel"); }
-
-// Stand-in: the browser window is not built; the request is recorded.
-void QIMOcreate_main_photometers(int) { gryvane::note_call("QIMOcreate_main_photometers"); }
-
 void zel_set_label(Widget label, const char *text) {
     if (!qimo::NODISPLAY && label) hdf_setlabel(label, text);
 }
@@ -127,7 +121,9 @@ void set_up_label(int panel, const char *text) {
         std::printf("%s\n", text);
         return;
     }
-    gryvane::browser_fields().set(panel == 0 ? BrowserField::label14 : BrowserField::label15, text);
+    gryvane::BrowserFields &f = gryvane::browser_fields();
+    f.map_warning(panel, true);
+    f.set(panel == 0 ? BrowserField::label14 : BrowserField::label15, text);
 }
 
 int load_date(int panel, int day, int month, int year) {
@@ -171,6 +167,7 @@ void fill_inputs(int panel) {
     gryvane::BrowserFields &f = gryvane::browser_fields();
     char number[32];
     if (panel == 0) {
+        f.map_warning(0, false);
         std::snprintf(number, sizeof number, "%d", INPUT.site_number);
         f.set(BrowserField::text1, number);
         f.set(BrowserField::text2, INPUT.site_name ? INPUT.site_name : "");
@@ -178,6 +175,7 @@ void fill_inputs(int panel) {
         std::snprintf(number, sizeof number, "%d", INPUT.hour);
         f.set(BrowserField::text4, number);
     } else if (panel == 1) {
+        f.map_warning(1, false);
         f.set(BrowserField::text9, INPUT.date);
         std::snprintf(number, sizeof number, "%d", INPUT.hour);
         f.set(BrowserField::text10, number);

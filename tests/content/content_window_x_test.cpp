@@ -6,6 +6,7 @@
 
 #include <hdf/mfhdf.h>
 
+#include "photometer/browser_windows.h"
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
@@ -312,7 +313,6 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         {FC_menu4_p2_b5, "HDF_SendTozelmar2MRGB(0)"},
         {FC_menu4_p1_b11, "Ze_setreprojection"},
         {FC_menu4_p4_b5, "plot_setgridadding"},
-        {FC_pushButton27, "create_QIMO_main_panel"},
         {FC_menu4_p7_b12, "modis_rgb_mode(2,1)"},
         {FC_menu4_p5_b6, "User_build_RGB"},
     };
@@ -327,6 +327,11 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         EXPECT_EQ(gryvane::noted_calls()[0], c.call);
         EXPECT_EQ(UxHDF_file_contentContext, record);
     }
+    // "AERONET (Optical thickness)" opens the photometer browser.
+    XtCallCallbacks(record->entry[FC_pushButton27], XmNactivateCallback, nullptr);
+    EXPECT_EQ(W_zelmarstate[0].shown, 1);
+    if (W_zelmarstate[0].created) XtDestroyWidget(XtParent(W_zelmarstate[0].widget));
+    EXPECT_EQ(W_zelmarstate[0].created, 0);
     // The export entries open the Export Data dialog; here only their wiring is checked.
     for (int e : {FC_menu37_p4_b4, FC_menu37_p3_b1})
         EXPECT_EQ(XtHasCallbacks(record->entry[e], XmNactivateCallback), XtCallbackHasSome)

@@ -248,7 +248,8 @@ TEST_F(Sites, AChoiceForAnotherDateWaitsForTheGranulesDate) {
     EXPECT_EQ(INPUT.site_number, 12);
     ASSERT_NE(PENDING.name, nullptr);
     EXPECT_STREQ(PENDING.name, "Lille");
-    EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{"QIMOcreate_main_photometers"});
+    // The browser turned to the granule's date to list its sites.
+    EXPECT_EQ(gryvane::browser_fields().get(BrowserField::text3), " 5/ 6/2004");
     load_photo_editors2(45, "Paris");  // one choice waits at a time
     EXPECT_STREQ(PENDING.name, "Lille");
     EXPECT_TRUE(gryvane::apply_pending_site());
