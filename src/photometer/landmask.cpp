@@ -1,10 +1,12 @@
-// Built-in land mask.
+// Built-in land mask: 2048 x 1024 cells, row 0 the southernmost, made from the Natural
+// Earth 1:50m country polygons (CC0) by tools/landmask/make_landmask.
 #include "photometer/photometer.h"
 
 #include "overlay/overlay.h"
 
-// Stand-in: no land is set until the mask data is built in.
-LandMask LANDMAP = {2048, 1024, 0, {}};
+LandMask LANDMAP = {2048, 1024, 0, {
+#include "photometer/landmask_data.inc"
+}};
 
 void swap_LANDMAP() {
     if (LANDMAP.swapped || !test_my_computer_data_type2()) return;
