@@ -401,6 +401,15 @@ void clear_TEXTADDING();
 void Ftrdec_send_to_printer(char *rest);                // print_commands.cpp
 void Ftrdec_send_to_PS_File(char *rest);
 void Ftrdec_modis_geometry_print(char *rest);
+// Destination 0 printer, 1 PostScript file; 1 when the page was delivered.
+int Ftrdec_send_to_printer2(char *rest, int destination);
+// The current composite (or one data set) with its overlays as three new planes of
+// TOWOMOD's requested size; 1 when the red plane exists.
+int compute_color_image(unsigned char **red, unsigned char **green, unsigned char **blue);
+void Ftrdec_modis_geometry_print_loop();
+// Latitude min, max, longitude min, max covering the granules reported so far; equal
+// latitudes: none yet.
+extern double COMMONZONE[4];
 void Ftrdec_pixeldumpset(char *rest);                   // pixel_dump.cpp
 void Ftrdec_pixeldumpoption(char *rest);
 void Ftrdec_pixeldump(char *rest);

@@ -74,6 +74,16 @@ int build_modis_rgb_select(const char *fileName, int flag, unsigned char **red,
                            unsigned char **green, unsigned char **blue);
 // Content type 0 of the MODIS window.
 void build_RGB_MODIS_window();
+// The derived-product composites of the MODIS window (content types 2 to 5), with the
+// arguments of build_modis_rgb_select; 0 when nothing was built.
+int build_modis_rgb_thermal_select(const char *fileName, int flag, unsigned char **red,
+                                   unsigned char **green, unsigned char **blue);
+int build_modis_rgb_THERMAL_select(const char *fileName, int flag, unsigned char **red,
+                                   unsigned char **green, unsigned char **blue);
+int build_modis_rgb_ICEWATER_select(const char *fileName, int flag, unsigned char **red,
+                                    unsigned char **green, unsigned char **blue);
+int build_modis_rgb_NDVI_select(const char *fileName, int flag, unsigned char **red,
+                                unsigned char **green, unsigned char **blue);
 
 // Product composite: with green and blue null one interleaved RGB image into *red; the
 // last two arguments are the requested size (0: the export size).

@@ -451,3 +451,25 @@ void HDF_MODIS_THERMAL_createdoit() { gryvane::note_call("HDF_MODIS_THERMAL_crea
 void HDF_MODIS_ICEWATER_createdoit() { gryvane::note_call("HDF_MODIS_ICEWATER_createdoit"); }
 void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit"); }
 
+
+// Stand-ins: the derived-product selectors build no image; the request is recorded.
+int build_modis_rgb_thermal_select(const char *fileName, int, unsigned char **, unsigned char **,
+                                   unsigned char **) {
+    gryvane::note_call("build_modis_rgb_thermal_select", fileName ? fileName : "");
+    return 0;
+}
+int build_modis_rgb_THERMAL_select(const char *fileName, int, unsigned char **, unsigned char **,
+                                   unsigned char **) {
+    gryvane::note_call("build_modis_rgb_THERMAL_select", fileName ? fileName : "");
+    return 0;
+}
+int build_modis_rgb_ICEWATER_select(const char *fileName, int, unsigned char **,
+                                    unsigned char **, unsigned char **) {
+    gryvane::note_call("build_modis_rgb_ICEWATER_select", fileName ? fileName : "");
+    return 0;
+}
+int build_modis_rgb_NDVI_select(const char *fileName, int, unsigned char **, unsigned char **,
+                                unsigned char **) {
+    gryvane::note_call("build_modis_rgb_NDVI_select", fileName ? fileName : "");
+    return 0;
+}

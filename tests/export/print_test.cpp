@@ -1,0 +1,350 @@
+// Image printing: the page checked by ghostscript (placement, colours, EPS), the run-length
+// body, the layout and resolution rules, free file names, spooling through a fake spooler
+// without a shell, the shared printers file and the title markup.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "batch/batch.h"
+#include "export/export.h"
+#include "export/print.h"
+#include "modis/modis.h"
+#include "plot/plot.h"
+#include "support/child.h"
+#include "support/test_env.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+std::string capture(const std::function<void()> &f) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    f();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+unsigned char *filled(size_t n, unsigned char v) {
+    auto *p = static_cast<unsigned char *>(std::malloc(n));
+    std::memset(p, v, n);
+    return p;
+}
+
+// 1000 x 500 planes: left half red, right half blue.
+void half_planes(unsigned char **r, unsigned char **g, unsigned char **b) {
+    const int w = 1000, h = 500;
+    *r = filled(size_t(w) * h, 0);
+    *g = filled(size_t(w) * h, 0);
+    *b = filled(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) (x < w / 2 ? *r : *b)[size_t(y) * w + x] = 255;
+}
+
+class ImagePrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedNodisplay_ = NODISPLAY;
+        NODISPLAY = 1;
+        t_ = work_dir();
+        TOWOMOD.requestedWidth = 1000;
+        TOWOMOD.requestedHeight = 500;
+        addings = 0;
+        SIGNATURE[0] = '\0';
+    }
+    void TearDown() override {
+        NODISPLAY = savedNodisplay_;
+        gryvane::set_spool_runner(nullptr);
+    }
+    // Prints the half planes through the command-file entry; returns what it said.
+    std::string print(int mode, int copies, const std::string &file, const char *command = "",
+                      int resolution = 100, int landscape = 0) {
+        unsigned char *r, *g, *b;
+        half_planes(&r, &g, &b);
+        return capture([&] {
+            HDF_start_printRGBdoitfromcom(mode, copies, resolution, landscape, 0, 1, command,
+                                          file.c_str(), "", r, g, b);
+        });
+    }
+    static ChildResult gs(const std::vector<std::string> &args) {
+        ChildOptions o;
+        o.args = {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER"};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        return run_child("/usr/bin/gs", o);
+    }
+    int savedNodisplay_ = 0;
+    std::string t_;
+};
+
+// Pixel (x, y) of a binary PPM, y from the top.
+struct Ppm {
+    int w = 0, h = 0;
+    std::string data;
+    explicit Ppm(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        // Header words, with the comment lines ghostscript puts between them.
+        auto next = [&in]() {
+            std::string word;
+            while (in >> word && word[0] == '#') std::getline(in, word);
+            return word;
+        };
+        next();
+        w = std::atoi(next().c_str());
+        h = std::atoi(next().c_str());
+        next();
+        in.get();
+        data.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<int> at(int x, int y) const {
+        size_t i = (size_t(y) * w + x) * 3;
+        if (i + 2 >= data.size()) return {};
+        return {(unsigned char)data[i], (unsigned char)data[i + 1], (unsigned char)data[i + 2]};
+    }
+};
+
+TEST_F(ImagePrint, PageIsPlacedOnA4AndRendersItsColours) {
+    const std::string said = print(1, 1, t_ + "/page");
+    EXPECT_NE(said.find("Current page on file name: " + t_ + "/page.ps"), std::string::npos) << said;
+    ChildResult box = gs({"-sDEVICE=bbox", t_ + "/page.ps"});
+    EXPECT_EQ(box.exitStatus, 0) << box.err;
+    EXPECT_NE(box.err.find("%%BoundingBox: 42 272 553 528"), std::string::npos) << box.err;
+    ChildResult png = gs({"-sDEVICE=ppmraw", "-r20", "-sPAPERSIZE=a4", "-sOutputFile=" + t_ + "/page.ppm",
+                          t_ + "/page.ps"});
+    ASSERT_EQ(png.exitStatus, 0) << png.err;
+    Ppm page(t_ + "/page.ppm");
+    const double perCm = 20 / 2.54;
+    auto pixel = [&](double xCm, double yCmFromBottom) {
+        return page.at(int(xCm * perCm), page.h - 1 - int(yCmFromBottom * perCm));
+    };
+    EXPECT_EQ(pixel(5, 14), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(15, 14), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(pixel(0.5, 14), (std::vector<int>{255, 255, 255}));
+    // The next page takes the next free name; copies outside 0-10 print one.
+    const std::string again = print(1, 12, t_ + "/page");
+    EXPECT_NE(again.find(t_ + "/page01.ps"), std::string::npos) << again;
+    EXPECT_NE(read_file(t_ + "/page01.ps").find("/#copies 1 def\n"), std::string::npos);
+}
+
+TEST_F(ImagePrint, EpsHasTheFixedBoxAndNoShowpage) {
+    SIGNATURE[0] = 'S', SIGNATURE[1] = 'G', SIGNATURE[2] = '\0';
+    print(2, 1, t_ + "/fig");
+    const std::string eps = read_file(t_ + "/fig.eps");
+    EXPECT_EQ(eps.rfind("%!PS-Adobe-2.0 EPSF-2.0\n", 0), 0u);
+    EXPECT_NE(eps.find("%%BoundingBox: 0 0 100 100 \n"), std::string::npos);
+    EXPECT_EQ(eps.find("showpage"), std::string::npos);
+    EXPECT_EQ(eps.find("right_show"), std::string::npos);
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", t_ + "/fig.eps"}).exitStatus, 0);
+    // A page keeps the signature, with its parentheses escaped.
+    std::strcpy(SIGNATURE, "a (b) \\");
+    print(1, 1, t_ + "/signed");
+    const std::string ps = read_file(t_ + "/signed.ps");
+    EXPECT_NE(ps.find(" a \\(b\\) \\\\) right_show"), std::string::npos);
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", t_ + "/signed.ps"}).exitStatus, 0);
+}
+
+TEST_F(ImagePrint, LandscapePageTurnsTheBody) {
+    print(1, 1, t_ + "/land", "", 100, 1);
+    const std::string ps = read_file(t_ + "/land.ps");
+    EXPECT_NE(ps.find(" 21 cm 0 cm translate\n  90 rotate\n"), std::string::npos);
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", t_ + "/land.ps"}).exitStatus, 0);
+}
+
+TEST_F(ImagePrint, PaletteBodyIsRunLengthCodedAcrossRows) {
+    const std::string path = t_ + "/runs.ps";
+    ASSERT_TRUE(color_head(1, 0, 21.0f, 29.7f, 0, path.c_str()));
+    uint16_t r[256] = {}, g[256] = {}, b[256] = {};
+    r[7] = 255;
+    std::vector<unsigned char> plane(1000, 7);
+    int w = 40, h = 25, depth = 8;
+    float x = 1, y = 1, pw = 4, ph = 2.5f;
+    color_ps(&w, &h, &depth, &x, &y, &pw, &ph, r, g, b, plane.data(), nullptr, nullptr);
+    ASSERT_TRUE(color_trailer(1));
+    const std::string ps = read_file(path);
+    EXPECT_NE(ps.find("drawcolorimage\nff07ff07ff07e707\n"), std::string::npos);
+    EXPECT_NE(ps.find("ff0000 000000 "), std::string::npos);  // entry 7 in red
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", path}).exitStatus, 0);
+    // 37 runs of one pixel: a line break after 36.
+    ASSERT_TRUE(color_head(1, 0, 21.0f, 29.7f, 0, path.c_str()));
+    std::vector<unsigned char> stripes(37);
+    for (int i = 0; i < 37; ++i) stripes[i] = uint8_t(i % 2);
+    w = 37, h = 1;
+    color_ps(&w, &h, &depth, &x, &y, &pw, &ph, r, g, b, stripes.data(), nullptr, nullptr);
+    ASSERT_TRUE(color_trailer(1));
+    const std::string striped = read_file(path);
+    const size_t body = striped.find("drawcolorimage\n") + 15;
+    EXPECT_EQ(striped.substr(body, 36 * 4 + 1 + 4 + 1),
+              [] {
+                  std::string s;
+                  for (int i = 0; i < 36; ++i) s += i % 2 ? "0001" : "0000";
+                  return s + "\n0000\n";
+              }());
+}
+
+TEST_F(ImagePrint, LayoutCentresClipsAndReduces) {
+    PAGE_SET.paper = 0;
+    PAGE_SET.landscape = 0;
+    Set_paper();
+    gryvane::place_print_image(1000, 500);
+    EXPECT_FLOAT_EQ(Cell_to_prt.w, 18.0f);
+    EXPECT_FLOAT_EQ(Cell_to_prt.h, 9.0f);
+    EXPECT_FLOAT_EQ(Cell_to_prt.x, 1.5f);
+    EXPECT_NEAR(Cell_to_prt.y, 9.6f, 1e-5);
+    PAGE_SET.landscape = 1;
+    gryvane::place_print_image(232, 160);  // the landscape box's own shape
+    EXPECT_NEAR(Cell_to_prt.w, 23.2f, 1e-5);
+    EXPECT_NEAR(Cell_to_prt.h, 16.0f, 1e-5);
+    EXPECT_NEAR(Cell_to_prt.x, 4.0f, 1e-5);
+    EXPECT_NEAR(Cell_to_prt.y, 21.0f - 3.5f - 16.0f, 1e-5);
+    PAGE_SET.landscape = 0;
+    // A paper the image print does not know prints on A4.
+    PAGE_SET.paper = 5;
+    Set_paper();
+    EXPECT_FLOAT_EQ(PAGE_SET.paperWidth, 21.0f);
+    PAGE_SET.paper = 0;
+
+    PAGE_SET.resolution = 100;
+    struct Case {
+        int w, h, expectW, expectH;
+    } cases[] = {{2000, 1000, 2000, 1000}, {3000, 1500, 1800, 900}, {500, 250, 500, 250}};
+    for (const Case &c : cases) {
+        int w = c.w, h = c.h;
+        HDF_test_dpi(18.0f, 9.0f, &w, &h);
+        EXPECT_EQ(w, c.expectW) << c.w;
+        EXPECT_EQ(h, c.expectH) << c.w;
+    }
+    // Resampling by 0.5 keeps every second pixel of every second row.
+    unsigned char plane[16];
+    for (int i = 0; i < 16; ++i) plane[i] = uint8_t(i);
+    unsigned char *half = HDF_reduc(plane, 4, 4, 2, 2, 0.5f);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(std::vector<int>(half, half + 4), (std::vector<int>{0, 2, 8, 10}));
+    std::free(half);
+    EXPECT_EQ(HDF_reduc(plane, 4, 4, 2, 2, 0.0f), nullptr);
+    // A resolution that leaves no pixel ends as an image of no pixels.
+    PAGE_SET.resolution = 0;
+    unsigned char *p[3] = {filled(16, 1), filled(16, 2), filled(16, 3)};
+    int w = 4, h = 4;
+    HDF_test_dpi_reduc(&p[0], &p[1], &p[2], 0.1f, 0.1f, &w, &h);
+    EXPECT_EQ(w, 0);
+    for (unsigned char *q : p) std::free(q);
+    PAGE_SET.resolution = 100;
+
+    struct Field {
+        const char *text;
+        int resolution;
+    } fields[] = {{"2", 150}, {"", 150}, {"x", 150}, {"3", 3}, {"300", 300}};
+    for (const Field &f : fields) EXPECT_EQ(gryvane::print_resolution_of(f.text), f.resolution) << f.text;
+}
+
+TEST_F(ImagePrint, FreeNamesNeverOverwrite) {
+    struct Case {
+        const char *given, *extension, *expect;
+    } cases[] = {{"print", ".ps", "print.ps"}, {"print.ps", ".ps", "print01.ps"},
+                 {"print05.ps", ".ps", "print02.ps"}, {"map12.EPS", ".eps", "map.eps"}};
+    for (const Case &c : cases) {
+        std::string name = t_ + "/" + c.given;
+        ASSERT_TRUE(test_file_name(name, c.extension, 1)) << c.given;
+        EXPECT_EQ(name, t_ + "/" + c.expect);
+    }
+    std::string blanks = " a b ";
+    EXPECT_EQ(hdf_blk_name(blanks), 2);
+    EXPECT_EQ(blanks, "ab");
+    // With every name taken the job writes nothing and says so.
+    make_dirs(t_ + "/full");
+    write_file(t_ + "/full/p.ps", "kept");
+    for (int n = 1; n <= 99; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/full/p%02d.ps", n);
+        write_file(t_ + name, "kept");
+    }
+    std::string full = t_ + "/full/p";
+    EXPECT_FALSE(test_file_name(full, ".ps", 1));
+    const std::string said = print(1, 1, t_ + "/full/p");
+    EXPECT_NE(said.find("Unable to write Output files!!"), std::string::npos) << said;
+    EXPECT_EQ(read_file(t_ + "/full/p99.ps"), "kept");
+}
+
+TEST_F(ImagePrint, SpoolerGetsTheFileAsItsOwnArgumentWithoutAShell) {
+    const std::string script = t_ + "/fakelp";
+    write_file(script,
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + t_ +
+                   "/argv\"; done\nfor last; do :; done\ncp \"$last\" \"" + t_ + "/spooled.ps\"\n");
+    chmod(script.c_str(), 0755);
+    const std::string said = print(0, 3, "unused", (script + " -x ; touch " + t_ + "/X").c_str());
+    EXPECT_NE(said.find("Current page on printer"), std::string::npos) << said;
+    EXPECT_FALSE(file_exists(t_ + "/X"));
+    std::istringstream argv(read_file(t_ + "/argv"));
+    std::vector<std::string> words;
+    for (std::string w; std::getline(argv, w);) words.push_back(w);
+    ASSERT_EQ(words.size(), 5u);
+    EXPECT_EQ(words[0], "-x");
+    EXPECT_EQ(words[1], ";");
+    const std::string spool = words[4];
+    EXPECT_EQ(spool.rfind(std::string(gryvane::run_tmp_dir()) + "/HDFTemp", 0), 0u) << spool;
+    EXPECT_FALSE(file_exists(spool));
+    EXPECT_NE(read_file(t_ + "/spooled.ps").find("/#copies 3 def"), std::string::npos);
+
+    write_file(t_ + "/fail", "#!/bin/sh\nexit 3\n");
+    chmod((t_ + "/fail").c_str(), 0755);
+    for (const std::string &command : {std::string(), t_ + "/fail"}) {
+        const std::string failed = print(0, 1, "unused", command.c_str());
+        EXPECT_NE(failed.find("Unable to issue command:\n  " + command + "\n"), std::string::npos) << failed;
+        EXPECT_EQ(failed.find("Current page on printer"), std::string::npos);
+    }
+}
+
+TEST_F(ImagePrint, PrintersFileIsSharedWithThePlots) {
+    char path[1024];
+    gryvane::settings_path("hdf_printers", path, sizeof path);
+    const std::string file = path;
+    make_dirs(file.substr(0, file.rfind('/')));
+    PRINT = PrintSettings{};
+    PRINT.mode = 1;
+    write_file(file, "color_printer   lpr -P x\nPAPER 1\n#Mode 2\n");
+    capture([] { hdf_read_printers(); });
+    EXPECT_EQ(PAGE_SET.colorCommand, "lpr -P x");
+    EXPECT_EQ(PAGE_SET.paper, 1);
+    EXPECT_EQ(PAGE_SET.mode, 1);
+    // The plots' colour type is the image print's colour flag, and back.
+    write_file(file, "Set_Color_printer 2\nMode 3\n");
+    capture([] { hdf_read_printers(); });
+    EXPECT_EQ(PAGE_SET.colorPrinter, 1);
+    EXPECT_EQ(PAGE_SET.mode, 1);
+    PAGE_SET.colorPrinter = 0;
+    PAGE_SET.greyCommand = std::string(60, 'g');
+    capture([] { hdf_write_printers(); });
+    const std::string saved = read_file(file);
+    EXPECT_NE(saved.find("BW_printer             " + std::string(49, 'g') + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Set_Color_printer      1\n"), std::string::npos) << saved;
+    EXPECT_EQ(PAGE_SET.greyCommand.size(), 60u);
+}
+
+TEST_F(ImagePrint, TitleMarkupKeepsScriptsTogetherAndSurvivesDeepNesting) {
+    const std::string path = t_ + "/title.ps";
+    ASSERT_TRUE(color_head(1, 0, 21.0f, 29.7f, 0, path.c_str()));
+    HDF_print_title("x^{2}_{i} (km)");
+    std::string deep;
+    for (int i = 0; i < 51; ++i) deep += "^{";
+    deep += "z";
+    for (int i = 0; i < 51; ++i) deep += "}";
+    const std::string said = capture([&] { HDF_texte_ps(2, 2, 0, 0, 0.5f, "Times-Bold", deep.c_str()); });
+    EXPECT_NE(said.find("Too much braces\n"), std::string::npos);
+    ASSERT_TRUE(color_trailer(1));
+    const std::string ps = read_file(path);
+    EXPECT_NE(ps.find("(2) right neg 0 rm  \n"), std::string::npos) << ps;
+    EXPECT_NE(ps.find("\\(km\\)"), std::string::npos);
+    EXPECT_NE(ps.find(" 10.5 cm 27.7 cm mt"), std::string::npos);
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", path}).exitStatus, 0);
+}
+
+}  // namespace
