@@ -128,7 +128,7 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
         std::string line;
         std::string call;  // journal entry, the unknown-keyword report, or "" (checked below)
     } cases[] = {
-        {"clear_dataXY a=1", "Ftrdec_clear_data( a=1)"},
+        {"clear_dataXY a=1", ""},
         {"EXPORT_RAW_SDS_TO_HDF f", "Ftrdec_export_raw_sds_to_hdf( f)"},
         {"EXPORT_RAW_SDS f", "Ftrdec_export_raw_sds( f)"},
         {"EXPORT_MODIS_RAW_SDS_TO_HDF", "Ftrdec_export_MODIS_raw_sds_to_hdf"},

@@ -1,0 +1,148 @@
+// Print commands of command files (checked by ghostscript), the geometry report with its
+// common area, and CLEAR_DATA's defaults.
+#include "batch_fixture.h"
+
+#include "imageview/pixel_filter.h"
+#include "modis/modis.h"
+#include "overlay/overlay.h"
+#include "support/modis_fixtures.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+class PrintCommands : public BatchChild {
+protected:
+    void SetUp() override {
+        BatchChild::SetUp();
+        t_ = test_root();
+        for (const char *d : {"/in", "/out"}) make_dirs(t_ + d);
+        granule_ = write_lattice_granule(t_ + "/in").oneKm;
+    }
+    std::string head() const {
+        return "VERBOSE\nSET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + granule_ +
+               "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 LatitudeMaxTo=43 "
+               "LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=200 HeightTo=100\n";
+    }
+    std::string t_, granule_;
+};
+
+TEST_F(PrintCommands, PsFileHoldsTheGranuleImageAndItsTitle) {
+    ChildResult r = run_file(head() + "SEND_TO_PS_FILE\nSEND_TO_PS_FILE FileName=" + t_ + "/abs.ps\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string base = granule_.substr(granule_.rfind('/') + 1);
+    EXPECT_NE(r.out.find("send_to_PS_File     FileName=\"print.ps\"  \\\n                 Type=Color  "
+                         "PaperFormat=A4 Dpi=300 Copies=1\\\n                  Orientation=PORTRAIT  "
+                         "Print= Enhance=0.0\\\n                 PageTitle=\"" + base + "\"\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Current page on file name: " + t_ + "/out/print.ps"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Current page on file name: " + t_ + "/abs.ps"), std::string::npos) << r.out;
+    ChildOptions o;
+    o.args = {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-",
+              t_ + "/out/print.ps"};
+    ChildResult text = run_child("/usr/bin/gs", o);
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find(base), std::string::npos) << text.out;
+    EXPECT_NE(read_file(t_ + "/out/print.ps").find("width =  200, height = 100, depth = 24"),
+              std::string::npos);
+}
+
+TEST_F(PrintCommands, PrinterCommandIsKeptForTheNextLine) {
+    const std::string script = t_ + "/fakelp";
+    write_file(script, "#!/bin/sh\nfor last; do :; done\ncat \"$last\" >> \"" + t_ + "/spooled\"\n");
+    chmod(script.c_str(), 0755);
+    ChildResult r = run_file(head() + "SEND_TO_PRINTER Command=\"" + script + " -x\" Copies=3\nSEND_TO_PRINTER\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string spooled = read_file(t_ + "/spooled");
+    EXPECT_NE(spooled.find("/#copies 3 def"), std::string::npos);
+    EXPECT_NE(spooled.find("/#copies 1 def"), std::string::npos);
+    EXPECT_NE(r.out.find("send_print_to_printer     Command=\"" + script + " -x\""), std::string::npos);
+}
+
+TEST_F(PrintCommands, FailuresEndTheRun) {
+    ChildResult r = run_file("SEND_TO_PS_FILE\n");
+    EXPECT_EQ(r.out, "create_MODIS_RGB_image(3) filename error !!\n");
+    EXPECT_EQ(r.exitStatus, 255);
+    // A spooler that fails leaves the run's status non-zero.
+    r = run_file(head() + "SEND_TO_PRINTER Command=\"/bin/false\"\n");
+    EXPECT_NE(r.out.find("Unable to issue command:\n  /bin/false\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.exitStatus, 0);
+}
+
+TEST_F(PrintCommands, GeometryReportWidensTheCommonAreaUntilClearData) {
+    LatticeGranuleOptions south;
+    south.name = "A2003001.1300.005";
+    south.lat0 = 30.99f, south.lon0 = 10.0f;
+    const std::string second = write_lattice_granule(t_ + "/in", south).oneKm;
+    ChildResult r = run_file("MODIS_GEOMETRY_PRINT " + granule_ + "\nMODIS_GEOMETRY_PRINT " + second +
+                             "\nCLEAR_DATA\nMODIS_GEOMETRY_PRINT " + second + "\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (l.find("GLOBAL COMMON AREA") != std::string::npos) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    double a[4], b[4], c[4];
+    auto area = [](const std::string &l, double *z) {
+        return std::sscanf(l.c_str() + l.find("latitute:"), "latitute: %lf %lf longitude: %lf %lf", &z[0],
+                           &z[1], &z[2], &z[3]) == 4;
+    };
+    ASSERT_TRUE(area(lines[0], a) && area(lines[1], b) && area(lines[2], c)) << r.out;
+    EXPECT_LT(b[0], a[0]);  // the second granule lies south and east
+    EXPECT_EQ(b[1], a[1]);
+    EXPECT_EQ(b[2], a[2]);
+    EXPECT_GT(b[3], a[3]);
+    EXPECT_LT(c[1], b[1] - 5);  // after CLEAR_DATA only the second granule counts
+    EXPECT_GT(c[2], b[2] + 5);
+    EXPECT_NE(r.out.find("Day\" (" + granule_.substr(granule_.rfind('/') + 1) + ")  latitute: 41.000000"),
+              std::string::npos)
+        << r.out;
+}
+
+class ClearData : public BatchTest {};
+
+TEST_F(ClearData, RestoresTheBatchDefaultsAndRunsTwiceCleanly) {
+    for (CommandWordEntry &w : WORDS) w.value = 7;
+    RGBSHIFT.mode = 2;
+    RGBSHIFT.linear[1] = 5;
+    MAINWINDOWTYPE = 3;
+    addings = 1;
+    ADDINGS.coast_on = 1;
+    ADDINGS.coast_color = 9;
+    COMMONZONE[0] = 1, COMMONZONE[1] = 2;
+    STRINGS.Color = "RED";
+    PIXELFILTER.lut_red = static_cast<uint16_t *>(calloc(256, 2));
+    PIXELFILTER.conditions[0].sds_name = strdup("mask");
+    SETPIXELBACKGROUND[0] = 3;
+    dispatch("CLEAR_DATA");
+    dispatch("VERBOSE");
+    EXPECT_NE(dispatch("CLEAR_DATA").find("clear_data\n"), std::string::npos);
+    int kept = 0, automatic = 0, zero = 0;
+    for (const CommandWordEntry &w : WORDS) {
+        if (w.value == 7) ++kept;
+        else if (w.value == 8421) ++automatic;
+        else if (w.value == 0) ++zero;
+    }
+    EXPECT_EQ(kept, 18);
+    EXPECT_EQ(automatic, 4);
+    EXPECT_EQ(zero, 112);
+    EXPECT_EQ(Get_Word("ZoneTo="), 8421);
+    EXPECT_EQ(Get_Word("SDSNoR="), 7);
+    EXPECT_EQ(RGBSHIFT.mode, 0);
+    EXPECT_EQ(RGBSHIFT.linear[1], 2000);
+    EXPECT_EQ(RGBSHIFT.thermal_bands[4], 285);
+    EXPECT_EQ(MAINWINDOWTYPE, -1);
+    EXPECT_EQ(addings, 0);
+    EXPECT_EQ(ADDINGS.coast_on, 0);
+    EXPECT_EQ(ADDINGS.coast_color, 9);
+    EXPECT_EQ(ADDINGS.river_color[3], 6);
+    EXPECT_EQ(COMMONZONE[0], COMMONZONE[1]);
+    EXPECT_EQ(*STRINGS.Color, "RED");
+    EXPECT_EQ(PIXELFILTER.lut_red, nullptr);
+    EXPECT_EQ(PIXELFILTER.conditions[0].sds_name, nullptr);
+    EXPECT_EQ(SETPIXELBACKGROUND[0], kNoPixelBackground);
+    EXPECT_EQ(CURCOLSCA, -1);
+}
+
+}  // namespace
