@@ -77,7 +77,13 @@ void job_size(int job, int *width, int *height) {
     int w = 0, h = 0;
     if (job == 1) {
         const ImageRecord &im = IMAGE;
-        if (im.scaleX > 1 && im.scaleY > 1) {
+        if (im.magnified) {
+            // A magnified view prints its zoom box at one print pixel per data pixel.
+            w = to_int(im.displayWidth * double(im.scaleX));
+            h = to_int(im.displayHeight * double(im.scaleY));
+            if (w > im.width - im.zoomX0) w = im.width - im.zoomX0;
+            if (h > im.height - im.zoomY0) h = im.height - im.zoomY0;
+        } else if (im.scaleX > 1 && im.scaleY > 1) {
             w = to_int(im.displayWidth * double(im.scaleX));
             h = to_int(im.displayHeight * double(im.scaleY));
             if (w > im.width) w = im.width;
@@ -230,6 +236,12 @@ int HDF_pr_dsk_or_spool(int mode, int stage, int, int landscape) {
 
 int HDF_start_printdoit(int job) {
     PageSettings &p = PAGE_SET;
+    if (job == 2 && MAINWINDOWTYPE != 1 && MAINUSERWINDOW[0] == 0 && RGBMODIS != 2 &&
+        (MAINWINDOWTYPE < 0 || MAINWINDOWTYPE > 5)) {
+        // The window shows nothing that could be rebuilt: no page at all.
+        hdf_message("Unable to create the image file!!");
+        return 0;
+    }
     if (!HDF_pr_dsk_or_spool(p.mode, 1, p.paper, p.landscape)) {
         if (job == 3) free_job_planes();
         return 0;

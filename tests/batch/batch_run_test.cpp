@@ -66,7 +66,7 @@ TEST_F(BatchRun, ObservableRuns) {
         // Recognition registers the mosaic before VERBOSE could run.
         {"VERBOSE\nCREATE_MODIS_RGB_MOSAIC CreateJPEG=YES\n",
          "create_MODIS_RGB_Mosaic(15) filename error !!\n", 255},
-        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", verbose_banner() + "\n!! UNKNOWN OPTION VERBOSEX\n", 0},
+        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", verbose_banner() + "\n!! UNKNOWN OPTION VERBOSEX\nclear_data\n", 0},
         {"VERBOSE\n[remark] ADD_TEXT x\n", verbose_banner() + "\n!! UNKNOWN OPTION \n", 0},
         {"VERBOSE\nFOO", verbose_banner() + "\n!! UNKNOWN OPTION FOO\n", 0},
         {"VERBOSE\n" + std::string(70000, 'x') + "\nVERBOSE\n",

@@ -348,3 +348,149 @@ TEST_F(ImagePrint, TitleMarkupKeepsScriptsTogetherAndSurvivesDeepNesting) {
 }
 
 }  // namespace
+
+#include "app/display.h"
+#include "hdf/calibration.h"
+#include "hdf/hdf.h"
+#include "imageview/conversion.h"
+
+namespace {
+
+// The palette and the pixels of the (only) depth-8 body of a page.
+struct PaletteBody {
+    std::vector<std::vector<int>> palette;
+    std::vector<int> pixels;
+};
+PaletteBody read_palette_body(const std::string &ps) {
+    PaletteBody out;
+    size_t p = ps.find("currentfile rgbmap readhexstring pop pop\n");
+    if (p == std::string::npos) return out;
+    std::istringstream entries(ps.substr(p + 41));
+    for (int i = 0; i < 256; ++i) {
+        std::string e;
+        entries >> e;
+        unsigned v = std::stoul(e, nullptr, 16);
+        out.palette.push_back({int(v >> 16), int((v >> 8) & 255), int(v & 255)});
+    }
+    p = ps.find("\ndrawcolorimage\n", p) + 16;
+    const size_t end = ps.find("pop pop setmatrix", p);
+    std::string hex;
+    for (size_t i = p; i < end; ++i)
+        if (std::isxdigit((unsigned char)ps[i])) hex += ps[i];
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        const int length = std::stoi(hex.substr(i, 2), nullptr, 16) + 1;
+        const int index = std::stoi(hex.substr(i + 2, 2), nullptr, 16);
+        out.pixels.insert(out.pixels.end(), length, index);
+    }
+    return out;
+}
+
+class ImageWindowPrint : public ImagePrint {
+protected:
+    void SetUp() override {
+        ImagePrint::SetUp();
+        savedImage_ = IMAGE;
+        savedConvert_ = CONVERT;
+        savedColour_ = RGB[4];
+        // 40 x 40 data pixels shown 10 x 10 (4 data pixels a view pixel), all at display
+        // value 5; data value 99 at (4, 4) is masked in graphic colour 4.
+        data_.assign(40 * 40, 1);
+        data_[4 * 40 + 4] = 99;
+        view_.assign(100, 5);
+        IMAGE.width = IMAGE.height = 40;
+        IMAGE.numberType = 21;
+        IMAGE.bytesPerValue = 1;
+        IMAGE.data = data_.data();
+        IMAGE.displayData = view_.data();
+        IMAGE.displayWidth = IMAGE.displayHeight = 10;
+        IMAGE.zoomX0 = IMAGE.zoomY0 = 0;
+        IMAGE.scaleX = IMAGE.scaleY = 4;
+        IMAGE.magnified = 0;
+        for (int i = 0; i < 256; ++i) IMAGE.paletteRed[i] = IMAGE.paletteGreen[i] = IMAGE.paletteBlue[i] = uint16_t(i);
+        IMAGE.paletteRed[5] = 10, IMAGE.paletteGreen[5] = 20, IMAGE.paletteBlue[5] = 30;
+        CONVERT.mask_detection = 1;
+        CONVERT.mask_on[0] = 1;
+        CONVERT.mask_value[0] = 99;
+        CONVERT.mask_color[0] = 0;
+        CONVERT.mask_color_code[0] = 4;
+        RGB[4].red = 255, RGB[4].green = 0, RGB[4].blue = 255;
+        CALIBR.apply = 0;
+        PAGE_SET.mode = 1;
+        PAGE_SET.paper = 0;
+        PAGE_SET.landscape = 0;
+        PAGE_SET.resolution = 100;
+        PAGE_SET.hasTitle = false;
+        Set_paper();
+        Cell_to_prt.copies = 1;
+    }
+    void TearDown() override {
+        IMAGE = savedImage_;
+        CONVERT = savedConvert_;
+        RGB[4] = savedColour_;
+        ImagePrint::TearDown();
+    }
+    PaletteBody print_window(const std::string &name) {
+        PAGE_SET.psFileName = t_ + "/" + name;
+        const std::string said = capture([] { HDF_start_printdoit(1); });
+        EXPECT_NE(said.find("Current page on file name: " + t_ + "/" + name + ".ps"), std::string::npos)
+            << said;
+        const std::string ps = read_file(t_ + "/" + name + ".ps");
+        EXPECT_EQ(gs({"-sDEVICE=nullpage", t_ + "/" + name + ".ps"}).exitStatus, 0);
+        return read_palette_body(ps);
+    }
+    std::vector<unsigned char> data_, view_;
+    ImageRecord savedImage_;
+    ConversionSettings savedConvert_;
+    GraphicColor savedColour_;
+};
+
+TEST_F(ImageWindowPrint, DataPixelsRepeatViewPixelsWithMaskColoursAtDataResolution) {
+    PaletteBody body = print_window("window");
+    ASSERT_EQ(body.pixels.size(), 1600u);
+    ASSERT_EQ(body.palette.size(), 256u);
+    auto colour = [&](int row, int column) { return body.palette[body.pixels[size_t(row) * 40 + column]]; };
+    EXPECT_EQ(colour(0, 0), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(colour(39, 39), (std::vector<int>{10, 20, 30}));
+    // The view pixel over data (4, 4) prints 4 x 4 pixels in the mask's colour.
+    for (int r = 4; r < 8; ++r)
+        for (int c = 4; c < 8; ++c) EXPECT_EQ(colour(r, c), (std::vector<int>{255, 0, 255})) << r << "," << c;
+    EXPECT_EQ(colour(3, 4), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(colour(8, 8), (std::vector<int>{10, 20, 30}));
+    // The 16 graphic colours keep the last 16 entries.
+    EXPECT_EQ(body.pixels[4 * 40 + 4], 244);
+}
+
+TEST_F(ImageWindowPrint, MagnifiedViewPrintsItsZoomBoxInDataPixels) {
+    // 8 x 8 data pixels from (2, 2) magnified into a 32 x 32 view.
+    view_.assign(32 * 32, 5);
+    IMAGE.displayData = view_.data();
+    IMAGE.displayWidth = IMAGE.displayHeight = 32;
+    IMAGE.scaleX = IMAGE.scaleY = 0.25f;
+    IMAGE.zoomX0 = IMAGE.zoomY0 = 2;
+    IMAGE.magnified = 1;
+    PaletteBody body = print_window("zoom");
+    ASSERT_EQ(body.pixels.size(), 64u);
+    auto colour = [&](int row, int column) { return body.palette[body.pixels[size_t(row) * 8 + column]]; };
+    EXPECT_EQ(colour(2, 2), (std::vector<int>{255, 0, 255}));  // data (4, 4)
+    EXPECT_EQ(colour(2, 3), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(colour(0, 0), (std::vector<int>{10, 20, 30}));
+}
+
+TEST_F(ImageWindowPrint, WindowWithoutPictureLeavesNoPage) {
+    IMAGE.displayWidth = IMAGE.displayHeight = 0;
+    PAGE_SET.psFileName = t_ + "/none";
+    const std::string said = capture([] { HDF_start_printdoit(1); });
+    EXPECT_NE(said.find("Unable to create the image file!!"), std::string::npos) << said;
+    EXPECT_FALSE(file_exists(t_ + "/none.ps"));
+    // A MODIS window showing nothing prints nothing either, before any file is made.
+    const int savedType = MAINWINDOWTYPE;
+    MAINWINDOWTYPE = -1;
+    RGBMODIS = 1;
+    const std::string modis = capture([] { HDF_start_printdoit(2); });
+    MAINWINDOWTYPE = savedType;
+    RGBMODIS = 0;
+    EXPECT_NE(modis.find("Unable to create the image file!!"), std::string::npos) << modis;
+    EXPECT_FALSE(file_exists(t_ + "/none.ps"));
+}
+
+}  // namespace
