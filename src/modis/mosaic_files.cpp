@@ -311,8 +311,8 @@ bool geolocation_ready() {
     return lat != nullptr && check_ATMCOR();
 }
 
-void harmonise(int target, const std::string &base, const char *label, int plane, int x,
-               int y, const MosaicUpdate &u, uint8_t bg) {
+void harmonise(int target, const std::string &base, const char *label, int plane,
+               const MosaicUpdate &u, uint8_t bg) {
     if (LIGHTNING.on && LIGHTNING.found) {
         const std::string red = base + ".R";
         if (target == 0) {
@@ -322,8 +322,8 @@ void harmonise(int target, const std::string &base, const char *label, int plane
             LOAD_LIGHTNING_HDF(1, base.c_str(), label, u.W, u.H);
             if (COMPUTE_LIGHTNING(bg)) MERGE_LIGHTNING_HDF(base.c_str(), label, u.W, u.H);
         } else {
-            LOAD_LIGHTNING_ZEL(1, plane, x, y, u.W, u.H);
-            if (COMPUTE_LIGHTNING(bg)) MERGE_LIGHTNING_ZEL(plane, x, y, u.W, u.H);
+            LOAD_LIGHTNING_ZEL(1, plane);
+            if (COMPUTE_LIGHTNING(bg)) MERGE_LIGHTNING_ZEL(plane);
         }
     }
     CLEAR_LIGHTNING();
@@ -394,14 +394,17 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
             dump_to_zelmar(DFNT_UINT8, plane + channel, x, y, converted, u.W, u.H, fileName);
         } else {
             create_dravost_mosaic_plane(plane + channel, DFNT_UINT8, x, y, u.W, u.H, clear, bg);
-            if (channel == 0) CHECK_OVERLAP_ZEL(plane, x, y, clear, bg, u.W, u.H);
-            dump_to_zelmar_mosaic_image2(plane + channel, update.data(), u.w, u.h, u.W, u.H, bg,
-                                         u.bottomUp, u.ry, u.cx, LIGHTNING.newValues[channel]);
+            if (channel == 0)
+                CHECK_OVERLAP_ZEL(DFNT_UINT8, plane, clear, u.w, u.h, u.W, u.H, bg, u.bottomUp,
+                                  u.ry, u.cx);
+            dump_to_zelmar_mosaic_image2(DFNT_UINT8, plane + channel, update.data(), 0, u.w, u.h,
+                                         u.W, u.H, bg, u.bottomUp, u.ry, u.cx,
+                                         LIGHTNING.newValues[channel]);
         }
         std::free(converted);
     }
     clear_IMAREFI();
-    harmonise(target, base, label, plane, x, y, u, bg);
+    harmonise(target, base, label, plane, u, bg);
     if (target == 0) {
         append_log(base, mosaic_log_block(fileName, (base + ".B").c_str(), u.W, u.H, u.w, u.h));
     } else if (target == 1) {

@@ -138,20 +138,3 @@ void triangulate(const char *switches, TriangulationRecord *in, TriangulationRec
                          {text(switches), number(in ? in->point_count : -1)});
     (void)out;
 }
-
-// Nothing listens on this side: the planes are left as written.
-void send_enhance_from_net() {}
-
-WorkspaceOverlays INDEXIMA = {};
-
-void set_INDEXIMA(int coastOn, const int *riverOn, int boundariesOn, int coastColor,
-                  const int *riverColor, int boundariesColor) {
-    INDEXIMA.coast_on = coastOn;
-    INDEXIMA.boundaries_on = boundariesOn;
-    INDEXIMA.coast_color = coastColor;
-    INDEXIMA.boundaries_color = boundariesColor;
-    for (int k = 0; k < 8; k++) {
-        INDEXIMA.river_on[k] = riverOn[k];
-        INDEXIMA.river_color[k] = riverColor[k];
-    }
-}

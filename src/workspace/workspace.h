@@ -39,30 +39,76 @@ void send_enhance_from_net();
 // Planes recorded in the project once a mosaic was written.
 int dump_zelmarproject2(int firstPlane, int lastPlane, int x, int y, int width, int height);
 int dump_zelmarproject(int firstPlane, int lastPlane, int x, int y, int width, int height);
-// Harmonisation of workspace RGB mosaics (planes plane .. plane + 2 at x, y, full area
-// W x H): the overlap box, the box loads and write-backs.
-void CHECK_OVERLAP_ZEL(int plane, int x, int y, int clear, int background, int W, int H);
-void LOAD_LIGHTNING_ZEL(int set, int plane, int x, int y, int W, int H);
-void MERGE_LIGHTNING_ZEL(int plane, int x, int y, int W, int H);
-// One byte plane of an update (w x h at column cx, row offset ry) merged into a workspace
-// mosaic plane of W x H; granule bytes on earlier data go to `blend`.
-void dump_to_zelmar_mosaic_image2(int plane, const uint8_t *image, int w, int h, int W, int H,
-                                  int background, int bottomUp, int ry, int cx, uint8_t *blend);
-
-// Overlays drawn into images and planes sent to workspace projects: coastline, eight
-// river classes and boundaries, each with a colour code.
-struct WorkspaceOverlays {
-    int coast_on;
-    int river_on[8];
-    int boundaries_on;
-    int coast_color;
-    int river_color[8];
-    int boundaries_color;
+// Harmonisation of RGB mosaics kept in planes p, p + 1, p + 2 (byte planes): the box of
+// earlier data an update touches, loaded into and written back from LIGHTNING's buffers.
+void CHECK_OVERLAP_ZEL(int numberType, int plane, int newMosaic, int dataWidth, int dataHeight,
+                       int mosaicWidth, int mosaicHeight, int background, int bottom,
+                       int rowOffset, int columnOffset);
+void LOAD_LIGHTNING_ZEL(int set, int plane);
+void MERGE_LIGHTNING_ZEL(int plane);
+// The mosaic merge of dump_to_zelmar_mosaic_image; granule bytes that meet earlier data go
+// to `overlap` (a LIGHTNING overlap buffer) instead of the plane.
+void dump_to_zelmar_mosaic_image2(int numberType, int plane, const void *data, int ignored,
+                                  int dataWidth, int dataHeight, int mosaicWidth,
+                                  int mosaicHeight, int background, int bottom, int rowOffset,
+                                  int columnOffset, uint8_t *overlap);
+// Merge of one row run: background elements take the data; data over earlier data goes to
+// the overlap buffer at boxRowBase + box column (byte elements only).
+void fill_data_mosaic2(long boxRowBase, int columnOffset, void *run, const void *data,
+                       int elementType, long count, long dataStart, int background,
+                       uint8_t *overlap);
+namespace workspace {
+// The row walk of a mosaic merge: run length n, row count m, and the mosaic row and data
+// row of each step.
+struct MosaicWalk {
+    int n = 0, m = 0;
+    int H = 0, MH = 0, r0 = 0, bottom = 0;
+    int row(int i) const { return bottom ? MH - r0 - 1 - i : r0 + i; }
+    int data_row(int i) const { return bottom ? H - 1 - i : i; }
 };
-extern WorkspaceOverlays INDEXIMA;
-// Replaces every field of INDEXIMA.
+// False when nothing of a W x H update at row r0, column c0 lies in the MW x MH mosaic.
+bool mosaic_walk(int W, int H, int MW, int MH, int bottom, int r0, int c0, MosaicWalk *walk);
+// Element offset of mosaic row d, column c0 in plane p (row length L); false when the row
+// lies outside the mosaic or the plane.
+bool mosaic_row_offset(int p, int d, int MH, int c0, int L, int64_t *at);
+}  // namespace workspace
+
+// Project export settings: the cell that receives the data, the range of the last run and
+// the overlays handed over with the planes (also set by command files).
+struct ProjectExportSettings {
+    int fitCellGeometry;    // 1: data are resized to the cell
+    int firstPlaneWritten;  // lowest first plane of the last run
+    int lastPlaneEnd;       // one past the highest plane of the last run
+    int cellX, cellY;
+    int cellWidth, cellHeight;  // width 0: no cell set
+    int coastlines;
+    int riverRanks[8];
+    int boundaries;
+    int coastlineColor;
+    int riverColors[8];
+    int boundaryColor;
+};
+// The start values of INDEXIMA.
+ProjectExportSettings default_project_export_settings();
+extern ProjectExportSettings INDEXIMA;
+// Replaces the overlay fields of INDEXIMA.
 void set_INDEXIMA(int coastOn, const int *riverOn, int boundariesOn, int coastColor,
                   const int *riverColor, int boundariesColor);
+// 1 when any river class is switched on in INDEXIMA.
+int is_INDEXIMAriver();
+
+// ---- export epilogue (epilogue.cpp)
+// Links a project outside the workspace dot-directory into it.
+void create_new_project();
+void dump_zelmaraddings(int firstPlane, int lastPlane, int x, int y, int width, int height);
+// Hands the overlays and the map projection of a workspace rectangle to the hooks.
+void draw_map_addings_project(int x, int y, int width, int height);
+void send_projection_geometry(int x, int y, int width, int height);
+namespace workspace {
+// Makes `link` a symbolic link to `target`; an old entry there is removed only when it is
+// itself a symbolic link. False when the link could not be made.
+bool replace_symlink(const std::string &target, const std::string &link);
+}  // namespace workspace
 
 // ---- routines of the Export Data form's workspace pages and quick-send panel
 typedef struct _WidgetRec *Widget;

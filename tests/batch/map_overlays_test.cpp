@@ -13,11 +13,11 @@ protected:
     void SetUp() override {
         BatchTest::SetUp();
         ADDINGS = default_map_addings();
-        INDEXIMA = {};
+        INDEXIMA = default_project_export_settings();
     }
     void TearDown() override {
         ADDINGS = default_map_addings();
-        INDEXIMA = {};
+        INDEXIMA = default_project_export_settings();
         BatchTest::TearDown();
     }
     static std::string blanks(int n) { return std::string(size_t(n), ' '); }
@@ -53,12 +53,12 @@ TEST_F(MapOverlayCommands, EchoesAndRecordsOfTheThreeCommands) {
     EXPECT_EQ(out,
               "add_Dravost_maps Coastlines=YES Boundaries=NO  CoastlineColor=GREEN BoundaryColor=MAGENTA \\\n" +
                   blanks(23) + "RiversRank5=Yes ColorRank5=CYAN  \n");
-    EXPECT_EQ(INDEXIMA.coast_on, 1);
-    EXPECT_EQ(INDEXIMA.coast_color, 3);
-    EXPECT_EQ(INDEXIMA.boundaries_on, 0);
-    EXPECT_EQ(INDEXIMA.boundaries_color, 4);
-    EXPECT_EQ(INDEXIMA.river_on[4], 1);
-    EXPECT_EQ(INDEXIMA.river_color[4], 14);
+    EXPECT_EQ(INDEXIMA.coastlines, 1);
+    EXPECT_EQ(INDEXIMA.coastlineColor, 3);
+    EXPECT_EQ(INDEXIMA.boundaries, 0);
+    EXPECT_EQ(INDEXIMA.boundaryColor, 4);
+    EXPECT_EQ(INDEXIMA.riverRanks[4], 1);
+    EXPECT_EQ(INDEXIMA.riverColors[4], 14);
     EXPECT_EQ(ADDINGS.coast_on, 0);  // the image overlays keep their coastline switch
 }
 

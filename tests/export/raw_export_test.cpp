@@ -1,5 +1,6 @@
 // Raw plane export: big-endian planes and their ".met" header, sub-areas, slices of a
 // cube, calibrated floats, refusals, compact tiles and the workspace target.
+#include "support/hook_recorder.h"
 #include <functional>
 
 #include "export/data_fixture.h"
@@ -180,13 +181,17 @@ TEST_F(DataExportTest, CompactTilesAreNumberedFromTheSelector) {
 }
 
 TEST_F(DataExportTest, WorkspaceTargetFillsConsecutivePlanes) {
+    gryvane_test::HookRecorder tap;
     select("Cube");
     HDF_readfiledumpRAWvaluesdoit(path("P"), 1, -1, 1, 1, -1, 1, 0, 5, 2, 3);
     EXPECT_TRUE(export_test::dir_entries(dir).empty());
-    EXPECT_EQ(gryvane::noted_calls().back(), "dump_zelmarproject2(5,9,2,3,30,20)");
+    ASSERT_FALSE(tap.of("send_new_project").empty());
+    EXPECT_EQ(tap.of("send_new_project").back().substr(tap.of("send_new_project").back().find(',')),
+              ",5,9,2,3,30,20)");
     select("Refl");
     HDF_readfiledumpRAWvaluesdoit(path("P"), 1, -1, 2, 1, -1, 2, 0, 7, 0, 0);
-    EXPECT_EQ(gryvane::noted_calls().back(), "dump_zelmarproject2(7,7,0,0,15,10)");
+    EXPECT_EQ(tap.of("send_new_project").back().substr(tap.of("send_new_project").back().find(',')),
+              ",7,7,0,0,15,10)");
 }
 
 TEST_F(DataExportTest, ApplyWritesThePanelsSubArea) {

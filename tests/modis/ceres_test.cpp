@@ -1,5 +1,6 @@
 // CERES footprints: footprint size, Julian times, linear and map-projected placement,
 // and the raw, HDF and mosaic writers on a small footprint file written here.
+#include "support/hook_recorder.h"
 #include <hdf/mfhdf.h>
 #include <sys/stat.h>
 
@@ -403,13 +404,17 @@ TEST_F(CeresFile, MosaicsKeepTheFirstGranule) {
     PRO_filename = project;
     gryvane::clear_noted_calls();
     gryvane::record_calls(true);
-    HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(name, 1, 3, 5, 6, 0, nullptr);
+    std::vector<std::string> announced;
+    {
+        HookRecorder tap;
+        HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(name, 1, 3, 5, 6, 0, nullptr);
+        announced = tap.of("send_new_project");
+    }
     gryvane::record_calls(false);
     const std::vector<std::string> calls = gryvane::noted_calls();
     gryvane::clear_noted_calls();
-    const std::vector<std::string> expected = {"clear_zoom(0)",
-                                               "dump_zelmarproject2(4,4,5,6,20,20)"};
-    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(calls, std::vector<std::string>{"clear_zoom(0)"});
+    EXPECT_EQ(announced, std::vector<std::string>{"send_new_project(w.prj,4,4,5,6,20,20)"});
     const std::vector<StoredPlane> planes = read_data_format(project);
     ASSERT_EQ(planes.size(), 1u);
     EXPECT_EQ(planes[0].plane, 3);

@@ -1,5 +1,6 @@
 // Building user RGB composites: slice texts, the composite on the output grid (in a batch
 // run and through the build itself), and composites written to mosaic files.
+#include "support/hook_recorder.h"
 #include "batch/batch_fixture.h"
 #include "support/modis_fixtures.h"
 #include "support/tiff_pixels.h"
@@ -379,11 +380,13 @@ TEST_F(UserRgbBuild, HdfWorkspaceAndUnprojectedOutputs) {
 
     gryvane::record_calls(true);
     gryvane::clear_noted_calls();
-    ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, (test_root() + "/ws").c_str(), 1, 0, 5, 3, 4, 0, "l"), 1);
-    const std::vector<std::string> &calls = gryvane::noted_calls();
-    std::string all;
-    for (const std::string &c : calls) all += c + "\n";
-    EXPECT_TRUE(has(all, "dump_zelmarproject(5,7,3,4,30,20)\n")) << all;
+    {
+        HookRecorder tap;
+        ASSERT_EQ(build_USER_RGB_selectONFILE(HDFFileName, (test_root() + "/ws").c_str(), 1, 0, 5, 3, 4, 0, "l"), 1);
+        const std::vector<std::string> announced = tap.of("send_new_project");
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0].substr(announced[0].find(',')), ",5,7,3,4,30,20)");
+    }
     EXPECT_FALSE(file_exists(test_root() + "/ws.R"));
 
     dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION LatitudeMinTo=39.95 LatitudeMaxTo=41.95 "
