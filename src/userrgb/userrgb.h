@@ -90,6 +90,10 @@ void save_restore_set_INDEX(int mode);
 extern int32_t INDEX_SAVE[5];
 // Counts the byte values of count bytes into 256 counts.
 void compute_simple_histo(const unsigned char *bytes, long count, int32_t counts[256]);
+// Draws one channel's histogram of the current slot into a new pixmap at *pixmap (the
+// previous one freed), labelled with the user range, else the used one, else 0..255.
+void draw_stretch_histo(Widget area, unsigned long *pixmap, double usedMin, double usedMax,
+                        double userMin, double userMax, const int32_t *counts);
 // 1 when the three channels' data-set lines still match the open file's content list.
 int check_SDS_integrity();
 // 0 when two content-list lines name the same data set (compared after the dimensions).
