@@ -28,7 +28,8 @@ using bench::now;
 using bench::Run;
 using bench::spawn;
 
-constexpr int kCols = 1354, kRows = 2030, kRuns = 5;
+constexpr int kCols = 1354, kRows = 2030;
+int gRuns = 5;  // runs per figure (bench/run mosaic N for another count)
 constexpr double kStep = 0.01;                       // granule pixel, degrees
 constexpr double kLonShift = 12.2, kLatShift = 18.3;  // granule to granule: ~10 % overlap
 constexpr double kRes = 0.02;                          // mosaic pixel, degrees
@@ -50,10 +51,10 @@ double median(std::vector<double> v) {
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-// Median of kRuns runs of argv; negative when any failed.
+// Median of the runs of argv; negative when any failed.
 double timed(const std::vector<std::string> &argv) {
     std::vector<double> t;
-    for (int i = 0; i < kRuns; i++) {
+    for (int i = 0; i < gRuns; i++) {
         const Run r = spawn(argv);
         if (!r.ok) return -1;
         t.push_back(r.seconds);
@@ -96,7 +97,7 @@ MosaicUpdate tile_update(int k) {
     return u;
 }
 
-// Our merge step alone: the eight tiles through the plane writers, median of kRuns.
+// Our merge step alone: the eight tiles through the plane writers, median of the runs.
 double our_merge(const std::string &dir) {
     std::vector<std::vector<uint8_t>> tiles;
     for (int k = 0; k < 8; k++) {
@@ -104,7 +105,7 @@ double our_merge(const std::string &dir) {
         tiles.emplace_back(size_t(u.w) * size_t(u.h), uint8_t(40 + 20 * k));
     }
     std::vector<double> t;
-    for (int run = 0; run < kRuns; run++) {
+    for (int run = 0; run < gRuns; run++) {
         const double t0 = now();
         for (int k = 0; k < 8; k++)
             for (const char *plane : {"/merge.R", "/merge.G", "/merge.B"})
@@ -118,7 +119,9 @@ double our_merge(const std::string &dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (argc > 1) gRuns = std::max(1, std::atoi(argv[1]));
+    const std::string runs = "_median_of_" + std::to_string(gRuns);
     const std::string dir = bench::make_work_dir("GryvaneMosaicBench");
     if (dir.empty()) return 1;
     const std::string in = dir + "/in", out = dir + "/out", program = GRYVANE_PROGRAM;
@@ -167,7 +170,7 @@ int main() {
             rc = 1;
             continue;
         }
-        figure(std::string(c.name) + "_median_of_5", t, "s");
+        figure(c.name + runs, t, "s");
         if (planesOff < 0) planesOff = t;
     }
     rusage children{};
@@ -189,7 +192,7 @@ int main() {
     warp.push_back(dir + "/gdalwarp.tif");
     const double peerWarp = timed(warp);
     if (peerWarp < 0) std::fprintf(stderr, "mosaic_bench: gdalwarp failed\n"), rc = 1;
-    else figure("gdalwarp_near_median_of_5", peerWarp, "s");
+    else figure("gdalwarp_near" + runs, peerWarp, "s");
 
     // The eight update tiles (one per granule, on the same grid), then their merge alone.
     std::vector<std::string> merge = {"gdal_merge.py", "-q", "-n", "0", "-o", dir + "/merged.tif"};
@@ -209,7 +212,7 @@ int main() {
     const double peerMerge = tiles ? timed(merge) : -1;
     const double ours = our_merge(dir);
     if (peerMerge < 0 || ours < 0) std::fprintf(stderr, "mosaic_bench: merge step failed\n"), rc = 1;
-    else figure("gdal_merge_median_of_5", peerMerge, "s"), figure("our_merge_step_median_of_5", ours, "s");
+    else figure("gdal_merge" + runs, peerMerge, "s"), figure("our_merge_step" + runs, ours, "s");
     figure("peak_rss_bench", double(bench::peak_rss_kb()), "kB");
     bench::load_figure("mosaic", "end");
     if (planesOff > 0 && peerWarp > 0) figure("ratio_vs_gdalwarp", peerWarp / planesOff, "");
