@@ -229,4 +229,94 @@ void show_dump_lines(const std::string &path, const std::string &sizeLine) {
     v.set_label82(sizeLine);
 }
 
+std::string dump_size_line(int slices, bool higherRank, int width, int height) {
+    char line[200];
+    if (higherRank)
+        std::snprintf(line, sizeof line, "(%3.3d) width %d height %d%s", slices, width, height,
+                      std::string(40, ' ').c_str());
+    else
+        std::snprintf(line, sizeof line, "width %d height %d%s", width, height,
+                      std::string(53, ' ').c_str());
+    return line;
+}
+
+std::string split_sds_name(std::string base, const std::string &label) {
+    constexpr size_t kMaxSplitName = 63;
+    while (!base.empty() && base.size() + label.size() > kMaxSplitName)
+        base.resize(base.size() >= 2 ? base.size() - 2 : 0);
+    return base + label;
+}
+
+bool transpose_plane(void **data, int valueSize, int w, int h) {
+    const size_t n = size_t(w) * size_t(h) * size_t(valueSize);
+    unsigned char *out = static_cast<unsigned char *>(std::malloc(n ? n : 1));
+    if (!out) return false;
+    const unsigned char *in = static_cast<const unsigned char *>(*data);
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++)
+            std::memcpy(out + (size_t(c) * h + r) * valueSize, in + (size_t(r) * w + c) * valueSize,
+                        size_t(valueSize));
+    std::free(*data);
+    *data = out;
+    return true;
+}
+
+void sds_failed(int32_t sd, const std::string &path) {
+    hdf_message("Unable to create the SDS record!!");
+    gryvane::report_output_failure(path, "the data set cannot be written");
+    SDend(sd);
+}
+
+int32_t create_and_write(int32_t sd, const std::string &path, const std::string &name,
+                         int32_t numberType, int rank, int32_t *dims, void *data) {
+    std::vector<char> n(name.begin(), name.end());
+    n.push_back('\0');
+    const int32 sds = SDcreate(sd, n.data(), numberType, rank, dims);
+    int32 start[H4_MAX_VAR_DIMS] = {0};
+    if (sds == FAIL || SDwritedata(sds, start, nullptr, dims, data) == FAIL) {
+        if (sds != FAIL) SDendaccess(sds);
+        sds_failed(sd, path);
+        return FAIL;
+    }
+    return sds;
+}
+
+bool write_cube_plane(int32_t sd, int32_t *whole, const std::string &name, int32_t numberType,
+                      int rank, const int32_t *starts, void **data, int valueSize, int w, int h) {
+    int32 dims[H4_MAX_VAR_DIMS], start[H4_MAX_VAR_DIMS], edges[H4_MAX_VAR_DIMS];
+    for (int d = 0; d < rank && d < H4_MAX_VAR_DIMS; d++) {
+        const bool all = INDEX.dimIndex[d] < 0;
+        if (d == INDEX.widthDim) dims[d] = edges[d] = w, start[d] = 0;
+        else if (d == INDEX.heightDim) dims[d] = edges[d] = h, start[d] = 0;
+        else if (all) dims[d] = INDEX.dimSize[d], start[d] = starts[d], edges[d] = 1;
+        else dims[d] = 1, start[d] = 0, edges[d] = 1;
+    }
+    if (*whole == FAIL) {
+        std::vector<char> n(name.begin(), name.end());
+        n.push_back('\0');
+        *whole = SDcreate(sd, n.data(), numberType, rank, dims);
+        EXPORT_GEOLOCATION.outColumns = w;
+        EXPORT_GEOLOCATION.outLines = h;
+        if (*whole == FAIL) return false;
+    }
+    // The plane is held row by row along the width; the file may order the width
+    // dimension first.
+    if (INDEX.widthDim < INDEX.heightDim && !transpose_plane(data, valueSize, w, h)) return false;
+    return SDwritedata(*whole, start, nullptr, edges, *data) != FAIL;
+}
+
+bool writable_or_report(const std::string &path, int kind, int spare, int width, int height) {
+    if (test_simple_file_name(path.c_str(), kind, spare, width, height)) return true;
+    hdf_message("Unable to write Output files!!");
+    gryvane::report_output_failure(path, "the output files cannot be created");
+    return false;
+}
+
+bool write_plane_or_report(const std::string &path, const void *data, size_t count,
+                           int valueSize) {
+    if (write_plane_file(path, data, count, valueSize)) return true;
+    hdf_message("Unable to write Output files!!");
+    return false;
+}
+
 }  // namespace gryvane::exportio

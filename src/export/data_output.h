@@ -72,9 +72,67 @@ struct SliceWalk {
     int forceSplit = 0;
 };
 SliceWalk slice_walk(int rank);
+// Slice k of the walk (ranks 3 and more) or the whole plane of a one- or two-dimensional
+// data set, read with the export's treatments; false after "Wrong read!".
+bool read_slice(const std::string &path, int entry, int rank, const SliceWalk &walk, int32_t k,
+                ExportSlice *slice);
 // Frees the slice on show and resets zoom, conversion and the image window.
 void drop_shown_image();
 // The panel's two report lines (not in a batch run).
 void show_dump_lines(const std::string &path, const std::string &sizeLine);
+// Their size line: "width %d height %d", or for a data set of three or more dimensions
+// "(%3.3d) width %d height %d" with the slice count, padded as the panel shows it.
+std::string dump_size_line(int slices, bool higherRank, int width, int height);
+
+// Output data sets: the name of split slice `label` (the base shortened two characters
+// at a time while the name would pass 63), a plane of h rows of w values turned into w
+// rows of h values (false when memory is short), and a data set created and written whole
+// (FAIL after "Unable to create the SDS record!!", the file ended).
+std::string split_sds_name(std::string base, const std::string &label);
+bool transpose_plane(void **data, int valueSize, int w, int h);
+int32_t create_and_write(int32_t sd, const std::string &path, const std::string &name,
+                         int32_t numberType, int rank, int32_t *dims, void *data);
+void sds_failed(int32_t sd, const std::string &path);
+// One slice (w x h, rows along the width) written into the data set of the input's rank at
+// the slice's indices along the walked dimensions: the data set is created at the first
+// slice (*whole FAIL until then) and its plane size recorded in EXPORT_GEOLOCATION. False
+// when it cannot be created or written; *data may be replaced.
+bool write_cube_plane(int32_t sd, int32_t *whole, const std::string &name, int32_t numberType,
+                      int rank, const int32_t *starts, void **data, int valueSize, int w, int h);
+// The plane files and their header can be created, else "Unable to write Output files!!";
+// a plane written whole, else the same message.
+bool writable_or_report(const std::string &path, int kind, int spare, int width, int height);
+bool write_plane_or_report(const std::string &path, const void *data, size_t count,
+                           int valueSize);
+
+// Reprojected exports: the header title of the output map (its projection, box and, with
+// parameters, the projection's parameter text), and one slice of width x height values
+// projected onto it after the pixel filter's rejected values were replaced by its
+// substitute (with remask, the fill values are replaced first). The output is the
+// caller's; null when the projector gave nothing.
+std::string projection_title(bool withParameters);
+void *project_filtered_slice(void **slice, int32_t numberType, int32_t width, int32_t height,
+                             int32_t valueSize, bool remask);
+// The current data set described and its projection prepared, the display state dropped
+// first; false after "(buildNumber) Unable to build an image with this SDS!!" or
+// "(initNumber) Unable to initialize the projection parameters!!".
+struct ProjectedDataSet {
+    int entry = -1;
+    int32_t sdsIndex = -1, width = 0, height = 0, numberType = 0, valueSize = 0;
+    char name[256] = "";
+    int outWidth = 0, outHeight = 0;
+};
+bool prepare_projected_data_set(int buildNumber, int initNumber, ProjectedDataSet *p);
+// The same for the compact product (or table) read into IMAGE: its tiles, their size and
+// type, and the map size.
+struct ProjectedTiles {
+    int count = 0, width = 0, height = 0;
+    int32_t numberType = 0, valueSize = 0, sdsIndex = -1;
+    std::string name;
+    int outWidth = 0, outHeight = 0;
+};
+bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t);
+// Tile k filtered and projected (the caller frees it); null after "Unable to get memory!!".
+void *project_tile(const ProjectedTiles &t, int k);
 
 }  // namespace gryvane::exportio

@@ -126,8 +126,35 @@ void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn
                                         int lastColumn, int columnStep, int firstLine,
                                         int lastLine, int lineStep, int fromDialog,
                                         const char *sdsName);
+// Reprojected exports: the selected data set projected onto the output map. Plane files
+// and their header (a workspace plane of 1 or more sends the planes to the project);
+// basePath takes the path the header is named from.
 void HDF_filewriteRAWprojectiondoit(const std::string &path);
+void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &basePath,
+                                        int plane, int x, int y);
+// Compact-storage product or Vdata table already read into IMAGE.
+void HDF_filewriteRAWprojectionSPECdoit(const std::string &path, std::string &basePath);
+// Accepts every size.
+int check_sizes_versus_geometry(int width, int height);
+// Data sets of an HDF file; sdsName takes the input data set's name, outputName (when
+// given) names every data set written.
 void HDF_filewriteRAWprojectiondoitHDF(const std::string &path);
+void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string &sdsName,
+                                           int split, const char *outputName);
+void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string &sdsName,
+                                           const char *outputName);
+// The selected data set of the current granule added to a mosaic: raw files per slice
+// (plane below 0, hdf 0), the HDF mosaic data set outputSdsName (hdf 1) or workspace
+// planes from `plane` at x, y. clearFile starts the mosaic afresh.
+void HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
+                                              int x, int y, int hdf, const char *outputSdsName);
+void HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
+                                                 int plane, int x, int y, int hdf,
+                                                 const char *outputSdsName);
+// The granule's pixel-filter flags added to the flag mosaic; nothing without flags.
+void HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(const std::string &path, int clearFile);
+// Bottom-pixel filler of a slice (zero bytes are empty), per MISC_OPTIONS.
+void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height);
 void HDF_filewritejpegHDF(const std::string &path);
 // The composite (writer type as for JPEG images) or the selected data set's colours added
 // as one more 24-bit raster image to the HDF file.
@@ -379,9 +406,11 @@ int get_compact_tile_count();
 void *get_compact_tile(int tile);
 // The part of a path after its last slash.
 const char *get_file_name(const char *path);
-// Merges an image of sourceWidth x sourceHeight values into a raw mosaic of width x height
-// (made of background values when `clear` is set or the file is absent): only pixels still
-// at the background take new values. 1 done, 0 failed.
+// Merges an image of sourceWidth x sourceHeight values, first row at the bottom when
+// flipRows (the mosaic's rows then run from the bottom too), into a raw mosaic of width x
+// height registered in the mosaic output list (made of background values when `clear` is
+// set or the file cannot be opened): only pixels still at the background take new values.
+// A mosaic of another length is refused. 1 done, 0 failed.
 int overlap_mosaic_file(const char *path, const void *image, int clear, int width, int height,
                         int numberType, int valueSize, int firstRow, int firstColumn,
                         int sourceWidth, int sourceHeight, int flipRows);
@@ -419,10 +448,19 @@ int ChangeLneColumnParameters(const char *name, int32_t numberType, void *values
 namespace gryvane {
 // Mosaic merging shared by the raw and HDF mosaics: the background value in the number
 // type, the full-area row of update row i (-1 outside; flipRows counts firstRow from the
-// bottom edge), and the merge of one update row where the row holds the background.
+// bottom edge), whether a value is the background (floating types by value), and the
+// merge of one update row: a cell holding the background takes an update value that is
+// not the background. True when a cell changed.
 std::vector<unsigned char> mosaic_background(int numberType, int valueSize);
 int mosaic_row(int i, int height, int firstRow, int sourceHeight, int flipRows);
-void merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
-                      int valueSize, int firstColumn, int sourceWidth,
+bool is_mosaic_background(const unsigned char *value, int numberType,
+                          const std::vector<unsigned char> &background);
+bool merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
+                      int valueSize, int firstColumn, int sourceWidth, int numberType,
                       const std::vector<unsigned char> &background);
+// The number types a mosaic takes (5, 6, 20-25).
+bool is_mosaic_number_type(int numberType);
+// Raw mosaics merged row by whole row instead of by the granule's column spans (the two
+// give the same bytes).
+extern bool MOSAIC_PLAIN_ROWS;
 }  // namespace gryvane

@@ -21,36 +21,6 @@ namespace io = gryvane::exportio;
 
 namespace {
 
-// Longest name a split data set takes.
-constexpr size_t kMaxSplitName = 63;
-
-std::string split_name(std::string base, const std::string &label) {
-    while (!base.empty() && base.size() + label.size() > kMaxSplitName)
-        base.resize(base.size() >= 2 ? base.size() - 2 : 0);
-    return base + label;
-}
-
-void sds_failed(int32_t sd, const std::string &path) {
-    hdf_message("Unable to create the SDS record!!");
-    gryvane::report_output_failure(path, "the data set cannot be written");
-    SDend(sd);
-}
-
-// A data set created and written whole; FAIL after the failure message (file ended).
-int32_t create_and_write(int32_t sd, const std::string &path, const std::string &name,
-                         int32_t numberType, int rank, int32 *dims, void *data) {
-    std::vector<char> n(name.begin(), name.end());
-    n.push_back('\0');
-    const int32 sds = SDcreate(sd, n.data(), numberType, rank, dims);
-    int32 start[H4_MAX_VAR_DIMS] = {0};
-    if (sds == FAIL || SDwritedata(sds, start, nullptr, dims, data) == FAIL) {
-        if (sds != FAIL) SDendaccess(sds);
-        sds_failed(sd, path);
-        return FAIL;
-    }
-    return sds;
-}
-
 void copy_globals(int32_t sd, const std::string &path) {
     if (EXPORT_GEOLOCATION.flag)
         CopyGlobalAttrChange(sd, HDFFileName, path.c_str());
@@ -60,22 +30,6 @@ void copy_globals(int32_t sd, const std::string &path) {
 
 void set_info(int32 sds, const std::string &info) {
     SDsetattr(sds, "GryvaneInfoA", DFNT_CHAR8, int32(info.size()), info.data());
-}
-
-// Rows of `w` values turned into rows of `h` values (the file's order of the two
-// dimensions when the width dimension comes first).
-bool transpose(void **data, int valueSize, int w, int h) {
-    const size_t n = size_t(w) * size_t(h) * size_t(valueSize);
-    unsigned char *out = static_cast<unsigned char *>(std::malloc(n ? n : 1));
-    if (!out) return false;
-    const unsigned char *in = static_cast<const unsigned char *>(*data);
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++)
-            std::memcpy(out + (size_t(c) * h + r) * valueSize, in + (size_t(r) * w + c) * valueSize,
-                        size_t(valueSize));
-    std::free(*data);
-    *data = out;
-    return true;
 }
 
 std::string vdata_name(int32_t ref) {
@@ -131,7 +85,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         SDend(sd);
         return;
     }
-    char size[160];
+    std::string size;
     if (rank == 1) {
         int32_t n = 0;
         void *values = io::read_whole_line(sdsIndex, &n, &numberType, &valueSize);
@@ -143,7 +97,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         EXPORT_GEOLOCATION.outColumns = 0;
         EXPORT_GEOLOCATION.outLines = n;
         int32 dims[1] = {n};
-        const int32 sds = create_and_write(sd, path, outName, numberType, 1, dims, values);
+        const int32 sds = io::create_and_write(sd, path, outName, numberType, 1, dims, values);
         std::free(values);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
@@ -151,7 +105,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
         SDend(sd);
         w = h = 0;
-        std::snprintf(size, sizeof size, "width %d height %d%s", w, h, std::string(53, ' ').c_str());
+        size = io::dump_size_line(0, false, w, h);
     } else if (rank == 2) {
         void *data = nullptr;
         if (!HDFgetSDSdirectimage(HDFFileName, &w, &h, &numberType, &valueSize, &data, entry,
@@ -169,14 +123,14 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         EXPORT_GEOLOCATION.outColumns = nw;
         EXPORT_GEOLOCATION.outLines = nh;
         int32 dims[2] = {nh, nw};
-        const int32 sds = create_and_write(sd, path, outName, numberType, 2, dims, data);
+        const int32 sds = io::create_and_write(sd, path, outName, numberType, 2, dims, data);
         std::free(data);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
         copy_globals(sd, path);
         SDendaccess(sds);
         SDend(sd);
-        std::snprintf(size, sizeof size, "width %d height %d%s", w, h, std::string(53, ' ').c_str());
+        size = io::dump_size_line(0, false, w, h);
     } else {
         const io::SliceWalk walk = io::slice_walk(rank);
         w = walk.width, h = walk.height;
@@ -215,34 +169,14 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
                 int32 dims[2] = {nh, nw};
                 EXPORT_GEOLOCATION.outColumns = nw;
                 EXPORT_GEOLOCATION.outLines = nh;
-                sds = create_and_write(sd, path, named ? outName : split_name(name, label),
+                sds = io::create_and_write(sd, path, named ? outName : io::split_sds_name(name, label),
                                        numberType, 2, dims, data);
             } else {
-                int32 dims[H4_MAX_VAR_DIMS], start[H4_MAX_VAR_DIMS], edges[H4_MAX_VAR_DIMS];
-                for (int d = 0; d < rank; d++) {
-                    const bool all = INDEX.dimIndex[d] < 0;
-                    if (d == INDEX.widthDim) dims[d] = edges[d] = nw, start[d] = 0;
-                    else if (d == INDEX.heightDim) dims[d] = edges[d] = nh, start[d] = 0;
-                    else if (all) dims[d] = INDEX.dimSize[d], start[d] = starts[d], edges[d] = 1;
-                    else dims[d] = 1, start[d] = 0, edges[d] = 1;
-                }
-                bool ok = true;
-                if (k == 0) {
-                    std::vector<char> n(outName.begin(), outName.end());
-                    n.push_back('\0');
-                    whole = SDcreate(sd, n.data(), numberType, rank, dims);
-                    EXPORT_GEOLOCATION.outColumns = nw;
-                    EXPORT_GEOLOCATION.outLines = nh;
-                    ok = whole != FAIL;
-                }
-                // The plane is held row by row along the width; the file may order the
-                // width dimension first.
-                if (ok && INDEX.widthDim < INDEX.heightDim)
-                    ok = transpose(&data, valueSize, nw, nh);
-                ok = ok && SDwritedata(whole, start, nullptr, edges, data) != FAIL;
+                const bool ok = io::write_cube_plane(sd, &whole, outName, numberType, rank,
+                                                     starts, &data, valueSize, nw, nh);
                 if (!ok) {
                     if (whole != FAIL) SDendaccess(whole);
-                    sds_failed(sd, path);
+                    io::sds_failed(sd, path);
                     std::free(data);
                     ended = true;
                     break;
@@ -263,8 +197,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         if (whole != FAIL) SDendaccess(whole);
         copy_globals(sd, path);
         SDend(sd);
-        std::snprintf(size, sizeof size, "(%3.3d) width %d height %d%s", count, w, h,
-                      std::string(40, ' ').c_str());
+        size = io::dump_size_line(count, true, w, h);
     }
     io::show_dump_lines(path, size);
 }
@@ -296,7 +229,7 @@ void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd) {
         int32 dims[2] = {th, tw};
         EXPORT_GEOLOCATION.outColumns = tw;
         EXPORT_GEOLOCATION.outLines = th;
-        const int32 sds = create_and_write(sd, path, base + "_" + std::to_string(t + 1),
+        const int32 sds = io::create_and_write(sd, path, base + "_" + std::to_string(t + 1),
                                            numberType, 2, dims, const_cast<void *>(values));
         std::free(tile);
         if (sds == FAIL) return;

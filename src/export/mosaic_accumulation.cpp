@@ -1,18 +1,37 @@
-// Raw mosaic files: granules merged where the mosaic still holds the background value.
+// Data-set mosaics built granule by granule: each slice of the selected data set projected
+// onto the granule's box of the output grid and merged into a raw mosaic file, an HDF
+// mosaic data set or workspace planes, where the mosaic still holds the background value.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "app/app.h"
+#include "batch/batch.h"
+#include "content/content.h"
+#include "export/data_output.h"
 #include "export/export.h"
+#include "export/temp_output.h"
+#include "hdf/direct_read.h"
+#include "hdf/hdf.h"
+#include "hdf/slice_read.h"
 #include "imageview/pixel_filter.h"
+#include "modis/ceres.h"
 #include "modis/modis.h"
 #include "workspace/workspace.h"
 
+namespace io = gryvane::exportio;
+
 namespace gryvane {
+
+bool MOSAIC_PLAIN_ROWS = false;
 
 std::vector<unsigned char> mosaic_background(int numberType, int valueSize) {
     std::vector<unsigned char> bg(size_t(valueSize > 0 ? valueSize : 1), 0);
@@ -21,19 +40,49 @@ std::vector<unsigned char> mosaic_background(int numberType, int valueSize) {
 }
 
 int mosaic_row(int i, int height, int firstRow, int sourceHeight, int flipRows) {
-    const int row = flipRows ? height - firstRow - sourceHeight + i : firstRow + i;
-    return row >= 0 && row < height ? row : -1;
+    const long row = flipRows ? long(height) - firstRow - sourceHeight + i : long(firstRow) + i;
+    return row >= 0 && row < height ? int(row) : -1;
 }
 
-void merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
-                      int valueSize, int firstColumn, int sourceWidth,
+bool is_mosaic_background(const unsigned char *value, int numberType,
+                          const std::vector<unsigned char> &background) {
+    // Floating values compare by value (0 and -0 alike, NaN never); integers bit for bit,
+    // which is the background truncated to the type as memset_background stores it.
+    if (numberType == 5) {
+        float v, b;
+        std::memcpy(&v, value, 4), std::memcpy(&b, background.data(), 4);
+        return v == b;
+    }
+    if (numberType == 6) {
+        double v, b;
+        std::memcpy(&v, value, 8), std::memcpy(&b, background.data(), 8);
+        return v == b;
+    }
+    return std::memcmp(value, background.data(), background.size()) == 0;
+}
+
+bool merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
+                      int valueSize, int firstColumn, int sourceWidth, int numberType,
                       const std::vector<unsigned char> &background) {
-    for (int j = 0; j < sourceWidth; j++) {
-        const int c = firstColumn + j;
-        if (c < 0 || c >= width) continue;
-        unsigned char *at = fileRow + size_t(c) * valueSize;
-        if (std::memcmp(at, background.data(), valueSize) == 0)
-            std::memcpy(at, update + size_t(j) * valueSize, valueSize);
+    bool changed = false;
+    const int from = std::max(0, -firstColumn);
+    const int to = std::min(sourceWidth, width - firstColumn);
+    for (int j = from; j < to; j++) {
+        unsigned char *at = fileRow + size_t(firstColumn + j) * valueSize;
+        const unsigned char *v = update + size_t(j) * valueSize;
+        if (is_mosaic_background(at, numberType, background) &&
+            !is_mosaic_background(v, numberType, background)) {
+            std::memcpy(at, v, size_t(valueSize));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool is_mosaic_number_type(int numberType) {
+    switch (numberType) {
+    case 5: case 6: case 20: case 21: case 22: case 23: case 24: case 25: return true;
+    default: return false;
     }
 }
 
@@ -41,23 +90,146 @@ void merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int w
 
 namespace {
 
-// A mosaic of `height` rows of background values, made under a temporary name.
-bool create_background_file(const char *path, int width, int height,
+// Writes `rows` rows of background under a temporary name and renames it to the path,
+// readable and writable by owner and group only.
+bool create_background_file(const std::string &path, int width, int height,
                             const std::vector<unsigned char> &bg) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(&temp[0]);
-    if (fd == -1) return false;
-    std::vector<unsigned char> row(size_t(width) * bg.size());
-    for (size_t c = 0; c < size_t(width); c++)
-        std::memcpy(&row[c * bg.size()], bg.data(), bg.size());
-    bool ok = true;
-    for (int r = 0; ok && r < height; r++) ok = gryvane::write_fully(fd, row.data(), row.size());
-    ok = close(fd) == 0 && ok;
+    io::TempOutput t;
+    if (!io::open_beside(path, t)) return false;
     const mode_t mask = umask(0);
     umask(mask);
-    ok = ok && chmod(temp.c_str(), 0666 & ~mask) == 0 && rename(temp.c_str(), path) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    fchmod(t.fd, 0660 & ~mask);
+    // Large writes: as many rows as fit in about 4 MiB at a time.
+    const size_t rowBytes = size_t(width) * bg.size();
+    const size_t rowsPerWrite = std::max<size_t>(1, (size_t(4) << 20) / std::max<size_t>(rowBytes, 1));
+    std::vector<unsigned char> block(rowBytes * std::min(rowsPerWrite, size_t(height)));
+    for (size_t c = 0; c < block.size() / bg.size(); c++)
+        std::memcpy(&block[c * bg.size()], bg.data(), bg.size());
+    bool ok = true;
+    for (size_t done = 0; ok && done < size_t(height);) {
+        const size_t rows = std::min(rowsPerWrite, size_t(height) - done);
+        ok = gryvane::write_fully(t.fd, block.data(), rows * rowBytes);
+        done += rows;
+    }
+    if (!ok) {
+        io::discard(t, std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    return io::commit(t, path);
+}
+
+// The granule's rows merged one whole file row at a time.
+bool merge_plain(int fd, const unsigned char *update, int width, int height, int numberType,
+                 int valueSize, int firstRow, int firstColumn, int sourceWidth, int sourceHeight,
+                 int flipRows, const std::vector<unsigned char> &bg) {
+    const size_t rowBytes = size_t(width) * valueSize;
+    std::vector<unsigned char> row(rowBytes);
+    for (int i = 0; i < sourceHeight; i++) {
+        const int r = gryvane::mosaic_row(i, height, firstRow, sourceHeight, flipRows);
+        if (r < 0) continue;
+        const off_t at = off_t(r) * off_t(rowBytes);
+        if (!gryvane::pread_fully(fd, row.data(), rowBytes, at)) return false;
+        gryvane::merge_mosaic_row(row.data(), update + size_t(i) * sourceWidth * valueSize, width,
+                                  valueSize, firstColumn, sourceWidth, numberType, bg);
+        if (pwrite(fd, row.data(), rowBytes, at) != ssize_t(rowBytes)) return false;
+    }
+    return true;
+}
+
+// The same cells, touching only the granule's column span of each row, skipping rows of
+// the granule that hold only background and writing back only rows that changed.
+bool merge_spans(int fd, const unsigned char *update, int width, int height, int numberType,
+                 int valueSize, int firstRow, int firstColumn, int sourceWidth, int sourceHeight,
+                 int flipRows, const std::vector<unsigned char> &bg) {
+    const int from = std::max(0, -firstColumn);
+    const int to = std::min(sourceWidth, width - firstColumn);
+    if (from >= to) return true;
+    const size_t vs = size_t(valueSize);
+    const size_t spanBytes = size_t(to - from) * vs;
+    const size_t rowBytes = size_t(width) * vs;
+    std::vector<unsigned char> span(spanBytes);
+    for (int i = 0; i < sourceHeight; i++) {
+        const int r = gryvane::mosaic_row(i, height, firstRow, sourceHeight, flipRows);
+        if (r < 0) continue;
+        const unsigned char *source = update + (size_t(i) * sourceWidth + from) * vs;
+        bool any = false;
+        for (int j = 0; j < to - from && !any; j++)
+            any = !gryvane::is_mosaic_background(source + size_t(j) * vs, numberType, bg);
+        if (!any) continue;
+        const off_t at = off_t(r) * off_t(rowBytes) + off_t(firstColumn + from) * off_t(vs);
+        if (!gryvane::pread_fully(fd, span.data(), spanBytes, at)) return false;
+        if (!gryvane::merge_mosaic_row(span.data(), source, to - from, valueSize, 0, to - from,
+                                       numberType, bg))
+            continue;
+        if (pwrite(fd, span.data(), spanBytes, at) != ssize_t(spanBytes)) return false;
+    }
+    return true;
+}
+
+// Keeps the pixel filter's background for the time of a merge and puts it back.
+class BackgroundValue {
+public:
+    explicit BackgroundValue(float value) : saved_(PIXELFILTER.background_value) {
+        PIXELFILTER.background_value = value;
+    }
+    ~BackgroundValue() { PIXELFILTER.background_value = saved_; }
+    BackgroundValue(const BackgroundValue &) = delete;
+    BackgroundValue &operator=(const BackgroundValue &) = delete;
+
+private:
+    float saved_;
+};
+
+// The granule's box inside the output grid, taken from the prepared reprojection.
+struct GranuleBox {
+    int W = 0, H = 0;    // the output grid
+    int cx = 0, ry = 0;  // box offsets, rows counted from the top
+    int w = 0, h = 0;    // the box
+    int bottomUp = 1;
+};
+
+// Takes the box and narrows the reprojection to it: its size becomes the output size and
+// its offsets 0, so that a slice is projected onto the box alone. It stays so.
+GranuleBox narrow_to_granule_box() {
+    ReprojectionState &t = TOWOMOD;
+    GranuleBox b;
+    b.W = t.requestedWidth, b.H = t.requestedHeight;
+    b.w = t.gridWidth, b.h = t.gridHeight;
+    b.bottomUp = paramsTO.code == 27 ? 0 : 1;
+    int rowShift = 0, colShift = 0, extra = 0;
+    compute_static_shift(&rowShift, &colShift, &extra);
+    b.cx = colShift;
+    b.ry = b.H - rowShift - extra - b.h;
+    t.requestedWidth = t.imageWidth = b.w;
+    t.requestedHeight = t.imageHeight = b.h;
+    t.placement[0] = t.placement[2] = 0;
+    return b;
+}
+
+// The projector gives the rows from the top of the map; bottom-up mosaics take them from
+// the bottom.
+void rows_bottom_first(void *plane, int valueSize, int width, int height) {
+    const size_t rowBytes = size_t(width) * valueSize;
+    std::vector<unsigned char> tmp(rowBytes);
+    unsigned char *p = static_cast<unsigned char *>(plane);
+    for (int a = 0, b = height - 1; a < b; a++, b--) {
+        std::memcpy(tmp.data(), p + size_t(a) * rowBytes, rowBytes);
+        std::memcpy(p + size_t(a) * rowBytes, p + size_t(b) * rowBytes, rowBytes);
+        std::memcpy(p + size_t(b) * rowBytes, tmp.data(), rowBytes);
+    }
+}
+
+// The granule's number where the projected slice holds data, 0 elsewhere.
+std::vector<unsigned char> image_number_plane(const void *slice, int numberType, int valueSize,
+                                              int width, int height) {
+    const std::vector<unsigned char> bg = gryvane::mosaic_background(numberType, valueSize);
+    const unsigned char number = static_cast<unsigned char>((RGBMOSAICLOOP + 1) & 0xff);
+    const size_t cells = size_t(width) * size_t(height);
+    std::vector<unsigned char> plane(cells, 0);
+    const unsigned char *v = static_cast<const unsigned char *>(slice);
+    for (size_t i = 0; i < cells; i++)
+        if (!gryvane::is_mosaic_background(v + i * valueSize, numberType, bg)) plane[i] = number;
+    return plane;
 }
 
 }  // namespace
@@ -66,25 +238,183 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
                         int numberType, int valueSize, int firstRow, int firstColumn,
                         int sourceWidth, int sourceHeight, int flipRows) {
     if (!path || !image || width < 1 || height < 1 || valueSize < 1) return 0;
+    load_dumpfilename(path, numberType);
+    // Sizes in 64 bits before any buffer or offset is made from them.
+    if (valueSize > 8 || sourceWidth < 0 || sourceHeight < 0) return 0;
+    const int64_t expected = int64_t(width) * int64_t(height) * int64_t(valueSize);
     const std::vector<unsigned char> bg = gryvane::mosaic_background(numberType, valueSize);
-    if ((clear || access(path, F_OK) != 0) && !create_background_file(path, width, height, bg))
+    int fd = clear ? -1 : open(path, O_RDWR | O_NOFOLLOW);
+    if (fd == -1) {
+        if (!create_background_file(path, width, height, bg)) return 0;
+        fd = open(path, O_RDWR | O_NOFOLLOW);
+        if (fd == -1) return 0;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(st.st_size) != expected) {
+        close(fd);
+        char message[1200];
+        std::snprintf(message, sizeof message, "Mosaic file of another size: %s!!", path);
+        hdf_message(message);
         return 0;
-    const int fd = open(path, O_RDWR | O_NOFOLLOW);
-    if (fd == -1) return 0;
-    const size_t rowBytes = size_t(width) * valueSize;
-    std::vector<unsigned char> row(rowBytes);
-    const unsigned char *update = static_cast<const unsigned char *>(image);
+    }
     bool ok = true;
-    for (int i = 0; ok && i < sourceHeight; i++) {
-        const int r = gryvane::mosaic_row(i, height, firstRow, sourceHeight, flipRows);
-        if (r < 0) continue;
-        const off_t at = off_t(r) * off_t(rowBytes);
-        ok = gryvane::pread_fully(fd, row.data(), rowBytes, at);
-        if (!ok) break;
-        gryvane::merge_mosaic_row(row.data(), update + size_t(i) * sourceWidth * valueSize,
-                                  width, valueSize, firstColumn, sourceWidth, bg);
-        ok = pwrite(fd, row.data(), rowBytes, at) == ssize_t(rowBytes);
+    if (gryvane::is_mosaic_number_type(numberType)) {
+        const unsigned char *update = static_cast<const unsigned char *>(image);
+        auto merge = gryvane::MOSAIC_PLAIN_ROWS ? merge_plain : merge_spans;
+        ok = merge(fd, update, width, height, numberType, valueSize, firstRow, firstColumn,
+                   sourceWidth, sourceHeight, flipRows, bg);
     }
     ok = close(fd) == 0 && ok;
     return ok ? 1 : 0;
+}
+
+void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height) {
+    int &count = MISC_OPTIONS.bottom_pixel_filler;
+    if (count < 0 || !slice || width < 1 || height < 2 || valueSize < 1) return;
+    if (count > 50) count = 50;
+    unsigned char *p = static_cast<unsigned char *>(slice);
+    const size_t vs = size_t(valueSize), rowBytes = size_t(width) * vs;
+    auto cell = [&](long r, long c) { return p + size_t(r) * rowBytes + size_t(c) * vs; };
+    auto empty = [&](const unsigned char *v) {
+        for (size_t b = 0; b < vs; b++)
+            if (v[b]) return false;
+        return true;
+    };
+    for (long c = 0; c < width; c++) {
+        // Upward, once: the first data below the first row is copied one row up.
+        for (long r = 1; r < height; r++)
+            if (!empty(cell(r, c))) {
+                std::memcpy(cell(r - 1, c), cell(r, c), vs);
+                break;
+            }
+    }
+    for (int pass = 0; pass <= count; pass++)
+        for (long c = 0; c < width; c++)
+            for (long r = height - 2; r >= 0; r--)
+                if (!empty(cell(r, c))) {
+                    std::memcpy(cell(r + 1, c), cell(r, c), vs);
+                    break;
+                }
+}
+
+void HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
+                                              int x, int y, int hdf, const char *outputSdsName) {
+    if (is_CERESFORMAT()) {
+        std::vector<char> p(std::max<size_t>(512, path.size() + 1), '\0');
+        std::memcpy(p.data(), path.data(), path.size());
+        const std::string sds = outputSdsName ? outputSdsName : "";
+        std::vector<char> name(sds.begin(), sds.end());
+        name.push_back('\0');
+        HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(p.data(), clearFile, plane, x, y, hdf,
+                                                      outputSdsName ? name.data() : nullptr);
+        return;
+    }
+    HDF_filewriteRAWprojectionFILEMOSAICdoitstd(path, clearFile, plane, x, y, hdf, outputSdsName);
+}
+
+void HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
+                                                 int plane, int x, int y, int hdf,
+                                                 const char *outputSdsName) {
+    io::ProjectedDataSet d;
+    if (!io::prepare_projected_data_set(13, 14, &d)) return;
+    const int entry = d.entry;
+    const char *name = d.name;
+    int32_t numberType = d.numberType, valueSize = d.valueSize;
+    const GranuleBox box = narrow_to_granule_box();
+    const int rank = INDEX.rank;
+    const io::SliceWalk walk = io::slice_walk(rank);
+    const int32_t count = rank >= 3 ? walk.count : 1;
+    const bool toWorkspace = plane >= 1;
+    const int firstPlane = plane;
+    const std::string sdsBase = outputSdsName ? outputSdsName : "";
+    const std::string inputName = get_file_name(HDFFileName);
+    std::string firstSdsName;
+    for (int32_t k = 0; k < count; k++) {
+        io::ExportSlice slice;
+        if (!io::read_slice(path, entry, rank, walk, k, &slice)) {
+            HDFgetSDSdirectimageClear();
+            return;
+        }
+        const std::string file = path + slice.label;
+        const std::string sdsName = sdsBase + slice.label;
+        if (k == 0) firstSdsName = sdsName;
+        numberType = slice.numberType, valueSize = slice.valueSize;
+        void *projected = io::project_filtered_slice(&slice.data, numberType, slice.width,
+                                                     slice.height, valueSize, false);
+        std::free(slice.data);
+        if (!projected) {
+            hdf_message("Unable to get memory!!");
+            continue;
+        }
+        if (box.bottomUp) rows_bottom_first(projected, valueSize, box.w, box.h);
+        fill_one_extra_pixel_slice(projected, valueSize, box.w, box.h);
+        if (toWorkspace) {
+            create_dravost_mosaic_plane(plane, numberType, x, y, box.W, box.H, clearFile,
+                                        PIXELFILTER.background_value);
+            char label[1024];
+            std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1, name,
+                          inputName.c_str());
+            dump_to_zelmar_mosaicSDS(numberType, plane, projected, box.w, box.h, box.W, box.H,
+                                     label, box.bottomUp, box.ry, box.cx);
+            plane++;
+        } else if (hdf) {
+            if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path.c_str(), sdsName.c_str());
+            overlap_mosaic_hdf_file(path.c_str(), projected, sdsName.c_str(), clearFile, box.W,
+                                    box.H, numberType, box.ry, box.cx, box.w, box.h,
+                                    box.bottomUp);
+        } else {
+            if (HDFVERBOSE) std::printf("FILE:%s\n", file.c_str());
+            overlap_mosaic_file(file.c_str(), projected, clearFile, box.W, box.H, numberType,
+                                valueSize, box.ry, box.cx, box.w, box.h, box.bottomUp);
+            if (MISC_OPTIONS.dumpImageNb) {
+                const std::vector<unsigned char> numbers =
+                    image_number_plane(projected, numberType, valueSize, box.w, box.h);
+                BackgroundValue zero(0);
+                overlap_mosaic_file((file + "_ImageNb").c_str(), numbers.data(), clearFile,
+                                    box.W, box.H, 21, 1, box.ry, box.cx, box.w, box.h,
+                                    box.bottomUp);
+            }
+        }
+        std::free(projected);
+    }
+    HDFgetSDSdirectimageClear();
+    if (toWorkspace)
+        dump_zelmarproject2(firstPlane, plane, x, y, box.W, box.H);
+    else if (hdf)
+        insert_hdf_file_comments(path.c_str(), firstSdsName.c_str(), 0);
+    else
+        io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, box.W, box.H));
+}
+
+void HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(const std::string &path, int clearFile) {
+    PixelFilter &f = PIXELFILTER;
+    if (!f.pixel_flags || f.flags_width < 1 || f.flags_height < 1) return;
+    const int fw = f.flags_width, fh = f.flags_height;
+    BackgroundValue flagBackground(255);
+    if (!MODISliceProjection(1, 21, nullptr, fw, fh, 1, nullptr, nullptr, nullptr, -1)) {
+        hdf_message("(14) Unable to initialize the projection parameters!!");
+        return;
+    }
+    const GranuleBox box = narrow_to_granule_box();
+    void *flags = std::malloc(size_t(fw) * size_t(fh));
+    void *projected = nullptr;
+    int ow = 0, oh = 0;
+    if (flags) {
+        std::memcpy(flags, f.pixel_flags, size_t(fw) * size_t(fh));
+        MODISliceProjection(0, 21, &flags, fw, fh, 1, &projected, &ow, &oh, -1);
+    }
+    std::free(flags);
+    if (projected) {
+        if (box.bottomUp) rows_bottom_first(projected, 1, box.w, box.h);
+        fill_one_extra_pixel_slice(projected, 1, box.w, box.h);
+        if (HDFVERBOSE) std::printf("FILE:%s\n", path.c_str());
+        overlap_mosaic_file(path.c_str(), projected, clearFile, box.W, box.H, 21, 1, box.ry,
+                            box.cx, box.w, box.h, box.bottomUp);
+        std::free(projected);
+    } else {
+        hdf_message("Unable to get memory!!");
+    }
+    std::free(f.pixel_flags);
+    f.pixel_flags = nullptr;
+    f.flags_width = f.flags_height = 0;
 }

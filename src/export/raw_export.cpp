@@ -57,16 +57,11 @@ private:
 };
 
 bool writable(const std::string &path, int kind, int width, int height) {
-    if (test_simple_file_name(path.c_str(), kind, 0, width, height)) return true;
-    hdf_message("Unable to write Output files!!");
-    gryvane::report_output_failure(path, "the output files cannot be created");
-    return false;
+    return io::writable_or_report(path, kind, 0, width, height);
 }
 
 bool write_plane(const std::string &path, const void *data, size_t count, int valueSize) {
-    if (io::write_plane_file(path, data, count, valueSize)) return true;
-    hdf_message("Unable to write Output files!!");
-    return false;
+    return io::write_plane_or_report(path, data, count, valueSize);
 }
 
 }  // namespace

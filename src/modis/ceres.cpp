@@ -16,6 +16,7 @@
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "content/content.h"
+#include "export/data_output.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
@@ -341,19 +342,6 @@ void MODISliceProjectionCERES(int, void **values, int width, int height, int val
 
 namespace {
 
-// Header text of the raw CERES file.
-std::string raw_header_text() {
-    double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
-    get_image_geometry(&latMin, &latMax, &lonMin, &lonMax);
-    char head[512];
-    std::snprintf(head, sizeof head,
-                  "Projection: %s\n\tLatitudes: from %f to %f \n\tLongitudes: from %f to %f\n",
-                  projection_name(paramsTO.code), latMin, latMax, lonMin, lonMax);
-    char parameters[4096] = "";
-    get_projection_paramters(parameters);
-    return std::string(head) + parameters + "\n";
-}
-
 // Writes the image to `path` through a temporary name in the same directory; false
 // (nothing left behind) when it cannot be written whole.
 bool write_raw_file(const char *path, const unsigned char *image, size_t bytes) {
@@ -399,7 +387,7 @@ void HDF_filewriteRAWprojectionFILEdoitCERES(char *path, char *headerName, int p
         std::free(image);
     }
     if (headerName && headerName != path) std::memmove(headerName, path, std::strlen(path) + 1);
-    const std::string text = raw_header_text();
+    const std::string text = gryvane::exportio::projection_title(true);
     FILE *header = nullptr;
     filecom_header(0, &header, w, h, s.numberType, headerName ? headerName : path, text.c_str());
     if (header) std::fprintf(header, "\tFILE:%s\n", path);

@@ -11,6 +11,7 @@
 #include "modis/composites.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "modis/slice_projector.h"
 #include "overlay/legend.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
@@ -307,9 +308,14 @@ int build_modis_RGBSPECFORMATONFILE(const char *fileName, const char *baseName, 
     return result;
 }
 
+gryvane::SliceProjector gryvane::SLICE_PROJECTOR = nullptr;
+
 int MODISliceProjection(int prepare, int numberType, void **slice, int width, int height,
                         int valueSize, void **output, int *outWidth, int *outHeight,
                         int squarePixel) {
+    if (gryvane::SLICE_PROJECTOR)
+        return gryvane::SLICE_PROJECTOR(prepare, numberType, slice, width, height, valueSize,
+                                        output, outWidth, outHeight, squarePixel);
     if (prepare)
         return prepare_slice_projection(numberType, width, height, outWidth, outHeight,
                                         squarePixel);

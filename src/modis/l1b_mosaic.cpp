@@ -183,9 +183,7 @@ int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sds
     load_dumpfilename(sdsName, numberType);
     int32_t valueSize = 0;
     getimagedeep(&valueSize, numberType);
-    static const int kTypes[] = {5, 6, 20, 21, 22, 23, 24, 25};
-    if (valueSize < 1 || std::find(std::begin(kTypes), std::end(kTypes), numberType) == std::end(kTypes))
-        return 0;
+    if (valueSize < 1 || !gryvane::is_mosaic_number_type(numberType)) return 0;
     MosaicSds m;
     if (!open_mosaic_sds(m, path, sdsName, numberType, width, height)) return 0;
     const std::vector<unsigned char> bg = gryvane::mosaic_background(numberType, valueSize);
@@ -198,7 +196,7 @@ int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sds
         ok = read_rows(m.sds, r, 1, width, row.data());
         if (!ok) break;
         gryvane::merge_mosaic_row(row.data(), update + size_t(i) * sourceWidth * valueSize,
-                                  width, valueSize, firstColumn, sourceWidth, bg);
+                                  width, valueSize, firstColumn, sourceWidth, numberType, bg);
         ok = write_rows(m.sds, r, 1, width, row.data());
     }
     m.done = ok;

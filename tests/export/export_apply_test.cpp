@@ -2,8 +2,11 @@
 // from the panel, and the records it borrows put back on every path.
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
+
 #include "app/journal.h"
 #include "export/panel_fixture.h"
+#include "export/projector_fixture.h"
 #include "hdf/calibration.h"
 
 using namespace export_test;
@@ -43,27 +46,42 @@ protected:
 };
 
 TEST_F(ExportApply, EachModeReachesItsWriter) {
+    // Maps of the granule's own size, so that the reprojected writers produce files.
+    export_test::PROJECTOR = export_test::PresetProjector{};
+    export_test::PROJECTOR.W = 6, export_test::PROJECTOR.H = 4;
+    gryvane::SLICE_PROJECTOR = export_test::preset_projection;
+    ATMCOR.productType = 3;  // its colour-mosaic builder notes the call
+    set_same_MODIS(granule.c_str());
     struct Case {
         std::function<void()> entry;
-        const char *writer;
         const char *name;
+        std::function<bool(const std::string &)> written;
     } cases[] = {
-        {HDF_readfiledumpvaluesPRO, "HDF_filewriteRAWprojectiondoit", "SDSREPDump"},
-        {HDF_readfiledumpvaluesPROHDF, "HDF_filewriteRAWprojectiondoitHDF", "DefaultName.hdf"},
-        {[] { HDF_filedumpRGBMOSAIC(0); }, "HDF_filedumpRGBMOSAICdoit", "RGBMosaic"},
-        {HDF_dumpvaluesPROMOSAIC, "HDF_dumpvaluesPROMOSAICdoit", "SDSMosaic"},
+        {HDF_readfiledumpvaluesPRO, "SDSREPDump",
+         [](const std::string &p) { return gryvane_test::read_file(p).size() == 48; }},
+        {HDF_readfiledumpvaluesPROHDF, "DefaultName.hdf",
+         [](const std::string &p) { return data_sets(p) == 1; }},
+        {[] { HDF_filedumpRGBMOSAIC(0); }, "RGBMosaic",
+         [this](const std::string &p) {
+             const std::vector<std::string> &calls = gryvane::noted_calls();
+             return std::find(calls.begin(), calls.end(),
+                              "build_modis_RGBSPECFORMATONFILECOARSE(" + granule + "," + p +
+                                  ",0,1,-1,0,0,0,)") != calls.end();
+         }},
+        {HDF_dumpvaluesPROMOSAIC, "SDSMosaic",
+         [](const std::string &p) { return gryvane_test::read_file(p).size() == 48; }},
     };
     for (const Case &c : cases) {
         paramsTO.code = paramsTOBE.code = 6;
         c.entry();
         panel.set_text("text32", gryvane_test::work_dir());
         gryvane::clear_noted_calls();
-        HDF_readfiledumpvalues();
-        EXPECT_EQ(writers(), (std::vector<std::string>{std::string(c.writer) + "(" +
-                                                        out(c.name) + ")"}))
-            << c.writer;
+        stdout_of(HDF_readfiledumpvalues);
+        SDEND_ALL();
+        EXPECT_TRUE(c.written(out(c.name))) << c.name;
         EXPECT_EQ(RUNLECTURE, 0);
     }
+    gryvane::SLICE_PROJECTOR = nullptr;
 }
 
 TEST_F(ExportApply, NoProjectionTurnsReprojectedRawIntoRaw) {

@@ -262,3 +262,26 @@ TEST_F(ExportPanelX, DataSetImageTakesTheNumberedNameAndThePanelsSize) {
         EXPECT_EQ(gdal_image(work_dir() + "/" + second).width, width);
     }
 }
+
+TEST_F(ExportPanelX, MosaicActionShowsItsGeometryOnTheRealPanel) {
+    HDF_dumpvaluesPROMOSAIC();
+    settle();
+    ASSERT_EQ(OUTFILE.mode, 7);
+    UserGeometry &u = USERGEOMETRY;
+    u.width = 1000, u.height = 500;
+    u.latMin = 40, u.latMax = 50, u.lonMin = 0, u.lonMax = 10;
+    // The colour action shows the geometry, then its builder refuses this granule.
+    HDF_filedumpRGBMOSAICdoit(work_dir() + "/rgb");
+    settle();
+    const std::string line81 = "FINAL IMAGE GEOMETRY:  Width:  1000 height:   500" + std::string(24, ' ');
+    const std::string line82 = "Lat: (40.00,50.00) lon: (0.00,10.00)" + std::string(36, ' ');
+    EXPECT_EQ(label_of(ed(ED_label81)), line81);
+    EXPECT_EQ(label_of(ed(ED_label82)), line82);
+    // The value action without a selected data set leaves the lines as they are.
+    HDFFILE.current = -1;
+    u.width = 7;
+    HDF_dumpvaluesPROMOSAICdoit(work_dir() + "/values");
+    settle();
+    EXPECT_EQ(label_of(ed(ED_label81)), line81);
+    EXPECT_FALSE(file_exists(work_dir() + "/values"));
+}
