@@ -4,11 +4,6 @@
 // and nodata, given in reverse order so that the first granule wins there too. Both
 // mosaics must agree cell for cell.
 // bench/run sds_merge [W H N]   (default 4000 3000 20)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +15,6 @@
 #include "bench_common.h"
 #include "export/export.h"
 #include "imageview/pixel_filter.h"
-
-extern char **environ;
 
 namespace {
 
@@ -70,28 +63,10 @@ bool read_file(const std::string &path, std::vector<int16_t> *out, size_t count)
     return ok;
 }
 
-// Runs argv, standard output to /dev/null; wall seconds, or -1 on failure.
+// Wall seconds of a run, or -1 when it failed.
 double run(const std::vector<std::string> &args) {
-    std::vector<std::vector<char>> store;
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        store.emplace_back(a.begin(), a.end());
-        store.back().push_back('\0');
-    }
-    for (auto &s : store) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const double t0 = bench::now();
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = bench::now() - t0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+    const bench::Run r = bench::spawn(args);
+    return r.ok ? r.seconds : -1;
 }
 
 // Raw granules to GeoTIFFs and back, with python3-gdal (not timed).
