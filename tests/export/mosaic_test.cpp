@@ -11,6 +11,7 @@
 #include "export/fake_panel.h"
 #include "export/panel_fixture.h"
 #include "export/projector_fixture.h"
+#include "support/hook_recorder.h"
 #include "workspace/workspace.h"
 
 using export_test::contains;
@@ -354,11 +355,14 @@ TEST_F(MosaicGranules, HdfAndWorkspaceTargets) {
     EXPECT_EQ(*reinterpret_cast<const int16_t *>(a.at({29 - 11, 14})), 7 * 30 + 9);
     EXPECT_TRUE(contains(export_test::hdp({"dumpsds", "-h", H}), "Name = GryvaneInfoF"));
 
+    gryvane_test::HookRecorder tap;
     select("Cube");
     INDEX.dimSize[0] = 2;
     HDF_filewriteRAWprojectionFILEMOSAICdoit(path("ws"), 0, 4, 1, 2, 0, nullptr);
     EXPECT_FALSE(gryvane_test::file_exists(path("ws_1")));
-    EXPECT_EQ(gryvane::noted_calls().back(), "dump_zelmarproject2(4,6,1,2,40,30)");
+    ASSERT_FALSE(tap.of("send_new_project").empty());
+    const std::string last = tap.of("send_new_project").back();
+    EXPECT_EQ(last.substr(last.find(',')), ",4,6,1,2,40,30)");
 }
 
 TEST_F(MosaicGranules, FlagMosaicTakesTheFilterFlags) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "export/panel_fixture.h"
+#include "support/hook_recorder.h"
 #include "export/projector_fixture.h"
 #include "hdf/compact.h"
 
@@ -136,6 +137,7 @@ TEST_F(ProjectedExportTest, RefusalsAndSkippedSlices) {
 }
 
 TEST_F(ProjectedExportTest, WorkspacePlanesInsteadOfFiles) {
+    gryvane_test::HookRecorder tap;
     PROJECTOR.W = 6, PROJECTOR.H = 4;
     select("Cube");
     INDEX.dimSize[0] = 3;
@@ -143,7 +145,10 @@ TEST_F(ProjectedExportTest, WorkspacePlanesInsteadOfFiles) {
     HDF_filewriteRAWprojectionFILEdoit(path("P"), base, 10, 2, 3);
     EXPECT_TRUE(export_test::dir_entries(dir).empty());
     EXPECT_EQ(PROJECTOR.calls, 3);
-    EXPECT_EQ(gryvane::noted_calls().back(), "dump_zelmarproject2(10,13,2,3,6,4)");
+    // The project is finished over planes 10 to 12.
+    ASSERT_FALSE(tap.of("send_new_project").empty());
+    const std::string last = tap.of("send_new_project").back();
+    EXPECT_EQ(last.substr(last.find(',')), ",10,13,2,3,6,4)");
 }
 
 TEST_F(ProjectedExportTest, DialogEntryRewritesTheEditorsAndWrites) {
