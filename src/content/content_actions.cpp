@@ -29,30 +29,6 @@ void HDF_showancill() {
     HDF_ancil_create();
 }
 
-// Stand-ins: the MODIS widgets, previews and windows are not built; requests are recorded.
-void Ze_setpreview() { gryvane::note_call("Ze_setpreview"); }
-void HDF_MODIS_image_enhance() { gryvane::note_call("HDF_MODIS_image_enhance"); }
-void HDF_MODIS_image_enhanceApply() { gryvane::note_call("HDF_MODIS_image_enhanceApply"); }
-void HDF_MODIS_image_enhanceClose() { gryvane::note_call("HDF_MODIS_image_enhanceClose"); }
-void Small_map_Expose() {}
-SmallPreview SMALLPREV = {};
-
-// Least drawing of the preview: the image at the top left of drawingArea7.
-void Small_prev_Expose() {
-    SmallPreview &p = SMALLPREV;
-    Widget d = file_content_widget(FC_drawingArea7);
-    if (!p.on || !p.image || !display || !d || !XtWindow(d)) return;
-    GC gc = XCreateGC(display, XtWindow(d), 0, nullptr);
-    XPutImage(display, XtWindow(d), gc, p.image, 0, 0, 0, 0, unsigned(p.image->width),
-              unsigned(p.image->height));
-    XFreeGC(display, gc);
-}
-void set_menu17() {}
-void set_file_content_satellite_titles() {}
-void modis_rgb_mode(int mode, int variant) {
-    gryvane::note_call("modis_rgb_mode", std::to_string(mode) + "," + std::to_string(variant));
-}
-
 int HDF_MODIS_RGBdefaults(int variant) {
     auto set3 = [](float *group, const float (&ranges)[6]) {
         for (int i = 0; i < 6; i++) group[i] = ranges[i];
@@ -106,12 +82,3 @@ void HDF_MODIS_oneplane_createCom() {
 void HDF_MODIS_THERMAL_createCom() { open_window(HDF_MODIS_THERMAL_create, 6); }
 void HDF_USER_SLICE_createCom() { open_window(User_build_RGB, 7); }
 void HDF_MODIS_ICEWATER_createCom() { open_window(HDF_MODIS_ICEWATER_create, 8); }
-
-// Stand-ins: the MODIS widgets of the window are not built.
-void set_modis_widget() {}
-void unset_modis_widget() {}
-
-// Stand-in: the enhancement panel has no range editors yet; the values are recorded.
-void set_enhance_editors(float redMin, float redMax, float, float, float, float) {
-    gryvane::note_call("set_enhance_editors", std::to_string(redMin) + " " + std::to_string(redMax));
-}

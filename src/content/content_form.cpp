@@ -476,6 +476,15 @@ void HDF_content_create() {
         motif_view.set_mapped(e, false);
     motif_view.set_toggle(FC_toggleButton1, CONVERT.mask_detection != 0);
     motif_view.set_toggle(FC_toggleButton31, UNSETATTRIB != 0);
+    Dimension w = 0, h = 0;
+    XtVaGetValues(file_content_widget(FC_drawingArea5), XmNwidth, &w, XmNheight, &h, nullptr);
+    SMALLICON.width = w;
+    SMALLICON.height = h;
+    XtVaGetValues(file_content_widget(FC_drawingArea7), XmNwidth, &w, XmNheight, &h, nullptr);
+    SMALLPREV.width = w;
+    SMALLPREV.height = h;
+    SMALLPREV.on = 0;
+    motif_view.set_toggle(FC_toggleButton35, false);
     Small_icons_buildexpose();
     AUTOCOLORSTR.pid = int(getpid());
     load_user_enhance_values();

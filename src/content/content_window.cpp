@@ -60,8 +60,6 @@ int Hdf_load_init(int value) {
 
 void send_zelmar_Button() {}
 
-// Stand-in: the location icon is not drawn; the request is recorded.
-void Small_map_Expose2(void *) { gryvane::note_call("Small_map_Expose2"); }
 
 void Hdf_reset_listeOther() {
     gryvane::note_call("Hdf_reset_listeOther");

@@ -7,6 +7,7 @@
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
+#include "modis/modis_window.h"
 
 #include "app/numeric.h"
 
@@ -63,17 +64,7 @@ void set_BILINTOGGLE() {
 void Brightness(double value) {
     MISC_OPTIONS.brightness = float(value);
     save_brightness();
-    gryvane::FileContentView *v = gryvane::content_view();
-    if (!v || !v->slot_shown(16)) return;
-    switch (MAINWINDOWTYPE) {
-    case 0: build_RGB_MODIS_windowfast(); break;
-    case 1: HDF_MODIS_oneplane_createdoitfast(0); break;
-    case 2: HDF_MODIS_thermal_createdoit(); break;
-    case 3: HDF_MODIS_THERMAL_createdoit(); break;
-    case 4: HDF_MODIS_ICEWATER_createdoit(); break;
-    case 5: HDF_MODIS_NDVI_createdoit(); break;
-    default: break;
-    }
+    if (gryvane::content_view()) gryvane::rebuild_shown_modis_window();
 }
 
 void set_menu10() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imageview/colour_tables.h"
 #include "imageview/conversion.h"
@@ -81,5 +82,23 @@ void Draw_mmzM();
 // Opens and closes the contrast-stretch dialog of the MODIS image window.
 void Set_mmzM();
 void HDF_stretchexitM();
+// Its form and controls: Apply, destroy, area and mouse cut-off selections, the histogram.
+Widget create_HDF_set_stretch_MODIS();
+void HDF_apply_stretchM();
+void HDF_destroysetstretchM();
+void HDF_histo_stretchareaM();
+void HDF_histo_stretchM();
+void Draw_stretch_histoM();
+void stretch_histo_exposeM();
+namespace gryvane {
+struct ScaleLabel;
+// A histogram drawing of w x h (16-bit index picture) with its scale labels as a new pixmap
+// of the drawing area's window; 0 when there is none to make.
+unsigned long histogram_pixmap(Widget drawing, const std::vector<uint16_t> &picture, int w,
+                               int h, const std::vector<ScaleLabel> &labels);
+// Area of the view box x0..x1, y0..y1 (window pixels): the histogram of its rows read again
+// from the file, and the text of the area label (empty when the file cannot be opened).
+std::string modis_stretch_area(int x0, int y0, int x1, int y1);
+}  // namespace gryvane
 void Draw_radial();
 void Draw_histogram();

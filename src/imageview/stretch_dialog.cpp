@@ -175,26 +175,8 @@ void Draw_stretch_histo() {
     HISTO.pixmap = 0;
     std::vector<uint16_t> picture = gryvane::stretch_histogram_picture(w, h);
     if (picture.empty()) return;
-    HISTO.pixmap = XCreatePixmap(display, XtWindow(ctx->UxdrawingArea4), w, h, unsigned(SCREEN_DEF.depth));
-    auto *copy = static_cast<uint16_t *>(std::malloc(picture.size() * sizeof(uint16_t)));
-    if (!copy) return;
-    std::memcpy(copy, picture.data(), picture.size() * sizeof(uint16_t));
-    XImage *image = nullptr;
-    LoadDirectImage(reinterpret_cast<uint8_t *>(copy), nullptr, nullptr, w, h, COLORMAP.lutRed,
-                    COLORMAP.lutGreen, COLORMAP.lutBlue, 0, COLORMAP.pixelMap, &image,
-                    SCREEN_DEF.depth, SCREEN_DEF.visual, 2, 1);
-    GC gc = SCREEN_DEF.gc;
-    if (image && gc) {
-        XPutImage(display, HISTO.pixmap, gc, image, 0, 0, 0, 0, w, h);
-        XDestroyImage(image);
-    }
-    if (gc) {
-        XSetBackground(display, gc, graphic_colors[1].pixel);
-        XSetForeground(display, gc, graphic_colors[6].pixel);
-        if (font_id_anno) XSetFont(display, gc, font_id_anno->fid);
-        for (const gryvane::ScaleLabel &l : gryvane::stretch_scale_labels())
-            XDrawImageString(display, HISTO.pixmap, gc, 5, l.y, l.text.c_str(), int(l.text.size()));
-    }
+    HISTO.pixmap = gryvane::histogram_pixmap(ctx->UxdrawingArea4, picture, w, h,
+                                             gryvane::stretch_scale_labels());
     stretch_histo_expose();
 }
 
@@ -290,6 +272,31 @@ void HDF_histo_stretch() {
 }
 
 namespace gryvane {
+
+unsigned long histogram_pixmap(Widget drawing, const std::vector<uint16_t> &picture, int w,
+                               int h, const std::vector<ScaleLabel> &labels) {
+    if (picture.empty() || !display || !XtWindow(drawing)) return 0;
+    const Pixmap pixmap = XCreatePixmap(display, XtWindow(drawing), unsigned(w), unsigned(h),
+                                        unsigned(SCREEN_DEF.depth));
+    auto *copy = static_cast<uint16_t *>(std::malloc(picture.size() * sizeof(uint16_t)));
+    if (!copy) return pixmap;
+    std::memcpy(copy, picture.data(), picture.size() * sizeof(uint16_t));
+    XImage *image = nullptr;
+    LoadDirectImage(reinterpret_cast<uint8_t *>(copy), nullptr, nullptr, w, h, COLORMAP.lutRed,
+                    COLORMAP.lutGreen, COLORMAP.lutBlue, 0, COLORMAP.pixelMap, &image,
+                    SCREEN_DEF.depth, SCREEN_DEF.visual, 2, 1);
+    GC gc = SCREEN_DEF.gc;
+    if (image && gc) XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+    if (image) XDestroyImage(image);
+    if (gc) {
+        XSetBackground(display, gc, graphic_colors[1].pixel);
+        XSetForeground(display, gc, graphic_colors[6].pixel);
+        if (font_id_anno) XSetFont(display, gc, font_id_anno->fid);
+        for (const ScaleLabel &l : labels)
+            XDrawImageString(display, pixmap, gc, 5, l.y, l.text.c_str(), int(l.text.size()));
+    }
+    return pixmap;
+}
 
 StretchWidgets stretch_widgets() {
     StretchWidgets w{};

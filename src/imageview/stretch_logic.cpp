@@ -7,8 +7,11 @@
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/imageview.h"
+#include "imageview/typed_buffers.h"
+#include "modis/modis.h"
 #include "overlay/overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -235,15 +238,66 @@ std::string stretch_mask_list_text() {
     return text;
 }
 
-std::vector<uint16_t> stretch_histogram_picture(int width, int height) {
-    HISTO.width = width;
-    HISTO.height = height;
-    if (width <= 0 || height <= 0) return {};
+namespace {
+
+// The eleven labels of a histogram drawing of `height` rows spanning low to high.
+std::vector<ScaleLabel> scale_labels(double low, double high, int height, bool calibrated) {
+    std::vector<ScaleLabel> labels;
+    if (low == high) return labels;
+    const double span = high - low;
+    const double exact_step = std::isfinite(span) ? span / 10.0 : high / 10.0 - low / 10.0;
+    const float step = static_cast<float>(exact_step);
+    const float row_step = static_cast<float>(height) / 10.0f;
+    const double c = std::fabs(apply_calibration2(high));
+    const char *real_format = c >= 100 ? "%.0f" : c >= 10 ? "%.1f" : c >= 2 ? "%.2f" : "%.3f";
+    const double magnitude = std::fabs(high);
+    const char *whole_format = magnitude > 100000 ? "%8d" : magnitude > 10000 ? "%5d" : "%4d";
+    for (int i = 0; i <= 10; ++i) {
+        char buffer[64];
+        // Single precision as shown, unless the values lie beyond what a float holds.
+        const double wide = std::isfinite(step) ? low + i * static_cast<double>(step)
+                                                : low + i * exact_step;
+        const double value = std::isfinite(static_cast<float>(wide)) ? static_cast<float>(wide) : wide;
+        if (calibrated)
+            std::snprintf(buffer, sizeof buffer, real_format, apply_calibration2(value));
+        else
+            std::snprintf(buffer, sizeof buffer, whole_format,
+                          static_cast<int>(float_to_int<int32_t>(wide)));
+        const int y = static_cast<int>(static_cast<float>(height) - static_cast<float>(i) * row_step - 1.0f);
+        labels.push_back(ScaleLabel{y, buffer});
+    }
+    return labels;
+}
+
+// The background ramp of a histogram drawing: row r holds (int)(r * -255 / H + 255).
+std::vector<uint16_t> ramp_picture(int width, int height) {
     std::vector<uint16_t> picture(static_cast<size_t>(width) * height);
     for (int r = 0; r < height; ++r) {
         const uint16_t level = static_cast<uint16_t>(static_cast<int>(r * (-255.0) / height + 255.0));
         std::fill(picture.begin() + long(r) * width, picture.begin() + long(r + 1) * width, level);
     }
+    return picture;
+}
+
+// One bar of a histogram row, growing leftward from column W - 16.
+void draw_bar(std::vector<uint16_t> &picture, int width, int height, int row, double length) {
+    const int bar_end = width - 16;
+    const int x = static_cast<int>(bar_end - length);
+    bytvec_short(x, row, bar_end, row, picture.data(), width, height, 257, 257, 0);
+}
+
+bool modis_calibrated() {
+    const int type = WINDOWKEEPTRACK.number_type;
+    return type == hdf_nt::FLOAT32 || type == hdf_nt::FLOAT64 || DO_CALIBRATION();
+}
+
+}  // namespace
+
+std::vector<uint16_t> stretch_histogram_picture(int width, int height) {
+    HISTO.width = width;
+    HISTO.height = height;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint16_t> picture = ramp_picture(width, height);
     histogram_range();
     const std::vector<long> bins = count_bins(height);
     long most = 0;
@@ -252,42 +306,15 @@ std::vector<uint16_t> stretch_histogram_picture(int width, int height) {
     if (most > 0 && bar_end > 0) {
         for (int b = 0; b < height; ++b) {
             // Bars grow leftward from the colour bar; the longest reaches column 0.
-            const double length = double(bins[size_t(b)]) * bar_end / double(most);
-            const int x = static_cast<int>(bar_end - length);
-            bytvec_short(x, height - 1 - b, bar_end, height - 1 - b, picture.data(), width, height,
-                         257, 257, 0);
+            draw_bar(picture, width, height, height - 1 - b,
+                     double(bins[size_t(b)]) * bar_end / double(most));
         }
     }
     return picture;
 }
 
 std::vector<ScaleLabel> stretch_scale_labels() {
-    std::vector<ScaleLabel> labels;
-    if (HISTO.low == HISTO.high) return labels;
-    const double span = HISTO.high - HISTO.low;
-    const double exact_step = std::isfinite(span) ? span / 10.0 : HISTO.high / 10.0 - HISTO.low / 10.0;
-    const float step = static_cast<float>(exact_step);
-    const float row_step = static_cast<float>(HISTO.height) / 10.0f;
-    const bool calibrated = shown_calibrated();
-    const double c = std::fabs(apply_calibration2(HISTO.high));
-    const char *real_format = c >= 100 ? "%.0f" : c >= 10 ? "%.1f" : c >= 2 ? "%.2f" : "%.3f";
-    const double high = std::fabs(HISTO.high);
-    const char *whole_format = high > 100000 ? "%8d" : high > 10000 ? "%5d" : "%4d";
-    for (int i = 0; i <= 10; ++i) {
-        char buffer[64];
-        // Single precision as shown, unless the values lie beyond what a float holds.
-        const double wide = std::isfinite(step) ? HISTO.low + i * static_cast<double>(step)
-                                                : HISTO.low + i * exact_step;
-        const double value = std::isfinite(static_cast<float>(wide)) ? static_cast<float>(wide) : wide;
-        if (calibrated)
-            std::snprintf(buffer, sizeof buffer, real_format, apply_calibration2(value));
-        else
-            std::snprintf(buffer, sizeof buffer, whole_format,
-                          static_cast<int>(float_to_int<int32_t>(wide)));
-        const int y = static_cast<int>(static_cast<float>(HISTO.height) - static_cast<float>(i) * row_step - 1.0f);
-        labels.push_back(ScaleLabel{y, buffer});
-    }
-    return labels;
+    return scale_labels(HISTO.low, HISTO.high, HISTO.height, shown_calibrated());
 }
 
 double stretch_row_value(int y) { return (HISTO.height - y) * HISTO.class_width + HISTO.low; }
@@ -313,6 +340,112 @@ void stretch_apply_values(const char *low_text, const char *high_text, const cha
     if (low == high) low = high = -1.0;
     CONVERT.user_min = CONVERT.min = low;
     CONVERT.user_max = CONVERT.max = high;
+}
+
+
+std::string modis_stretch_value_text(double value) {
+    char buffer[64];
+    const int type = DO_CALIBRATION() ? hdf_nt::FLOAT32 : WINDOWKEEPTRACK.number_type;
+    if (type == hdf_nt::FLOAT32 || type == hdf_nt::FLOAT64)
+        std::snprintf(buffer, sizeof buffer, "%g", apply_calibration2(value));
+    else if (type == hdf_nt::UINT32)
+        std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(float_to_int<uint32_t>(value)));
+    else
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(float_to_int<int32_t>(value)));
+    return buffer;
+}
+
+std::vector<uint16_t> modis_stretch_histogram_picture(int width, int height, float *low,
+                                                      float *high) {
+    ModisStretchHistogram &h = HISTOM;
+    WindowRangeTrack &cut = WINDOWKEEPTRACK;
+    h.width = width;
+    h.height = height;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint16_t> picture = ramp_picture(width, height);
+    if (cut.display_high < CONVERT.min || cut.display_low > CONVERT.max)
+        cut.display_low = cut.display_high = -1.0f;
+    float lo = cut.display_low, hi = cut.display_high;
+    const bool cutoffs = lo != hi;
+    if (lo == hi) {
+        lo = float(CONVERT.min);
+        hi = float(CONVERT.max);
+    }
+    if (lo == hi) {
+        lo = hi = float(CONVERT.mask_value[0]);
+        for (int i = 1; i < 14 && CONVERT.mask_on[i]; ++i) {
+            lo = std::min(lo, float(CONVERT.mask_value[i]));
+            hi = std::max(hi, float(CONVERT.mask_value[i]));
+        }
+    }
+    if (lo == hi) {
+        lo = 0.0f;
+        hi = 255.0f;
+    }
+    *low = lo;
+    *high = hi;
+    const int bins = h.bin_count;
+    if (!h.bins || bins <= 0 || width <= 16) return picture;
+    auto bin_value = [&h](int b) { return float(float(b) * float(h.class_width) + float(h.min)); };
+    int most = 0;
+    for (int b = 0; b < bins; ++b)
+        if (!cutoffs || (bin_value(b) >= lo && bin_value(b) <= hi)) most = std::max(most, h.bins[b]);
+    if (most <= 0) return picture;
+    const double bar_end = width - 16;
+    for (int u = 0; u < height; ++u) {
+        int b;
+        if (!cutoffs) {
+            b = float_to_int<int>(float(u) * (float(bins) / float(height)));
+        } else {
+            if (h.class_width == 0.0) continue;
+            const float v = float(u) * ((cut.display_high - cut.display_low) / float(bins)) +
+                            cut.display_low;
+            b = float_to_int<int>((double(v) - h.min) / h.class_width);
+        }
+        if (b < 0 || b >= bins) continue;
+        draw_bar(picture, width, height, height - 1 - u, double(h.bins[b]) * bar_end / most);
+    }
+    return picture;
+}
+
+std::vector<ScaleLabel> modis_stretch_scale_labels(double low, double high, int height) {
+    return scale_labels(low, high, height, modis_calibrated());
+}
+
+void modis_stretch_apply_values(const char *low_text, const char *high_text) {
+    double low = -1.0, high = -1.0;
+    if (!low_text || std::sscanf(low_text, "%lg", &low) != 1) low = -1.0;
+    if (!high_text || std::sscanf(high_text, "%lg", &high) != 1) high = -1.0;
+    WindowRangeTrack &cut = WINDOWKEEPTRACK;
+    if (low == high) {
+        cut.display_low = cut.display_high = 0.0f;
+        return;
+    }
+    cut.display_low = float(apply_calibration_invers2(low));
+    cut.display_high = float(apply_calibration_invers2(high));
+}
+
+void modis_stretch_mouse_cutoffs(int y0, int y1) {
+    const ModisStretchHistogram &h = HISTOM;
+    const int lower = std::max(y0, y1), upper = std::min(y0, y1);
+    WINDOWKEEPTRACK.display_low = float((h.bin_count - lower) * h.class_width + h.min);
+    WINDOWKEEPTRACK.display_high = float((h.bin_count - upper) * h.class_width + h.min);
+}
+
+void modis_stretch_clamp_box(int *x0, int *y0, int *x1, int *y1, int width, int height) {
+    if (*x0 > *x1) std::swap(*x0, *x1);
+    if (*y0 > *y1) std::swap(*y0, *y1);
+    auto start = [](int v, int size) { return v > size ? size - 10 : v < 0 ? 0 : v; };
+    auto end = [](int v, int size) { return v > size ? size : v < 0 ? 10 : v; };
+    *x0 = start(*x0, width);
+    *x1 = end(*x1, width);
+    *y0 = start(*y0, height);
+    *y1 = end(*y1, height);
+    // Never past the view, whatever a small view made of the corners above.
+    *x0 = std::max(0, std::min(*x0, width));
+    *x1 = std::max(0, std::min(*x1, width));
+    *y0 = std::max(0, std::min(*y0, height));
+    *y1 = std::max(0, std::min(*y1, height));
 }
 
 }  // namespace gryvane

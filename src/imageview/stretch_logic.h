@@ -45,4 +45,15 @@ double stretch_row_value(int y);
 // Apply's changes to CONVERT from the two cut-off texts and the mask-list text.
 void stretch_apply_values(const char *low_text, const char *high_text, const char *mask_text);
 
+// The MODIS window's dialog: a value by the number type of the one-plane window; the
+// histogram drawing from HISTOM with the window's cut-offs (the drawn range in *low, *high);
+// its scale; Apply's and the mouse's cut-offs; an area box clamped to the view.
+std::string modis_stretch_value_text(double value);
+std::vector<uint16_t> modis_stretch_histogram_picture(int width, int height, float *low,
+                                                      float *high);
+std::vector<ScaleLabel> modis_stretch_scale_labels(double low, double high, int height);
+void modis_stretch_apply_values(const char *low_text, const char *high_text);
+void modis_stretch_mouse_cutoffs(int y0, int y1);
+void modis_stretch_clamp_box(int *x0, int *y0, int *x1, int *y1, int width, int height);
+
 }  // namespace gryvane

@@ -39,7 +39,6 @@ void computeMINMAX(const void *buffer, long n, int type, double *min, double *ma
 }
 
 // Stand-in: the MODIS contrast-stretch dialog is never shown yet.
-int modis_stretch_dialog_shown(int *, int *) { return 0; }
 
 void compute_HISTOM(const void *data, int width, int height, int type, int row0, int row1,
                     int col0, int col1) {

@@ -1,13 +1,35 @@
 // Per-user miscellaneous options of the MODIS window.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "modis/modis.h"
 
 SpectralFilter SPEC_FILTER = {0, nullptr};
 
-// Keeps the built-in options.
-void load_misc_options() {}
+// Only the show-cities switch survives a restart: the cloud filter always starts off.
+void load_misc_options() {
+    SPEC_FILTER.cloudsEnhance = 0;
+    MISC_OPTIONS.show_cities = 0;
+    char path[1024];
+    gryvane::settings_path("MiscOptions", path, sizeof path);
+    if (FILE *f = std::fopen(path, "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, f)) {
+            char *end = nullptr;
+            const long clouds = std::strtol(line, &end, 10);
+            if (end != line) {
+                const char *rest = end;
+                const long cities = std::strtol(rest, &end, 10);
+                (void)clouds;
+                if (end != rest && cities >= -2147483647L && cities <= 2147483647L)
+                    MISC_OPTIONS.show_cities = int(cities);
+            }
+        }
+        std::fclose(f);
+    }
+    SPEC_FILTER.cloudsEnhance = 0;
+}
 
 void save_misc_options() {
     char path[1024];

@@ -831,6 +831,12 @@ struct AutoColorStretch {
 extern AutoColorStretch AUTOCOLORSTR;
 // Reads the remembered RGB enhancement values (LastEnhance).
 void load_user_enhance_values();
+// Writes them (LastEnhance).
+void save_user_enhance_values();
+// Stores six ranges into the group of what the MODIS window shows, then rebuilds the
+// preview and the shown window.
+void do_MODIS_image_enhance(double redMin, double redMax, double greenMin, double greenMax,
+                            double blueMin, double blueMax);
 // Rebuild and redraw of the MODIS window by its content type.
 void build_RGB_MODIS_windowfast();
 void HDF_MODIS_oneplane_createdoitfast(int first);

@@ -53,6 +53,19 @@ void gryvane::run_modis_builder(int onePlane) {
 
 bool gryvane::modis_window_shown() { return slot().shown != 0; }
 
+void gryvane::rebuild_shown_modis_window() {
+    if (!modis_window_shown()) return;
+    switch (MAINWINDOWTYPE) {
+    case 0: build_RGB_MODIS_windowfast(); break;
+    case 1: HDF_MODIS_oneplane_createdoitfast(0); break;
+    case 2: HDF_MODIS_thermal_createdoit(); break;
+    case 3: HDF_MODIS_THERMAL_createdoit(); break;
+    case 4: HDF_MODIS_ICEWATER_createdoit(); break;
+    case 5: HDF_MODIS_NDVI_createdoit(); break;
+    default: break;
+    }
+}
+
 void STR_HDF_MODIS_image_Code() {
     std::snprintf(GEOMETRY.dayNightText, sizeof GEOMETRY.dayNightText, "%s", "Day");
     std::snprintf(GEOMETRY.projName, sizeof GEOMETRY.projName, "%s", "GCTP_ISINUS");
@@ -441,9 +454,6 @@ void set_color_lutM(int table) {
     set_color_lut(table);
     if (MAINWINDOWTYPE == 1) HDF_MODIS_oneplane_createdoitfast(0);
 }
-
-// Stand-in: no enhancement values are remembered.
-void load_user_enhance_values() {}
 
 // Stand-ins: the derived-product windows are not built; the rebuild requests are recorded.
 void HDF_MODIS_thermal_createdoit() { gryvane::note_call("HDF_MODIS_thermal_createdoit"); }

@@ -113,6 +113,9 @@ void open_modis_window(int contentType);
 void prepare_window_build();
 // Shown flag of the window's slot.
 bool modis_window_shown();
+// Rebuilds the shown window by its content type (a plane through its fast path); nothing
+// when the window is hidden or shows nothing.
+void rebuild_shown_modis_window();
 // The window title for the open product, the projection in use and the data box.
 std::string modis_image_title();
 // Zoom under automatic crop: the window box x0, y0 .. x1, y1 becomes the stored crop box.

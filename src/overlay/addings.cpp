@@ -248,7 +248,3 @@ void LEVEL1BRGBSOLARANGLE(int side) {
     }
 }
 
-// Stand-ins: the option panel is not built; the requests are recorded.
-void plot_setpixfiters() { gryvane::note_call("plot_setpixfiters"); }
-void plot_setmapadding() { gryvane::note_call("plot_setmapadding"); }
-void plot_setgridadding() { gryvane::note_call("plot_setgridadding"); }

@@ -89,7 +89,51 @@ public:
     virtual void set_field_text(OverlayField field, const std::string &text) = 0;
     // Paints a toggle red while a rebuild runs, and back.
     virtual void mark_busy(OverlayToggle toggle, bool on) = 0;
+    // What showing a page does to the panel (nothing on a view without pages).
+    virtual void set_page_mapped(int /*page*/, bool /*mapped*/) {}
+    virtual void set_title(const char * /*title*/) {}
+    virtual void set_toggle_mapped(OverlayToggle /*toggle*/, bool /*mapped*/) {}
+    // Shows the entry of `colorCode` (offered codes only) in colour menu `menuIndex` (0-8).
+    virtual void set_menu_color(int /*menuIndex*/, int /*colorCode*/) {}
 };
+
+// ---- overlay option panel (option_panel.cpp, option_panel_form.cpp)
+
+// Page of the panel to show: 0 pixel filters, 1 map overlays, 2 grid.
+extern int PANELOPTION;
+// Entry points of the file-content window's settings menu.
+void plot_setpixfiters();
+void plot_setmapadding();
+void plot_setgridadding();
+// Creates the panel when needed, pops it up and shows page PANELOPTION loaded.
+void draw_option_panel();
+void HDF_setpxfiliterexit();
+void HDF_destroysetpixfilter();
+// Colour menus of the panel set to a colour code (a code not offered shows "Black").
+void set_menu23(int colorCode);
+void set_menu24(int colorCode);
+void set_menu25(int colorCode);
+void set_menu26(int colorCode);
+void set_menu27(int colorCode);
+void set_menu28(int colorCode);
+void set_menu29(int colorCode);
+void set_menu30(int colorCode);
+void set_menu31(int colorCode);
+void set_river_toggles();
+// Hides the towns toggle (and turns city marks off) when the maps directory lacks the
+// towns file.
+void unmap_toggleButton36();
+// Builds a new panel and returns its top widget.
+typedef struct _WidgetRec *Widget;
+Widget create_HDF_set_pixel_filters();
+namespace gryvane {
+// The colour codes of the panel's colour menus in entry order, and the entry of a code
+// (the "Black" entry for a code not offered).
+extern const int PANEL_COLOR_CODES[15];
+int panel_color_entry(int colorCode);
+// Steps of showing page `page` on a panel: pages, title, toggles, menus and fields.
+void load_option_panel_page(OverlayPanelView *view, int page);
+}  // namespace gryvane
 
 namespace gryvane {
 // The panel in front of the setting operations; null while no panel exists (the
@@ -209,11 +253,6 @@ void bytvec_short(int x0, int y0, int x1, int y1, uint16_t *picture, int width, 
 void bytsigne_short(int symbol, double cosine, double sine, int sx, int sy, int *x, int *y,
                     double size, uint16_t *picture, int width, int height, int value,
                     int value2, int doubleWidth);
-
-// The overlay option panel on its pixel-filter, map-overlay or grid page.
-void plot_setpixfiters();
-void plot_setmapadding();
-void plot_setgridadding();
 
 // Draws a text with the stroke font into a 16-bit picture of width x height.
 void bytcara_short(const char *text, double angle, int x, int y, double size, uint16_t *picture,
