@@ -97,7 +97,7 @@ struct ScaleLabel;
 unsigned long histogram_pixmap(Widget drawing, const std::vector<uint16_t> &picture, int w,
                                int h, const std::vector<ScaleLabel> &labels);
 // Area of the view box x0..x1, y0..y1 (window pixels): the histogram of its rows read again
-// from the file, and the text of the area label (empty when the file cannot be opened).
+// from the file, and the text of the area label.
 std::string modis_stretch_area(int x0, int y0, int x1, int y1);
 }  // namespace gryvane
 void Draw_radial();

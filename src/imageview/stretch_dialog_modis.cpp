@@ -77,6 +77,7 @@ void set_cutoff_fields(HDF_set_stretch_MODISContextRec *ctx, const char *low, co
 
 Widget create_HDF_set_stretch_MODIS() {
     using namespace gryvane;
+    if (!UxTopLevel) return nullptr;  // no toolkit: no window
     auto *ctx = new_context_record<HDF_set_stretch_MODISContextRec>();
     UxHDF_set_stretch_MODISContext = ctx;
     Widget top = create_form_top("HDF_set_stretch_MODIS", xmBulletinBoardWidgetClass, 420, 200,
@@ -244,19 +245,20 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
 
     const int e = HDFFILE.current;
     const bool sds = e >= 0 && e < CONTENT_SLOTS && HDFFILE.kind[e] == KIND_SDS;
-    const int32_t sd = SDSTART(HDFFileName, DFACC_READ);
-    if (sd == -1) return std::string();
-    int32_t gridW = 0, gridH = 0, dataW = 0, dataH = 0;
-    double px = 0, py = 0;
-    set_onekm_geometry(&gridW, &gridH, &px, &py);
-    if (sds) get_sdsslicesizebyindex(HDFFileName, e, sd, HDFFILE.index[e], &dataW, &dataH);
     row0 = std::max(row0, 0);
     col0 = std::max(col0, 0);
-    auto scaled = [](int v, double factor) { return float_to_int<int>(v * factor + 0.5); };
-    if (gridH > 0 && gridW > 0) {
-        const double fy = double(dataH) / gridH, fx = double(dataW) / gridW;
-        row0 = scaled(row0, fy), row1 = scaled(row1, fy);
-        col0 = scaled(col0, fx), col1 = scaled(col1, fx);
+    const int32_t sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd != -1) {
+        int32_t gridW = 0, gridH = 0, dataW = 0, dataH = 0;
+        double px = 0, py = 0;
+        set_onekm_geometry(&gridW, &gridH, &px, &py);
+        if (sds) get_sdsslicesizebyindex(HDFFileName, e, sd, HDFFILE.index[e], &dataW, &dataH);
+        auto scaled = [](int v, double factor) { return float_to_int<int>(v * factor + 0.5); };
+        if (gridH > 0 && gridW > 0) {
+            const double fy = double(dataH) / gridH, fx = double(dataW) / gridW;
+            row0 = scaled(row0, fy), row1 = scaled(row1, fy);
+            col0 = scaled(col0, fx), col1 = scaled(col1, fx);
+        }
     }
     char text[128];
     if (code == 30)
@@ -265,6 +267,7 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
     else
         std::snprintf(text, sizeof text, "lat:(%.2f,%.2f) lon:(%.2f,%.2f)", latLow, latHigh,
                       lonLeft, lonRight);
+    if (sd == -1) return text;
     int32_t index[6];
     if (sds && compute_sizefromindex(index)) {
         int32_t w = 0, h = 0, type = 0, size = 0;

@@ -199,7 +199,10 @@ Widget _Ux_create_HDF_color_scale_label() {
     return top;
 }
 
-Widget create_HDF_color_scale_label() { return _Ux_create_HDF_color_scale_label(); }
+Widget create_HDF_color_scale_label() {
+    if (!UxTopLevel) return nullptr;  // no toolkit: no window
+    return _Ux_create_HDF_color_scale_label();
+}
 
 void HDF_color_scale_label_first_shown(Widget top) {
     setwindowcolormap(0, XtParent(top), nullptr);

@@ -336,4 +336,7 @@ Widget _Ux_create_HDF_set_pixel_filters() {
     return top;
 }
 
-Widget create_HDF_set_pixel_filters() { return _Ux_create_HDF_set_pixel_filters(); }
+Widget create_HDF_set_pixel_filters() {
+    if (!UxTopLevel) return nullptr;  // no toolkit: no window
+    return _Ux_create_HDF_set_pixel_filters();
+}

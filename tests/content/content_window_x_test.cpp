@@ -16,6 +16,7 @@
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
+#include "overlay/overlay.h"
 #include "content/content_fixture.h"
 #include "support/hdf_fixtures.h"
 #include "support/motif_readback.h"
@@ -312,8 +313,6 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
     } calls[] = {
         {FC_menu4_p2_b5, "HDF_SendTozelmar2MRGB(0)"},
         {FC_menu4_p1_b11, "Ze_setreprojection"},
-        {FC_menu4_p4_b5, "plot_setgridadding"},
-        {FC_menu4_p7_b12, "modis_rgb_mode(2,1)"},
         {FC_menu4_p5_b6, "User_build_RGB"},
     };
     for (const auto &c : calls) {
@@ -332,6 +331,16 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
     EXPECT_EQ(W_zelmarstate[0].shown, 1);
     if (W_zelmarstate[0].created) XtDestroyWidget(XtParent(W_zelmarstate[0].widget));
     EXPECT_EQ(W_zelmarstate[0].created, 0);
+    // "    Log (Desert)" chooses log mode with its ranges.
+    XtCallCallbacks(record->entry[FC_menu4_p7_b12], XmNactivateCallback, nullptr);
+    EXPECT_EQ(RGBSHIFT.mode, 1);
+    EXPECT_EQ(RGBSHIFT.log[0], 6.0f);
+    EXPECT_EQ(RGBSHIFT.log[1], 8.2f);
+    // "Set grid addings..." opens the option panel on its grid page.
+    XtCallCallbacks(record->entry[FC_menu4_p4_b5], XmNactivateCallback, nullptr);
+    EXPECT_EQ(Drawing_window[SLOT_OVERLAY].shown, 1);
+    EXPECT_EQ(PANELOPTION, 2);
+    EXPECT_EQ(UxHDF_file_contentContext, record);
     // The export entries open the Export Data dialog; here only their wiring is checked.
     for (int e : {FC_menu37_p4_b4, FC_menu37_p3_b1})
         EXPECT_EQ(XtHasCallbacks(record->entry[e], XmNactivateCallback), XtCallbackHasSome)

@@ -230,18 +230,22 @@ TEST_F(DataSetPlot, OpenersKeepTheActionAndTheDoubleClickRepeatsIt) {
         {HDF_MODIS_ICEWATER_createCom, 8, "HDF_MODIS_ICEWATER_create"},
     };
     RGBSHIFT.panel_shown = 1;
+    content.toggles[FC_toggleButton48] = true;
     LASTACTION = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.creator);
         gryvane::clear_noted_calls();
+        content.labels.erase(FC_label77);
         c.open();
         EXPECT_EQ(LASTACTION, c.action);
-        EXPECT_EQ(gryvane::noted_calls(),
-                  (std::vector<std::string>{c.creator, "HDF_MODIS_image_enhance"}))
+        EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{c.creator});
+        EXPECT_EQ(content.labels.count(FC_label77), 1u)
             << "a new kind of window refreshes the open enhancement panel";
         gryvane::clear_noted_calls();
+        content.labels.erase(FC_label77);
         c.open();
         EXPECT_EQ(gryvane::noted_calls(), std::vector<std::string>{c.creator});
+        EXPECT_EQ(content.labels.count(FC_label77), 0u);
         // The double click calls the creator alone, as a read, and keeps the action.
         gryvane::clear_noted_calls();
         Plot_ApplyActionDCLICK();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/forms.h"
 #include "app/journal.h"
 #include "content/content.h"
 #include "fake_view.h"
@@ -183,7 +184,7 @@ TEST_F(ScalingTest, BrightnessRebuildsAShownModisWindowByItsType) {
     EXPECT_FALSE(gryvane_test::file_exists(settings_file("Brightness")));
     EXPECT_FLOAT_EQ(MISC_OPTIONS.brightness, -10.0f);
     EXPECT_TRUE(gryvane::noted_calls().empty());
-    view.shownSlots.insert(16);
+    Drawing_window[SLOT_MODIS].shown = 1;
     // The derived-product windows are still recorded; the composite is rebuilt from its
     // kept planes (restored into the plane store) and a one-plane image from kept values.
     const char *expected[6] = {"", "", "HDF_MODIS_thermal_createdoit",
@@ -205,6 +206,7 @@ TEST_F(ScalingTest, BrightnessRebuildsAShownModisWindowByItsType) {
     }
     EXPECT_EQ(AUTOCOLORSTR.width, 3) << "the kept red plane was stored again";
     setup_WINDOWKEEPTRACK(0, 0, 0, 0);
+    Drawing_window[SLOT_MODIS].shown = 0;
 }
 
 TEST_F(ScalingTest, PixelInterpolationToggleIsSavedAndShownOnlyWithLatLon) {

@@ -10,7 +10,9 @@
 #include "imageview/imageview.h"
 #include "imageview/stretch_logic.h"
 #include "imageview/typed_buffers.h"
+#include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "proj/proj.h"
 #include "support/motif_readback.h"
 #include "support/xvfb.h"
 
@@ -172,6 +174,22 @@ TEST_F(ModisStretch, ApplyMouseAndBoxRules) {
     EXPECT_EQ(gryvane::modis_stretch_value_text(4000000000.0), "4000000000");
     WINDOWKEEPTRACK.number_type = 22;
     EXPECT_EQ(gryvane::modis_stretch_value_text(12.7), "12");
+}
+
+TEST_F(ModisStretch, AreaLabelByTheViewsProjection) {
+    // A linear view of 0.1 degree pixels from 10 E, 40 N, 100 rows; a no-projection view of
+    // one source pixel per window pixel. No file is open: the histogram stays.
+    HDFFileName[0] = '\0';
+    TOWOMOD.requestedBox[0] = 10, TOWOMOD.requestedBox[2] = 40;
+    TOWOMOD.xScale = TOWOMOD.yScale = 0.1;
+    TOWOMOD.imageHeight = 100;
+    paramsTO.code = paramsTOBE.code = 28;
+    EXPECT_EQ(gryvane::modis_stretch_area(10, 20, 50, 60), "lat:(43.90,47.90) lon:(11.00,15.00)");
+    EXPECT_EQ(paramsTO.code, 28);
+    TOWOMOD.xScale = TOWOMOD.yScale = 1;
+    paramsTO.code = paramsTOBE.code = 30;
+    EXPECT_EQ(gryvane::modis_stretch_area(10, 20, 50, 60), "(line: 20 to 60 Column: 10 to 50)");
+    EXPECT_EQ(HISTOM.bins, nullptr);
 }
 
 TEST_F(ModisStretch, DialogShowsEmptyCutOffsAndTheHistogramRange) {

@@ -255,6 +255,8 @@ TEST_F(ModisWindowX, OnePlaneWindowRedrawsFromKeptValuesWithoutTheFile) {
     WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
 
     HDF_MODIS_oneplane_create();
+    // The contrast-stretch dialog opens with the window: closed, it covers no drawing read.
+    HDF_stretchexitM();
     pump_toolkit();
     XSync(display, False);
     pump_toolkit();

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/journal.h"
 #include "granule_fixture.h"
+#include "content/fake_view.h"
 #include "modis/modis.h"
 #include "modis/rgb.h"
 
@@ -231,10 +232,10 @@ TEST_F(RgbPlanes, AutomaticStretchWithoutAPassingEntryUsesFiveToNine) {
     for (int c = 1; c <= 3; c++) STORE_BAND(c, 2, 2, value.data(), 1);
     for (int c = 0; c < 3; c++) std::fill(AUTOCOLORSTR.histograms[c], AUTOCOLORSTR.histograms[c] + kBins, 0);
     uint8_t *r = nullptr, *g = nullptr, *b = nullptr;
-    gryvane::record_calls(true);
-    gryvane::clear_noted_calls();
+    content_test::FakeView editors;
+    gryvane::set_content_view(&editors);
     COMPUTE_FINAL_BANDS(&r, &g, &b);
-    gryvane::record_calls(false);
+    gryvane::set_content_view(nullptr);
     for (int k = 0; k < 3; k++) {
         EXPECT_FLOAT_EQ(AUTOCOLORSTR.values[2 * k], 5.0f);
         EXPECT_FLOAT_EQ(AUTOCOLORSTR.values[2 * k + 1], 9.0f);
@@ -247,8 +248,10 @@ TEST_F(RgbPlanes, AutomaticStretchWithoutAPassingEntryUsesFiveToNine) {
     EXPECT_EQ(g[1], 255);
     EXPECT_EQ(b[2], 1);    // 0 is the background: the dummy background
     EXPECT_EQ(r[0], g[0]);
-    EXPECT_EQ(gryvane::noted_calls(),
-              std::vector<std::string>{"set_enhance_editors(5.000000 9.000000)"});
+    // The chosen ranges are shown in the enhancement panel's editors.
+    EXPECT_EQ(editors.texts[FC_text51], "5.0");
+    EXPECT_EQ(editors.texts[FC_text39], "9.0");
+    EXPECT_EQ(editors.texts[FC_text50], "9.0");
     std::free(r), std::free(g), std::free(b);
 }
 
