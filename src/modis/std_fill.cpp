@@ -452,7 +452,3 @@ int coarsestdprojectiondirect(int, int) {
 uint16_t *gryvane::empty_index_map(int64_t cells) { return empty_map(cells); }
 
 bool gryvane::allocate_projection_maps(const char *tag) { return allocate_output_maps(tag, false); }
-
-void gryvane::plain_staging_lookup(const IndexMapGrid &s, bool bottomUp) {
-    staging_lookup(s, plain_inverse, bottomUp, TOWOMOD.extents[6], TOWOMOD.extents[4]);
-}

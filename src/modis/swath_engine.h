@@ -59,9 +59,6 @@ uint16_t *empty_index_map(int64_t cells);
 // The output maps of a map projection, empty; on failure "No memory space!!" with the
 // tag's console line, no maps and no retry list.
 bool allocate_projection_maps(const char *tag);
-// Every output pixel looked up in the staging grid through the plain inverse of the
-// output projection (rows bottom-up when asked).
-void plain_staging_lookup(const IndexMapGrid &staging, bool bottomUp);
 }  // namespace gryvane
 
 // Auto-crop of polar granules, in output projection units.
