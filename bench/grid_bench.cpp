@@ -70,6 +70,7 @@ struct Case {
     const char *grid;   // HDF-EOS grid
     const char *field;  // its data set: the column index of each cell
     const char *projection;
+    const char *sourceSrs;  // given to gdalwarp where it cannot read the grid's own
     double lat0, lon0;  // centre of the azimuthal maps
     double box[4];      // lon min, lon max, lat min, lat max
     int width, height;
@@ -95,9 +96,11 @@ int main() {
     figure("inputs_written", now() - t0, "s");
 
     const Case cases[] = {
-        {"tile_linear_3200x2000", "tile.hdf", "Sin", "col", "LINEAR", 0, 0, {0, 13.0541, 30, 40}, 3200, 2000},
-        {"tile_laea_2400x2400", "tile.hdf", "Sin", "col", "LAMBERT", 35, 6.5, {0, 13.0541, 30, 40}, 2400, 2400},
-        {"ease_laea_1000x1000", "ease.hdf", "Northern Hemisphere", "col", "LAMBERT", 90, 0, {-180, 180, 30, 90}, 1000, 1000},
+        {"tile_linear_3200x2000", "tile.hdf", "Sin", "col", "LINEAR", "", 0, 0, {0, 13.0541, 30, 40}, 3200, 2000},
+        {"tile_laea_2400x2400", "tile.hdf", "Sin", "col", "LAMBERT", "", 35, 6.5, {0, 13.0541, 30, 40}, 2400, 2400},
+        // GDAL takes this grid's centre latitude for radians: its projection goes by hand.
+        {"ease_laea_1000x1000", "ease.hdf", "Northern Hemisphere", "col", "LAMBERT",
+         "+proj=laea +lat_0=90 +lon_0=0 +R=6371228 +units=m +no_defs", 90, 0, {-180, 180, 30, 90}, 1000, 1000},
     };
     bench::load_figure("grid", "start");
     int rc = 0;
@@ -146,10 +149,12 @@ int main() {
         std::snprintf(te[3], sizeof te[3], "%.6f", a.tieY + a.scaleY / 2);
         const std::string theirs = dir + "/" + c.name + "_gdal.tif";
         const std::string sub = "HDF4_EOS:EOS_GRID:\"" + dir + "/" + c.file + "\":" + c.grid + ":" + c.field;
-        const Run peer = spawn({"gdalwarp", "-q", "-overwrite", "-r", "near", "-multi", "-wo",
-                                "NUM_THREADS=ALL_CPUS", "-t_srs", srs, "-te", te[0], te[1], te[2],
-                                te[3], "-ts", std::to_string(a.width), std::to_string(a.height),
-                                "-dstnodata", "0", sub, theirs});
+        std::vector<std::string> args = {"gdalwarp", "-q", "-overwrite", "-r", "near", "-multi", "-wo",
+                                         "NUM_THREADS=ALL_CPUS", "-t_srs", srs, "-te", te[0], te[1],
+                                         te[2], te[3], "-ts", std::to_string(a.width),
+                                         std::to_string(a.height), "-dstnodata", "0", sub, theirs};
+        if (*c.sourceSrs) args.insert(args.begin() + 1, {"-s_srs", c.sourceSrs});
+        const Run peer = spawn(args);
         Image b;
         if (!peer.ok || !read_image(theirs, &b, false) || b.width != a.width || b.height != a.height) {
             std::fprintf(stderr, "grid_bench: %s: gdalwarp failed\n", c.name);

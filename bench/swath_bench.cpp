@@ -1,7 +1,11 @@
 // Benchmark of the swath reprojection on a synthetic MODIS-like granule: map build and
 // per-band resampling in LINEAR and LAEA, nearest and bilinear, against gdalwarp -geoloc
-// on the same swath and grid. Run through bench/run swath.
+// and pyresample (k-d tree nearest, EWA) on the same swath and grid, with every thread and
+// on one; the maps' agreement with the nearest source pixel of every output cell. Run
+// through bench/run swath.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,23 +73,20 @@ const char *kSphere =
     "GEOGCS[\"Sphere\",DATUM[\"Sphere\",SPHEROID[\"Sphere\",6370997,0]],"
     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
-// The swath for gdalwarp at `scale` data pixels per 1 km pixel: geolocation at pixel
-// centres, one data band and the source row and column as two float bands, written a row
-// at a time.
+// The swath for the peers at `scale` data pixels per 1 km pixel: geolocation at pixel
+// centres and one data band, written a row at a time.
 bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band, int scale) {
     const int W = kWidth * scale, H = kHeight * scale;
-    const char *names[4] = {"lat.raw", "lon.raw", "rows.raw", "cols.raw"};
-    FILE *f[4] = {};
+    const char *names[2] = {"lat.raw", "lon.raw"};
+    FILE *f[2] = {};
     bool ok = true;
-    for (int k = 0; k < 4; k++) ok = (f[k] = std::fopen((dir + "/" + names[k]).c_str(), "wb")) && ok;
-    std::vector<float> row[4];
+    for (int k = 0; k < 2; k++) ok = (f[k] = std::fopen((dir + "/" + names[k]).c_str(), "wb")) && ok;
+    std::vector<float> row[2];
     for (std::vector<float> &v : row) v.resize((size_t)W);
     for (int r = 0; ok && r < H; r++) {
-        for (int c = 0; c < W; c++) {
+        for (int c = 0; c < W; c++)
             swath_point((r + 0.5) / scale, (c + 0.5) / scale, &row[0][c], &row[1][c]);
-            row[2][c] = (float)r, row[3][c] = (float)c;
-        }
-        for (int k = 0; k < 4; k++) ok = ok && std::fwrite(row[k].data(), 4, (size_t)W, f[k]) == (size_t)W;
+        for (int k = 0; k < 2; k++) ok = ok && std::fwrite(row[k].data(), 4, (size_t)W, f[k]) == (size_t)W;
     }
     for (FILE *x : f)
         if (x) ok = std::fclose(x) == 0 && ok;
@@ -103,31 +104,47 @@ bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band
                             "    <MDI key=\"PIXEL_OFFSET\">0</MDI><MDI key=\"LINE_OFFSET\">0</MDI>\n" +
                             "    <MDI key=\"PIXEL_STEP\">1</MDI><MDI key=\"LINE_STEP\">1</MDI>\n  </Metadata>\n";
     const std::string data = head + geo + raw_band("band.raw", "UInt16", 2, 1, W) + "</VRTDataset>\n";
-    const std::string index = head + geo + raw_band("rows.raw", "Float32", 4, 1, W) +
-                              raw_band("cols.raw", "Float32", 4, 2, W) + "</VRTDataset>\n";
-    return write_file(dir + "/swath.vrt", data.data(), data.size()) &&
-           write_file(dir + "/index.vrt", index.data(), index.size());
+    return write_file(dir + "/swath.vrt", data.data(), data.size());
 }
 
-// Wall time of one gdalwarp run; negative when it failed.
-double gdalwarp(const std::vector<std::string> &args) {
+// Wall time of one run of argv[0] (output to `out`, else /dev/null; with `oneThread`,
+// OpenMP held to one thread); negative when it failed.
+double timed_run(std::vector<std::string> all, const std::string &out = "/dev/null",
+                 bool oneThread = false) {
     std::vector<char *> argv;
-    std::vector<std::string> all = {"gdalwarp"};
-    all.insert(all.end(), args.begin(), args.end());
     for (std::string &a : all) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    std::vector<char *> env;
+    for (char **e = environ; *e; e++)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.push_back(*e);
+    char one[] = "OMP_NUM_THREADS=1";
+    if (oneThread) env.push_back(one);
+    env.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid;
     const double t0 = now();
-    const int rc = posix_spawnp(&pid, "gdalwarp", &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     const double t = now() - t0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+// The value of the line `key: value` of a peer's output; negative when absent.
+double peer_figure(const std::string &path, const char *key) {
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    char line[256];
+    double v = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (!std::strncmp(line, key, n) && line[n] == ':') v = std::atof(line + n + 1);
+    std::fclose(f);
+    return v;
 }
 
 // Bytes of the densified geolocation and index-map files.
@@ -295,6 +312,32 @@ BandTimes time_band(const std::vector<uint16_t> &band, bool bilinear, int furthe
     return {first, t[t.size() / 2]};
 }
 
+// Every thread of this process (the kept workers included) held to the CPU set `mask`.
+void pin_threads(const cpu_set_t &mask) {
+    DIR *d = opendir("/proc/self/task");
+    if (!d) return;
+    while (dirent *t = readdir(d))
+        if (t->d_name[0] != '.') sched_setaffinity((pid_t)std::atol(t->d_name), sizeof mask, &mask);
+    closedir(d);
+}
+
+// Seconds of the whole LAEA nearest job (map build and first band) with every thread of
+// the engine on one core; negative when the build failed.
+double one_core_job(const std::vector<uint16_t> &band, int scale) {
+    cpu_set_t all, one;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return -1;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(sched_getcpu(), 0), &one);
+    pin_threads(one);
+    BILINPIXEL.bilinear = 0;
+    std::free(TOWOMOD.outputBuffer);
+    TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+    const Build b = build_maps(11, scale);
+    const double band1 = b.ok ? one_band(band, false) : 0;
+    pin_threads(all);
+    return b.ok ? b.seconds + band1 : -1;
+}
+
 // `bandsOnly` (a profiling run): the fast map builds and many further bands, nothing else.
 int run(int scale, const std::string &dir, bool bandsOnly) {
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
@@ -374,7 +417,7 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
     figure(name, (double)temporary_bytes(), "bytes");
 
-    // gdalwarp on the same swath and LAEA grid, pixel centres on our sample corners.
+    // The peers on the same swath and LAEA grid, pixel centres on our sample corners.
     BILINPIXEL.bilinear = 0;
     build_maps(11, scale);
     if (!write_gdal_inputs(dir, band, scale)) {
@@ -390,61 +433,107 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
     std::snprintf(te[3], 32, "%.6f", e[4] - 0.5 / ys + kOutH / ys);
     std::snprintf(srs, sizeof srs, "+proj=laea +lat_0=%.10g +lon_0=%.10g +R=6370997 +units=m +no_defs",
                   paramsTO.centreLat, paramsTO.centreLon);
-    auto warp = [&](const char *method, const std::string &in, const std::string &out) {
+    auto warp = [&](const char *method, bool threads, const std::string &in, const std::string &out) {
         std::remove(out.c_str());
-        return gdalwarp({"-q", "-geoloc", "-r", method, "-t_srs", srs, "-te", te[0], te[1], te[2], te[3],
-                         "-ts", std::to_string(kOutW), std::to_string(kOutH), "-dstnodata", "-1",
-                         "-of", "ENVI", in, out});
+        std::vector<std::string> args = {"gdalwarp", "-q", "-geoloc", "-r", method, "-t_srs", srs,
+                                         "-te", te[0], te[1], te[2], te[3], "-ts", std::to_string(kOutW),
+                                         std::to_string(kOutH), "-dstnodata", "-1", "-of", "ENVI", in, out};
+        if (threads) args.insert(args.begin() + 1, {"-multi", "-wo", "NUM_THREADS=ALL_CPUS"});
+        return timed_run(args);
     };
-    const double near = warp("near", dir + "/swath.vrt", dir + "/near.img");
-    const double bil = warp("bilinear", dir + "/swath.vrt", dir + "/bilinear.img");
-    std::snprintf(name, sizeof name, "%s_gdalwarp_near", label);
-    figure(name, near, "s");
-    std::snprintf(name, sizeof name, "%s_gdalwarp_bilinear", label);
-    figure(name, bil, "s");
-    // Agreement: source row and column warped by gdalwarp against our maps.
-    if (warp("near", dir + "/index.vrt", dir + "/index.img") > 0) {
-        std::vector<float> idx((size_t)2 * kOutW * kOutH);
-        FILE *f = std::fopen((dir + "/index.img").c_str(), "rb");
-        const bool ok = f && std::fread(idx.data(), 4, idx.size(), f) == idx.size();
+    const double near = warp("near", true, dir + "/swath.vrt", dir + "/near.img");
+    const double nearOne = warp("near", false, dir + "/swath.vrt", dir + "/near.img");
+    const double bil = warp("bilinear", true, dir + "/swath.vrt", dir + "/bilinear.img");
+    auto labelled = [&](const char *what, double v, const char *unit) {
+        std::snprintf(name, sizeof name, "%s_%s", label, what);
+        figure(name, v, unit);
+    };
+    labelled("gdalwarp_near", near, "s");
+    labelled("gdalwarp_near_one_thread", nearOne, "s");
+    labelled("gdalwarp_bilinear", bil, "s");
+
+    // pyresample: k-d tree nearest and EWA, and the nearest source pixel of every cell.
+    const int perScan = 10 * scale;
+    const double radius = 3000.0 / scale;  // past the widest pixel at the swath's edge
+    std::vector<std::string> py = {"/usr/bin/python3", GRYVANE_PYRESAMPLE_PEER, dir,
+                                   std::to_string(kWidth * scale), std::to_string(kHeight * scale),
+                                   std::to_string(perScan), srs, te[0], te[1], te[2], te[3],
+                                   std::to_string(kOutW), std::to_string(kOutH), std::to_string(radius)};
+    std::remove((dir + "/nearest.raw").c_str());
+    const std::string peerOut = dir + "/peer.txt";
+    double pyNear = -1, pyNearOne = -1, pyEwa = -1;
+    if (timed_run(py, peerOut) > 0) {
+        pyNear = peer_figure(peerOut, "pyresample_nearest");
+        pyEwa = peer_figure(peerOut, "pyresample_ewa");
+    }
+    py.push_back("one");
+    if (timed_run(py, peerOut, true) > 0) pyNearOne = peer_figure(peerOut, "pyresample_nearest_one_thread");
+    std::remove(peerOut.c_str());
+    labelled("pyresample_nearest", pyNear, "s");
+    labelled("pyresample_nearest_one_thread", pyNearOne, "s");
+    labelled("pyresample_ewa", pyEwa, "s");
+
+    // Agreement of our maps with the nearest source pixel, over the cells whose nearest
+    // pixel lies inside the swath (not on its border rows or columns).
+    {
+        const long W = kWidth * scale, H = kHeight * scale;
+        std::vector<int32_t> ref((size_t)kOutW * kOutH, -1);
+        FILE *f = std::fopen((dir + "/nearest.raw").c_str(), "rb");
+        const bool ok = f && std::fread(ref.data(), 4, ref.size(), f) == ref.size();
         if (f) std::fclose(f);
         if (ok) {
-            long inside = 0, match = 0, holes = 0;
+            long inside = 0, within = 0, exact = 0, holes = 0, otherScan = 0;
             get_IMAGEREFI(0, 0);
             for (int r = 0; r < TOWOMOD.gridHeight && r < kOutH; r++) {
                 if (!get_IMAGEREFI(1, r)) break;
                 const long k = kOutH - 1 - r;
                 for (int c = 0; c < kOutW && c < TOWOMOD.gridWidth; c++) {
-                    const float gr = idx[k * kOutW + c], gc = idx[(size_t)kOutW * kOutH + k * kOutW + c];
-                    if (gr < 0) continue;
+                    const long s = ref[k * kOutW + c];
+                    const long gr = s / W, gc = s % W;
+                    if (s < 0 || gr < 1 || gr > H - 2 || gc < 1 || gc > W - 2) continue;
                     inside++;
-                    int i = TOWOMOD.curREFI[c], j = TOWOMOD.curREFJ[c];
+                    long i = TOWOMOD.curREFI[c], j = TOWOMOD.curREFJ[c];
                     if (i == 65535) {
                         holes++;
                         continue;
                     }
                     if (i > 32767 || j > 32767) i = i ? 65536 - i : 0, j = j ? 65536 - j : 0;
-                    if (std::fabs(i - gr) <= 1 && std::fabs(j - gc) <= 1) match++;
+                    if (std::labs(i - gr) <= 1 && std::labs(j - gc) <= 1) within++;
+                    // A pixel of the next or the previous scan, where the scans overlap.
+                    else if (std::labs(j - gc) <= 1 && std::labs(i - gr) <= 10 * scale + 1) otherScan++;
+                    if (i == gr && j == gc) exact++;
                 }
             }
-            std::snprintf(name, sizeof name, "%s_agreement_within_1_pixel", label);
-            figure(name, inside ? 100.0 * match / inside : 0, "%");
-            std::snprintf(name, sizeof name, "%s_holes_inside_footprint", label);
-            figure(name, (double)holes, "cells");
+            labelled("cells_inside_swath", (double)inside, "cells");
+            labelled("agreement_with_nearest_within_1_pixel", inside ? 100.0 * within / inside : 0, "%");
+            labelled("agreement_with_nearest_exact", inside ? 100.0 * exact / inside : 0, "%");
+            labelled("pixel_of_a_neighbouring_scan", inside ? 100.0 * otherScan / inside : 0, "%");
+            labelled("holes_inside_swath", (double)holes, "cells");
+        } else {
+            std::printf("%s nearest reference: not written (/usr/bin/python3 with python3-pyresample)\n", label);
         }
     }
-    for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw"})
+    for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw"})
         std::remove((dir + "/" + n).c_str());
-    // The goals are judged at 1 km (the last run); the finer ones report theirs.
-    const bool km = scale == 1;
-    if (near > 0) {
-        std::snprintf(name, sizeof name, "%s_ratio_near", label);
-        figure(km ? "ratio_vs_gdalwarp_near" : name, near / ours[0], "");
-    }
-    if (bil > 0) {
-        std::snprintf(name, sizeof name, "%s_ratio_bilinear", label);
-        figure(km ? "ratio_vs_gdalwarp_bilinear" : name, bil / ours[1], "");
-    }
+
+    // Our whole job (map build and first band, LAEA nearest) on one core.
+    const double oneThread = one_core_job(band, scale);
+    labelled("laea_near_one_thread", oneThread, "s");
+
+    // The goals are judged at 1 km (the last run); the finer ones report theirs with the
+    // resolution in front.
+    auto ratio = [&](const char *what, double peer, double our) {
+        if (peer <= 0 || our <= 0) return;
+        std::snprintf(name, sizeof name, "%s%s%s", scale == 1 ? "" : label, scale == 1 ? "" : "_", what);
+        figure(name, peer / our, "");
+    };
+    ratio("ratio_vs_gdalwarp_near", near, ours[0]);
+    ratio("ratio_vs_gdalwarp_bilinear", bil, ours[1]);
+    ratio("ratio_vs_pyresample_nearest", pyNear, ours[0]);
+    ratio("ratio_vs_pyresample_ewa", pyEwa, ours[0]);
+    ratio("ratio_vs_gdalwarp_near_one_thread", nearOne, oneThread);
+    ratio("ratio_vs_pyresample_nearest_one_thread", pyNearOne, oneThread);
+    ratio("ratio_vs_pyresample_ewa_one_thread", pyEwa, oneThread);
     return rc;
 }
 
@@ -457,9 +546,9 @@ int main(int argc, char **argv) {
     const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 && !std::strcmp(argv[2], "bands")) : bench::run_each(argv[0], {"2", "4", "1"});
     destroy_tmp_files(1, 0);
     gryvane::remove_run_tmp_dir();
-    for (const char *n : {"lat.raw", "lon.raw", "rows.raw", "cols.raw", "band.raw", "lat.vrt", "lon.vrt",
-                          "swath.vrt", "index.vrt", "near.img", "near.hdr", "bilinear.img", "bilinear.hdr",
-                          "index.img", "index.hdr", "near.img.aux.xml", "bilinear.img.aux.xml", "index.img.aux.xml"})
+    for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw", "peer.txt", "lat.vrt", "lon.vrt",
+                          "swath.vrt", "near.img", "near.hdr", "bilinear.img", "bilinear.hdr",
+                          "near.img.aux.xml", "bilinear.img.aux.xml"})
         std::remove((dir + "/" + n).c_str());
     rmdir(dir.c_str());
     return rc;
