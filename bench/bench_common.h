@@ -109,27 +109,34 @@ inline int run_each(char *self, std::initializer_list<const char *> args) {
     return rc;
 }
 
-// Exit status of a program run with argv (output to /dev/null unless `quiet` is false)
-// and its wall time.
+// Exit status of a program run with argv (output to /dev/null unless `quiet` is false, or
+// its standard output to the file `out`; `setting`, NAME=VALUE, in its environment) and
+// its wall time.
 struct Run {
     bool ok = false;
     double seconds = 0;
 };
-inline Run spawn(const std::vector<std::string> &args, bool quiet = true) {
+inline Run spawn(const std::vector<std::string> &args, bool quiet = true, const char *out = nullptr,
+                 const char *setting = nullptr) {
     std::vector<std::string> all = args;
     std::vector<char *> argv;
     for (std::string &a : all) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet || out) {
+        posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null",
+                                         out ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     }
     // No display: the batch road only.
+    const size_t name = setting ? std::strcspn(setting, "=") + 1 : 0;
     std::vector<char *> env;
     for (char **e = environ; *e; e++)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && !(setting && !std::strncmp(*e, setting, name)))
+            env.push_back(*e);
+    std::string own = setting ? setting : "";
+    if (setting) env.push_back(&own[0]);
     env.push_back(nullptr);
     pid_t pid;
     const double t0 = now();

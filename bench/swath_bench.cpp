@@ -107,31 +107,12 @@ bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band
     return write_file(dir + "/swath.vrt", data.data(), data.size());
 }
 
-// Wall time of one run of argv[0] (output to `out`, else /dev/null; with `oneThread`,
-// OpenMP held to one thread); negative when it failed.
-double timed_run(std::vector<std::string> all, const std::string &out = "/dev/null",
+// Wall time of one run of argv[0] (output to `out`; with `oneThread`, OpenMP held to one
+// thread); negative when it failed.
+double timed_run(const std::vector<std::string> &args, const std::string &out = "/dev/null",
                  bool oneThread = false) {
-    std::vector<char *> argv;
-    for (std::string &a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<char *> env;
-    for (char **e = environ; *e; e++)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0) env.push_back(*e);
-    char one[] = "OMP_NUM_THREADS=1";
-    if (oneThread) env.push_back(one);
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    const double t0 = now();
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double t = now() - t0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+    const bench::Run r = bench::spawn(args, true, out.c_str(), oneThread ? "OMP_NUM_THREADS=1" : nullptr);
+    return r.ok ? r.seconds : -1;
 }
 
 // The value of the line `key: value` of a peer's output; negative when absent.
