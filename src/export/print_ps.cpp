@@ -38,30 +38,16 @@ std::string now_text() {
     return text;
 }
 
-// A text made safe inside a PostScript string: "(", ")" and "\" escaped, bytes outside
-// printable ASCII (newline kept) as octal escapes.
-std::string ps_string(const char *text) {
+// A text made safe inside a PostScript string: bytes above 126 (and control bytes other
+// than the newline) as octal escapes; with `escapeSyntax`, "(", ")" and "\" escaped too
+// (off for a text whose escapes are already written).
+std::string ps_string(const char *text, bool escapeSyntax = true) {
     std::string s;
     for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        if (*p == '(' || *p == ')' || *p == '\\') {
+        if (escapeSyntax && (*p == '(' || *p == ')' || *p == '\\')) {
             s += '\\';
             s += char(*p);
-        } else if (*p > 126 || (*p < 32 && *p != '\n')) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", *p);
-            s += octal;
-        } else {
-            s += char(*p);
-        }
-    }
-    return s;
-}
-
-// Bytes above 126 of an already escaped text as octal escapes; escapes stay as they are.
-std::string octal_high_bytes(const char *text) {
-    std::string s;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        if (*p > 126) {
+        } else if (*p > 126 || (escapeSyntax && *p < 32 && *p != '\n')) {
             char octal[8];
             std::snprintf(octal, sizeof octal, "\\%03o", *p);
             s += octal;
@@ -284,7 +270,7 @@ void HDF_texte_ps(float x, float y, float angle, int justification, float size,
     std::vector<char> filtered(length * 3 / 2 + 2), escaped(length * 3 + 4);
     filt(text, filtered.data());
     const int codes = chaine_PS(filtered.data(), escaped.data());
-    const std::string body = octal_high_bytes(escaped.data());
+    const std::string body = ps_string(escaped.data(), false);
     static const char *const kShow[3] = {"ls", "cs", "rs"};
     int just = justification >= 0 && justification <= 2 ? justification : 0;
     double px = x, py = y;

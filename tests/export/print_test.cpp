@@ -342,6 +342,17 @@ TEST_F(ImagePrint, TitleMarkupKeepsScriptsTogetherAndSurvivesDeepNesting) {
     ASSERT_TRUE(color_trailer(1));
     const std::string ps = read_file(path);
     EXPECT_NE(ps.find("(2) right neg 0 rm  \n"), std::string::npos) << ps;
+    // A title that starts with a group first moves to its place; bytes above 126 are
+    // octal escapes; a landscape title stands turned on the left edge.
+    ASSERT_TRUE(color_head(1, 1, 21.0f, 29.7f, 0, path.c_str()));
+    HDF_print_title("^{o}C \xe9t\xe9 \\");
+    ASSERT_TRUE(color_trailer(1));
+    const std::string turned = read_file(path);
+    const size_t move = turned.find(" 2 cm 14.85 cm mt\n   90 ro\n");
+    ASSERT_NE(move, std::string::npos) << turned;
+    EXPECT_LT(move, turned.find(" rm \n"));
+    EXPECT_NE(turned.find("\\351t\\351"), std::string::npos) << turned;
+    EXPECT_EQ(gs({"-sDEVICE=nullpage", path}).exitStatus, 0);
     EXPECT_NE(ps.find("\\(km\\)"), std::string::npos);
     EXPECT_NE(ps.find(" 10.5 cm 27.7 cm mt"), std::string::npos);
     EXPECT_EQ(gs({"-sDEVICE=nullpage", path}).exitStatus, 0);
