@@ -222,3 +222,5 @@ void set_menu2(int base);
 // window.
 void set_enhance_editors(float redMin, float redMax, float greenMin, float greenMax,
                          float blueMin, float blueMax);
+// Whether the automatic RGB stretch may take its ranges from a file: always, today.
+int is_AUTOCOLORSTR_file();

@@ -125,6 +125,8 @@ void set_enhance_editors(float redMin, float redMax, float greenMin, float green
     }
 }
 
+int is_AUTOCOLORSTR_file() { return 1; }
+
 void HDF_MODIS_image_enhanceClose() {
     FileContentView *v = gryvane::content_view();
     if (!v) {
