@@ -24,7 +24,7 @@ extern char **environ;
 
 namespace {
 
-constexpr int kClasses = 11;
+constexpr int kClasses = photometer::kPercentClasses;
 
 class Page {
   public:
@@ -39,10 +39,6 @@ class Page {
     std::string text;
 };
 
-int marker_class(float percent) {
-    const float v = percent + 3.5f;
-    return v < 10 ? std::max(0, int(v)) : 10;  // NaN and large values: the top class
-}
 
 // The names of a site's files: "QZ<name><number>_<date>[h<hour>]_[<suffix>].<ext>" with
 // the date's "/" removed.
@@ -213,29 +209,11 @@ void dump_result(float size) {
         l.sy = h / 29.7039f;
     }
 
-    int i1 = 0, i2 = 0;
-    int angstromClasses[kClasses] = {};
-    int waveClasses[12][kClasses] = {};
-    float maxAngstrom = 0, maxAot = 0, angstromTop = 0;
-    if (nw >= 1) {
-        for (int w = 0; w < nw; ++w) {
-            if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[0]) < 0.002f) i1 = w;
-            if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[1]) < 0.002f) i2 = w;
-        }
-        for (int i = 0; i < nm; ++i) {
-            const float *p = photo.aot_percent + i * photo.nb_wavelengths;
-            photo.percent_max[i] = std::max(0.0f, std::max(p[i1], p[i2]));
-            ++angstromClasses[marker_class(photo.percent_max[i])];
-            for (int w = 0; w < nw; ++w) ++waveClasses[w][marker_class(p[w])];
-        }
-        maxAngstrom = photo.angstrom[0];
-        maxAot = photo.aot[0];
-        for (int i = 0; i < nm; ++i) {
-            maxAngstrom = std::max(maxAngstrom, photo.angstrom[i]);
-            for (int w = 0; w < nw; ++w) maxAot = std::max(maxAot, photo.aot[i * photo.nb_wavelengths + w]);
-        }
-        angstromTop = std::min(2.0f, float(int(maxAngstrom / 0.5f + 1)) * 0.5f);
-    }
+    const photometer::MeasurementSummary summary = photometer::summarise_measurements(nm, nw);
+    const int i1 = summary.pair[0], i2 = summary.pair[1];
+    const auto &angstromClasses = summary.angstromClasses;
+    const auto &waveClasses = summary.waveClasses;
+    const float maxAot = summary.maxAot, angstromTop = summary.angstromTop;
     float maxRadius = 0, maxSize = 0;
     if (nr >= 1) {
         maxRadius = photo.radius[0];
@@ -470,7 +448,7 @@ void dump_result(float size) {
             for (int pass = first ? 2 : 1; pass > 0; --pass) {
                 Curve curve(out, 4);
                 for (int i = 0; i < nm; ++i)
-                    if (first || marker_class(photo.percent_max[i]) == c)
+                    if (first || photometer::percent_class(photo.percent_max[i]) == c)
                         curve.pair("%d %g ", photo.times[i], double(photo.angstrom[i]));
                 curve.close();
             }
@@ -485,7 +463,7 @@ void dump_result(float size) {
                 Curve curve(out, 4);
                 for (int i = 0; i < nm; ++i) {
                     const int at = i * photo.nb_wavelengths + w;
-                    if (firstOfWave || marker_class(photo.aot_percent[at]) == c)
+                    if (firstOfWave || photometer::percent_class(photo.aot_percent[at]) == c)
                         curve.pair(" %d %g ", photo.times[i], double(photo.aot[at]));
                 }
                 curve.close();

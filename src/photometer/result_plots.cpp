@@ -15,12 +15,7 @@
 
 namespace {
 
-constexpr int kClasses = 11;
-
-int percent_class(float percent) {
-    const float v = percent + 3.5f;
-    return v < 10 ? std::max(0, int(v)) : 10;  // NaN and large values: the top class
-}
+constexpr int kClasses = photometer::kPercentClasses;
 
 void finish(int window, bool created) {
     if (!created) resize_main(window, 600, 300);
@@ -68,32 +63,11 @@ void plot_result() {
     std::vector<float> x(4096), y(4096);
     const float x0 = -0.21f;
 
-    int ia = 0, ib = 0;
-    int classes6[kClasses] = {};
-    int classes7[12][kClasses] = {};
-    float ymax6 = 0, ymax7 = 0;
-    if (nw > 0) {
-        for (int w = 0; w < nw; ++w) {
-            if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[0]) < 0.002f) ia = w;
-            if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[1]) < 0.002f) ib = w;
-        }
-        for (int m = 0; m < nm; ++m) {
-            const float *p = photo.aot_percent + m * photo.nb_wavelengths;
-            photo.percent_max[m] = std::max(0.0f, std::max(p[ia], p[ib]));
-            ++classes6[percent_class(photo.percent_max[m])];
-        }
-        ymax6 = photo.angstrom[0];
-        ymax7 = photo.aot[0];
-        for (int m = 0; m < nm; ++m) {
-            ymax6 = std::max(ymax6, photo.angstrom[m]);
-            for (int w = 0; w < nw; ++w) {
-                ymax7 = std::max(ymax7, photo.aot[m * photo.nb_wavelengths + w]);
-                ++classes7[w][percent_class(photo.aot_percent[m * photo.nb_wavelengths + w])];
-            }
-        }
-        ymax6 = 0.5f * float(int(ymax6 / 0.5f + 1));
-        if (ymax6 > 2.0f) ymax6 = 2.0f;
-    }
+    const photometer::MeasurementSummary summary = photometer::summarise_measurements(nm, nw);
+    const int ia = summary.pair[0], ib = summary.pair[1];
+    const auto &classes6 = summary.angstromClasses;
+    const auto &classes7 = summary.waveClasses;
+    const float ymax6 = summary.angstromTop, ymax7 = summary.maxAot;
     float rmax = 0, vmax = 0;
     if (nr > 0) {
         rmax = photo.radius[0];
@@ -115,7 +89,7 @@ void plot_result() {
             if (!classes6[s]) continue;
             int n = 0;
             for (int m = 0; m < nm; ++m) {
-                if (!firstClass && percent_class(photo.percent_max[m]) != s) continue;
+                if (!firstClass && photometer::percent_class(photo.percent_max[m]) != s) continue;
                 x[size_t(n)] = float(photo.times[m]);
                 y[size_t(n)] = photo.angstrom[m];
                 ++n;
@@ -156,7 +130,7 @@ void plot_result() {
                 int n = 0;
                 for (int m = 0; m < nm; ++m) {
                     const int at = m * photo.nb_wavelengths + w;
-                    if (!firstOfWave && percent_class(photo.aot_percent[at]) != s) continue;
+                    if (!firstOfWave && photometer::percent_class(photo.aot_percent[at]) != s) continue;
                     x[size_t(n)] = float(photo.times[m]);
                     y[size_t(n)] = photo.aot[at];
                     ++n;

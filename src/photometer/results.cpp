@@ -569,3 +569,36 @@ void QIMO_KurvexOutputs() {
 void QIMO_Kurvexplots() {
     PARAM.kurvex_plots = gryvane::browser_fields().toggle(BrowserToggle::kurvex_plots);
 }
+
+namespace photometer {
+
+int percent_class(float percent) {
+    const float v = percent + 3.5f;
+    return v < 10 ? std::max(0, int(v)) : 10;  // NaN and large values: the top class
+}
+
+MeasurementSummary summarise_measurements(int nm, int nw) {
+    MeasurementSummary s;
+    if (nw < 1 || nm < 1) return s;
+    int &i1 = s.pair[0], &i2 = s.pair[1];
+    for (int w = 0; w < nw; ++w) {
+        if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[0]) < 0.002f) i1 = w;
+        if (std::fabs(photo.wavelengths[w] - photo.angstrom_wl[1]) < 0.002f) i2 = w;
+    }
+    float maxAngstrom = photo.angstrom[0];
+    s.maxAot = photo.aot[0];
+    for (int i = 0; i < nm; ++i) {
+        const float *p = photo.aot_percent + i * photo.nb_wavelengths;
+        photo.percent_max[i] = std::max(0.0f, std::max(p[i1], p[i2]));
+        ++s.angstromClasses[percent_class(photo.percent_max[i])];
+        maxAngstrom = std::max(maxAngstrom, photo.angstrom[i]);
+        for (int w = 0; w < nw; ++w) {
+            ++s.waveClasses[w][percent_class(p[w])];
+            s.maxAot = std::max(s.maxAot, photo.aot[i * photo.nb_wavelengths + w]);
+        }
+    }
+    s.angstromTop = std::min(2.0f, float(int(maxAngstrom / 0.5f + 1)) * 0.5f);
+    return s;
+}
+
+}  // namespace photometer

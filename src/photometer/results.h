@@ -36,6 +36,23 @@ void QIMO_KurvexOutputs();
 void QIMO_Kurvexplots();
 void decode_QIMO_parameters();
 
+namespace photometer {
+// Cloud-screening classes (0-10) of the measurements held in `photo` and their value ranges,
+// shared by the result plots and the plotting program's command files.
+constexpr int kPercentClasses = 11;
+int percent_class(float percent);
+struct MeasurementSummary {
+    int angstromClasses[kPercentClasses] = {};     // of each measurement's percent_max
+    int waveClasses[12][kPercentClasses] = {};     // of each wavelength's own percent
+    float angstromTop = 0;                         // largest exponent up to a 0.5 step, at most 2
+    float maxAot = 0;
+    int pair[2] = {0, 0};                          // wavelength indexes of the exponent's pair
+};
+// Fills photo.percent_max (the larger percent of the exponent's two wavelengths) for the
+// first `nm` measurements and counts the classes of the first `nw` wavelengths.
+MeasurementSummary summarise_measurements(int nm, int nw);
+}  // namespace photometer
+
 // Command files for the plotting program (text size factor).
 void dump_result(float size);
 // Plot windows 6 to 9 from the decoded measurements.

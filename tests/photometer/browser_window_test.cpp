@@ -42,14 +42,6 @@ const char kSites[] =
     "12 ABC -10.5 20.25 15 30 7 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "5 Third 40 7 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
 
-std::string block_for(int site, const char *name, const char *date, int hour) {
-    std::string t = "PHOTOMETER: " + std::to_string(site) + " : " + name + " : " + date + " : " +
-                    std::to_string(hour) + " : 01/01/1999\n";
-    t += "# header line\n";
-    while (t.size() < 400) t += "# filler of the measurement block, long enough to be cached\n";
-    return t;
-}
-
 int count_of(const std::vector<std::string> &lines, const std::string &prefix) {
     return int(std::count_if(lines.begin(), lines.end(),
                              [&](const std::string &l) { return l.rfind(prefix, 0) == 0; }));
@@ -104,9 +96,9 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     LocalServer server;
     ASSERT_TRUE(server.ok());
     write_file(server.data_dir() + "/sites_03111999", kSites);
-    write_file(server.data_dir() + "/data_79", block_for(79, "Vorlane", "03/11/1999", 11));
-    write_file(server.data_dir() + "/data_5", block_for(5, "Third", "03/11/1999", 11));
-    write_file(server.data_dir() + "/data_12", block_for(12, "ABC", "03/11/1999", 11));
+    write_file(server.data_dir() + "/data_79", measurement_text(79, "Vorlane", "03/11/1999", 11));
+    write_file(server.data_dir() + "/data_5", measurement_text(5, "Third", "03/11/1999", 11));
+    write_file(server.data_dir() + "/data_12", measurement_text(12, "ABC", "03/11/1999", 11));
     start_browser(server.port());
 
     // No acceptance yet: the notice alone.
@@ -183,7 +175,7 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     EXPECT_EQ(SCROLLEDTEXT->rfind("PHOTOMETER: 79 : Vorlane") > SCROLLEDTEXT->find("PHOTOMETER: 79 : Vorlane"), true);
     EXPECT_EQ(count_of(log, "extract 506"), 1);
     EXPECT_EQ(gryvane_test::text_of(c.Uxtext5), "35.00");
-    EXPECT_GE(shown, 3 * block_for(5, "Third", "03/11/1999", 11).size());
+    EXPECT_GE(shown, 3 * measurement_text(5, "Third", "03/11/1999", 11).size());
 
     // A reversed box matches nothing.
     gryvane::set_text_of(c.Uxtext5, "45");

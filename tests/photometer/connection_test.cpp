@@ -35,14 +35,6 @@ const char kSites[] =
     "12 ABC -10.5 20.25 15 30 7 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "5 Third 0 0 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
 
-std::string measurement_text(int site, const char *name, const char *date, int hour) {
-    std::string t = "PHOTOMETER: " + std::to_string(site) + " : " + name + " : " + date + " : " +
-                     std::to_string(hour) + " : 01/01/1999\n";
-    t += "# header line\n";
-    while (t.size() < 400) t += "# filler of the measurement block, long enough to be cached\n";
-    return t;
-}
-
 std::string own_host_name() {
     char name[256] = "";
     gethostname(name, sizeof name - 1);

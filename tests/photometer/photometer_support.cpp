@@ -198,4 +198,12 @@ std::string read_bytes(int fd, size_t n, int waitMs) {
     return out;
 }
 
+std::string measurement_text(int site, const char *name, const char *date, int hour) {
+    std::string t = "PHOTOMETER: " + std::to_string(site) + " : " + name + " : " + date + " : " +
+                    std::to_string(hour) + " : 01/01/1999\n";
+    t += "# header line\n";
+    while (t.size() < 400) t += "# filler of the measurement block, long enough to be cached\n";
+    return t;
+}
+
 }  // namespace photometer_test

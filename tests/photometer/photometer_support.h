@@ -70,5 +70,7 @@ struct SocketPair {
 bool write_bytes(int fd, const std::string &bytes);
 // Reads exactly n bytes within a bounded wait; short on timeout or end of stream.
 std::string read_bytes(int fd, size_t n, int waitMs = 2000);
+// A measurement block of a site as the server sends it, long enough to be cached.
+std::string measurement_text(int site, const char *name, const char *date, int hour);
 
 }  // namespace photometer_test
