@@ -31,21 +31,6 @@ protected:
         for (int k = 1; k <= 3; ++k) W_vexatateplot[k] = PlotDialogState{};
     }
     std::unique_ptr<gryvane_test::XvfbServer> server_;
-    static void activate(const char *name) {
-        auto *f = static_cast<DrawingForm *>(UxGetContext(mainplotwindow[1].form));
-        ASSERT_NE(f, nullptr);
-        for (int i = 0; i < f->count; ++i)
-            if (std::strcmp(XtName(f->widgets[i]), name) == 0) {
-                XtCallCallbacks(f->widgets[i], XmNactivateCallback, nullptr);
-                settle();
-                return;
-            }
-        FAIL() << name;
-    }
-    static Widget find(int dialog, const char *name) {
-        std::string path = std::string("*") + name;
-        return XtNameToWidget(W_vexatateplot[dialog].top, path.c_str());
-    }
 };
 
 TEST_F(CurveFitForms, MathMenuOpensDialogsAndApplyAddsResult) {
@@ -54,7 +39,7 @@ TEST_F(CurveFitForms, MathMenuOpensDialogsAndApplyAddsResult) {
     send_draw(1);
     settle();
 
-    activate("menu2_p4_b2");  // Smooth & fit...
+    activate_menu(1, "menu2_p4_b2");  // Smooth & fit...
     ASSERT_EQ(W_vexatateplot[1].created, 1);
     EXPECT_EQ(W_vexatateplot[1].shown, 1);
     FitDialogView *v = gryvane::fit_dialog_view(1);
@@ -98,7 +83,7 @@ TEST_F(CurveFitForms, MathMenuOpensDialogsAndApplyAddsResult) {
     EXPECT_EQ(MAMRUN, 0);
 
     // Statistics of the window.
-    activate("menu2_p4_b1");
+    activate_menu(1, "menu2_p4_b1");
     ASSERT_EQ(W_vexatateplot[3].created, 1);
     std::string stats = gryvane::fit_dialog_view(3)->field("scrolledText8");
     EXPECT_EQ(stats.rfind("Points         : ", 0), 0u) << stats;

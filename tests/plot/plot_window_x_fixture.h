@@ -11,6 +11,7 @@
 #include <Xm/Xm.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -104,6 +105,22 @@ protected:
         XtVaSetValues(s.drawing, XmNwidth, Dimension(w), XmNheight, Dimension(h), nullptr);
         settle();
         return Window(xplot_windows[n]);
+    }
+    // Activates the menu entry `name` of plot window n as a click would.
+    static void activate_menu(int n, const char *name) {
+        auto *f = static_cast<DrawingForm *>(UxGetContext(mainplotwindow[n].form));
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < f->count; ++i)
+            if (std::strcmp(XtName(f->widgets[i]), name) == 0) {
+                XtCallCallbacks(f->widgets[i], XmNactivateCallback, nullptr);
+                settle();
+                return;
+            }
+        FAIL() << name;
+    }
+    static Widget find(int dialog, const char *name) {
+        std::string path = std::string("*") + name;
+        return XtNameToWidget(W_vexatateplot[dialog].top, path.c_str());
     }
     static void settle() {
         for (int k = 0; k < 5; ++k) {

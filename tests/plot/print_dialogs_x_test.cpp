@@ -37,21 +37,6 @@ protected:
         PRINT = PrintSettings{};
         std::snprintf(Plot_postfile, sizeof Plot_postfile, "print");
     }
-    static void activate_menu(int n, const char *name) {
-        auto *f = static_cast<DrawingForm *>(UxGetContext(mainplotwindow[n].form));
-        ASSERT_NE(f, nullptr);
-        for (int i = 0; i < f->count; ++i)
-            if (std::strcmp(XtName(f->widgets[i]), name) == 0) {
-                XtCallCallbacks(f->widgets[i], XmNactivateCallback, nullptr);
-                settle();
-                return;
-            }
-        FAIL() << name;
-    }
-    static Widget find(int dialog, const char *name) {
-        std::string path = std::string("*") + name;
-        return XtNameToWidget(W_vexatateplot[dialog].top, path.c_str());
-    }
     static void press(int dialog, const char *name) {
         Widget w = find(dialog, name);
         ASSERT_NE(w, nullptr) << name;
