@@ -237,10 +237,7 @@ std::string first_event_colours() {
 
 }  // namespace
 
-// Off until mended: in some runs (seen in whole-suite runs, never alone) a non-linear
-// table replaces the spread pixel map after the private cells are set, so the pixel map
-// and the grey ramp checked below differ.
-TEST(DisplayPseudoColor, DISABLED_PrivateCellsAndIndexPictures) {
+TEST(DisplayPseudoColor, PrivateCellsAndIndexPictures) {
     XvfbServer server(8);
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(open_toolkit(server.name()));

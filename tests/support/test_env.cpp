@@ -46,6 +46,9 @@ class TempTreeListener : public ::testing::EmptyTestEventListener {
         setenv("TMPDIR", g_tmp.c_str(), 1);
         setenv("GRYVANETMP", g_tmp.c_str(), 1);
         unsetenv("GRYVANEMAPS");
+        // Per-user files follow the home directory the program took; without this they
+        // would go to "/.Gryvane", shared by every test and every run.
+        gryvane::set_home_directory();
         if (chdir(g_work.c_str()) != 0) throw std::runtime_error("chdir failed");
         // Every test may look at the calls its stand-ins received.
         gryvane::clear_noted_calls();
