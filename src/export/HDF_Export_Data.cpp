@@ -670,6 +670,18 @@ class MotifExportPanelView : public ExportPanelView {
         return Drawing_window[SLOT_EXPORT].created && UxHDF_Export_DataContext;
     }
     void close() override { gryvane::close_export_data(); }
+    void set_list_items(const std::string &name, const std::vector<std::string> &items) override {
+        Widget list = gryvane::export_data_widget(name.c_str());
+        if (!list || !XmIsList(list)) return;
+        XtVaSetValues(list, XmNdoubleClickInterval, 0, nullptr);
+        XmListDeleteAllItems(list);
+        for (const std::string &item : items) {
+            XmString s = XmStringCreateLocalized(const_cast<char *>(item.c_str()));
+            XmListAddItemUnselected(list, s, 0);
+            XmStringFree(s);
+        }
+        XmListSetPos(list, 1);
+    }
 };
 
 MotifExportPanelView motifView;

@@ -328,6 +328,8 @@ public:
     virtual bool created() const { return false; }
     // Pops the dialog down.
     virtual void close() {}
+    // Replaces every item of a list (double-click interval 0, scrolled to the top).
+    virtual void set_list_items(const std::string &, const std::vector<std::string> &) {}
 };
 // The view in use (never null); set_export_panel_view(nullptr) restores the no-op view.
 ExportPanelView &export_panel_view();

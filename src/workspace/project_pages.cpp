@@ -1,6 +1,6 @@
-// The workspace project pages of the Export Data form: page switches and closing, and the
-// project page's widgets as the project choice uses them; the cell work itself is not
-// built, its routines do nothing.
+// The workspace project pages of the Export Data form: page switches, the Motif side of the
+// send list and map toggles, and the project page's widgets as the project choice uses
+// them; the cell-mapping work itself is not built, its routines do nothing.
 #include "workspace/workspace.h"
 
 #include "app/app.h"
@@ -9,12 +9,10 @@
 #include "export/HDF_Export_Data.h"
 
 #include <Xm/List.h>
+#include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
 void HDF_DRXPRdestroyPRDIR() { gryvane::forget_slot(SLOT_EXPORT); }
-
-// No project is known: shows the main page only.
-void HDF_SendTozelmarprojectdoit() { gryvane::open_export_data_panel(EXPORT_PANEL_MAIN); }
 
 void HDF_changezelmarcellmapping() {
     if (Drawing_window[SLOT_EXPORT].shown) gryvane::open_export_data_panel(EXPORT_PANEL_CELLS);
@@ -23,7 +21,6 @@ void HDFPRJ_cancel() {
     HDFPRJ_createcell();
     hdf_HDFPRJclose();
 }
-void HDF_advanceclose() { gryvane::close_export_data(); }
 
 void Zel_gridselectList2(Widget, XtPointer, XtPointer call) {
     const XmListCallbackStruct *cbs = static_cast<const XmListCallbackStruct *>(call);
@@ -39,11 +36,25 @@ void HDF_gridexposeArea3(Widget, XtPointer, XtPointer) {}
 void Drx_Pro_next_cell() {}
 void HDFPRJ_createcell() {}
 void HDFPRJ_deletecell() {}
-void Zel_gridselectList4(Widget, XtPointer, XtPointer) {}
-void HDFPRJ_ClrDO() {}
-void HDFPRJ_Adddata() {}
-int HDFDRXEXPORT_Add(Widget, int) { return 0; }
-int Plot_exportscalingadd(int code) { return code; }
+
+void Zel_gridselectList4(Widget, XtPointer, XtPointer call) {
+    const XmListCallbackStruct *cbs = static_cast<const XmListCallbackStruct *>(call);
+    if (cbs) select_send_list_row(cbs->item_position);
+}
+
+int HDFDRXEXPORT_Add(Widget toggle, int kind) {
+    const int on = toggle && XmIsToggleButton(toggle) && XmToggleButtonGetState(toggle) ? 1 : 0;
+    workspace::store_map_toggle(kind, on);
+    return on;
+}
+
+void set_toggle_addings(Widget coast, Widget rivers, Widget boundaries) {
+    const int states[3] = {INDEXIMA.coastlines, INDEXIMA.riverRanks[0], INDEXIMA.boundaries};
+    Widget toggles[3] = {coast, rivers, boundaries};
+    for (int k = 0; k < 3; k++)
+        if (toggles[k] && XmIsToggleButton(toggles[k]))
+            XmToggleButtonSetState(toggles[k], states[k] != 0, False);
+}
 
 namespace {
 

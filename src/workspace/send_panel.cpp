@@ -1,4 +1,4 @@
-// Send panel and workspace export panel.
+// Send panel.
 #include "workspace/workspace.h"
 
 #include "app/journal.h"
@@ -7,25 +7,18 @@
 // Returns at once: the send panel does not exist yet.
 void HDF_sendzelexpose(XEvent *) {}
 
-// Returns at once: the workspace export panel does not exist yet.
-void Zel_gridcheckpos(XEvent *) {}
 
 // The send panel does not exist yet: records the call.
 void Zel_selectedimagetozelmar(void *) { gryvane::note_call("Zel_selectedimagetozelmar"); }
 // Stand-ins: the send panels are not built; requests are recorded, refreshes do nothing.
 void HDF_Sendto() { gryvane::note_call("HDF_Sendto"); }
-void refresh_send_zelmar() {}
 void set_sds_label_size_send_zelmar() {}
 void HDF_SendTozelmar2() { gryvane::note_call("HDF_SendTozelmar2"); }
 void HDF_SendTozelmar2M() { gryvane::note_call("HDF_SendTozelmar2M"); }
 void HDF_SendTozelmar2MRGB(int w) { gryvane::note_call("HDF_SendTozelmar2MRGB", std::to_string(w)); }
-void HDF_SendTozelmarproject() { gryvane::note_call("HDF_SendTozelmarproject"); }
-void HDF_SendTozelmarprojectM() { gryvane::note_call("HDF_SendTozelmarprojectM"); }
-void HDF_SendTozelmarprojectMRGB() { gryvane::note_call("HDF_SendTozelmarprojectMRGB"); }
 
 // Stand-ins: the send and export panels show no projection yet.
 void redraw_all_send_tp_zelmar() {}
-void set_label93(const char *) {}
 void set_label94(const char *) {}
 
 // Quick-send panel: closing pops the form down; nothing is sent.

@@ -7,6 +7,7 @@
 
 typedef union _XEvent XEvent;
 typedef struct _XImage XImage;
+typedef struct _WidgetRec *Widget;
 
 // Per-event check 7: cell grid of the send panel.
 void HDF_sendzelexpose(XEvent *event);
@@ -96,6 +97,75 @@ void set_INDEXIMA(int coastOn, const int *riverOn, int boundariesOn, int coastCo
                   const int *riverColor, int boundariesColor);
 // 1 when any river class is switched on in INDEXIMA.
 int is_INDEXIMAriver();
+
+// ---- project export page, send list and run (project_page.cpp, send_list.cpp,
+// slice_export.cpp, export_run.cpp)
+
+// Export mode: -1 none, 0 raw planes, 1 projected slices, 2 projected RGB.
+extern int PRWHATTOSEND;
+// Equation of the page's menu: switch (1 when one is chosen) and code 0 to 7.
+extern int EXPORTCALIBRADD[2];
+namespace workspace {
+namespace projexport {
+// 1 while a run is in progress: presses that arrive meanwhile are ignored.
+extern int APPLYRUN;
+}  // namespace projexport
+}  // namespace workspace
+extern int FIRSTCURRENTPLANE;  // plane at which the selection started
+extern int CURRENTPLANE;       // next free plane of the selection
+extern int REF_WIDTH, REF_HEIGHT;
+
+// One data set picked in the send list; entry k belongs to list row k + 1.
+struct SendListEntry {
+    char *name;     // owned (malloc), or null
+    int32_t *dims;  // owned (malloc), rank entries, or null
+    int16_t rank;
+    int16_t contentLine;
+    int16_t firstPlane;  // 0: not selected
+    int16_t planeCount;
+    int16_t numberType;
+    int16_t width, height;
+};
+constexpr int SEND_LIST_SIZE = 2048;
+extern SendListEntry LISTTOSEND[SEND_LIST_SIZE];
+
+// The project export page's widgets are those of the Export Data form.
+using ExportPageView = class ExportPanelView;
+
+namespace workspace {
+// A map toggle of the page (0 coastlines, 1 rivers 1 and 2, 2 boundaries) into INDEXIMA.
+void store_map_toggle(int which, int on);
+}  // namespace workspace
+void set_toggle_addings(Widget coast, Widget rivers, Widget boundaries);
+void set_celllabels(int show, int x, int y, int width, int height, int keep);
+void get_dravost_cell_geometry();
+int get_dravost_cell_geometry_zero();
+void set_up_Dravost_editors(int ignored);
+void HDFPRJ_cancelAll();
+void Export_cancel();
+void set_up_projection();
+void load_exchange_list4(int rebuild);
+// A click on row `row` (1-based) of the send list.
+void select_send_list_row(int row);
+void compute_REFSIZES();
+// *out: a malloc'ed copy of the text after the first ")" (or of the whole text).
+void get_dat_name(const char *text, char **out);
+void compute_slice(int rank, int32_t *strides, int *count, int widthDim, int heightDim,
+                   const int32_t *dims);
+int HDFgetimagesimplefromLIST(int entry, const char *path, int32_t *width, int32_t *height,
+                              int32_t *numberType, int32_t *bytes, void **data,
+                              int32_t *start, int widthDim, int heightDim);
+int calib_data_to_zelmarexport(int32_t *bytes, int32_t *numberType, int width, int height,
+                               void **data, int release, int slice);
+int HDF_readfilevalues(int entry, int red, int green, int blue, int *redFound, int *greenFound,
+                       int *blueFound, int xs[3], int ys[3], int widths[3], int heights[3]);
+int HDF_readfilevaluesPro(int entry, int red, int green, int blue, int *redFound,
+                          int *greenFound, int *blueFound, int merge);
+int create_all_filesCASE1(int keep);
+int create_all_filesCASE2(int keep);
+void clear_data_planes(int first, int end);
+void set_scaling_mode();
+void unset_scaling_mode();
 
 // ---- export epilogue (epilogue.cpp)
 // Links a project outside the workspace dot-directory into it.

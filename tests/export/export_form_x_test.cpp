@@ -126,6 +126,9 @@ class ExportFormX : public ::testing::Test {
         }
         set_export_panel_view(nullptr);
         set_project_page_view(nullptr);
+        PRWHATTOSEND = -1;
+        PRO_filename.clear();
+        workspace::pro_filename_allocated = false;
         const std::string err = errors_->finish();
         EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
     }
@@ -267,6 +270,9 @@ TEST_F(ExportFormX, OneMappedPanelSizesTheShellAndPagesSwitch) {
     EXPECT_EQ(shell_box().height, 605);
 
     // The main project page and its buttons: change project, back, cell mapping, back.
+    PRWHATTOSEND = 0;
+    PRO_filename = gryvane_test::test_root() + "/form.prj";
+    workspace::pro_filename_allocated = true;
     HDF_SendTozelmarprojectdoit();
     settle();
     EXPECT_EQ(mapped_panels(), std::vector<int>{ED_bulletinBoard23});

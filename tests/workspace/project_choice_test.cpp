@@ -5,6 +5,7 @@
 #include "app/forms.h"
 #include "app/journal.h"
 #include "export/HDF_Export_Data.h"
+#include "export/export.h"
 #include "support/motif_readback.h"
 
 #include <Xm/List.h>
@@ -36,22 +37,37 @@ struct FakePage : ProjectPageView {
     void show_source_box(int c) override { box = c; }
 };
 
-bool project_export_page_opened() {
-    const std::vector<std::string> &calls = gryvane::noted_calls();
-    return std::find(calls.begin(), calls.end(), "HDF_SendTozelmarproject") != calls.end();
-}
+// Records which panel of the Export Data form was opened.
+struct FakeExportPanel : ExportPanelView {
+    std::vector<std::string> opened;
+    void open_panel(const std::string &panel) override { opened.push_back(panel); }
+};
 
 class WorkspaceChoice : public WorkspaceTest {
   protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
         set_project_page_view(&page_);
+        set_export_panel_view(&panel_);
+    }
+    void TearDown() override {
+        set_export_panel_view(nullptr);
+        WorkspaceTest::TearDown();
+    }
+    // A choice opens the project export page in raw-data mode, whatever the mode before.
+    void forget_opening() {
+        panel_.opened.clear();
+        PRWHATTOSEND = 2;
+    }
+    bool project_export_page_opened() const {
+        return PRWHATTOSEND == 0 && panel_.opened == std::vector<std::string>{"bulletinBoard23"};
     }
     std::string cwd() {
         char buffer[512];
         return getcwd(buffer, sizeof buffer) ? buffer : "";
     }
     FakePage page_;
+    FakeExportPanel panel_;
 };
 
 TEST_F(WorkspaceChoice, SplittingAPathIntoTheTypedFields) {
@@ -83,7 +99,7 @@ TEST_F(WorkspaceChoice, TypedDirectoryAndName) {
         {test_root() + "/elsewhere", "a", home_.dravost + "/a.prj"},
     };
     for (const auto &c : cases) {
-        gryvane::clear_noted_calls();
+        forget_opening();
         page_.t46 = c.dir, page_.t45 = c.name;
         hdf_HDFPRJSElect();
         EXPECT_EQ(PRO_filename, c.project);
@@ -96,7 +112,7 @@ TEST_F(WorkspaceChoice, TypedDirectoryAndName) {
     EXPECT_EQ(workspace::mirror.planes[1].x1, 14) << "a.prj was read";
 
     // No name: nothing is chosen.
-    gryvane::clear_noted_calls();
+    forget_opening();
     page_.t45 = "  ";
     StdoutCapture out;
     hdf_HDFPRJSElect();
@@ -138,10 +154,12 @@ TEST_F(WorkspaceChoice, RememberedProjectAndTheProjectList) {
     EXPECT_EQ(PRO_filename, home_.dravost + "/a.prj");
     EXPECT_EQ(page_.label62, PRO_filename);
     workspace::project_list_clicked(".Dravost/new.prj/");
+    forget_opening();
     hdf_HDFPRJSElect();
     EXPECT_EQ(file_mode(home_.dravost + "/new.prj/DATA_PLANES"), 0755);
     EXPECT_TRUE(project_export_page_opened());
-    EXPECT_EQ(DisplayBase.nb_displ, -1) << "a created project has no display yet";
+    EXPECT_EQ(DisplayBase.nb_displ, 0)
+        << "the page reads the created project back, with its default display";
 
     // The typed-path choice fills the fields from the project path.
     Ze_pixelselectprojeect(1);
@@ -180,12 +198,14 @@ class WorkspaceChoiceX : public WorkspaceTest {
         server_ = open_own_display();
         ASSERT_TRUE(server_);
         workspace::bind_project_page_view();
+        gryvane::bind_export_panel_view();
     }
     void TearDown() override {
         if (Drawing_window[SLOT_EXPORT].created && HDF_Export_Data_shell) {
             XtDestroyWidget(HDF_Export_Data_shell);
             pump_toolkit();
         }
+        set_export_panel_view(nullptr);
         WorkspaceTest::TearDown();
     }
     void press(int entry) {
@@ -196,8 +216,9 @@ class WorkspaceChoiceX : public WorkspaceTest {
 };
 
 TEST_F(WorkspaceChoiceX, ListClickAndApplyOnThePage) {
-    HDF_SendTozelmarprojectdoit();
+    HDF_SendTozelmarproject();
     pump_toolkit();
+    EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard23)));
     press(ED_pushButton13);
     Widget list = gryvane::export_data_widget(ED_scrolledList2);
     EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard15)));
@@ -210,8 +231,11 @@ TEST_F(WorkspaceChoiceX, ListClickAndApplyOnThePage) {
     pump_toolkit();
     EXPECT_EQ(PRO_filename, home_.dravost + "/b.prj");
     EXPECT_EQ(label_of(gryvane::export_data_widget(ED_label62)), PRO_filename);
+    PRWHATTOSEND = 2;
     press(ED_pushButton28);
-    EXPECT_TRUE(project_export_page_opened());
+    EXPECT_EQ(PRWHATTOSEND, 0) << "a chosen project opens the page in raw-data mode";
+    EXPECT_TRUE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard23)));
+    EXPECT_FALSE(is_mapped(gryvane::export_data_widget(ED_bulletinBoard15)));
     EXPECT_EQ(read_file(home_.home + "/.Gryvane/LastPRJ"), home_.dravost + "/b.prj");
 
     // The typed-path box shows the project split in two.

@@ -11,6 +11,7 @@
 #include "support/xvfb.h"
 #include "workspace/workspace.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,17 @@ inline void reset_workspace_globals() {
     INDEX = {};
     INDEX.widthDim = INDEX.heightDim = INDEX.layerDim = -1;
     DRAVOSTHome[0] = '\0';
+    for (SendListEntry &e : LISTTOSEND) {
+        std::free(e.name);
+        std::free(e.dims);
+        e = SendListEntry{};
+    }
+    INDEXIMA = default_project_export_settings();
+    PRWHATTOSEND = -1;
+    CURRENTPLANE = FIRSTCURRENTPLANE = 1;
+    REF_WIDTH = REF_HEIGHT = 0;
+    EXPORTCALIBRADD[0] = EXPORTCALIBRADD[1] = 0;
+    workspace::projexport::APPLYRUN = 0;
 }
 
 class WorkspaceTest : public ::testing::Test {

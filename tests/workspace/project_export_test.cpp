@@ -1,0 +1,386 @@
+// The project export page, its send list and the raw-plane run, driven through a fake of
+// the Export Data form and checked with the independent store reader and SDreaddata.
+#include "workspace_fixture.h"
+
+#include "export/export.h"
+#include "hdf/calibration.h"
+#include "hdf/hdf.h"
+#include "modis/modis.h"
+#include "proj/proj.h"
+#include "support/hdf_fixtures.h"
+#include "support/hook_recorder.h"
+
+#include <hdf/mfhdf.h>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace gryvane_test;
+using workspace::mirror;
+
+namespace {
+
+class FakePage : public ExportPanelView {
+  public:
+    std::map<std::string, std::string> texts, labels;
+    std::map<std::string, bool> mapped, toggles;
+    std::vector<std::string> rows;
+    std::vector<std::pair<std::string, bool>> busy;
+    bool isShown = false;
+    FakePage() { set_export_panel_view(this); }
+    ~FakePage() override { set_export_panel_view(nullptr); }
+    bool shown() const override { return isShown; }
+    bool created() const override { return isShown; }
+    void open_panel(const std::string &) override { isShown = true; }
+    void close() override { isShown = false; }
+    void set_text(const std::string &n, const std::string &v) override { texts[n] = v; }
+    std::string text(const std::string &n) const override {
+        auto it = texts.find(n);
+        return it == texts.end() ? "" : it->second;
+    }
+    void set_label(const std::string &n, const std::string &v) override { labels[n] = v; }
+    void set_mapped(const std::string &n, bool on) override { mapped[n] = on; }
+    void set_toggle(const std::string &n, bool on) override { toggles[n] = on; }
+    bool toggle(const std::string &n) const override {
+        auto it = toggles.find(n);
+        return it != toggles.end() && it->second;
+    }
+    void set_busy(const std::string &n, bool on) override {
+        busy.push_back({n, on});
+        // A press that arrives while the button is red.
+        if (on && whileBusy) whileBusy();
+    }
+    void set_list_items(const std::string &, const std::vector<std::string> &items) override {
+        rows = items;
+    }
+    std::function<void()> whileBusy;
+};
+
+constexpr float kScale = 0.5f, kOffset = 10.0f;
+
+class ProjectExport : public workspace_test::WorkspaceTest {
+  protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        reset();
+        file_ = test_root() + "/export_fixture.hdf";
+        HdfDataSet cube = data_set("cube", DFNT_INT16, {3, 4, 16, 16});
+        HdfDataSet sst = data_set("sst", DFNT_FLOAT32, {10, 20});
+        HdfDataSet counts = data_set("counts", DFNT_UINT16, {10, 20});
+        counts.attributes = {number_attribute<float>("scale_factor", DFNT_FLOAT32, {kScale}),
+                             number_attribute<float>("add_offset", DFNT_FLOAT32, {kOffset})};
+        HdfDataSet time = data_set("time", DFNT_FLOAT64, {5});
+        write_sds_file(file_, {cube, sst, counts, time});
+        SDEND_ALL();
+        ASSERT_EQ(HDFinfo(file_.c_str()), 1);
+        std::snprintf(HDFFileName, sizeof HDFFileName, "%s", file_.c_str());
+        project_ = test_root() + "/run.prj";
+        make_dirs(project_);
+        PRO_filename = project_;
+        workspace::pro_filename_allocated = true;
+    }
+    void TearDown() override {
+        reset();
+        SDEND_ALL();
+        WorkspaceTest::TearDown();
+    }
+    // The other subsystems' records the run reads; the workspace ones reset with the fixture.
+    static void reset() {
+        CALIBR.apply = 0;
+        CALIBR.mode = 0;
+        GEOMETRY = startup_geometry();
+        GEOMETRY.gridParams.code = -1;
+        paramsTO = paramsTOBE = default_projection_params();
+    }
+    // List row of a data set (1-based as the list counts).
+    int row_of(const std::string &name) const {
+        for (size_t r = 0; r < page_.rows.size(); r++)
+            if (page_.rows[r].find(name) != std::string::npos) return int(r) + 1;
+        return -1;
+    }
+    void click(const std::string &name) {
+        const int r = row_of(name);
+        ASSERT_GT(r, 1) << name;
+        select_send_list_row(r);
+    }
+    void open_raw() {
+        StdoutCapture out;
+        HDF_SendTozelmarproject();
+        opened_ = out.finish();
+    }
+    // One 16 x 16 slice of cube read with the HDF4 library itself.
+    std::vector<unsigned char> cube_slice(int a, int b) {
+        const int32_t sd = SDstart(file_.c_str(), DFACC_READ);
+        const int32_t sds = SDselect(sd, SDnametoindex(sd, "cube"));
+        int32_t start[4] = {a, b, 0, 0}, edge[4] = {1, 1, 16, 16};
+        std::vector<unsigned char> out(16 * 16 * 2);
+        EXPECT_NE(SDreaddata(sds, start, nullptr, edge, out.data()), FAIL);
+        SDendaccess(sds);
+        SDend(sd);
+        return out;
+    }
+    std::vector<uint16_t> counts_values() {
+        const int32_t sd = SDstart(file_.c_str(), DFACC_READ);
+        const int32_t sds = SDselect(sd, SDnametoindex(sd, "counts"));
+        int32_t start[2] = {0, 0}, edge[2] = {10, 20};
+        std::vector<uint16_t> out(200);
+        EXPECT_NE(SDreaddata(sds, start, nullptr, edge, out.data()), FAIL);
+        SDendaccess(sds);
+        SDend(sd);
+        return out;
+    }
+    FakePage page_;
+    std::string file_, project_, opened_;
+};
+
+TEST_F(ProjectExport, PageOpensInRawModeWithItsOwnControls) {
+    EXPORTCALIBRADD[0] = 1, EXPORTCALIBRADD[1] = 4;
+    open_raw();
+    EXPECT_EQ(page_.labels["label93"], "     (SEND RAW DATA)  ");
+    EXPECT_EQ(page_.labels["label63"], project_);
+    EXPECT_TRUE(page_.mapped["toggleButton30"]);
+    EXPECT_FALSE(page_.mapped["pushButton42"]);
+    for (const char *t : {"toggleButton33", "toggleButton37", "toggleButton38"})
+        EXPECT_FALSE(page_.mapped[t]) << t;
+    EXPECT_EQ(EXPORTCALIBRADD[0], 0) << "no equation until one is chosen again";
+    EXPECT_EQ(EXPORTCALIBRADD[1], 0);
+    ASSERT_GE(page_.rows.size(), 4u);
+    EXPECT_EQ(page_.rows[0], "SDS:Drx Planes:   : SDS list");
+    EXPECT_EQ(row_of("time"), -1) << "rank 1 is not listed";
+
+    // Projected-slice mode with no projection pending: back to raw with a message.
+    paramsTOBE.code = 30;
+    StdoutCapture out;
+    HDF_SendTozelmarprojectM();
+    EXPECT_NE(out.finish().find("Projection is NOPROJECTION. Switch to RAW MODE!!"),
+              std::string::npos);
+    EXPECT_EQ(PRWHATTOSEND, 0);
+    EXPECT_EQ(page_.labels["label93"], "     (SEND RAW DATA)  ");
+}
+
+TEST_F(ProjectExport, CellGeometryIsClampedToTheWorkspace) {
+    open_raw();
+    mirror.workspaceWidth = mirror.workspaceHeight = 1024;
+    struct Case {
+        const char *x, *y, *w, *h;
+        std::vector<std::string> fields;
+        bool widthMessage;
+    };
+    const Case cases[] = {
+        {"100", "200", "2000", "300", {"  100", "  200", "  924", "  300"}, true},
+        {"", "", "", "", {"    0", "    0", "  512", "  512"}, false},
+        {"1024", "0", "10", "10", {" 1024", "    0", "    0", "   10"}, false},
+    };
+    for (const Case &c : cases) {
+        page_.texts["text75"] = c.x, page_.texts["text76"] = c.y;
+        page_.texts["text78"] = c.w, page_.texts["text81"] = c.h;
+        StdoutCapture out;
+        get_dravost_cell_geometry();
+        const std::string said = out.finish();
+        EXPECT_EQ((std::vector<std::string>{page_.texts["text75"], page_.texts["text76"],
+                                            page_.texts["text78"], page_.texts["text81"]}),
+                  c.fields)
+            << c.x;
+        EXPECT_EQ(said.find("Image width > maximum width space. Modify Dravost workspace geometry!!") !=
+                      std::string::npos,
+                  c.widthMessage);
+    }
+    EXPECT_EQ(INDEXIMA.cellX, 1024);
+    EXPECT_EQ(INDEXIMA.cellWidth, 0);
+
+    // The first empty plane after nine occupied ones.
+    ASSERT_GE(DisplayBase.nb_displ, 0) << "the opened project has a display table";
+    for (int p = 1; p <= 9; p++) mirror.planes[p] = {0, 0, 4, 4};
+    set_up_Dravost_editors(0);
+    EXPECT_EQ(page_.labels["label41"], "   10");
+
+    // "Add rivers map" switches classes 1 and 2 only.
+    INDEXIMA.riverRanks[5] = 1;
+    workspace::store_map_toggle(1, 1);
+    EXPECT_EQ(std::vector<int>(INDEXIMA.riverRanks, INDEXIMA.riverRanks + 8),
+              (std::vector<int>{1, 1, 0, 0, 0, 1, 0, 0}));
+}
+
+TEST_F(ProjectExport, PlaneNumberingAcrossSelectionAndRelease) {
+    open_raw();
+    const int cubeRow = row_of("cube");
+    click("cube");
+    EXPECT_EQ(CURRENTPLANE, 13);
+    EXPECT_EQ(page_.texts["text33"], "13");
+    EXPECT_EQ(page_.labels["label57"], "Slices: 12");
+    EXPECT_EQ(page_.labels["label56"], "Width:    16");
+    const std::string cubeRowText = page_.rows[size_t(cubeRow - 1)];
+    EXPECT_NE(cubeRowText.find(": ShS   1: 12:    "), std::string::npos) << cubeRowText;
+    click("sst");
+    EXPECT_EQ(page_.texts["text33"], "14");
+    EXPECT_NE(page_.rows[size_t(row_of("sst") - 1)].find(" flt  13: 13:"), std::string::npos);
+    EXPECT_EQ(FIRSTCURRENTPLANE, 1);
+    // The widest and highest of the selection each on its own: 20 and 16.
+    EXPECT_EQ(REF_WIDTH, 20);
+    EXPECT_EQ(REF_HEIGHT, 16);
+
+    click("cube");  // release: sst moves down to plane 1
+    EXPECT_EQ(page_.texts["text33"], "2");
+    EXPECT_NE(page_.rows[size_t(row_of("sst") - 1)].find(" flt   1:  1:"), std::string::npos);
+    EXPECT_EQ(LISTTOSEND[cubeRow - 1].dims, nullptr);
+    select_send_list_row(1);  // the header does nothing
+    EXPECT_EQ(page_.texts["text33"], "2");
+
+    // A selection that would pass plane 4095 is refused.
+    page_.texts["text33"] = "4090";
+    StdoutCapture out;
+    click("cube");
+    EXPECT_NE(out.finish().find("would pass plane 4095"), std::string::npos);
+    EXPECT_EQ(LISTTOSEND[cubeRow - 1].firstPlane, 0);
+
+    // Planes that already hold data are marked.
+    page_.texts["text33"] = "1";
+    mirror.planes[1] = {0, 0, 4, 4};
+    click("sst");  // release
+    click("sst");
+    EXPECT_NE(page_.rows[size_t(row_of("sst") - 1)].find(":*flt   1:  1:"), std::string::npos)
+        << page_.rows[size_t(row_of("sst") - 1)];
+}
+
+TEST_F(ProjectExport, RawRunWritesEverySliceSavesTheStateAndLinksTheProject) {
+    open_raw();
+    click("cube");
+    click("sst");
+    HookRecorder tap;
+    StdoutCapture out;
+    HDFPRJ_Adddata();
+    const std::string said = out.finish();
+    EXPECT_NE(said.find("CREATE ln -s " + project_ + " " + home_.home + "/.Dravost/run.prj"),
+              std::string::npos)
+        << said;
+    for (int a = 0, p = 1; a < 3; a++)
+        for (int b = 0; b < 4; b++, p++)
+            EXPECT_EQ(read_plane_bytes(project_, p), cube_slice(a, b)) << p;
+    EXPECT_EQ(file_size(plane_path(project_, 13)), 800);
+    const std::vector<StoredPlane> planes = read_data_format(project_);
+    ASSERT_EQ(planes.size(), 13u);
+    EXPECT_EQ(planes[0].plane, 1);
+    EXPECT_EQ(planes[0].x1, 16);
+    EXPECT_EQ(planes[0].y1, 16);
+    EXPECT_EQ(planes[0].type, 2);
+    EXPECT_EQ(planes[12].type, 4);
+    const std::vector<std::string> names = read_file_list(project_);
+    ASSERT_GT(names.size(), 13u);
+    EXPECT_EQ(names[1].rfind("[1x1]", 0), 0u) << names[1];
+    EXPECT_EQ(names[12].rfind("[3x4]", 0), 0u) << names[12];
+    EXPECT_EQ(names[13].rfind("   ", 0), 0u) << names[13];
+    char target[1024] = "";
+    const ssize_t n = readlink((home_.dravost + "/run.prj").c_str(), target, sizeof target - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(target, size_t(n)), project_);
+    EXPECT_EQ(tap.of("send_new_project"),
+              std::vector<std::string>{"send_new_project(run.prj,1,14,0,0,0,0)"});
+    EXPECT_EQ(workspace::projexport::APPLYRUN, 0);
+    EXPECT_EQ(page_.busy, (std::vector<std::pair<std::string, bool>>{{"pushButton21", true},
+                                                                      {"pushButton21", false}}));
+
+    // float32 over int16 planes: one message per plane, the old values kept as floats.
+    page_.texts["text33"] = "1";
+    load_exchange_list4(1);
+    click("sst");
+    StdoutCapture convert;
+    HDFPRJ_Adddata();
+    EXPECT_EQ(convert.finish().find("[1] Plane :: Change data type !!!"), 0u);
+    EXPECT_EQ(read_data_format(project_).at(0).type, 4);
+    // Clearing first: the planes are emptied, so nothing is converted.
+    page_.texts["text33"] = "2";
+    load_exchange_list4(1);
+    click("sst");
+    StdoutCapture cleared;
+    HDFPRJ_ClrDO();
+    EXPECT_EQ(cleared.finish().find("Change data type"), std::string::npos);
+}
+
+TEST_F(ProjectExport, EquationGivesFloatPlanesAndTheRecordComesBack) {
+    open_raw();
+    click("counts");
+    CALIBR.mode = 3;
+    Plot_exportscalingadd(4);
+    HDFPRJ_Adddata();
+    EXPECT_EQ(read_data_format(project_).at(0).type, 4);
+    const std::vector<float> got = read_plane_values<float>(project_, 1);
+    const std::vector<uint16_t> counts = counts_values();
+    ASSERT_EQ(got.size(), counts.size());
+    for (size_t i = 0; i < got.size(); i++)
+        ASSERT_FLOAT_EQ(got[i], kScale * float(counts[i]) + kOffset) << i;
+    EXPECT_EQ(CALIBR.apply, 0) << "restored after the run";
+    EXPECT_EQ(CALIBR.mode, 3);
+}
+
+TEST_F(ProjectExport, RefusedAndIgnoredRuns) {
+    open_raw();
+    {
+        StdoutCapture out;
+        HDFPRJ_Adddata();
+        EXPECT_NE(out.finish().find("No SDS selected!!"), std::string::npos);
+    }
+    click("sst");
+    // A press while a run is going does nothing.
+    workspace::projexport::APPLYRUN = 1;
+    HDFPRJ_Adddata();
+    EXPECT_EQ(file_size(plane_path(project_, 1)), -1);
+    workspace::projexport::APPLYRUN = 0;
+    int nested = 0;
+    page_.whileBusy = [&] {
+        nested++;
+        HDFPRJ_ClrDO();
+    };
+    HDFPRJ_Adddata();
+    page_.whileBusy = nullptr;
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(file_size(plane_path(project_, 1)), 800);
+}
+
+TEST_F(ProjectExport, ClearingAPlaneShownRedDeletesItsViewFile) {
+    open_raw();
+    click("sst");
+    HDFPRJ_Adddata();
+    mirror.red = 1;
+    mirror.views[1] = {0, 0, 20, 10};
+    mirror.viewMarks[1] = 1;
+    write_file(project_ + "/DATA_PLANES/V001", "view");
+    ASSERT_TRUE(file_exists(plane_path(project_, 1)));
+    clear_data_planes(1, 2);
+    EXPECT_FALSE(file_exists(plane_path(project_, 1)));
+    EXPECT_FALSE(file_exists(project_ + "/DATA_PLANES/V001"));
+    EXPECT_EQ(mirror.views[1].x0, -1);
+    EXPECT_EQ(mirror.viewMarks[1], 0);
+    EXPECT_EQ(mirror.planes[1].x0, mirror.planes[1].x1);
+    EXPECT_EQ(mirror_format.sourceName[1], nullptr);
+}
+
+TEST(SliceHelpers, SliceCountsStridesAndDataSetText) {
+    struct Case {
+        int rank;
+        std::vector<int32_t> dims;
+        int widthDim, heightDim, count;
+        std::vector<int32_t> strides;
+    };
+    const Case cases[] = {
+        {2, {10, 20}, 1, 0, 1, {7, 7, 7, 7}},
+        {4, {3, 4, 512, 512}, 3, 2, 12, {4, 1, 0, 0}},
+        {3, {16, 5, 16}, 2, 0, 5, {0, 1, 0, 7}},
+    };
+    for (const Case &c : cases) {
+        int32_t strides[4] = {7, 7, 7, 7};
+        int count = 0;
+        compute_slice(c.rank, strides, &count, c.widthDim, c.heightDim, c.dims.data());
+        EXPECT_EQ(count, c.count) << c.rank;
+        EXPECT_EQ(std::vector<int32_t>(strides, strides + 4), c.strides) << c.rank;
+    }
+    char *out = nullptr;
+    get_dat_name("12) sst", &out);
+    EXPECT_STREQ(out, " sst");
+    std::free(out);
+    get_dat_name("plain", &out);
+    EXPECT_STREQ(out, "plain");
+    std::free(out);
+}
+
+}  // namespace
