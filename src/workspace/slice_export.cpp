@@ -117,6 +117,43 @@ int slice_count_of(const SendListEntry &e) {
     return e.planeCount > LAST_PLANE ? LAST_PLANE - 1 : e.planeCount;
 }
 
+// The image dimensions of an entry and its slices: count (at most 4094) and strides.
+struct SliceWalk {
+    int count;
+    int16_t widthDim, heightDim;
+    int32_t strides[MAX_DIMS];
+};
+
+SliceWalk slice_walk(const SendListEntry &e, bool ceres) {
+    SliceWalk w{slice_count_of(e), 0, 0, {}};
+    int16_t layers = 0, layerDim = 0;
+    get_slice_index_position(HDFFILE.index[e.contentLine], e.rank, e.dims, &layers, &layerDim,
+                             &w.widthDim, &w.heightDim);
+    if (!ceres) {
+        compute_slice(e.rank, w.strides, &w.count, w.widthDim, w.heightDim, e.dims);
+        if (w.count > LAST_PLANE) w.count = LAST_PLANE - 1;
+    }
+    return w;
+}
+
+// Reads slice k of entry `entry` with its label; false, with "Wrong read!" shown, when the
+// read fails. Data may come back null (nothing to write for that slice).
+bool read_entry_slice(int entry, const SliceWalk &w, int k, std::string &label, int32_t *width,
+                      int32_t *height, int32_t *numberType, int32_t *bytes, void **data) {
+    const SendListEntry &e = LISTTOSEND[entry];
+    int32_t start[MAX_DIMS];
+    slice_start(e, k, w.strides, w.widthDim, w.heightDim, start, label);
+    *width = e.width, *height = e.height, *numberType = e.numberType, *bytes = 0;
+    *data = nullptr;
+    if (HDFgetimagesimplefromLIST(entry, HDFFileName, width, height, numberType, bytes, data,
+                                  start, w.widthDim, w.heightDim))
+        return true;
+    std::free(*data);
+    *data = nullptr;
+    hdf_message("Wrong read!");
+    return false;
+}
+
 }  // namespace
 
 void compute_slice(int rank, int32_t *strides, int *count, int widthDim, int heightDim,
@@ -254,33 +291,18 @@ int HDF_readfilevalues(int entry, int red, int green, int blue, int *redFound, i
     if (!e.dims || e.rank < 1 || e.rank > MAX_DIMS) return 0;
     int plane = e.firstPlane;
     int t = get_dravost_deep_type(e.numberType);
-    int count = slice_count_of(e);
     set_up_entry_calibration(e);
-    int16_t layers = 0, layerDim = 0, widthDim = 0, heightDim = 0;
-    get_slice_index_position(HDFFILE.index[e.contentLine], e.rank, e.dims, &layers, &layerDim,
-                             &widthDim, &heightDim);
-    int32_t strides[MAX_DIMS] = {};
-    if (!is_CERESFORMAT()) {
-        compute_slice(e.rank, strides, &count, widthDim, heightDim, e.dims);
-        if (count > LAST_PLANE) count = LAST_PLANE - 1;
-    }
+    const SliceWalk walk = slice_walk(e, is_CERESFORMAT() != 0);
     const ProjectExportSettings &s = INDEXIMA;
     int *found[3] = {redFound, greenFound, blueFound};
     const int views[3] = {red, green, blue};
-    for (int k = 0; k < count; k++) {
+    for (int k = 0; k < walk.count; k++) {
         // Planes end at the table's end: slices beyond it are not written.
         if (plane > LAST_PLANE) break;
-        int32_t start[MAX_DIMS];
         std::string label;
-        slice_start(e, k, strides, widthDim, heightDim, start, label);
-        int32_t w = e.width, h = e.height, nt = e.numberType, bytes = 0;
-        void *data = nullptr;
-        if (!HDFgetimagesimplefromLIST(entry, HDFFileName, &w, &h, &nt, &bytes, &data, start,
-                                       widthDim, heightDim)) {
-            std::free(data);
-            hdf_message("Wrong read!");
-            return 0;
-        }
+        int32_t w, h, nt, bytes;
+        void *data;
+        if (!read_entry_slice(entry, walk, k, label, &w, &h, &nt, &bytes, &data)) return 0;
         if (!data) continue;
         int type = t;
         if (DO_CALIBRATION()) {
@@ -316,7 +338,6 @@ int HDF_readfilevaluesPro(int entry, int red, int green, int blue, int *redFound
     if (!e.dims || e.rank < 1 || e.rank > MAX_DIMS) return 0;
     int plane = e.firstPlane;
     int t = get_dravost_deep_type(e.numberType);
-    int count = slice_count_of(e);
     const ProjectExportSettings &s = INDEXIMA;
     USERGEOMETRY.width = s.cellWidth, USERGEOMETRY.height = s.cellHeight;
     TOWOMOD.requestedWidth = s.cellWidth, TOWOMOD.requestedHeight = s.cellHeight;
@@ -341,30 +362,16 @@ int HDF_readfilevaluesPro(int entry, int red, int green, int blue, int *redFound
             return 0;
         }
     }
-    int16_t layers = 0, layerDim = 0, widthDim = 0, heightDim = 0;
-    get_slice_index_position(HDFFILE.index[e.contentLine], e.rank, e.dims, &layers, &layerDim,
-                             &widthDim, &heightDim);
-    int32_t strides[MAX_DIMS] = {};
-    if (!ceres) {
-        compute_slice(e.rank, strides, &count, widthDim, heightDim, e.dims);
-        if (count > LAST_PLANE) count = LAST_PLANE - 1;
-    }
+    const SliceWalk walk = slice_walk(e, ceres);
     set_up_entry_calibration(e);
     int *found[3] = {redFound, greenFound, blueFound};
     const int views[3] = {red, green, blue};
-    for (int k = 0; k < count; k++) {
+    for (int k = 0; k < walk.count; k++) {
         if (plane > LAST_PLANE) break;
-        int32_t start[MAX_DIMS];
         std::string label;
-        slice_start(e, k, strides, widthDim, heightDim, start, label);
-        int32_t w = e.width, h = e.height, nt = e.numberType, bytes = 0;
-        void *data = nullptr;
-        if (!HDFgetimagesimplefromLIST(entry, HDFFileName, &w, &h, &nt, &bytes, &data, start,
-                                       widthDim, heightDim)) {
-            std::free(data);
-            hdf_message("Wrong read!");
-            return 0;
-        }
+        int32_t w, h, nt, bytes;
+        void *data;
+        if (!read_entry_slice(entry, walk, k, label, &w, &h, &nt, &bytes, &data)) return 0;
         if (!data) {
             hdf_message("Unable to get memory!!");
             continue;

@@ -290,6 +290,27 @@ extern MirrorFormat mirror_format;
 extern WorkspaceDisplayTable DisplayBase;
 extern DisplayWindowOptions RESIZE_WIN;
 extern int CURRENTDISPL;
+namespace workspace {
+// The cell the cell-mapping page proposes: typed into its fields, or found past the
+// display's last cell; `step` is the place tried last past it (-1 while stepping through
+// the cells, 0 right of the display, 1 below it, 2 a hole).
+struct CellProposal {
+    bool set;
+    WorkspaceCell cell;
+    int step;
+};
+extern CellProposal PROPOSEDCELL;
+// The current display of the open project, or null.
+WorkspaceDisplay *current_display();
+// Place for a new cell of width x height: 0 right of the display, 1 below it, 2 the first
+// free hole inside it (rows first); false when that place is taken or there is none.
+bool propose_cell(const WorkspaceDisplay &d, int where, int width, int height,
+                  WorkspaceCell *out);
+// Adds a cell unless one with the same rectangle exists (false then).
+bool add_cell(WorkspaceDisplay &d, const WorkspaceCell &cell);
+// Removes cell `index` and renumbers the later ones; false when there is no such cell.
+bool delete_cell(WorkspaceDisplay &d, int index);
+}  // namespace workspace
 // Current project directory, without a trailing "/"; empty when none is known.
 extern std::string PRO_filename;
 // Descriptor of the one open plane file, -1 when none.

@@ -190,29 +190,12 @@ TEST_F(WorkspaceChoice, ProjectsThatCannotBeCreated) {
 }
 
 // The project page of the real form.
-class WorkspaceChoiceX : public WorkspaceTest {
+class WorkspaceChoiceX : public workspace_test::WorkspaceFormTest {
   protected:
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        NODISPLAY = 0;
-        server_ = open_own_display();
-        ASSERT_TRUE(server_);
-        workspace::bind_project_page_view();
-        gryvane::bind_export_panel_view();
-    }
-    void TearDown() override {
-        if (Drawing_window[SLOT_EXPORT].created && HDF_Export_Data_shell) {
-            XtDestroyWidget(HDF_Export_Data_shell);
-            pump_toolkit();
-        }
-        set_export_panel_view(nullptr);
-        WorkspaceTest::TearDown();
-    }
     void press(int entry) {
         XtCallCallbacks(gryvane::export_data_widget(entry), XmNactivateCallback, nullptr);
         pump_toolkit();
     }
-    std::unique_ptr<XvfbServer> server_;
 };
 
 TEST_F(WorkspaceChoiceX, ListClickAndApplyOnThePage) {

@@ -3,15 +3,20 @@
 #include "workspace_fixture.h"
 
 #include "export/export.h"
+#include "export/fake_panel.h"
+#include "hdf/attributes.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 #include "support/hdf_fixtures.h"
 #include "support/hook_recorder.h"
+#include "support/modis_fixtures.h"
 
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,40 +26,18 @@ using workspace::mirror;
 
 namespace {
 
-class FakePage : public ExportPanelView {
+// The Export Data form's stand-in with the data-set list's rows and the busy buttons by name.
+class FakePage : public export_test::FakePanel {
   public:
-    std::map<std::string, std::string> texts, labels;
-    std::map<std::string, bool> mapped, toggles;
     std::vector<std::string> rows;
-    std::vector<std::pair<std::string, bool>> busy;
-    bool isShown = false;
-    FakePage() { set_export_panel_view(this); }
-    ~FakePage() override { set_export_panel_view(nullptr); }
-    bool shown() const override { return isShown; }
-    bool created() const override { return isShown; }
-    void open_panel(const std::string &) override { isShown = true; }
-    void close() override { isShown = false; }
-    void set_text(const std::string &n, const std::string &v) override { texts[n] = v; }
-    std::string text(const std::string &n) const override {
-        auto it = texts.find(n);
-        return it == texts.end() ? "" : it->second;
-    }
-    void set_label(const std::string &n, const std::string &v) override { labels[n] = v; }
-    void set_mapped(const std::string &n, bool on) override { mapped[n] = on; }
-    void set_toggle(const std::string &n, bool on) override { toggles[n] = on; }
-    bool toggle(const std::string &n) const override {
-        auto it = toggles.find(n);
-        return it != toggles.end() && it->second;
-    }
+    std::vector<std::pair<std::string, bool>> busyButtons;
     void set_busy(const std::string &n, bool on) override {
-        busy.push_back({n, on});
-        // A press that arrives while the button is red.
-        if (on && whileBusy) whileBusy();
+        busyButtons.push_back({n, on});
+        FakePanel::set_busy(n, on);
     }
     void set_list_items(const std::string &, const std::vector<std::string> &items) override {
         rows = items;
     }
-    std::function<void()> whileBusy;
 };
 
 constexpr float kScale = 0.5f, kOffset = 10.0f;
@@ -277,7 +260,7 @@ TEST_F(ProjectExport, RawRunWritesEverySliceSavesTheStateAndLinksTheProject) {
     EXPECT_EQ(tap.of("send_new_project"),
               std::vector<std::string>{"send_new_project(run.prj,1,14,0,0,0,0)"});
     EXPECT_EQ(workspace::projexport::APPLYRUN, 0);
-    EXPECT_EQ(page_.busy, (std::vector<std::pair<std::string, bool>>{{"pushButton21", true},
+    EXPECT_EQ(page_.busyButtons, (std::vector<std::pair<std::string, bool>>{{"pushButton21", true},
                                                                       {"pushButton21", false}}));
 
     // float32 over int16 planes: one message per plane, the old values kept as floats.
@@ -353,6 +336,133 @@ TEST_F(ProjectExport, ClearingAPlaneShownRedDeletesItsViewFile) {
     EXPECT_EQ(mirror.viewMarks[1], 0);
     EXPECT_EQ(mirror.planes[1].x0, mirror.planes[1].x1);
     EXPECT_EQ(mirror_format.sourceName[1], nullptr);
+}
+
+// A projected slice lands where the map hand-over says: a tilted swath exports its own
+// Latitude and Longitude onto a LINEAR cell of 64 x 32, and each cell centre of the
+// degree box handed to the workspace program is judged against the source pixel nearest
+// to it, found by brute force over the source geolocation (great-circle distance).
+TEST_F(ProjectExport, ProjectedSliceHoldsTheNearestSourcePixel) {
+    const GreatCircleSwath swath{40.0, 10.0, 200.0, 10.0, 30, 24};
+    const int rows = swath.rows, columns = swath.columns;
+    std::vector<double> lat(size_t(rows) * columns), lon(lat.size());
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++)
+            swath.at(r, c, &lat[size_t(r) * columns + c], &lon[size_t(r) * columns + c]);
+    auto grid = [&](const char *name, const std::vector<double> &v) {
+        return float_grid(name, rows, columns,
+                          [&](int r, int c) { return float(v[size_t(r) * columns + c]); });
+    };
+    const std::string swathFile = test_root() + "/swath.hdf";
+    write_sds_file(swathFile, {grid("Latitude", lat), grid("Longitude", lon)});
+    SDEND_ALL();
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", swathFile.c_str());
+    ASSERT_EQ(HDFinfo(swathFile.c_str()), 1);
+    READ_GLOBALS(swathFile.c_str());
+    MODIS_file_set(swathFile.c_str());
+    paramsTO = paramsTOBE = default_projection_params();
+    paramsTO.code = paramsTOBE.code = 28;
+    USERGEOMETRY = UserGeometry{};
+
+    {
+        StdoutCapture out;
+        HDF_SendTozelmarprojectM();
+    }
+    ASSERT_EQ(PRWHATTOSEND, 1);
+    EXPECT_EQ(page_.labels["label93"].rfind("(PROJECTED SLICE)  ", 0), 0u) << page_.labels["label93"];
+    EXPECT_TRUE(page_.mapped["toggleButton33"]);
+    EXPECT_FALSE(page_.mapped["toggleButton30"]);
+    click("Latitude");
+    click("Longitude");
+    page_.texts["text75"] = "0", page_.texts["text76"] = "0";
+    page_.texts["text78"] = "64", page_.texts["text81"] = "32";
+    HookRecorder tap;
+    {
+        StdoutCapture out;
+        HDFPRJ_Adddata();
+    }
+    const std::vector<StoredPlane> stored = read_data_format(project_);
+    ASSERT_EQ(stored.size(), 2u);
+    for (const StoredPlane &p : stored) {
+        EXPECT_EQ(p.x1 - p.x0, 64) << p.plane;
+        EXPECT_EQ(p.y1 - p.y0, 32) << p.plane;
+        EXPECT_EQ(p.type, 4) << p.plane;
+    }
+    const std::vector<float> gotLat = read_plane_values<float>(project_, 1);
+    const std::vector<float> gotLon = read_plane_values<float>(project_, 2);
+    ASSERT_EQ(gotLat.size(), 64u * 32u);
+    ASSERT_EQ(gotLon.size(), gotLat.size());
+
+    // The map the workspace program is told: LINEAR, the degree box in the first triples;
+    // its edges are the centres of the first and last rows and columns (as a LINEAR
+    // GeoTIFF export declares them), rows from the north.
+    const std::vector<std::string> *geometry = nullptr;
+    for (const auto &c : tap.calls)
+        if (c.first == "set_projection_from_geometry") geometry = &c.second;
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ((*geometry)[4], "28");
+    auto first = [&](int k) {
+        double v[3];
+        std::memcpy(v, (*geometry)[size_t(k)].data(), sizeof v);
+        return v[0];
+    };
+    const double latFrom = first(5), latTo = first(6), lonFrom = first(7), lonTo = first(8);
+    ASSERT_LT(latFrom, latTo);
+    ASSERT_LT(lonFrom, lonTo);
+
+    int inside = 0, nearest = 0, nearFour = 0, empty = 0, outsideFilled = 0;
+    for (int r = 0; r < 32; r++)
+        for (int c = 0; c < 64; c++) {
+            const double la = latTo - r * (latTo - latFrom) / 31;
+            const double lo = lonFrom + c * (lonTo - lonFrom) / 63;
+            std::vector<std::pair<double, size_t>> d(lat.size());
+            for (size_t i = 0; i < lat.size(); i++) d[i] = {distance_km(la, lo, lat[i], lon[i]), i};
+            std::partial_sort(d.begin(), d.begin() + 4, d.end());
+            const int nr = int(d[0].second) / columns, nc = int(d[0].second) % columns;
+            const size_t k = size_t(r) * 64 + c;
+            const bool filled = gotLat[k] != 0.0f || gotLon[k] != 0.0f;
+            // Inside the swath: the nearest pixel is an inner one and lies within a spacing.
+            if (nr == 0 || nc == 0 || nr == rows - 1 || nc == columns - 1 || d[0].first > swath.km) {
+                if (d[0].first > 3 * swath.km && filled) outsideFilled++;
+                continue;
+            }
+            inside++;
+            if (!filled) {
+                empty++;
+                continue;
+            }
+            for (int n = 0; n < 4; n++) {
+                const size_t i = d[size_t(n)].second;
+                if (gotLat[k] == float(lat[i]) && gotLon[k] == float(lon[i])) {
+                    nearest += n == 0;
+                    nearFour++;
+                    break;
+                }
+            }
+        }
+    EXPECT_GT(inside, 400);
+    EXPECT_GE(nearest, inside * 95 / 100) << inside;
+    EXPECT_GE(nearFour, inside * 99 / 100) << inside;
+    EXPECT_LE(empty, inside / 100) << inside;
+    EXPECT_EQ(outsideFilled, 0);
+
+    // Refusals of the writer itself: no slice size, then no projection to prepare.
+    click("Latitude");
+    const int entry = row_of("Latitude") - 1;
+    ASSERT_GT(LISTTOSEND[entry].firstPlane, 0);
+    int found[3] = {0, 0, 0};
+    struct Refusal {
+        int width, code;
+        const char *message;
+    } refusals[] = {{0, 28, "(4) Unable to build an image with this SDS!!"},
+                    {LISTTOSEND[entry].width, 30, "(5) Unable to initialize the projection parameters!!"}};
+    for (const Refusal &r : refusals) {
+        LISTTOSEND[entry].width = int16_t(r.width);
+        paramsTO.code = r.code;
+        StdoutCapture out;
+        EXPECT_EQ(HDF_readfilevaluesPro(entry, 0, 0, 0, &found[0], &found[1], &found[2], 1), 0);
+        EXPECT_NE(out.finish().find(r.message), std::string::npos) << r.message;
+    }
 }
 
 TEST(SliceHelpers, SliceCountsStridesAndDataSetText) {

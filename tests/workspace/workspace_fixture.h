@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/forms.h"
 #include "content/content.h"
+#include "export/HDF_Export_Data.h"
+#include "export/export.h"
 #include "support/test_env.h"
 #include "support/workspace_home.h"
 #include "support/xvfb.h"
@@ -47,6 +50,7 @@ inline void reset_workspace_globals() {
     REF_WIDTH = REF_HEIGHT = 0;
     EXPORTCALIBRADD[0] = EXPORTCALIBRADD[1] = 0;
     workspace::projexport::APPLYRUN = 0;
+    workspace::PROPOSEDCELL = {false, {0, 0, 0, 0}, -1};
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -72,6 +76,28 @@ class WorkspaceTest : public ::testing::Test {
         return gryvane_test::read_file(project + "/DATA_PLANES/" + name);
     }
     gryvane_test::WorkspaceHome home_;
+};
+
+// The Export Data form on a display of the test's own, its pages bound to the logic.
+class WorkspaceFormTest : public WorkspaceTest {
+  protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        NODISPLAY = 0;
+        server_ = gryvane_test::open_own_display();
+        ASSERT_TRUE(server_);
+        workspace::bind_project_page_view();
+        gryvane::bind_export_panel_view();
+    }
+    void TearDown() override {
+        if (Drawing_window[SLOT_EXPORT].created && HDF_Export_Data_shell) {
+            XtDestroyWidget(HDF_Export_Data_shell);
+            gryvane_test::pump_toolkit();
+        }
+        set_export_panel_view(nullptr);
+        WorkspaceTest::TearDown();
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
 };
 
 }  // namespace workspace_test
