@@ -160,6 +160,20 @@ int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *bas
 int build_modis_RGBSPECFORMATONFILEMOD09VRIK(const char *fileName, const char *baseName,
                                              int clearFile, int plane, int x, int y,
                                              int hdfMode, const char *label);
+// Workers of the gridded mosaics: 8-bit display planes (1B) or the product's 16-bit
+// values (2B, big-endian plane files).
+int build_modis_RGBSPECFORMATONFILECOARSE1B(const char *fileName, const char *baseName,
+                                            int clearFile, int plane, int x, int y,
+                                            int hdfMode, const char *label);
+int build_modis_RGBSPECFORMATONFILECOARSE2B(const char *fileName, const char *baseName,
+                                            int clearFile, int plane, int x, int y,
+                                            int hdfMode, const char *label);
+int build_modis_RGBSPECFORMATONFILEIDS1B(const char *fileName, const char *baseName,
+                                         int clearFile, int plane, int x, int y, int hdfMode,
+                                         const char *label);
+int build_modis_RGBSPECFORMATONFILEIDS2B(const char *fileName, const char *baseName,
+                                         int clearFile, int plane, int x, int y, int hdfMode,
+                                         const char *label);
 // The same with bytePlanes: 1 for 8-bit planes, 0 for 16-bit planes.
 int build_modis_RGBSPECFORMATONFILECOARSE(const char *fileName, const char *baseName,
                                           int clearFile, int bytePlanes, int plane, int x,
@@ -169,6 +183,11 @@ int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseNam
                                        int hdfMode, const char *label);
 
 namespace gryvane {
+// The resampled plane taken out of TOWOMOD (the next resampling allocates a new one).
+void *take_output_plane();
+// Zeroed interleaved image of width x height x 3 bytes into *image (a previous one
+// freed); false after saying that there is no memory.
+bool allocate_export_image(unsigned char **image, int width, int height);
 // Journal texts of the builders' arguments.
 inline std::string product_call_args(const char *fileName, unsigned char **red,
                                      unsigned char **green, unsigned char **blue, int a,

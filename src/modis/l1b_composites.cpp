@@ -45,14 +45,7 @@ int build_index_maps(int type) {
     return paramsTO.code == 28 ? coarselinearprojection(0, type) : coarsestdprojection(0, type);
 }
 
-// The resampled plane taken out of the reprojection state.
-int16_t *take_output() {
-    ReprojectionState &t = TOWOMOD;
-    int16_t *p = static_cast<int16_t *>(t.outputBuffer);
-    t.outputBuffer = nullptr;
-    t.outputBytes = 0;
-    return p;
-}
+int16_t *take_output() { return static_cast<int16_t *>(gryvane::take_output_plane()); }
 
 // One channel read on the swath grid into RAW's plane at width x height; false when the
 // reader failed or left no plane.
@@ -105,18 +98,8 @@ bool store_swath_channels(const char *fileName, int32_t sd, int width, int heigh
     return ok;
 }
 
-// Interleaved image of width x height x 3 bytes into *image (a previous one freed); false
-// after saying that there is no memory.
 bool allocate_image(unsigned char **image, int width, int height) {
-    std::free(*image);
-    *image = nullptr;
-    const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3u;
-    if (bytes > 0 && bytes <= SIZE_MAX) *image = static_cast<unsigned char *>(std::malloc(size_t(bytes)));
-    if (*image) return true;
-    std::printf("(image) Unable to get memory! %dx%dx3\n", width, height);
-    std::fflush(stdout);
-    hdf_message("No memory space!!");
-    return false;
+    return gryvane::allocate_export_image(image, width, height);
 }
 
 // One converted channel into byte 0, 1 or 2 of every pixel triple.
@@ -146,6 +129,27 @@ void finish_export(bool ok, std::initializer_list<int> order, unsigned char **im
 }
 
 }  // namespace
+
+void *gryvane::take_output_plane() {
+    ReprojectionState &t = TOWOMOD;
+    void *p = t.outputBuffer;
+    t.outputBuffer = nullptr;
+    t.outputBytes = 0;
+    return p;
+}
+
+bool gryvane::allocate_export_image(unsigned char **image, int width, int height) {
+    std::free(*image);
+    *image = nullptr;
+    const uint64_t bytes = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 3u;
+    if (bytes > 0 && bytes <= SIZE_MAX)
+        *image = static_cast<unsigned char *>(std::calloc(size_t(bytes), 1));
+    if (*image) return true;
+    std::printf("(image) Unable to get memory! %dx%dx3\n", width, height);
+    std::fflush(stdout);
+    hdf_message("No memory space!!");
+    return false;
+}
 
 // ---- reprojected builds
 

@@ -1,25 +1,578 @@
-// Surface-reflectance composites.
+// Surface-reflectance composites of the gridded and swath products: window, preview,
+// export image and mosaic files.
+#include <fcntl.h>
+#include <hdf/mfhdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
 #include "app/journal.h"
+#include "batch/batch.h"
+#include "hdf/hdf.h"
+#include "hdf/slice_read.h"
 #include "modis/composites.h"
+#include "modis/export_rebuild.h"
 #include "modis/modis.h"
+#include "modis/mosaic.h"
+#include "modis/rgb.h"
+#include "modis/swath_engine.h"
+#include "overlay/overlay.h"
+#include "proj/proj.h"
+#include "workspace/workspace.h"
 
 // Stand-in: the product type stays as recognised.
 void set_1km500mMOD09(int32_t, int *) {}
 
-// Stand-ins: the call is recorded and nothing is built or written.
-int build_modis_RGBSPECFORMATCOARSE(const char *fileName, unsigned char **, int *, int *) {
-    gryvane::note_call("build_modis_RGBSPECFORMATCOARSE", fileName ? fileName : "");
-    return 0;
+namespace {
+
+// One gridded product: its red, green and blue data sets and its resampler.
+struct GridProduct {
+    int type;
+    const char *bands[3];
+    bool bilinear;    // resampled bilinearly when the switch is on
+    bool inputLine;   // the byte mosaic's log names the input file
+};
+
+const GridProduct kCoarse = {3,
+                             {"Coarse Resolution Surface Reflectance Band 1",
+                              "Coarse Resolution Surface Reflectance Band 4",
+                              "Coarse Resolution Surface Reflectance Band 3"},
+                             false, false};
+const GridProduct kIds = {8,
+                          {"IDS Surface Reflectance Band 1", "IDS Surface Reflectance Band 4",
+                           "IDS Surface Reflectance Band 3"},
+                          false, false};
+const GridProduct kMod09A1 = {5, {"sur_refl_b01", "sur_refl_b04", "sur_refl_b03"}, true, true};
+
+constexpr double kGridWindowPixel = 0.04496605;
+
+bool no_projection() { return paramsTO.code == 30; }
+
+// Index maps of the output grid; none without a projection.
+int grid_index_maps(int type) {
+    if (no_projection()) return 1;
+    return paramsTO.code == 28 ? coarselinearprojection(0, type) : coarsestdprojection(0, type);
 }
 
-int build_modis_RGBSPECFORMATIDS(const char *fileName, unsigned char **, int *, int *) {
-    gryvane::note_call("build_modis_RGBSPECFORMATIDS", fileName ? fileName : "");
-    return 0;
+void grid_resample(const GridProduct &p, int sizeCode, const void *source, int numberType) {
+    if (p.bilinear) samereprojectionnoshiftcrop(sizeCode, source, 0, numberType);
+    else samereprojectionnoshift(sizeCode, source, 0, numberType);
 }
 
-int build_modis_RGBSPECFORMATMOD09A1(const char *fileName, unsigned char **, int *, int *) {
-    gryvane::note_call("build_modis_RGBSPECFORMATMOD09A1", fileName ? fileName : "");
-    return 0;
+// One whole 16-bit band of the product, fill values through the pixel filter.
+struct Band {
+    void *values = nullptr;
+    int32_t width = 0, height = 0, numberType = 0, valueSize = 0;
+    ~Band() { std::free(values); }
+    bool read(int32_t sd, const char *name) {
+        std::free(values);
+        values = nullptr;
+        if (!get_sdsslicebyname(sd, name, nullptr, &width, &height, &numberType, &valueSize,
+                                &values, 1) ||
+            !values)
+            return false;
+        return valueSize == 2 && width > 0 && height > 0;
+    }
+    const int16_t *cells() const { return static_cast<const int16_t *>(values); }
+};
+
+int16_t **kept_slot(int channel) {
+    WindowRangeTrack &k = WINDOWKEEPTRACK;
+    int16_t **slots[3] = {&k.red, &k.green, &k.blue};
+    return slots[channel];
+}
+
+void free_output_plane() { std::free(gryvane::take_output_plane()); }
+
+int grid_window(const GridProduct &p, const char *fileName, unsigned char **red,
+                unsigned char **green, unsigned char **blue, int width, int height) {
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kGridWindowPixel;
+    if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
+        return 0;
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1 || !grid_index_maps(p.type)) return 0;
+    clear_SPEC_FILTER();
+    const int W = TOWOMOD.requestedWidth, H = TOWOMOD.requestedHeight;
+    Band band;
+    bool ok = true;
+    for (int channel : {2, 0, 1}) {
+        int16_t *out = nullptr;
+        if (band.read(sd, p.bands[channel])) {
+            grid_resample(p, 0, band.values, band.numberType);
+            out = static_cast<int16_t *>(gryvane::take_output_plane());
+        }
+        if (!out) {
+            ok = false;
+            break;
+        }
+        STORE_FINAL_IMAGE(channel + 1, W, H, out, 0);
+        if (channel == 2) setup_WINDOWKEEPTRACK(W, H, DFNT_INT16, 2);
+        *kept_slot(channel) = out;
+    }
+    if (ok) COMPUTE_FINAL_BANDS(red, green, blue);
+    SDEND(sd);
+    if (!no_projection()) clear_IMAREFI();
+    // Sizing puts the product's own pixel size there; the window keeps the coarse one.
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kGridWindowPixel;
+    return ok ? 1 : 0;
+}
+
+int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red,
+                 unsigned char **green, unsigned char **blue, int width, int height, int keep) {
+    if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
+        return 0;
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1) return 0;
+    clear_SPEC_FILTER();
+    ReprojectionState &t = TOWOMOD;
+    int32_t Ws = 0, Hs = 0;
+    if (!get_sdsslicesize(sd, p.bands[2], &Ws, &Hs)) return 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    shift_zoom_index(&x0, &y0, &x1, &y1);
+    if (y0 != y1) Ws = x1 - x0, Hs = y1 - y0;
+    const int W = t.requestedWidth, H = t.requestedHeight;
+    if (W < 1 || H < 1 || Ws < 1 || Hs < 1) return 0;
+    double rx = double(Ws) / W, ry = double(Hs) / H;
+    if (t.squarePixel) rx = ry = std::max(rx, ry);
+    t.xScale = 1 / rx;
+    t.yScale = 1 / ry;
+    void *buffer = nullptr;
+    bool ok = true;
+    for (int channel : {2, 0, 1}) {
+        int32_t w = 0, h = 0, nt = 0, vs = 0;
+        if (!get_sdsslicesubsetbyname(sd, p.bands[channel], nullptr, &w, &h, &nt, &vs, &buffer,
+                                      t.xScale, t.yScale) ||
+            !buffer || vs != 2) {
+            ok = false;
+            break;
+        }
+        STORE_FINAL_IMAGE(channel + 1, W, H, static_cast<int16_t *>(buffer), 0);
+        if (keep) {
+            if (channel == 2) setup_WINDOWKEEPTRACK(W, H, DFNT_INT16, 2);
+            *kept_slot(channel) = static_cast<int16_t *>(buffer);
+            buffer = nullptr;
+        }
+    }
+    std::free(buffer);
+    if (ok) COMPUTE_FINAL_BANDS(red, green, blue);
+    SDEND(sd);
+    return ok ? 1 : 0;
+}
+
+// Stores the product's three bands at their source size (blue, red, green); the size of
+// the last into *Ws x *Hs. False at the first band that cannot be read.
+bool store_source_bands(const GridProduct &p, int32_t sd, int32_t *Ws, int32_t *Hs) {
+    Band band;
+    for (int channel : {2, 0, 1}) {
+        if (!band.read(sd, p.bands[channel])) return false;
+        if (channel != 2 && (band.width != *Ws || band.height != *Hs)) return false;
+        *Ws = band.width, *Hs = band.height;
+        STORE_FINAL_IMAGE(channel + 1, band.width, band.height, band.cells(), 0);
+    }
+    return true;
+}
+
+// A byte plane of the source size brought to the output: resized without a projection,
+// else resampled through the index maps. The output plane stays in TOWOMOD.
+void bytes_to_output(const GridProduct &p, const uint8_t *bytes, int32_t Ws, int32_t Hs) {
+    ReprojectionState &t = TOWOMOD;
+    if (no_projection()) {
+        void *out = nullptr;
+        resize_raw_slice(1, bytes, &out, Ws, Hs);
+        free_output_plane();
+        t.outputBuffer = out;
+        t.outputBytes = out ? size_t(t.requestedWidth) * size_t(t.requestedHeight) : 0;
+    } else {
+        grid_resample(p, 1, bytes, DFNT_UINT8);
+    }
+}
+
+int grid_export(const GridProduct &p, const char *fileName, unsigned char **image, int *width,
+                int *height) {
+    if (!image || !width || !height) return 0;
+    ReprojectionState &t = TOWOMOD;
+    t.squarePixel = 0;
+    int32_t w = 0, h = 0;
+    if (!compute_image_dimension_set_towomod(1, fileName, USERGEOMETRY.width,
+                                             USERGEOMETRY.height, &w, &h))
+        return 0;
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1 || !grid_index_maps(p.type)) return 0;
+    const int W = t.requestedWidth, H = t.requestedHeight;
+    if (!gryvane::allocate_export_image(image, W, H)) {
+        free_output_plane();
+        if (!no_projection()) clear_IMAREFI();
+        return 0;
+    }
+    clear_SPEC_FILTER();
+    int32_t Ws = 0, Hs = 0;
+    bool ok = store_source_bands(p, sd, &Ws, &Hs);
+    const size_t pixels = size_t(W) * size_t(H);
+    int choose = 1;
+    for (int channel : {3, 1, 2}) {
+        if (!ok) break;
+        uint8_t *bytes = nullptr;
+        COMPUTE_FINAL_BAND(choose, channel, &bytes);
+        choose = 0;
+        if (bytes) bytes_to_output(p, bytes, Ws, Hs);
+        std::free(bytes);
+        const uint8_t *out = static_cast<const uint8_t *>(t.outputBuffer);
+        if (!out || t.outputBytes < pixels) {
+            ok = false;
+            break;
+        }
+        for (size_t i = 0; i < pixels; i++) (*image)[3 * i + size_t(channel - 1)] = out[i];
+    }
+    free_output_plane();
+    SDEND(sd);
+    if (!no_projection()) clear_IMAREFI();
+    if (ok) *width = W, *height = H;
+    return ok ? 1 : 0;
+}
+
+// ---- mosaic files
+
+// Plane number k of a workspace project at "Plane=" p; beyond int range it is left out of
+// range, which the workspace writers ignore.
+int plane_of(int plane, int k) {
+    return int(std::min<long long>((long long)plane + k, 0x7fffffffLL));
+}
+
+template <typename T>
+std::vector<T> crop_rect(const T *full, const MosaicUpdate &u) {
+    std::vector<T> out(size_t(std::max(u.w, 0)) * size_t(std::max(u.h, 0)));
+    for (int i = 0; i < u.h; i++) {
+        const int r = gryvane::update_row(u, i);
+        if (r >= 0)
+            std::memcpy(&out[size_t(i) * u.w], full + size_t(r) * u.W + u.cx,
+                        size_t(u.w) * sizeof(T));
+    }
+    return out;
+}
+
+void put_be16(uint8_t *at, int16_t v) {
+    at[0] = uint8_t(uint16_t(v) >> 8);
+    at[1] = uint8_t(uint16_t(v) & 0xff);
+}
+
+// The 16-bit twin of the byte plane-file writer: cells big-endian, first granule wins.
+bool write_on_file16(const std::string &path, const int16_t *plane, int clear, int background,
+                     const MosaicUpdate &u) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0660);
+    if (fd < 0) return false;
+    const int16_t bg = int16_t(uint16_t(background & 0xffff));
+    const size_t rowBytes = size_t(u.W) * 2;
+    std::vector<uint8_t> row(rowBytes);
+    for (int c = 0; c < u.W; c++) put_be16(&row[size_t(c) * 2], bg);
+    bool ok = true;
+    if (clear) {
+        for (int r = 0; ok && r < u.H; r++)
+            ok = pwrite(fd, row.data(), rowBytes, off_t(r) * off_t(rowBytes)) == ssize_t(rowBytes);
+    } else {
+        struct stat st {};
+        ok = fstat(fd, &st) == 0 && (long long)st.st_size == (long long)u.W * u.H * 2;
+        if (!ok)
+            std::printf("Error:  in writing image bad dimensions: file %s size %lld must be %lld\n",
+                        path.c_str(), (long long)st.st_size, (long long)u.W * u.H * 2);
+    }
+    uint8_t bgBytes[2];
+    put_be16(bgBytes, bg);
+    const int first = std::max(0, -u.cx), last = std::min(u.w, u.W - u.cx);
+    for (int i = 0; ok && i < u.h; i++) {
+        const int r = gryvane::update_row(u, i);
+        if (r < 0) continue;
+        const off_t at = off_t(r) * off_t(rowBytes);
+        for (int c = 0; c < u.W; c++) std::memcpy(&row[size_t(c) * 2], bgBytes, 2);
+        ok = gryvane::pread_fully(fd, row.data(), rowBytes, at);
+        for (int j = first; ok && j < last; j++) {
+            uint8_t *cell = &row[size_t(u.cx + j) * 2];
+            if (cell[0] == bgBytes[0] && cell[1] == bgBytes[1])
+                put_be16(cell, plane[size_t(i) * u.w + j]);
+        }
+        ok = ok && pwrite(fd, row.data(), rowBytes, at) == ssize_t(rowBytes);
+    }
+    ok = close(fd) == 0 && ok;
+    return ok;
+}
+
+void append_met(const std::string &base, const std::string &block) {
+    if (FILE *f = std::fopen((base + ".met").c_str(), "a")) {
+        std::fputs(block.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+constexpr const char *kSuffix[3] = {".R", ".G", ".B"};
+
+}  // namespace
+
+// One granule's composite into the outputs of a mosaic; shared by the gridded and the
+// swath builders.
+namespace gryvane {
+
+struct SrMosaic {
+    const char *fileName;
+    std::string base;
+    int clear;
+    int plane;
+    int x, y;
+    int hdfMode;
+    const char *label;
+    MosaicUpdate u;
+    int target() const { return plane >= 1 ? 2 : hdfMode ? 1 : 0; }
+    bool full() const { return u.w == u.W && u.h == u.H; }
+
+    // Colour k of the full-area plane (W x H cells of T, element type 21 or 22).
+    template <typename T>
+    void write(int k, const T *fullPlane, int elementType, int background) {
+        const std::vector<T> update = crop_rect(fullPlane, u);
+        if (target() == 2) {
+            const int pk = plane_of(plane, k);
+            if (full()) {
+                dump_to_zelmar(elementType, pk, x, y, fullPlane, u.W, u.H, fileName);
+            } else {
+                create_dravost_mosaic_plane(pk, elementType, x, y, u.W, u.H, clear, background);
+                dump_to_zelmar_mosaic_image(elementType, pk, update.data(), clear, u.w, u.h, u.W,
+                                            u.H, background, u.bottomUp, u.ry, u.cx);
+            }
+            return;
+        }
+        if (target() == 1) {
+            if constexpr (sizeof(T) == 1)
+                write_on_hdf_file(base.c_str(), k, label, update.data(), clear, background, u);
+            return;
+        }
+        const std::string path = base + kSuffix[k];
+        if (k == 0 && !clear && access(path.c_str(), R_OK) != 0) clear = 1;
+        if constexpr (sizeof(T) == 1)
+            write_on_fileSTD(path.c_str(), update.data(), clear, background, u, nullptr);
+        else
+            write_on_file16(path, update.data(), clear, background, u);
+    }
+
+    // Log, attributes, project and earth icon once the three colours are written.
+    void finish(bool bytes, bool inputLine) {
+        if (target() == 2) {
+            const int first = plane_of(plane, 0), last = plane_of(plane, 2);
+            if (bytes) dump_zelmarproject(first, last, x, y, u.W, u.H);
+            else dump_zelmarproject2(first, last, x, y, u.W, u.H);
+            return;
+        }
+        if (target() == 0)
+            append_met(base, mosaic_log_block(inputLine ? fileName : nullptr,
+                                              (base + ".met").c_str(), u.W, u.H, u.w, u.h, 28));
+        else
+            insert_hdf_file_comments(base.c_str(), label, 1);
+        if (!bytes || !addings) return;
+        if (target() == 0) {
+            std::vector<char> name(base.begin(), base.end());
+            name.resize(base.size() + 8, '\0');
+            insert_hearth_iconfile(name.data(), int(base.size()), u.W, u.H);
+        } else {
+            insert_hearth_hdf_iconfile(base.c_str(), label, int(base.size()), u.W, u.H);
+        }
+    }
+};
+
+}  // namespace gryvane
+
+namespace {
+
+// Preparation of every mosaic member: full area sized, file opened, index maps built;
+// TOWOMOD's resamplers then fill the full area, of which the update is the covered part.
+bool prepare_mosaic(gryvane::SrMosaic &m, int type, int32_t *sd) {
+    ReprojectionState &t = TOWOMOD;
+    t.squarePixel = 0;
+    if (!compute_image_dimension_set_towomod(1, m.fileName, USERGEOMETRY.width,
+                                             USERGEOMETRY.height, nullptr, nullptr))
+        return false;
+    *sd = SDSTART(m.fileName, DFACC_READ);
+    if (*sd == -1 || !grid_index_maps(type)) return false;
+    if (no_projection()) {
+        m.u = MosaicUpdate{};
+        m.u.W = m.u.w = t.requestedWidth;
+        m.u.H = m.u.h = t.requestedHeight;
+        m.u.bottomUp = 1;
+    } else {
+        m.u = gryvane::current_update();
+    }
+    return m.u.W > 0 && m.u.H > 0;
+}
+
+gryvane::SrMosaic mosaic_call(const char *fileName, const char *baseName, int clearFile,
+                              int plane, int x, int y, int hdfMode, const char *label) {
+    return {fileName, baseName ? baseName : "", clearFile, plane, x, y, hdfMode, label, {}};
+}
+
+int grid_mosaic_bytes(const GridProduct &p, gryvane::SrMosaic m) {
+    if (!m.fileName) return 0;
+    int32_t sd = -1;
+    if (!prepare_mosaic(m, p.type, &sd)) return 0;
+    const int bg = TOWOMOD.background;
+    clear_SPEC_FILTER();
+    Band band;
+    int32_t Ws = 0, Hs = 0;
+    bool ok = true;
+    for (int channel = 0; ok && channel < 3; channel++) {
+        ok = band.read(sd, p.bands[channel]) &&
+             (channel == 0 || (band.width == Ws && band.height == Hs));
+        Ws = band.width, Hs = band.height;
+        if (ok) STORE_FINAL_IMAGE(channel + 1, Ws, Hs, band.cells(), 0);
+    }
+    SDEND(sd);
+    const size_t cells = size_t(m.u.W) * size_t(m.u.H);
+    for (int k = 0; ok && k < 3; k++) {
+        uint8_t *bytes = nullptr;
+        COMPUTE_FINAL_BAND(k == 0 ? 1 : 0, k + 1, &bytes);
+        if (bytes) bytes_to_output(p, bytes, Ws, Hs);
+        std::free(bytes);
+        uint8_t *out = static_cast<uint8_t *>(TOWOMOD.outputBuffer);
+        if (!out || TOWOMOD.outputBytes < cells) {
+            ok = false;
+            break;
+        }
+        if (!no_projection() || p.bilinear) {
+            fill_one_extra_pixel(1);
+            if (m.full()) build_merge_map_addings(k, out, m.u.W, m.u.H);
+        }
+        m.write(k, out, DFNT_UINT8, bg);
+    }
+    free_output_plane();
+    if (!no_projection()) clear_IMAREFI();
+    if (ok) m.finish(true, p.inputLine);
+    return ok ? 1 : 0;
+}
+
+int grid_mosaic_shorts(const GridProduct &p, gryvane::SrMosaic m) {
+    if (!m.fileName) return 0;
+    if (m.hdfMode) {
+        hdf_message("16-bit planes cannot go into an HDF mosaic!!");
+        return 0;
+    }
+    int32_t sd = -1;
+    if (!prepare_mosaic(m, p.type, &sd)) return 0;
+    const int bg = TOWOMOD.background;
+    Band band;
+    const size_t cells = size_t(m.u.W) * size_t(m.u.H);
+    bool ok = true;
+    for (int k = 0; ok && k < 3; k++) {
+        ok = band.read(sd, p.bands[k]);
+        if (!ok) break;
+        if (no_projection()) {
+            void *out = nullptr;
+            resize_raw_slice(0, band.values, &out, band.width, band.height);
+            free_output_plane();
+            TOWOMOD.outputBuffer = out;
+            TOWOMOD.outputBytes = out ? cells * 2 : 0;
+        } else {
+            grid_resample(p, 0, band.values, band.numberType);
+        }
+        const int16_t *out = static_cast<const int16_t *>(TOWOMOD.outputBuffer);
+        if (!out || TOWOMOD.outputBytes < cells * 2) {
+            ok = false;
+            break;
+        }
+        fill_one_extra_pixel(0);
+        m.write(k, out, DFNT_INT16, bg);
+    }
+    SDEND(sd);
+    free_output_plane();
+    if (!no_projection()) clear_IMAREFI();
+    if (ok) m.finish(false, true);
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int build_modis_rgbCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                          unsigned char **blue, int width, int height) {
+    return grid_window(kCoarse, fileName, red, green, blue, width, height);
+}
+int build_modis_rgbIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                       unsigned char **blue, int width, int height) {
+    return grid_window(kIds, fileName, red, green, blue, width, height);
+}
+int build_modis_rgbMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                           unsigned char **blue, int width, int height) {
+    return grid_window(kMod09A1, fileName, red, green, blue, width, height);
+}
+int build_modis_rgbRAWCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
+                             unsigned char **blue, int width, int height, int keep) {
+    return grid_preview(kCoarse, fileName, red, green, blue, width, height, keep);
+}
+int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned char **green,
+                          unsigned char **blue, int width, int height, int keep) {
+    return grid_preview(kIds, fileName, red, green, blue, width, height, keep);
+}
+int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
+                              unsigned char **blue, int width, int height, int keep) {
+    return grid_preview(kMod09A1, fileName, red, green, blue, width, height, keep);
+}
+int build_modis_RGBSPECFORMATCOARSE(const char *fileName, unsigned char **image, int *width,
+                                    int *height) {
+    return grid_export(kCoarse, fileName, image, width, height);
+}
+int build_modis_RGBSPECFORMATIDS(const char *fileName, unsigned char **image, int *width,
+                                 int *height) {
+    return grid_export(kIds, fileName, image, width, height);
+}
+int build_modis_RGBSPECFORMATMOD09A1(const char *fileName, unsigned char **image, int *width,
+                                     int *height) {
+    return grid_export(kMod09A1, fileName, image, width, height);
+}
+
+int build_modis_RGBSPECFORMATONFILECOARSE1B(const char *fileName, const char *baseName,
+                                            int clearFile, int plane, int x, int y,
+                                            int hdfMode, const char *label) {
+    return grid_mosaic_bytes(kCoarse, mosaic_call(fileName, baseName, clearFile, plane, x, y,
+                                                  hdfMode, label));
+}
+int build_modis_RGBSPECFORMATONFILECOARSE2B(const char *fileName, const char *baseName,
+                                            int clearFile, int plane, int x, int y,
+                                            int hdfMode, const char *label) {
+    return grid_mosaic_shorts(kCoarse, mosaic_call(fileName, baseName, clearFile, plane, x, y,
+                                                   hdfMode, label));
+}
+int build_modis_RGBSPECFORMATONFILEIDS1B(const char *fileName, const char *baseName,
+                                         int clearFile, int plane, int x, int y, int hdfMode,
+                                         const char *label) {
+    return grid_mosaic_bytes(kIds, mosaic_call(fileName, baseName, clearFile, plane, x, y,
+                                               hdfMode, label));
+}
+int build_modis_RGBSPECFORMATONFILEIDS2B(const char *fileName, const char *baseName,
+                                         int clearFile, int plane, int x, int y, int hdfMode,
+                                         const char *label) {
+    return grid_mosaic_shorts(kIds, mosaic_call(fileName, baseName, clearFile, plane, x, y,
+                                                hdfMode, label));
+}
+int build_modis_RGBSPECFORMATONFILECOARSE(const char *fileName, const char *baseName,
+                                          int clearFile, int bytePlanes, int plane, int x,
+                                          int y, int hdfMode, const char *label) {
+    return bytePlanes ? build_modis_RGBSPECFORMATONFILECOARSE1B(fileName, baseName, clearFile,
+                                                                plane, x, y, hdfMode, label)
+                      : build_modis_RGBSPECFORMATONFILECOARSE2B(fileName, baseName, clearFile,
+                                                                plane, x, y, hdfMode, label);
+}
+int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseName,
+                                       int clearFile, int bytePlanes, int plane, int x, int y,
+                                       int hdfMode, const char *label) {
+    return bytePlanes ? build_modis_RGBSPECFORMATONFILEIDS1B(fileName, baseName, clearFile,
+                                                             plane, x, y, hdfMode, label)
+                      : build_modis_RGBSPECFORMATONFILEIDS2B(fileName, baseName, clearFile,
+                                                             plane, x, y, hdfMode, label);
+}
+int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *baseName,
+                                           int clearFile, int plane, int x, int y,
+                                           int hdfMode, const char *label) {
+    return grid_mosaic_bytes(kMod09A1, mosaic_call(fileName, baseName, clearFile, plane, x, y,
+                                                   hdfMode, label));
 }
 
 int build_modis_RGBSPECFORMATMOD09VRIK(const char *fileName, unsigned char **, int *, int *) {
@@ -39,47 +592,10 @@ int build_modis_rgbRAWMOD09THERMALVRIK(const char *fileName, unsigned char **red
     return 0;
 }
 
-int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *baseName, int clearFile,
-                                           int plane, int x, int y, int hdfMode, const char *label) {
-    gryvane::note_call("build_modis_RGBSPECFORMATONFILEMOD09A1", gryvane::mosaic_call_args(fileName, baseName, clearFile, -1,
-                                                     plane, x, y, hdfMode, label));
-    return 0;
-}
-
 int build_modis_RGBSPECFORMATONFILEMOD09VRIK(const char *fileName, const char *baseName, int clearFile,
                                              int plane, int x, int y, int hdfMode, const char *label) {
     gryvane::note_call("build_modis_RGBSPECFORMATONFILEMOD09VRIK", gryvane::mosaic_call_args(fileName, baseName, clearFile, -1,
                                                      plane, x, y, hdfMode, label));
-    return 0;
-}
-
-int build_modis_RGBSPECFORMATONFILECOARSE(const char *fileName, const char *baseName, int clearFile,
-                                          int bytePlanes, int plane, int x, int y, int hdfMode,
-                                          const char *label) {
-    gryvane::note_call("build_modis_RGBSPECFORMATONFILECOARSE", gryvane::mosaic_call_args(fileName, baseName, clearFile,
-                                                     bytePlanes, plane, x, y, hdfMode, label));
-    return 0;
-}
-
-int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseName, int clearFile,
-                                       int bytePlanes, int plane, int x, int y, int hdfMode,
-                                       const char *label) {
-    gryvane::note_call("build_modis_RGBSPECFORMATONFILEIDS", gryvane::mosaic_call_args(fileName, baseName, clearFile,
-                                                     bytePlanes, plane, x, y, hdfMode, label));
-    return 0;
-}
-
-// Stand-ins: the window composites of surface-reflectance products are not built; the
-// call is recorded and nothing is built.
-int build_modis_rgbCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b) {
-    gryvane::note_call("build_modis_rgbCOARSE", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbRAWCOARSE(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b, int) {
-    gryvane::note_call("build_modis_rgbRAWCOARSE", gryvane::product_call_args(fileName, red, green, blue, a, b));
     return 0;
 }
 
@@ -92,30 +608,6 @@ int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned
 int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
                 unsigned char **blue, int a, int b, int) {
     gryvane::note_call("build_modis_rgbRAWMOD09VRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b) {
-    gryvane::note_call("build_modis_rgbMOD09A1", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b, int) {
-    gryvane::note_call("build_modis_rgbRAWMOD09A1", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbIDS(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b) {
-    gryvane::note_call("build_modis_rgbIDS", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbRAWIDS(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b, int) {
-    gryvane::note_call("build_modis_rgbRAWIDS", gryvane::product_call_args(fileName, red, green, blue, a, b));
     return 0;
 }
 

@@ -1,0 +1,100 @@
+// Command files on a gridded surface-reflectance file: plane-file mosaic and JPEG image.
+#include "batch_fixture.h"
+#include "support/hdf_fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace gryvane_test;
+
+namespace {
+
+class SrGridCommands : public BatchChild {
+protected:
+    void SetUp() override {
+        BatchChild::SetUp();
+        t_ = test_root();
+        for (const char *d : {"/in", "/out"}) make_dirs(t_ + d);
+        // 40 x 30 coarse grid: bands 1, 4, 3 at 2000, 1000, 500 on a regular lattice.
+        const int W = 40, H = 30;
+        std::vector<HdfDataSet> sets;
+        const char *names[3] = {"Coarse Resolution Surface Reflectance Band 1",
+                                "Coarse Resolution Surface Reflectance Band 4",
+                                "Coarse Resolution Surface Reflectance Band 3"};
+        const int16_t values[3] = {2000, 1000, 500};
+        for (int c = 0; c < 3; c++) {
+            HdfDataSet d = data_set(names[c], 22, {H, W});
+            d.values = bytes_of(std::vector<int16_t>(size_t(W) * H, values[c]));
+            sets.push_back(d);
+        }
+        std::vector<float> lat(size_t(W) * H), lon(lat.size());
+        for (int r = 0; r < H; r++)
+            for (int j = 0; j < W; j++) {
+                lat[size_t(r) * W + j] = 41.5f - 0.05f * r;
+                lon[size_t(r) * W + j] = 10.0f + 0.05f * j;
+            }
+        HdfDataSet la = data_set("Coarse Resolution Latitude", 5, {H, W});
+        la.values = bytes_of(lat);
+        HdfDataSet lo = data_set("Coarse Resolution Longitude", 5, {H, W});
+        lo.values = bytes_of(lon);
+        sets.push_back(la);
+        sets.push_back(lo);
+        write_sds_file(input(), sets);
+    }
+    std::string input() const { return t_ + "/in/coarse.hdf"; }
+    std::string head(const std::string &geometry) const {
+        return "SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + input() +
+               "\nSET_PROJECTION_TO_GEOMETRY " + geometry + "\n";
+    }
+    std::string out(const std::string &name) const { return t_ + "/out/" + name; }
+    std::string t_;
+};
+
+TEST_F(SrGridCommands, MosaicPlanesHoldTheTrueColourBytes) {
+    const ChildResult r = run_file(head("ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
+                                        "LongitudeMinTo=10 LongitudeMaxTo=13 WidthTo=60 "
+                                        "HeightTo=40") +
+                                   "CREATE_MODIS_RGB_MOSAIC FileName=sr ClearFile=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const uint8_t want[3] = {255, 128, 64};
+    for (int c = 0; c < 3; c++) {
+        const std::string plane = read_file(out(std::string("sr.") + "RGB"[c]));
+        ASSERT_EQ(plane.size(), 60u * 40u) << c;
+        // Inside the granule (10..12 E, 40..41.5 N) the colour, east of it the background.
+        EXPECT_EQ(uint8_t(plane[20 * 60 + 20]), want[c]);
+        EXPECT_EQ(uint8_t(plane[20 * 60 + 55]), 0);
+        EXPECT_EQ(uint8_t(plane[2 * 60 + 20]), 0);  // north of 41.5
+    }
+    const std::string met = read_file(out("sr.met"));
+    EXPECT_NE(met.find("Create/Update RGB file:" + out("sr.met") +
+                       "\nFull area size: 40 lines 60 columns\n"),
+              std::string::npos)
+        << met;
+}
+
+TEST_F(SrGridCommands, JpegOnTheGridReadsBackAsTheComposite) {
+    const ChildResult r =
+        run_file(head("ProjectionTo=NOPROJECTION LatitudeMinTo=40 LatitudeMaxTo=41.5 LongitudeMinTo=10 LongitudeMaxTo=12 WidthTo=40 HeightTo=30") +
+                 "CREATE_MODIS_JPEG_IMAGE FileName=sr.jpg\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    ChildOptions o;
+    o.args = {"-stats", out("sr.jpg")};
+    const ChildResult info = run_child("/usr/bin/gdalinfo", o);
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("Size is 40, 30"), std::string::npos) << info.out;
+    // Mean of each band within a JPEG's error of 255, 128, 64.
+    const double want[3] = {255, 128, 64};
+    size_t at = 0;
+    for (int b = 0; b < 3; b++) {
+        at = info.out.find("STATISTICS_MEAN=", at);
+        ASSERT_NE(at, std::string::npos) << info.out;
+        const double mean = std::atof(info.out.c_str() + at + 16);
+        EXPECT_NEAR(mean, want[b], 8) << b;
+        at++;
+    }
+}
+
+}  // namespace
