@@ -46,6 +46,13 @@ int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned
 int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red,
                                 unsigned char **green, unsigned char **blue, int width,
                                 int height, int keep);
+// The 250 m twins of the swath surface-reflectance composites.
+int build_modis_rgbMOD09VRIK250(const char *fileName, unsigned char **red,
+                                unsigned char **green, unsigned char **blue, int width,
+                                int height);
+int build_modis_rgbRAWMOD09VRIK250(const char *fileName, unsigned char **red,
+                                   unsigned char **green, unsigned char **blue, int width,
+                                   int height, int keep);
 int build_modis_rgbMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,
                            unsigned char **blue, int width, int height);
 int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigned char **green,

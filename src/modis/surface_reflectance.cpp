@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/journal.h"
+#include "app/numeric.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
@@ -22,13 +25,12 @@
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "modis/rgb.h"
+#include "modis/sr_read.h"
 #include "modis/swath_engine.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
 #include "workspace/workspace.h"
 
-// Stand-in: the product type stays as recognised.
-void set_1km500mMOD09(int32_t, int *) {}
 
 namespace {
 
@@ -37,21 +39,36 @@ struct GridProduct {
     int type;
     const char *bands[3];
     bool bilinear;    // resampled bilinearly when the switch is on
-    bool inputLine;   // the byte mosaic's log names the input file
+    bool inputLine;   // the byte mosaic's log names the input file and it fills holes
+                      // and merges overlays also without a projection
+    bool sharpened;   // the 250 m swath: channels read at the output size
 };
 
 const GridProduct kCoarse = {3,
                              {"Coarse Resolution Surface Reflectance Band 1",
                               "Coarse Resolution Surface Reflectance Band 4",
                               "Coarse Resolution Surface Reflectance Band 3"},
-                             false, false};
+                             false, false, false};
 const GridProduct kIds = {8,
                           {"IDS Surface Reflectance Band 1", "IDS Surface Reflectance Band 4",
                            "IDS Surface Reflectance Band 3"},
-                          false, false};
-const GridProduct kMod09A1 = {5, {"sur_refl_b01", "sur_refl_b04", "sur_refl_b03"}, true, true};
+                          false, false, false};
+const GridProduct kMod09A1 = {5, {"sur_refl_b01", "sur_refl_b04", "sur_refl_b03"}, true, true,
+                              false};
 
 constexpr double kGridWindowPixel = 0.04496605;
+constexpr double kSwathWindowPixel = 0.004496605;
+constexpr double kSwath250WindowPixel = 0.0022483025;
+
+// The swath product at resolution code 0 (500 m), 3 (1 km) or 250.
+GridProduct swath_product(int code) {
+    const int k = code == 3 ? 3 : 0;
+    return {ATMCOR.productType,
+            {RGBSLICENAME[k], RGBSLICENAME[k + 1], RGBSLICENAME[k + 2]},
+            false,
+            true,
+            code == 250};
+}
 
 bool no_projection() { return paramsTO.code == 30; }
 
@@ -91,23 +108,25 @@ int16_t **kept_slot(int channel) {
 
 void free_output_plane() { std::free(gryvane::take_output_plane()); }
 
-int grid_window(const GridProduct &p, const char *fileName, unsigned char **red,
-                unsigned char **green, unsigned char **blue, int width, int height) {
-    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kGridWindowPixel;
+// Reads channel 0-2 and resamples it into TOWOMOD's output plane; false when unread.
+using ChannelResampler = std::function<bool(int channel)>;
+
+// Window builder: output sized at the window pixel size, index maps, channels blue, red,
+// green resampled, stored and handed to WINDOWKEEPTRACK, then converted.
+int window_build(double pixel, int type, const char *fileName, unsigned char **red,
+                 unsigned char **green, unsigned char **blue, int width, int height,
+                 const ChannelResampler &resample) {
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = pixel;
     if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
         return 0;
     const int32_t sd = SDSTART(fileName, DFACC_READ);
-    if (sd == -1 || !grid_index_maps(p.type)) return 0;
+    if (sd == -1 || !grid_index_maps(type)) return 0;
     clear_SPEC_FILTER();
     const int W = TOWOMOD.requestedWidth, H = TOWOMOD.requestedHeight;
-    Band band;
     bool ok = true;
     for (int channel : {2, 0, 1}) {
         int16_t *out = nullptr;
-        if (band.read(sd, p.bands[channel])) {
-            grid_resample(p, 0, band.values, band.numberType);
-            out = static_cast<int16_t *>(gryvane::take_output_plane());
-        }
+        if (resample(channel)) out = static_cast<int16_t *>(gryvane::take_output_plane());
         if (!out) {
             ok = false;
             break;
@@ -119,13 +138,32 @@ int grid_window(const GridProduct &p, const char *fileName, unsigned char **red,
     if (ok) COMPUTE_FINAL_BANDS(red, green, blue);
     SDEND(sd);
     if (!no_projection()) clear_IMAREFI();
-    // Sizing puts the product's own pixel size there; the window keeps the coarse one.
-    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kGridWindowPixel;
+    // Sizing puts the product's own pixel size there; the window keeps its own.
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = pixel;
     return ok ? 1 : 0;
 }
 
-int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red,
-                 unsigned char **green, unsigned char **blue, int width, int height, int keep) {
+int grid_window(const GridProduct &p, const char *fileName, unsigned char **red,
+                unsigned char **green, unsigned char **blue, int width, int height) {
+    Band band;
+    int32_t sd = -1;
+    return window_build(kGridWindowPixel, p.type, fileName, red, green, blue, width, height,
+                        [&](int channel) {
+                            if (sd == -1) sd = SDSTART(fileName, DFACC_READ);
+                            if (!band.read(sd, p.bands[channel])) return false;
+                            grid_resample(p, 0, band.values, band.numberType);
+                            return true;
+                        });
+}
+
+// Reads channel 0-2 of the zoomed source at TOWOMOD's output size into *buffer.
+using PreviewReader = std::function<bool(int channel, void **buffer)>;
+
+// Preview builder: the zoomed source (sizeName's extent) resized to the output, blue,
+// red, green; with keep the planes go to WINDOWKEEPTRACK.
+int preview_build(const char *sizeName, const char *fileName, unsigned char **red,
+                  unsigned char **green, unsigned char **blue, int width, int height, int keep,
+                  const PreviewReader &read) {
     if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
         return 0;
     const int32_t sd = SDSTART(fileName, DFACC_READ);
@@ -133,7 +171,7 @@ int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red
     clear_SPEC_FILTER();
     ReprojectionState &t = TOWOMOD;
     int32_t Ws = 0, Hs = 0;
-    if (!get_sdsslicesize(sd, p.bands[2], &Ws, &Hs)) return 0;
+    if (!get_sdsslicesize(sd, sizeName, &Ws, &Hs)) return 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     shift_zoom_index(&x0, &y0, &x1, &y1);
     if (y0 != y1) Ws = x1 - x0, Hs = y1 - y0;
@@ -146,10 +184,7 @@ int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red
     void *buffer = nullptr;
     bool ok = true;
     for (int channel : {2, 0, 1}) {
-        int32_t w = 0, h = 0, nt = 0, vs = 0;
-        if (!get_sdsslicesubsetbyname(sd, p.bands[channel], nullptr, &w, &h, &nt, &vs, &buffer,
-                                      t.xScale, t.yScale) ||
-            !buffer || vs != 2) {
+        if (!read(channel, &buffer) || !buffer) {
             ok = false;
             break;
         }
@@ -166,9 +201,58 @@ int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red
     return ok ? 1 : 0;
 }
 
-// Stores the product's three bands at their source size (blue, red, green); the size of
-// the last into *Ws x *Hs. False at the first band that cannot be read.
+int grid_preview(const GridProduct &p, const char *fileName, unsigned char **red,
+                 unsigned char **green, unsigned char **blue, int width, int height, int keep) {
+    return preview_build(p.bands[2], fileName, red, green, blue, width, height, keep,
+                         [&](int channel, void **buffer) {
+                             const int32_t sd = SDSTART(fileName, DFACC_READ);
+                             int32_t w = 0, h = 0, nt = 0, vs = 0;
+                             return get_sdsslicesubsetbyname(sd, p.bands[channel], nullptr, &w,
+                                                             &h, &nt, &vs, buffer,
+                                                             TOWOMOD.xScale, TOWOMOD.yScale) &&
+                                    vs == 2;
+                         });
+}
+
+// The sharpened 250 m channels stored at the output size W x H: the zoomed swath without a
+// projection, else resampled through the index maps.
+bool store_250_bands(int32_t sd, int W, int H) {
+    int32_t Ws = 0, Hs = 0;
+    if (!get_sdsslicesize(sd, RGBSLICENAME[6], &Ws, &Hs)) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    shift_zoom_index(&x0, &y0, &x1, &y1);
+    // With a zoom box the exported part is the one the window shows.
+    if (y0 != y1) Ws = x1 - x0, Hs = y1 - y0;
+    if (Ws < 1 || Hs < 1) return false;
+    for (int channel : {2, 0, 1}) {
+        int32_t w = 0, h = 0, nt = 0, vs = 0;
+        void *plane = nullptr;
+        if (no_projection()) {
+            get_sdsslicesubsetbyname250mod09(channel, sd, &w, &h, &nt, &vs, &plane,
+                                             double(W) / Ws, double(H) / Hs);
+        } else {
+            int16_t *packed = nullptr;
+            if (get_simpleszacorslice16b250crop(channel, sd, &packed, &w, &h)) {
+                samereprojectioncrop(0, packed, 1, DFNT_INT16);
+                plane = gryvane::take_output_plane();
+            }
+            std::free(packed);
+        }
+        if (!plane) return false;
+        STORE_FINAL_IMAGE(channel + 1, W, H, static_cast<int16_t *>(plane), 0);
+        std::free(plane);
+    }
+    return true;
+}
+
+// Stores the product's three bands (blue, red, green): at their source size, whose size
+// goes to *Ws x *Hs, or, sharpened, at the output size. False at the first band that
+// cannot be read.
 bool store_source_bands(const GridProduct &p, int32_t sd, int32_t *Ws, int32_t *Hs) {
+    if (p.sharpened) {
+        *Ws = TOWOMOD.requestedWidth, *Hs = TOWOMOD.requestedHeight;
+        return store_250_bands(sd, *Ws, *Hs);
+    }
     Band band;
     for (int channel : {2, 0, 1}) {
         if (!band.read(sd, p.bands[channel])) return false;
@@ -179,16 +263,24 @@ bool store_source_bands(const GridProduct &p, int32_t sd, int32_t *Ws, int32_t *
     return true;
 }
 
-// A byte plane of the source size brought to the output: resized without a projection,
-// else resampled through the index maps. The output plane stays in TOWOMOD.
+// A byte plane of the stored size brought to the output: already there for the sharpened
+// channels, resized without a projection, else resampled through the index maps. The
+// output plane stays in TOWOMOD.
 void bytes_to_output(const GridProduct &p, const uint8_t *bytes, int32_t Ws, int32_t Hs) {
     ReprojectionState &t = TOWOMOD;
-    if (no_projection()) {
+    const size_t cells = size_t(t.requestedWidth) * size_t(t.requestedHeight);
+    if (p.sharpened) {
+        void *out = std::malloc(std::max<size_t>(cells, 1));
+        if (out) std::memcpy(out, bytes, cells);
+        free_output_plane();
+        t.outputBuffer = out;
+        t.outputBytes = out ? cells : 0;
+    } else if (no_projection()) {
         void *out = nullptr;
         resize_raw_slice(1, bytes, &out, Ws, Hs);
         free_output_plane();
         t.outputBuffer = out;
-        t.outputBytes = out ? size_t(t.requestedWidth) * size_t(t.requestedHeight) : 0;
+        t.outputBytes = out ? cells : 0;
     } else {
         grid_resample(p, 1, bytes, DFNT_UINT8);
     }
@@ -417,15 +509,8 @@ int grid_mosaic_bytes(const GridProduct &p, gryvane::SrMosaic m) {
     if (!prepare_mosaic(m, p.type, &sd)) return 0;
     const int bg = TOWOMOD.background;
     clear_SPEC_FILTER();
-    Band band;
     int32_t Ws = 0, Hs = 0;
-    bool ok = true;
-    for (int channel = 0; ok && channel < 3; channel++) {
-        ok = band.read(sd, p.bands[channel]) &&
-             (channel == 0 || (band.width == Ws && band.height == Hs));
-        Ws = band.width, Hs = band.height;
-        if (ok) STORE_FINAL_IMAGE(channel + 1, Ws, Hs, band.cells(), 0);
-    }
+    bool ok = store_source_bands(p, sd, &Ws, &Hs);
     SDEND(sd);
     const size_t cells = size_t(m.u.W) * size_t(m.u.H);
     for (int k = 0; ok && k < 3; k++) {
@@ -438,7 +523,7 @@ int grid_mosaic_bytes(const GridProduct &p, gryvane::SrMosaic m) {
             ok = false;
             break;
         }
-        if (!no_projection() || p.bilinear) {
+        if (!no_projection() || p.inputLine) {
             fill_one_extra_pixel(1);
             if (m.full()) build_merge_map_addings(k, out, m.u.W, m.u.H);
         }
@@ -517,14 +602,17 @@ int build_modis_rgbRAWMOD09A1(const char *fileName, unsigned char **red, unsigne
 }
 int build_modis_RGBSPECFORMATCOARSE(const char *fileName, unsigned char **image, int *width,
                                     int *height) {
+    gryvane::note_call("build_modis_RGBSPECFORMATCOARSE", fileName ? fileName : "");
     return grid_export(kCoarse, fileName, image, width, height);
 }
 int build_modis_RGBSPECFORMATIDS(const char *fileName, unsigned char **image, int *width,
                                  int *height) {
+    gryvane::note_call("build_modis_RGBSPECFORMATIDS", fileName ? fileName : "");
     return grid_export(kIds, fileName, image, width, height);
 }
 int build_modis_RGBSPECFORMATMOD09A1(const char *fileName, unsigned char **image, int *width,
                                      int *height) {
+    gryvane::note_call("build_modis_RGBSPECFORMATMOD09A1", fileName ? fileName : "");
     return grid_export(kMod09A1, fileName, image, width, height);
 }
 
@@ -555,6 +643,9 @@ int build_modis_RGBSPECFORMATONFILEIDS2B(const char *fileName, const char *baseN
 int build_modis_RGBSPECFORMATONFILECOARSE(const char *fileName, const char *baseName,
                                           int clearFile, int bytePlanes, int plane, int x,
                                           int y, int hdfMode, const char *label) {
+    gryvane::note_call("build_modis_RGBSPECFORMATONFILECOARSE",
+                       gryvane::mosaic_call_args(fileName, baseName, clearFile, bytePlanes,
+                                                 plane, x, y, hdfMode, label));
     return bytePlanes ? build_modis_RGBSPECFORMATONFILECOARSE1B(fileName, baseName, clearFile,
                                                                 plane, x, y, hdfMode, label)
                       : build_modis_RGBSPECFORMATONFILECOARSE2B(fileName, baseName, clearFile,
@@ -563,6 +654,9 @@ int build_modis_RGBSPECFORMATONFILECOARSE(const char *fileName, const char *base
 int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseName,
                                        int clearFile, int bytePlanes, int plane, int x, int y,
                                        int hdfMode, const char *label) {
+    gryvane::note_call("build_modis_RGBSPECFORMATONFILEIDS",
+                       gryvane::mosaic_call_args(fileName, baseName, clearFile, bytePlanes,
+                                                 plane, x, y, hdfMode, label));
     return bytePlanes ? build_modis_RGBSPECFORMATONFILEIDS1B(fileName, baseName, clearFile,
                                                              plane, x, y, hdfMode, label)
                       : build_modis_RGBSPECFORMATONFILEIDS2B(fileName, baseName, clearFile,
@@ -571,44 +665,11 @@ int build_modis_RGBSPECFORMATONFILEIDS(const char *fileName, const char *baseNam
 int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *baseName,
                                            int clearFile, int plane, int x, int y,
                                            int hdfMode, const char *label) {
+    gryvane::note_call("build_modis_RGBSPECFORMATONFILEMOD09A1",
+                       gryvane::mosaic_call_args(fileName, baseName, clearFile, -1, plane, x,
+                                                 y, hdfMode, label));
     return grid_mosaic_bytes(kMod09A1, mosaic_call(fileName, baseName, clearFile, plane, x, y,
                                                    hdfMode, label));
-}
-
-int build_modis_RGBSPECFORMATMOD09VRIK(const char *fileName, unsigned char **, int *, int *) {
-    gryvane::note_call("build_modis_RGBSPECFORMATMOD09VRIK", fileName ? fileName : "");
-    return 0;
-}
-
-int build_modis_rgbMOD09THERMALVRIK(const char *fileName, unsigned char **red, unsigned char **green,
-                                    unsigned char **blue, int *, int *, int a, int b) {
-    gryvane::note_call("build_modis_rgbMOD09THERMALVRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbRAWMOD09THERMALVRIK(const char *fileName, unsigned char **red, unsigned char **green,
-                                       unsigned char **blue, int *, int *, int a, int b) {
-    gryvane::note_call("build_modis_rgbRAWMOD09THERMALVRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_RGBSPECFORMATONFILEMOD09VRIK(const char *fileName, const char *baseName, int clearFile,
-                                             int plane, int x, int y, int hdfMode, const char *label) {
-    gryvane::note_call("build_modis_RGBSPECFORMATONFILEMOD09VRIK", gryvane::mosaic_call_args(fileName, baseName, clearFile, -1,
-                                                     plane, x, y, hdfMode, label));
-    return 0;
-}
-
-int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b) {
-    gryvane::note_call("build_modis_rgbMOD09VRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
-}
-
-int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
-                unsigned char **blue, int a, int b, int) {
-    gryvane::note_call("build_modis_rgbRAWMOD09VRIK", gryvane::product_call_args(fileName, red, green, blue, a, b));
-    return 0;
 }
 
 namespace {
@@ -661,4 +722,266 @@ int fill_one_extra_pixel(int byteCells) {
                             [](int16_t v, int16_t bg) { return v == bg || v == 8421; });
     }
     return byteCells;
+}
+
+// ---- the swath product
+
+void set_1km500mMOD09(int32_t sd, int *code) {
+    SatelliteFileState &a = ATMCOR;
+    if (a.productType != 4 && a.productType != 6 && a.productType != 7) return;
+    const int32_t entry = HDFFILE.current;
+    if (entry < 0 || entry >= CONTENT_SLOTS) {
+        if (code) *code = 3;
+        SET_image_title();
+        return;
+    }
+    int32_t w = 0, h = 0;
+    if (!get_sdsslicesizebyindex(HDFFileName, entry, sd, HDFFILE.index[entry], &w, &h))
+        w = h = 0;
+    int c = 0, type = 4;
+    if (w < 2000 && h < 3000) c = 3, type = 6;
+    if (w > 5000 && h > 5000) c = 250, type = 7;
+    a.productType = type;
+    if (code) *code = c;
+    SET_image_title();
+}
+
+namespace {
+
+// Opens the file and chooses the resolution; -1 when the file cannot be opened.
+int swath_resolution(const char *fileName) {
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1) return -1;
+    int code = 0;
+    set_1km500mMOD09(sd, &code);
+    return code;
+}
+
+}  // namespace
+
+int build_modis_rgbMOD09VRIK250(const char *fileName, unsigned char **red,
+                                unsigned char **green, unsigned char **blue, int width,
+                                int height) {
+    int16_t *packed = nullptr;
+    const int result = window_build(
+        kSwath250WindowPixel, ATMCOR.productType, fileName, red, green, blue, width, height,
+        [&](int channel) {
+            int32_t w = 0, h = 0;
+            if (!get_simpleszacorslice16b250crop(channel, SDSTART(fileName, DFACC_READ), &packed,
+                                                 &w, &h))
+                return false;
+            samereprojectioncrop(0, packed, 1, DFNT_INT16);
+            return true;
+        });
+    std::free(packed);
+    return result;
+}
+
+int build_modis_rgbMOD09VRIK(const char *fileName, unsigned char **red, unsigned char **green,
+                             unsigned char **blue, int width, int height) {
+    const int code = swath_resolution(fileName);
+    if (code < 0) return 0;
+    if (code == 250) return build_modis_rgbMOD09VRIK250(fileName, red, green, blue, width, height);
+    const GridProduct p = swath_product(code);
+    int16_t *buffer = nullptr;
+    const int result = window_build(
+        kSwathWindowPixel, ATMCOR.productType, fileName, red, green, blue, width, height,
+        [&](int channel) {
+            int32_t w = 0, h = 0;
+            if (!get_simpleszacorslice16bcrop(SDSTART(fileName, DFACC_READ), p.bands[channel], 1,
+                                              &buffer, &w, &h))
+                return false;
+            samereprojectioncrop(0, buffer, 1, DFNT_INT16);
+            return true;
+        });
+    std::free(buffer);
+    return result;
+}
+
+int build_modis_rgbRAWMOD09VRIK250(const char *fileName, unsigned char **red,
+                                   unsigned char **green, unsigned char **blue, int width,
+                                   int height, int keep) {
+    return preview_build(RGBSLICENAME[6], fileName, red, green, blue, width, height, keep,
+                         [&](int channel, void **buffer) {
+                             int32_t w = 0, h = 0, nt = 0, vs = 0;
+                             return get_sdsslicesubsetbyname250mod09(
+                                        channel, SDSTART(fileName, DFACC_READ), &w, &h, &nt,
+                                        &vs, buffer, TOWOMOD.xScale, TOWOMOD.yScale) == 1;
+                         });
+}
+
+int build_modis_rgbRAWMOD09VRIK(const char *fileName, unsigned char **red,
+                                unsigned char **green, unsigned char **blue, int width,
+                                int height, int keep) {
+    const int code = swath_resolution(fileName);
+    if (code < 0) return 0;
+    if (code == 250)
+        return build_modis_rgbRAWMOD09VRIK250(fileName, red, green, blue, width, height, keep);
+    return grid_preview(swath_product(code), fileName, red, green, blue, width, height, keep);
+}
+
+int build_modis_RGBSPECFORMATMOD09VRIK(const char *fileName, unsigned char **image, int *width,
+                                       int *height) {
+    gryvane::note_call("build_modis_RGBSPECFORMATMOD09VRIK", fileName ? fileName : "");
+    const int code = swath_resolution(fileName);
+    if (code < 0) return 0;
+    return grid_export(swath_product(code), fileName, image, width, height);
+}
+
+int build_modis_RGBSPECFORMATONFILEMOD09VRIK(const char *fileName, const char *baseName,
+                                             int clearFile, int plane, int x, int y,
+                                             int hdfMode, const char *label) {
+    gryvane::note_call("build_modis_RGBSPECFORMATONFILEMOD09VRIK",
+                       gryvane::mosaic_call_args(fileName, baseName, clearFile, -1, plane, x,
+                                                 y, hdfMode, label));
+    const int code = swath_resolution(fileName);
+    if (code < 0) return 0;
+    return grid_mosaic_bytes(swath_product(code), mosaic_call(fileName, baseName, clearFile,
+                                                              plane, x, y, hdfMode, label));
+}
+
+// ---- the thermal-anomaly composite
+
+namespace {
+
+const char *const RGBTHERMALSLICENAME[6] = {
+    "BAND20ALBEDO", "500m Surface Reflectance Band 6", "500m Surface Reflectance Band 7",
+    "BAND20ALBEDO", "1km Surface Reflectance Band 6",  "1km Surface Reflectance Band 7"};
+
+// Fixed stretch of one channel over its thermal-anomaly range.
+struct ChannelStretch {
+    float low;
+    double factor;
+    uint8_t byte(int16_t v) const {
+        const double b = std::trunc(double(float(v) - low) * factor);
+        return uint8_t(std::clamp(gryvane::float_to_int<int>(b), 0, 255));
+    }
+};
+
+ChannelStretch thermal_stretch(int channel) {
+    const float low = RGBSHIFT.thermal_anomalies[2 * channel];
+    const float high = RGBSHIFT.thermal_anomalies[2 * channel + 1];
+    return {low, 256.0 / double(float(high - low))};
+}
+
+// Opening steps of both builders: resolution rule, 1 km sizes, output size; the sizes
+// of the 1 km band 6 into *Ws x *Hs.
+bool thermal_open(const char *fileName, int *widthCell, int *heightCell, int width, int height,
+                  int32_t *Ws, int32_t *Hs) {
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1) return false;
+    int code = 0;
+    set_1km500mMOD09(sd, &code);
+    if (!get_sdsslicesize(sd, RGBTHERMALSLICENAME[4], Ws, Hs) || *Ws < 1 || *Hs < 1)
+        return false;
+    ReprojectionState &t = TOWOMOD;
+    t.dataWidth = t.fullDataWidth = *Ws;
+    t.dataHeight = t.fullDataHeight = *Hs;
+    if (width > 0) t.requestedWidth = width, t.requestedHeight = height;
+    if (widthCell) *widthCell = t.requestedWidth;
+    if (heightCell) *heightCell = t.requestedHeight;
+    return t.requestedWidth > 0 && t.requestedHeight > 0;
+}
+
+// Channel k's output-size bytes into its plane cell, or into byte k of each pixel.
+void deliver(int k, const uint8_t *bytes, size_t pixels, unsigned char **cells[3],
+             bool interleaved) {
+    if (interleaved) {
+        for (size_t i = 0; i < pixels; i++) (*cells[0])[3 * i + size_t(k)] = bytes[i];
+    } else {
+        std::free(*cells[k]);
+        *cells[k] = static_cast<unsigned char *>(std::malloc(std::max<size_t>(pixels, 1)));
+        if (*cells[k]) std::memcpy(*cells[k], bytes, pixels);
+    }
+}
+
+}  // namespace
+
+int build_modis_rgbMOD09THERMALVRIK(const char *fileName, unsigned char **red,
+                                    unsigned char **green, unsigned char **blue, int *width,
+                                    int *height, int askedWidth, int askedHeight) {
+    gryvane::note_call("build_modis_rgbMOD09THERMALVRIK", gryvane::product_call_args(fileName, red, green, blue,
+                                                             askedWidth, askedHeight));
+    if (!red || !fileName) return 0;
+    std::free(*red);
+    *red = nullptr;
+    const bool interleaved = !green;
+    int32_t Ws = 0, Hs = 0;
+    if (!thermal_open(fileName, width, height, askedWidth, askedHeight, &Ws, &Hs)) return 0;
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kSwathWindowPixel;
+    if (!grid_index_maps(ATMCOR.productType)) return 0;
+    const int W = TOWOMOD.requestedWidth, H = TOWOMOD.requestedHeight;
+    const size_t pixels = size_t(W) * size_t(H);
+    if (interleaved && !gryvane::allocate_export_image(red, W, H)) {
+        if (!no_projection()) clear_IMAREFI();
+        return 0;
+    }
+    unsigned char **cells[3] = {red, green, blue};
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    bool ok = true;
+    for (int k = 0; ok && k < 3; k++) {
+        const ChannelStretch st = thermal_stretch(k);
+        uint8_t *bytes = nullptr;
+        int32_t w = 0, h = 0;
+        ok = get_simpleszacorsliceautoscalecrop(sd, 1, RGBTHERMALSLICENAME[3 + k], 1, &bytes, &w,
+                                                &h, st.factor, st.low) == 1;
+        if (ok) samereprojectioncrop_nearpix(1, bytes, 1, DFNT_UINT8);
+        std::free(bytes);
+        const uint8_t *out = static_cast<const uint8_t *>(TOWOMOD.outputBuffer);
+        ok = ok && out && TOWOMOD.outputBytes >= pixels;
+        if (ok) deliver(k, out, pixels, cells, interleaved);
+        free_output_plane();
+    }
+    if (!no_projection()) clear_IMAREFI();
+    if (!ok && interleaved) {
+        std::free(*red);
+        *red = nullptr;
+    }
+    return ok ? 1 : 0;
+}
+
+int build_modis_rgbRAWMOD09THERMALVRIK(const char *fileName, unsigned char **red,
+                                       unsigned char **green, unsigned char **blue,
+                                       int *width, int *height, int askedWidth,
+                                       int askedHeight) {
+    gryvane::note_call("build_modis_rgbRAWMOD09THERMALVRIK", gryvane::product_call_args(fileName, red, green, blue,
+                                                             askedWidth, askedHeight));
+    if (!red || !fileName) return 0;
+    const bool interleaved = !green;
+    int32_t Ws = 0, Hs = 0;
+    if (!thermal_open(fileName, width, height, askedWidth, askedHeight, &Ws, &Hs)) return 0;
+    ReprojectionState &t = TOWOMOD;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    shift_zoom_index(&x0, &y0, &x1, &y1);
+    if (y0 != y1) Ws = x1 - x0, Hs = y1 - y0;
+    const int W = t.requestedWidth, H = t.requestedHeight;
+    if (Ws < 1 || Hs < 1) return 0;
+    double rx = double(Ws) / W, ry = double(Hs) / H;
+    if (t.squarePixel) rx = ry = std::max(rx, ry);
+    t.xScale = 1 / rx;
+    t.yScale = 1 / ry;
+    const size_t pixels = size_t(W) * size_t(H);
+    if (interleaved && !gryvane::allocate_export_image(red, W, H)) return 0;
+    unsigned char **cells[3] = {red, green, blue};
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    void *values = nullptr;
+    std::vector<uint8_t> bytes(pixels);
+    bool ok = true;
+    for (int k = 0; ok && k < 3; k++) {
+        int32_t w = 0, h = 0, nt = 0, vs = 0;
+        ok = get_sdsslicesubsetbyname(sd, RGBTHERMALSLICENAME[3 + k], nullptr, &w, &h, &nt, &vs,
+                                      &values, t.xScale, t.yScale) &&
+             values && vs == 2;
+        if (!ok) break;
+        const ChannelStretch st = thermal_stretch(k);
+        const int16_t *v = static_cast<const int16_t *>(values);
+        for (size_t i = 0; i < pixels; i++) bytes[i] = st.byte(v[i]);
+        deliver(k, bytes.data(), pixels, cells, interleaved);
+    }
+    std::free(values);
+    if (!ok && interleaved) {
+        std::free(*red);
+        *red = nullptr;
+    }
+    return ok ? 1 : 0;
 }
