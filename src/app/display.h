@@ -162,6 +162,8 @@ void QUERYPointer(Window window, Window *root, Window *child, int *rootX, int *r
 extern Cursor defaultCursor;
 extern Cursor cursorWatch;
 extern Cursor myzoomCursor;
+// Pointer requests of the rubber-band tools waiting for the pointer.
+extern int PCURRENTGRABS;
 extern GC echoGC8;
 
 // Dispatches every pending X event so that windows catch up during long actions.

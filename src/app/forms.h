@@ -50,6 +50,7 @@ enum WindowSlotIndex {
     SLOT_AIRS_ZOOM = 23,
     SLOT_SDS_INDEXES = 24,
     SLOT_USER_RGB = 25,
+    SLOT_USER_RGB_WINDOWS = 26,  // 26 to 35: the user RGB window of each slot
 };
 
 int UxPopupInterface(Widget widget, XtGrabKind grab);

@@ -16,6 +16,7 @@
 Cursor defaultCursor = 0;
 Cursor cursorWatch = 0;
 Cursor myzoomCursor = 0;
+int PCURRENTGRABS = 0;
 GC echoGC8 = nullptr;
 
 namespace {

@@ -213,6 +213,21 @@ struct Overwrite {
     static void run(T *v, long w, long h, double value) { overwrite_rejected(v, w, h, value); }
 };
 
+// Whether a value of the number type can equal v.
+bool fill_fits(int32_t type, double v) {
+    double lo = 0, hi = 0;
+    switch (type) {
+    case DFNT_CHAR8: case DFNT_INT8: lo = -128, hi = 127; break;
+    case DFNT_UCHAR8: case DFNT_UINT8: lo = 0, hi = 255; break;
+    case DFNT_INT16: lo = -32768, hi = 32767; break;
+    case DFNT_UINT16: lo = 0, hi = 65535; break;
+    case DFNT_INT32: lo = -2147483648.0, hi = 2147483647.0; break;
+    case DFNT_UINT32: lo = 0, hi = 4294967295.0; break;
+    default: return true;
+    }
+    return v >= lo && v <= hi && v == double(int64_t(v));
+}
+
 bool handled_type(int32_t type) {
     switch (type) {
     case DFNT_CHAR8: case DFNT_UCHAR8: case DFNT_INT8: case DFNT_UINT8: case DFNT_INT16:
@@ -482,6 +497,9 @@ void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, in
         f.flags_height = height;
     }
     const float *fill = CALIBR.fill_values;
+    // A fill value the type cannot hold marks nothing: compared after wrapping to the
+    // type, -8421 would turn the 8-bit value 27 into fill.
+    if (fill && !fill_fits(numberType, *fill)) fill = nullptr;
     const bool test = f.filter_mask != nullptr;
     if (test) set_PIXELFILTER_resolution(width, height);
     if (!fill && !test) return;

@@ -260,9 +260,7 @@ bool gryvane::modis_window_position(double lat, double lon, int *x, int *y) {
     }
 }
 
-namespace {
-
-void draw_spots(Window w) {
+void gryvane::draw_photometer_spots(unsigned long w) {
     GC gc = XCreateGC(display, w, 0, nullptr);
     for (int i = 0; i < 10; i++) {
         PhotometerSpot &s = ADDSPOT[i];
@@ -281,8 +279,6 @@ void draw_spots(Window w) {
     XFreeGC(display, gc);
 }
 
-}  // namespace
-
 void Expose_drawingM(Widget, int, int) {
     if (!CHECK_BIGPREV() || !slot().shown || !display || !BIGPREV.window) return;
     MODIS_save_full_context();
@@ -290,7 +286,7 @@ void Expose_drawingM(Widget, int, int) {
     XCopyArea(display, CHECK_IMAGEFULL_ZOOM(), BIGPREV.window, gc, 0, 0, BIGPREV.width,
               BIGPREV.height, 0, 0);
     XFreeGC(display, gc);
-    draw_spots(BIGPREV.window);
+    gryvane::draw_photometer_spots(BIGPREV.window);
     if (MAINWINDOWTYPE == 1) draw_color_box();
 }
 
@@ -317,24 +313,18 @@ void REDRAW_MAIN_WINDOWS() {
     if (MAINUSERWINDOW[0]) HDF_USR_RGB_build_imageLoop();
 }
 
-void Zoom_drawingM() {
-    if (!CHECK_BIGPREV()) return;
-    Widget d = drawing();
-    const int W = BIGPREV.width, H = BIGPREV.height;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+bool gryvane::ask_zoom_box(Widget drawing, int W, int H, int *x0, int *y0, int *x1, int *y1) {
     do {
-        if (!ze_get_box_dir(d, &x0, &y0, &x1, &y1)) return;
+        if (!ze_get_box_dir(drawing, x0, y0, x1, y1)) return false;
         auto clampLow = [](int v, int m) { return v > m ? m - 10 : v < 0 ? 0 : v; };
         auto clampHigh = [](int v, int m) { return v > m ? m : v < 0 ? 10 : v; };
-        x0 = clampLow(x0, W), y0 = clampLow(y0, H);
-        x1 = clampHigh(x1, W), y1 = clampHigh(y1, H);
-    } while (std::abs(x1 - x0) < 3 || std::abs(y1 - y0) < 3);
-    BIGPREV.zoom_x0 = x0, BIGPREV.zoom_x1 = x1, BIGPREV.zoom_y0 = y0, BIGPREV.zoom_y1 = y1;
-    if (IS_AUTOCROP()) {
-        gryvane::autocrop_zoom_box(x0, y0, x1, y1);
-        REDRAW_MAIN_WINDOWS();
-        return;
-    }
+        *x0 = clampLow(*x0, W), *y0 = clampLow(*y0, H);
+        *x1 = clampHigh(*x1, W), *y1 = clampHigh(*y1, H);
+    } while (std::abs(*x1 - *x0) < 3 || std::abs(*y1 - *y0) < 3);
+    return true;
+}
+
+bool gryvane::zoom_geometry(int x0, int y0, int x1, int y1) {
     const int inUse = paramsTO.code, pending = paramsTOBE.code;
     if (inUse != pending) init_projection(paramsTO);
     double a0 = 0, b0 = 0, a1 = 0, b1 = 0;  // x-like and y-like bounds
@@ -352,7 +342,7 @@ void Zoom_drawingM() {
         u.zoomCol0 = c0, u.zoomCol1 = c1;
         u.latMin = u.latMax = u.lonMin = u.lonMax = 0;
         u.zoomWidth = TOWOMOD.dataWidth, u.zoomHeight = TOWOMOD.dataHeight;
-        break;
+        return false;
     }
     case 27:
         screen_to_modimagePOLDER(x0, y0, &a0, &b0);
@@ -362,21 +352,36 @@ void Zoom_drawingM() {
     }
     if (a0 > a1) std::swap(a0, a1);
     if (b0 > b1) std::swap(b0, b1);
-    if (inUse != 30) {
-        if (inUse == pending) {
-            u.latMin = b0, u.latMax = b1, u.lonMin = a0, u.lonMax = a1;
-        } else if (inUse == 27) {
-            inv_get_prominmax(a0, a1, b0, b1, &u.lonMin, &u.lonMax, &u.latMin, &u.latMax,
-                              TOINVPROJECT, inUse);
-        } else if (pending == 27) {
-            init_projection(paramsTOBE);
-            get_prominmax(u.lonMin, u.lonMax, u.latMin, u.latMax, &u.lonMin, &u.lonMax,
-                          &u.latMin, &u.latMax, TOPROJECT, pending);
-        }
+    if (inUse == pending) {
+        u.latMin = b0, u.latMax = b1, u.lonMin = a0, u.lonMax = a1;
+    } else if (inUse == 27) {
+        inv_get_prominmax(a0, a1, b0, b1, &u.lonMin, &u.lonMax, &u.latMin, &u.latMax,
+                          TOINVPROJECT, inUse);
+    } else if (pending == 27) {
+        init_projection(paramsTOBE);
+        get_prominmax(u.lonMin, u.lonMax, u.latMin, u.latMax, &u.lonMin, &u.lonMax,
+                      &u.latMin, &u.latMax, TOPROJECT, pending);
+    }
+    paramsTO.code = paramsTOBE.code;
+    init_projection(paramsTO);
+    return true;
+}
+
+void Zoom_drawingM() {
+    if (!CHECK_BIGPREV()) return;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!gryvane::ask_zoom_box(drawing(), BIGPREV.width, BIGPREV.height, &x0, &y0, &x1, &y1))
+        return;
+    BIGPREV.zoom_x0 = x0, BIGPREV.zoom_x1 = x1, BIGPREV.zoom_y0 = y0, BIGPREV.zoom_y1 = y1;
+    if (IS_AUTOCROP()) {
+        gryvane::autocrop_zoom_box(x0, y0, x1, y1);
+        REDRAW_MAIN_WINDOWS();
+        return;
+    }
+    if (gryvane::zoom_geometry(x0, y0, x1, y1)) {
+        const UserGeometry &u = USERGEOMETRY;
         LASTENTRY = {u.latMin, u.latMax, u.lonMin, u.lonMax,
                      u.zoomRow0, u.zoomRow1, u.zoomCol0, u.zoomCol1};
-        paramsTO.code = paramsTOBE.code;
-        init_projection(paramsTO);
         SET_image_title();
         set_geometry_labels(&paramsTO, 2);
     }
@@ -405,15 +410,13 @@ int Unzoom_drawingM_image() {
     return 1;
 }
 
-void Unzoom_drawingM() {
+void gryvane::unzoom_geometry() {
     get_unzoom_image_location();
     UserGeometry &u = USERGEOMETRY;
     u.latMin = u.latMax = u.lonMin = u.lonMax = 0;
     u.zoomRow0 = u.zoomRow1 = u.zoomCol0 = u.zoomCol1 = 0;
     u.zoomWidth = u.zoomHeight = 0;
     BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
-    std::fill(AUTOCROP.crop, AUTOCROP.crop + 4, 0.0);
-    std::copy(AUTOCROP.found, AUTOCROP.found + 6, AUTOCROP.window);
     paramsTO.code = paramsTOBE.code;
     init_projection(paramsTO);
     SET_image_title();
@@ -421,6 +424,12 @@ void Unzoom_drawingM() {
     get_user_reprojection_geometry();
     clean_USERDEFAULT_EDITORS();
     get_user_reprojection_geometry();
+}
+
+void Unzoom_drawingM() {
+    std::fill(AUTOCROP.crop, AUTOCROP.crop + 4, 0.0);
+    std::copy(AUTOCROP.found, AUTOCROP.found + 6, AUTOCROP.window);
+    gryvane::unzoom_geometry();
     if (MAINUSERWINDOW[0]) Unzoom_drawingUSR_loop();
     if (!Unzoom_drawingM_image()) gryvane::run_modis_builder(0);
 }

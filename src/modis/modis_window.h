@@ -91,6 +91,9 @@ constexpr uint8_t CITY_NAME_KEY = 0x5a;
 std::string city_label(double lat, double lon);
 // Empties the photometer-site table.
 void clear_spots();
+// Draws the photometer sites into a window of the shared output geometry, up to the first
+// empty one; the last selected in magenta.
+void draw_photometer_spots(unsigned long window);
 }  // namespace gryvane
 
 namespace gryvane {
@@ -118,6 +121,15 @@ bool modis_window_shown();
 void rebuild_shown_modis_window();
 // The window title for the open product, the projection in use and the data box.
 std::string modis_image_title();
+// The zoom box dragged in a window of W x H, cut to the window and asked again while
+// thinner than 3 pixels; false when no box was given.
+bool ask_zoom_box(Widget drawing, int W, int H, int *x0, int *y0, int *x1, int *y1);
+// The output geometry of a zoom to a window box: the requested box, the in-use code then
+// set to the edited one; false without projection, where only the raw pixel box is set.
+bool zoom_geometry(int x0, int y0, int x1, int y1);
+// The output geometry of the full image: the zoom and requested boxes cleared, the edited
+// projection in use, the MODIS title and the geometry fields refreshed.
+void unzoom_geometry();
 // Zoom under automatic crop: the window box x0, y0 .. x1, y1 becomes the stored crop box.
 void autocrop_zoom_box(int x0, int y0, int x1, int y1);
 }  // namespace gryvane

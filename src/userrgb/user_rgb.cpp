@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 
 #include "app/forms.h"
-#include "app/journal.h"
 #include "modis/composites.h"
 
 UserRgbRecord UserRGB[10];
@@ -50,6 +49,3 @@ namespace {
 // The slots hold their start values before anything reads them, with or without start-up.
 const bool slotsReady = (init_user_rgb_structures(), true);
 }  // namespace
-
-// Stand-in: the user RGB window is not built; the request is recorded.
-void User_build_RGB() { gryvane::note_call("User_build_RGB"); }
