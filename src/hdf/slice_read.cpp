@@ -213,19 +213,17 @@ struct Overwrite {
     static void run(T *v, long w, long h, double value) { overwrite_rejected(v, w, h, value); }
 };
 
-// Whether a value of the number type can equal v.
+// Whether v is within the stored width of the type, read signed or unsigned (255 is the
+// byte -1); outside it, wrapping would make an unrelated value the fill.
 bool fill_fits(int32_t type, double v) {
     double lo = 0, hi = 0;
     switch (type) {
-    case DFNT_CHAR8: case DFNT_INT8: lo = -128, hi = 127; break;
-    case DFNT_UCHAR8: case DFNT_UINT8: lo = 0, hi = 255; break;
-    case DFNT_INT16: lo = -32768, hi = 32767; break;
-    case DFNT_UINT16: lo = 0, hi = 65535; break;
-    case DFNT_INT32: lo = -2147483648.0, hi = 2147483647.0; break;
-    case DFNT_UINT32: lo = 0, hi = 4294967295.0; break;
+    case DFNT_CHAR8: case DFNT_UCHAR8: case DFNT_INT8: case DFNT_UINT8: lo = -128, hi = 255; break;
+    case DFNT_INT16: case DFNT_UINT16: lo = -32768, hi = 65535; break;
+    case DFNT_INT32: case DFNT_UINT32: lo = -2147483648.0, hi = 4294967295.0; break;
     default: return true;
     }
-    return v >= lo && v <= hi && v == double(int64_t(v));
+    return v >= lo && v <= hi;
 }
 
 bool handled_type(int32_t type) {

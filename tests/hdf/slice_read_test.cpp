@@ -138,6 +138,16 @@ TEST_F(SliceRead, FillValuesCompareInTheTypeOfTheData) {
         EXPECT_EQ(v, (std::vector<int8_t>{5, 1, 5}));
     }
     {
+        SCOPED_TRACE("the no-fill marker marks no byte (its low byte is 27)");
+        std::vector<uint8_t> v = {27, 1, 27};
+        set_fill(-8421);
+        apply_pixel_filter_mask(v.data(), DFNT_UINT8, 3, 1);
+        EXPECT_EQ(v, (std::vector<uint8_t>{27, 1, 27}));
+        std::vector<int16_t> w = {-8421, 1};
+        apply_pixel_filter_mask(w.data(), DFNT_INT16, 2, 1);
+        EXPECT_EQ(w, (std::vector<int16_t>{5, 1}));
+    }
+    {
         SCOPED_TRACE("unsigned 16-bit through a signed 16-bit integer");
         std::vector<uint16_t> v = {65535, 3, 65535};
         set_fill(65535);

@@ -109,6 +109,9 @@ void drag_when_grabbed(const std::string &name, Window window, int x0, int y0, i
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    // The press's place is read from the pointer: let it be read before the pointer moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     XTestFakeMotionEvent(dpy, 0, rx + x0 + 1, ry + y0 + 1, CurrentTime);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -435,4 +438,29 @@ TEST_F(UserRgbWindowX, ResizingOneWindowResizesTheOthers) {
     EXPECT_EQ(RGBPREV[0].width, W + 60);
     EXPECT_EQ(RGBPREV[1].width, W + 60);
     EXPECT_EQ(composite_diffs(1, RGBPREV[1].width, RGBPREV[1].height), 0);
+}
+
+// A box dragged down the red histogram cuts the red range: y 100 to 200 of 407 rows over
+// 0..407 is 207..307; the composite is built again with it.
+TEST_F(UserRgbWindowX, MouseCutOffOnTheRedHistogram) {
+    User_build_RGB();
+    activate(build_rgb_widget("pushButton185"));
+    XtVaSetValues(UserRGB[0].shell, XmNx, 700, XmNy, 0, nullptr);
+    settle();
+    UserRgbRecord &s = UserRGB[0];
+    s.used[0][0] = 0, s.used[0][1] = 407;
+    const unsigned long before = RGBPREV[0].full_pixmap;
+    std::thread dragger(drag_when_grabbed, server_->name(),
+                        XtWindow(build_rgb_widget("drawingArea73")), 30, 100, 40, 200);
+    activate(build_rgb_widget("pushButton319"));
+    dragger.join();
+    settle();
+    EXPECT_DOUBLE_EQ(s.user[0][0], 207);
+    EXPECT_DOUBLE_EQ(s.user[0][1], 307);
+    EXPECT_EQ(gryvane::text_of(build_rgb_widget("text251")), "207.000000");
+    EXPECT_EQ(gryvane::text_of(build_rgb_widget("text252")), "307.000000");
+    EXPECT_NE(RGBPREV[0].full_pixmap, before);
+    EXPECT_EQ(PCURRENTGRABS, 0);
+    EXPECT_EQ(BoxEcho.height, 100);
+    EXPECT_EQ(URGBWIND, 0);
 }
