@@ -377,12 +377,25 @@ void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
 // 1 when the day/night options exclude the open granule from a mosaic.
 int EJECT_FLAG_TEST();
 void Ftrdec_export_MODIS_SDS_HDF_mosaic(char *rest);
+// One granule (HDFFileName) of a data-set mosaic command; first is 1 for the first granule.
+void Ftrdec_export_MODIS_SDS_mosaicloop(char *rest, int first);
+void Ftrdec_export_MODIS_SDS_HDF_mosaicloop(char *rest, int first);
+// New mask (malloc'd, one bit per value, most significant bit first) of the values equal
+// to the pixel background value, compared by number type; null when memory is short.
+void fill_image_background(int unused, const void *data, int numberType, long count,
+                           unsigned char **mask);
 void Ftrdec_create_MODIS_HDF_image(char *rest);         // hdf_raster.cpp
 void Ftrdec_export_MODIS_SDS_HDF_image(char *rest);
 void Ftrdec_export_MODIS_raw_sds(char *rest);           // raw_export.cpp
 void Ftrdec_export_raw_sds(char *rest);
 void Ftrdec_export_MODIS_raw_sds_to_hdf(char *rest);
 void Ftrdec_export_raw_sds_to_hdf(char *rest);
+// Expansion mode and expanded axis of OUTFILE for the selected data set and the
+// ExpandGeolocation= option.
+void is_an_expand_SDS();
+// Box mode: the 1-based window of the option box, also stored in EXPORT_GEOLOCATION;
+// sampling mode: only EXPORT_GEOLOCATION is filled.
+void compute_geolocation(int *firstColumn, int *lastColumn, int *firstLine, int *lastLine);
 void Ftrdec_export_MODIS_projected_sds(char *rest);     // projected_export.cpp
 void Ftrdec_export_MODIS_projected_sds_to_hdf(char *rest);
 void Ftrdec_export_projection(char *rest);
@@ -426,7 +439,7 @@ void Ftrdec_clear_global_attr(char *rest, int kind);
 
 // User attributes written onto later HDF outputs: scope 0 the file, 1 each data set, -1 a
 // free entry; 8421 in the first entry's scope marks a table never set up (no attribute).
-struct UserAttribute {
+struct UserAttributeEntry {
     int16_t scope = -1;
     int16_t numberType = 0;  // 4 text, 5 float32, 6 float64, 22 int16, 24 int32
     double value = 0;
@@ -434,7 +447,7 @@ struct UserAttribute {
     std::string textValue;  // type 4
 };
 constexpr int kUserAttributeCount = 256;
-extern UserAttribute GLOBAL_SDS_ATTR[kUserAttributeCount];
+extern UserAttributeEntry GLOBAL_SDS_ATTR[kUserAttributeCount];
 
 namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).

@@ -197,6 +197,8 @@ void reset_command_tables() {
     create_MODIS_SDS_JPEG_image = 0;
     OUTPUTDIRECT.clear();
     clear_pixel_dump_state();
+    for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};
+    GLOBAL_SDS_ATTR[0].scope = 8421;
 }
 
 }  // namespace gryvane

@@ -126,7 +126,7 @@ void CopyUsersGlobalLocalAttr(int32_t id, int scope, const char *outputFile) {
         LASTGLOBAL_SDS_ATTR = name;
     }
     if (GLOBAL_SDS_ATTR[0].scope == 8421) return;
-    for (const UserAttribute &a : GLOBAL_SDS_ATTR) {
+    for (const UserAttributeEntry &a : GLOBAL_SDS_ATTR) {
         if (a.scope != scope || a.name.empty()) continue;
         std::vector<char> name(a.name.begin(), a.name.end());
         name.push_back('\0');

@@ -37,6 +37,8 @@ protected:
     }
     void TearDown() override {
         gryvane::reset_command_tables();
+        HDFFileName[0] = '\0';  // the test's files are gone
+        HDFFILENAME.clear();
         NODISPLAY = savedNodisplay_;
         memcpy(dirHome, savedHome_, sizeof dirHome);
         memcpy(dirName, savedDirName_, sizeof dirName);

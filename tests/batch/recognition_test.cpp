@@ -129,18 +129,11 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
         std::string call;  // journal entry, the unknown-keyword report, or "" (checked below)
     } cases[] = {
         {"clear_dataXY a=1", ""},
-        {"EXPORT_RAW_SDS_TO_HDF f", "Ftrdec_export_raw_sds_to_hdf( f)"},
-        {"EXPORT_RAW_SDS f", "Ftrdec_export_raw_sds( f)"},
-        {"EXPORT_MODIS_RAW_SDS_TO_HDF", "Ftrdec_export_MODIS_raw_sds_to_hdf"},
-        {"EXPORT_MODIS_PROJECTED_SDS_TO_HDFX", "Ftrdec_export_MODIS_projected_sds_to_hdf"},
         {"ADD_EARTH_ICON X=1", ""},
         {"ADD_EARTH_ICONX", "\n!! UNKNOWN OPTION ADD_EARTH_ICONX\n"},
         {"VERBOSEX", "\n!! UNKNOWN OPTION VERBOSEX\n"},
         {"send_color_scale_name \"Rainbow2\"", ""},
         {"SEND_SDS_ENHANCE Min=1", ""},
-        {"ADD_GLOBAL_ATTR INFO", "Ftrdec_add_global_attr(0: INFO)"},
-        {"ADD_SDS_ATTR INFO", "Ftrdec_add_global_attr(1: INFO)"},
-        {"CLEAR_SDS_ATTR", "Ftrdec_clear_global_attr(1:)"},
         {"SET_IMAGE_BACKROUND Color=WHITE", ""},
         {"  ADD_TEXT [not this] Text=\"[kept]\"", ""},
         {"[remark] ADD_TEXT x", "\n!! UNKNOWN OPTION \n"},
@@ -182,6 +175,36 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
     MISC_OPTIONS.stretch_min = 0;
     addings = 0;
     SMALLICON.column = 0;
+}
+
+// The export and attribute keywords that begin alike: the longest runs, with the rest of
+// the line as its options.
+TEST_F(BatchTest, DispatcherRunsTheLongestExportAndAttributeKeyword) {
+    const std::string input = test_root() + "/sel.hdf";
+    write_selection_fixture(input);
+    OUTPUTDIRECT = work_dir() + "/";
+    dispatch("SET_INPUT_HDF_FILE " + input);
+    dispatch("SELECT_SDS SDSName=\"Band_1\"");
+    dispatch("VERBOSE");
+    const std::pair<const char *, const char *> exports[] = {
+        {"EXPORT_RAW_SDS_TO_HDF FileName=a.hdf", "export_raw_SDS_to_HDF     FileName=a.hdf "},
+        {"EXPORT_RAW_SDS FileName=b", "export_raw_SDS     FileName=b "},
+        {"EXPORT_MODIS_RAW_SDS_TO_HDF FileName=c.hdf", "export_MODIS_raw_SDS_to_HDF     FileName=c.hdf "},
+        {"EXPORT_MODIS_RAW_SDS FileName=d", "export_MODIS_raw_SDS     FileName=d "},
+    };
+    for (const auto &e : exports) EXPECT_EQ(dispatch(e.first).rfind(e.second, 0), 0u) << e.first;
+    dispatch("ADD_GLOBAL_ATTR INFO");
+    EXPECT_EQ(GLOBAL_SDS_ATTR[0].scope, -1);  // set up, nothing opened without "="
+    dispatch("ADD_SDS_ATTR INFO=a");
+    dispatch("ADD_GLOBAL_ATTR INFO=b");
+    EXPECT_EQ(GLOBAL_SDS_ATTR[0].scope, 1);
+    EXPECT_EQ(GLOBAL_SDS_ATTR[1].scope, 0);
+    dispatch("CLEAR_SDS_ATTR");
+    EXPECT_EQ(GLOBAL_SDS_ATTR[0].scope, -1);
+    EXPECT_EQ(GLOBAL_SDS_ATTR[1].name, "b");
+    dispatch("CLEAR_GLOBAL_ATTR");
+    EXPECT_EQ(GLOBAL_SDS_ATTR[1].scope, -1);
+    OUTPUTDIRECT.clear();
 }
 
 TEST_F(BatchTest, DispatcherLowersTheSdsJpegFlagBeforeEachCommand) {

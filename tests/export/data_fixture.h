@@ -80,7 +80,7 @@ protected:
         PIXELFILTER.background_value = -999;
         EXPORT_GEOLOCATION = ExportGeolocation{};
         EXPORT_SELECT = ExportSelection{};
-        for (UserAttribute &a : GLOBAL_SDS_ATTR) a = UserAttribute{};
+        for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};
         GLOBAL_SDS_ATTR[0].scope = 8421;
         LASTGLOBAL_SDS_ATTR.clear();
         gryvane::clear_output_failures();

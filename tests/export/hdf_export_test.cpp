@@ -182,12 +182,12 @@ TEST_F(DataExportTest, HdfNamesAndTypes) {
 }
 
 TEST_F(DataExportTest, UserAttributesOncePerOutputFile) {
-    GLOBAL_SDS_ATTR[0] = UserAttribute{0, DFNT_CHAR8, 0, "Origin", "unit test"};
-    GLOBAL_SDS_ATTR[1] = UserAttribute{1, DFNT_INT16, 3.9, "Up", ""};
-    GLOBAL_SDS_ATTR[2] = UserAttribute{1, DFNT_INT16, -3.9, "Down", ""};
-    GLOBAL_SDS_ATTR[3] = UserAttribute{1, DFNT_FLOAT64, 0.125, "Exact", ""};
-    GLOBAL_SDS_ATTR[4] = UserAttribute{1, DFNT_FLOAT32, 2.5, "Half", ""};
-    GLOBAL_SDS_ATTR[5] = UserAttribute{1, DFNT_INT32, -7.9, "Whole", ""};
+    GLOBAL_SDS_ATTR[0] = UserAttributeEntry{0, DFNT_CHAR8, 0, "Origin", "unit test"};
+    GLOBAL_SDS_ATTR[1] = UserAttributeEntry{1, DFNT_INT16, 3.9, "Up", ""};
+    GLOBAL_SDS_ATTR[2] = UserAttributeEntry{1, DFNT_INT16, -3.9, "Down", ""};
+    GLOBAL_SDS_ATTR[3] = UserAttributeEntry{1, DFNT_FLOAT64, 0.125, "Exact", ""};
+    GLOBAL_SDS_ATTR[4] = UserAttributeEntry{1, DFNT_FLOAT32, 2.5, "Half", ""};
+    GLOBAL_SDS_ATTR[5] = UserAttributeEntry{1, DFNT_INT32, -7.9, "Whole", ""};
     select("Refl");
     const std::string a = path("a.hdf"), b = path("b.hdf");
     export_hdf(a);

@@ -1,0 +1,277 @@
+// Raw data-set exports from command files: the latitude/longitude box turned into a window
+// of the swath, sampling, default names, the HDF variants and the 250 m geolocation
+// expansion.
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+
+#include <cmath>
+
+#include "export/export.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+constexpr int kGeoRows = 20, kGeoColumns = 30;  // lat = 10 + 0.1 row, lon = 20 + 0.1 column
+constexpr int kRows = 40, kColumns = 60;        // "temperature" = 100 row + column
+// "small" holds the same code on the geolocation's own grid.
+
+int16_t temperature(int row, int column) { return int16_t(100 * row + column); }
+
+void write_swath(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet t = data_set("temperature", DFNT_INT16, {kRows, kColumns});
+    std::vector<int16_t> v;
+    for (int r = 0; r < kRows; r++)
+        for (int c = 0; c < kColumns; c++) v.push_back(temperature(r, c));
+    t.values = bytes_of(v);
+    sets.push_back(t);
+    HdfDataSet small = data_set("small", DFNT_INT16, {kGeoRows, kGeoColumns});
+    v.clear();
+    for (int r = 0; r < kGeoRows; r++)
+        for (int c = 0; c < kGeoColumns; c++) v.push_back(temperature(r, c));
+    small.values = bytes_of(v);
+    sets.push_back(small);
+    write_sds_file(path, sets);
+}
+
+// Nearest geolocation cell of a position on the fixture's lattice (0-based).
+void nearest_cell(double lat, double lon, int *row, int *column) {
+    double best = 1e30;
+    for (int r = 0; r < kGeoRows; r++)
+        for (int c = 0; c < kGeoColumns; c++) {
+            const double d = std::hypot(lat - (10 + 0.1 * r), lon - (20 + 0.1 * c));
+            if (d < best) best = d, *row = r, *column = c;
+        }
+}
+
+std::vector<int16_t> big_endian_int16(const std::string &bytes) {
+    std::vector<int16_t> v(bytes.size() / 2);
+    for (size_t i = 0; i < v.size(); i++)
+        v[i] = int16_t((uint8_t(bytes[2 * i]) << 8) | uint8_t(bytes[2 * i + 1]));
+    return v;
+}
+
+std::vector<float> big_endian_float(const std::string &bytes) {
+    std::vector<float> v(bytes.size() / 4);
+    for (size_t i = 0; i < v.size(); i++) {
+        uint32_t u = 0;
+        for (int k = 0; k < 4; k++) u = (u << 8) | uint8_t(bytes[4 * i + size_t(k)]);
+        std::memcpy(&v[i], &u, 4);
+    }
+    return v;
+}
+
+class RawExport : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        input_ = test_root() + "/swath.hdf";
+        write_swath(input_);
+        OUTPUTDIRECT = work_dir() + "/";
+        dispatch("SET_INPUT_HDF_FILE " + input_);
+        dispatch("SELECT_SDS SDSName=\"temperature\"");
+        dispatch("VERBOSE");
+    }
+    void TearDown() override {
+        OUTPUTDIRECT.clear();
+        BatchTest::TearDown();
+    }
+    std::string out(const std::string &name) const { return work_dir() + "/" + name; }
+    std::string input_;
+};
+
+// The window of the box as the echo gives it.
+struct Window {
+    int firstLine = 0, lastLine = 0, firstColumn = 0, lastColumn = 0;
+    int width() const { return lastColumn - firstColumn + 1; }
+    int height() const { return lastLine - firstLine + 1; }
+};
+Window echoed_window(const std::string &said) {
+    Window w;
+    const size_t at = said.find(" ( line: (start ");
+    if (at != std::string::npos)
+        std::sscanf(said.c_str() + at, " ( line: (start %d end %d) column: (start %d end %d)",
+                    &w.firstLine, &w.lastLine, &w.firstColumn, &w.lastColumn);
+    return w;
+}
+
+// The plane holds the source values of the window, row by row.
+void expect_window_values(const std::string &path, const Window &w, int columns) {
+    const std::vector<int16_t> v = big_endian_int16(read_file(path));
+    ASSERT_EQ(v.size(), size_t(w.width() * w.height())) << path;
+    for (int i = 0; i < w.height(); i++)
+        for (int j = 0; j < w.width(); j++)
+            ASSERT_EQ(v[size_t(i * w.width() + j)],
+                      int16_t(100 * (w.firstLine - 1 + i) + (w.firstColumn - 1 + j)))
+                << path << " " << i << "," << j << " of " << columns;
+}
+
+TEST_F(RawExport, BoxBecomesTheWindowOfItsGeolocationCells) {
+    dispatch("SELECT_SDS SDSName=\"small\"");
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    nearest_cell(10.51, 21.01, &r1, &c1);
+    nearest_cell(11.01, 22.01, &r2, &c2);
+    // The same box in both orders gives the same window, 1-based.
+    for (const char *options :
+         {"LatitudeMin=10.51 LatitudeMax=11.01 LongitudeMin=21.01 LongitudeMax=22.01",
+          "LatitudeMin=11.01 LatitudeMax=10.51 LongitudeMin=22.01 LongitudeMax=21.01"}) {
+        const std::string said = dispatch(std::string("EXPORT_MODIS_RAW_SDS ") + options);
+        EXPECT_EQ(said.find("export_MODIS_raw_SDS     FileName=RAWSDS Index= -1 Scaling=\\\n"
+                            "             LatitudeMin="),
+                  0u)
+            << said;
+        const Window w = echoed_window(said);
+        EXPECT_EQ(w.firstLine, r1 + 1) << said;
+        EXPECT_EQ(w.lastLine, r2 + 1) << said;
+        EXPECT_EQ(w.firstColumn, c1 + 1) << said;
+        EXPECT_EQ(w.lastColumn, c2 + 1) << said;
+        expect_window_values(out("RAWSDS"), w, kGeoColumns);
+        EXPECT_TRUE(file_exists(out("RAWSDS_" + std::to_string(w.width()) + "X" +
+                                    std::to_string(w.height()) + ".met")));
+        EXPECT_EQ(EXPORT_SELECT.fullWidth, kGeoColumns);
+        EXPECT_EQ(EXPORT_SELECT.fullHeight, kGeoRows);
+        EXPECT_EQ(EXPORT_GEOLOCATION.flag, 0);
+        EXPECT_EQ(EXPORT_GEOLOCATION.firstLine, w.firstLine);
+        EXPECT_EQ(EXPORT_GEOLOCATION.lastColumn, w.lastColumn);
+        EXPECT_EQ(EXPORT_GEOLOCATION.latMin, Get_Word("LatitudeMin="));
+    }
+}
+
+// On the data set of twice the geolocation's size the window covers the same box in its
+// own lines and columns, and stops at the data set's edge.
+TEST_F(RawExport, BoxOnAFinerDataSetCoversTheSameGroundAndIsClipped) {
+    Window w = echoed_window(dispatch(
+        "EXPORT_MODIS_RAW_SDS FileName=fine LatitudeMin=10.51 LatitudeMax=11.01 "
+        "LongitudeMin=21.01 LongitudeMax=22.01"));
+    // Geolocation cells 5..10 and 10..20 are data lines about 10..21 and columns 20..41.
+    EXPECT_NEAR(w.firstLine, 11, 2);
+    EXPECT_NEAR(w.lastLine, 22, 2);
+    EXPECT_NEAR(w.firstColumn, 21, 2);
+    EXPECT_NEAR(w.lastColumn, 42, 2);
+    expect_window_values(out("fine"), w, kColumns);
+
+    const std::string said = dispatch("EXPORT_RAW_SDS FileName=edge LatitudeMin=11.51 "
+                                      "LatitudeMax=13 LongitudeMin=22.51 LongitudeMax=23");
+    EXPECT_EQ(said.find("export_raw_SDS     FileName=edge "), 0u) << said;
+    w = echoed_window(said);
+    EXPECT_EQ(w.lastLine, kRows) << said;
+    EXPECT_EQ(w.lastColumn, kColumns) << said;
+    EXPECT_NEAR(w.firstLine, 31, 2);
+    EXPECT_NEAR(w.firstColumn, 51, 2);
+    expect_window_values(out("edge"), w, kColumns);
+}
+
+TEST_F(RawExport, SamplingAndWholeDataSet) {
+    // No options: the whole data set, and the plain command leaves the selection alone.
+    EXPORT_SELECT.fullWidth = 77;
+    std::string said = dispatch("EXPORT_RAW_SDS FileName=whole");
+    EXPECT_EQ(said.rfind("export_raw_SDS     FileName=whole Index= -1 Scaling=\n", 0), 0u) << said;
+    std::vector<int16_t> v = big_endian_int16(read_file(out("whole")));
+    ASSERT_EQ(v.size(), size_t(kRows * kColumns));
+    EXPECT_EQ(v[size_t(kColumns * 39 + 59)], temperature(39, 59));
+    EXPECT_EQ(EXPORT_SELECT.fullWidth, 77);
+
+    said = dispatch("EXPORT_MODIS_RAW_SDS FileName=half LineStart=1 LineStep=2 ColumnStart=1 "
+                    "ColumnStep=2");
+    EXPECT_NE(said.find("Scaling=\\\n             LineStart=1 LineStep=2  ColumnStart=1  ColumnStep=2\n"),
+              std::string::npos)
+        << said;
+    v = big_endian_int16(read_file(out("half")));
+    ASSERT_EQ(v.size(), size_t(kRows / 2 * kColumns / 2));
+    for (int i = 0; i < kRows / 2; i++)
+        for (int j = 0; j < kColumns / 2; j++)
+            ASSERT_EQ(v[size_t(i * kColumns / 2 + j)], temperature(2 * i, 2 * j));
+    EXPECT_EQ(EXPORT_GEOLOCATION.lastColumn, (kColumns - 1 + 1) / 2 + 1);
+    EXPECT_EQ(EXPORT_GEOLOCATION.lastLine, (kRows - 1 + 1) / 2 + 1);
+    EXPECT_EQ(EXPORT_SELECT.columnStep, 2);
+    EXPECT_EQ(EXPORT_SELECT.fullWidth, kColumns);
+    // The steps do not carry over to the next line.
+    dispatch("EXPORT_RAW_SDS FileName=again");
+    EXPECT_EQ(read_file(out("again")).size(), size_t(kRows * kColumns * 2));
+}
+
+TEST_F(RawExport, DefaultNamesStayForLaterLines) {
+    const std::string said = dispatch("EXPORT_RAW_SDS_TO_HDF");
+    EXPECT_EQ(said, "export_raw_SDS_to_HDF     FileName=RAWSDS.hdf OUTPUTSDSname=\"\" Index= -1 "
+                    "SplitSDS=NO Scaling=\n");
+    const HdfArray a = read_sds(out("RAWSDS.hdf"), "temperature");
+    ASSERT_EQ(a.dims, (std::vector<int32_t>{kRows, kColumns}));
+    EXPECT_EQ(STRINGS.FileName.value_or(""), "RAWSDS.hdf");
+    // The HDF name is not taken over by the raw command, which has its own default only
+    // when no name is left.
+    STRINGS.FileName.reset();
+    dispatch("EXPORT_MODIS_RAW_SDS");
+    EXPECT_EQ(read_file(out("RAWSDS")).size(), size_t(kRows * kColumns * 2));
+    // OUTPUTSDSname= names the data set of that line only.
+    dispatch("EXPORT_MODIS_RAW_SDS_TO_HDF FileName=named.hdf OUTPUTSDSname=\"t box\" "
+             "LineStart=1 LineStep=4 ColumnStart=1 ColumnStep=4");
+    EXPECT_EQ(read_sds(out("named.hdf"), "t box").dims, (std::vector<int32_t>{10, 15}));
+    const std::string second = dispatch("EXPORT_RAW_SDS_TO_HDF FileName=plain.hdf");
+    EXPECT_NE(second.find("OUTPUTSDSname=\"\""), std::string::npos) << second;
+    EXPECT_EQ(read_sds(out("plain.hdf"), "temperature").dims.size(), 2u);
+}
+
+// A zero step: the writer refuses it, the run goes on and ends non-zero with no file.
+TEST_F(BatchChild, RawExportWithZeroStepFailsTheRun) {
+    const std::string input = test_root() + "/swath.hdf";
+    write_swath(input);
+    ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE " +
+                             input + "\nSELECT_SDS SDSName=\"temperature\"\n"
+                             "EXPORT_MODIS_RAW_SDS FileName=zero ColumnStart=1 ColumnStep=0 "
+                             "LineStart=1 LineStep=1\nEXPORT_RAW_SDS FileName=next\n");
+    EXPECT_NE(r.out.find("Bad sampling values !!"), std::string::npos) << r.out;
+    EXPECT_TRUE(file_exists(work_dir() + "/next"));
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_FALSE(file_exists(work_dir() + "/zero"));
+    EXPECT_FALSE(file_exists(work_dir() + "/zero_60X40.met"));
+}
+
+// A 250 m level-1B granule: its latitude or longitude expanded four times; other sets not.
+class RawExpansion : public RawExport {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        input_ = test_root() + "/MOD02QKM.A2004123.1030.005.hdf";
+        std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, 10, 1.9f, 20, 2.9f);
+        HdfDataSet bands = data_set("EV_250_RefSB", DFNT_UINT16, {2, kGeoRows, kGeoColumns});
+        bands.attributes.push_back(text_attribute("band_names", "1,2"));
+        sets.insert(sets.begin(), bands);
+        write_sds_file(input_, sets);
+        OUTPUTDIRECT = work_dir() + "/";
+        dispatch("SET_INPUT_HDF_FILE " + input_);
+    }
+};
+
+TEST_F(RawExpansion, LatitudeAndLongitudeAreExpandedFourTimes) {
+    struct Case {
+        const char *set;
+        bool longitude;
+    };
+    for (const Case c : {Case{"Longitude", true}, Case{"Latitude", false}}) {
+        dispatch(std::string("SELECT_SDS SDSName=\"") + c.set + "\"");
+        dispatch(std::string("EXPORT_MODIS_RAW_SDS FileName=") + c.set + " ExpandGeolocation=YES");
+        EXPECT_EQ(OUTFILE.expansionKind, 2) << c.set;
+        EXPECT_EQ(OUTFILE.longitudePlane, c.longitude ? 1 : 0);
+        const std::vector<float> v = big_endian_float(read_file(out(c.set)));
+        const int w = kGeoColumns * 4, h = kGeoRows * 4;
+        ASSERT_EQ(v.size(), size_t(w * h)) << c.set;
+        EXPECT_TRUE(file_exists(out(std::string(c.set) + "_120X80.met")));
+        // The axis varies along its own direction only.
+        const float first = v[0], along = c.longitude ? v[size_t(w - 1)] : v[size_t((h - 1) * w)];
+        const float across = c.longitude ? v[size_t((h - 1) * w)] : v[size_t(w - 1)];
+        EXPECT_NEAR(first, c.longitude ? 20 : 10, 0.1) << c.set;
+        EXPECT_NEAR(along, c.longitude ? 22.9 : 11.9, 0.2) << c.set;
+        EXPECT_NEAR(across, first, 1e-4) << c.set;
+    }
+    // Another data set, or the option left off, is written as it is stored.
+    dispatch("SELECT_SDS SDSName=\"EV_250_RefSB\"");
+    dispatch("EXPORT_MODIS_RAW_SDS FileName=bands Index=1,h,w");
+    EXPECT_EQ(OUTFILE.expansionKind, 0);
+    EXPECT_EQ(read_file(out("bands_1")).size(), size_t(kGeoRows * kGeoColumns * 2));
+    dispatch("SELECT_SDS SDSName=\"Latitude\"");
+    dispatch("EXPORT_MODIS_RAW_SDS FileName=flat ExpandGeolocation=NO");
+    EXPECT_EQ(read_file(out("flat")).size(), size_t(kGeoRows * kGeoColumns * 4));
+}
+
+}  // namespace
