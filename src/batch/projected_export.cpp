@@ -146,8 +146,8 @@ void write_index_maps(const std::string &path) {
     for (int line = 0; ok && line < h; line++) {
         ok = get_IMAGEREFI(1, line) != 0;
         row.clear();
-        put_row(row, TOWOMOD.curREFI, w);
-        put_row(row, TOWOMOD.curREFJ, w);
+        put_row(row, TOWOMOD.curREFJ, w);  // source columns
+        put_row(row, TOWOMOD.curREFI, w);  // source lines
         ok = ok && write_all(out.fd, row);
     }
     if (!ok) {

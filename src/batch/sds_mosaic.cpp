@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,17 @@ void write_pictures16(const std::string &base, const uint16_t *image, int width,
     if (MISC_OPTIONS.createGeotiff) HDF_GEOTIFFcreatefile16b(base + ".tif", image, width, height);
 }
 
+// Mosaic planes are stored with their southern row first (except on the POLDER grid); the
+// pictures are drawn from the northern row down.
+void rows_north_first(void *plane, size_t valueSize, int width, int height) {
+    if (paramsTO.code == 27) return;
+    const size_t rowBytes = size_t(width) * valueSize;
+    unsigned char *p = static_cast<unsigned char *>(plane);
+    for (int a = 0, b = height - 1; a < b; a++, b--)
+        std::swap_ranges(p + size_t(a) * rowBytes, p + size_t(a + 1) * rowBytes,
+                         p + size_t(b) * rowBytes);
+}
+
 bool read_exact(const std::string &path, std::vector<unsigned char> &out) {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
@@ -189,6 +201,7 @@ void raw_entry_pictures(const SdsMosaicOutputEntry &e, bool filter) {
         if (!sized) std::printf("Error:  mosaic %s is not %d x %d!!\n", e.name.c_str(), width, height);
         return;
     }
+    rows_north_first(values, size_t(valueSize), width, height);
     std::vector<uint16_t> image(n);
     std::vector<unsigned char> flags;
     if (filter) {
@@ -196,6 +209,7 @@ void raw_entry_pictures(const SdsMosaicOutputEntry &e, bool filter) {
         const std::string companion = OUTPUTDIRECT + text_of(STRINGS.FileName) +
                                       (PIXELFILTER.lut_marker ? PIXELFILTER.lut_marker : "");
         if (read_exact(companion, flags)) {
+            rows_north_first(flags.data(), 1, width, height);
             unlink(companion.c_str());
             std::free(PIXELFILTER.pixel_flags);
             PIXELFILTER.pixel_flags = nullptr;
@@ -276,6 +290,7 @@ bool hdf_pictures() {
             std::free(values);
             continue;
         }
+        rows_north_first(values, size_t(valueSize), width, height);
         std::vector<unsigned char> copy(static_cast<unsigned char *>(values),
                                         static_cast<unsigned char *>(values) + n * size_t(valueSize));
         to_display_bytes(&values, type, width, height);

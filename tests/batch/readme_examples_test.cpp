@@ -53,6 +53,8 @@ TEST_F(ReadmeExamples, CommandFileExamplesRunAsWritten) {
     const Promise promises[] = {
         {0, {"scene.jpg", "scene.tif"}, {}, ""},
         {0, {"band1.jpg", "band1.tif"}, {}, "EPSG:32631"},
+        {0, {"refl_1.tif"}, {}, ""},
+        {0, {"subset.hdf"}, {}, "", false},
         {0, {"bright.tif"}, {}, ""},
         {0, {"annotated.jpg"}, {}, ""},
         {1, {"robinson.jpg"}, {"robinson.tif", "robinson.tif.met"}, ""},

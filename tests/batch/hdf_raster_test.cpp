@@ -1,0 +1,86 @@
+// HDF raster image commands: one more raster per line in the named file, its label, the
+// JPEG compression rule, the per-line quality and the centre left at "from the data".
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+
+#include "modis/modis.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+std::string tool(const std::string &exe, const std::vector<std::string> &args) {
+    ChildOptions o;
+    o.args = args;
+    return run_child(exe, o).out;
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+class HdfRaster : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        input_ = test_root() + "/granule_with_a_long_name_0123.hdf";
+        std::vector<HdfDataSet> sets = latlon_pair(20, 30, 10, 1.9f, 20, 2.9f);
+        sets.push_back(float_grid("field", 20, 30, [](int r, int c) { return float(r * 30 + c); }));
+        write_sds_file(input_, sets);
+        OUTPUTDIRECT = work_dir() + "/";
+        dispatch("SET_INPUT_HDF_FILE " + input_);
+        dispatch("SELECT_SDS SDSName=\"field\"");
+    }
+    void TearDown() override {
+        OUTPUTDIRECT.clear();
+        BatchTest::TearDown();
+    }
+    std::string input_;
+};
+
+TEST_F(HdfRaster, EachLineAddsOneLabelledRaster) {
+    dispatch("VERBOSE");
+    const std::string said = dispatch(
+        "CREATE_MODIS_SDS_HDF_IMAGE FileName=r.hdf Width=60 Height=40 CompressMode=jpeg Quality=80");
+    EXPECT_EQ(said.rfind("create_MODIS_SDS_HDF_image    Filename=\"r.hdf\" Index=-1 width= 60 height= 40 \\ \n", 0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("\n                     CompressMode=JPEG Quality=80 LUTMode=Linear"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(MISC_OPTIONS.quality, 80.0f);
+    EXPECT_EQ(MISC_OPTIONS.hdfCompress, 1);
+    EXPECT_EQ(Get_Word("CenterLatitudeTo="), 8421);
+    EXPECT_EQ(Get_Word("CenterLongitudeTo="), 8421);
+
+    dispatch("CREATE_MODIS_SDS_HDF_IMAGE FileName=r.hdf Width=60 Height=40 CompressMode=j");
+    EXPECT_EQ(MISC_OPTIONS.quality, 96.0f);  // reset on every line
+    EXPECT_EQ(MISC_OPTIONS.hdfCompress, 0);
+
+    const std::string path = work_dir() + "/r.hdf";
+    const std::string list = tool("/usr/bin/hdp", {"dumprig", "-h", path});
+    EXPECT_EQ(count_of(list, "24-bit raster image"), 2u) << list;
+    // The base name, cut to 22 characters, labels each raster.
+    const std::string labels = tool("/usr/bin/hdp", {"list", "-n", path});
+    EXPECT_EQ(count_of(labels, "granule_with_a_long_na"), 2u) << labels;
+    EXPECT_EQ(count_of(labels, "granule_with_a_long_nam"), 0u) << labels;
+    // Only the first was compressed.
+    EXPECT_EQ(count_of(list, "compressed with JPEG"), 1u) << list;
+}
+
+TEST_F(BatchChild, HdfRasterCommandsWithoutFileNameEndTheRun) {
+    const std::string input = test_root() + "/sel.hdf";
+    write_selection_fixture(input);
+    for (const auto &c : {std::pair<const char *, const char *>{
+                              "CREATE_MODIS_SDS_HDF_IMAGE Width=3",
+                              "create_MODIS_SDS_HDF_image filename error !!\n"},
+                          {"CREATE_MODIS_HDF_IMAGE FileName=", "create_MODIS_HDF_image filename error !!\n"}}) {
+        ChildResult r = run_file("SET_INPUT_HDF_FILE " + input + "\n" + c.first + "\n");
+        EXPECT_EQ(r.out, c.second) << c.first;
+        EXPECT_EQ(r.exitStatus, 255) << c.first;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Projected data-set exports and the index-map file of command files: the maps against the
+// fixture's own latitude/longitude lattice, the file's header and length, the projected
+// plane against the maps, default names and the refusals.
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace gryvane_test;
+
+namespace {
+
+// lat = 10 + 0.1 row, lon = 20 + 0.1 column; "small" = 100 row + column.
+constexpr int kRows = 20, kColumns = 30;
+// Output grid: 40 x 30 LINEAR cells over 9..12 N, 19..24 E, wider than the granule.
+constexpr int kW = 40, kH = 30;
+constexpr double kLatMin = 9, kLatMax = 12, kLonMin = 19, kLonMax = 24;
+
+void write_swath(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet small = data_set("small", DFNT_INT16, {kRows, kColumns});
+    std::vector<int16_t> v;
+    for (int r = 0; r < kRows; r++)
+        for (int c = 0; c < kColumns; c++) v.push_back(int16_t(100 * r + c));
+    small.values = bytes_of(v);
+    sets.push_back(small);
+    write_sds_file(path, sets);
+}
+
+uint32_t be32(const std::string &b, size_t at) {
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+           (uint32_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]);
+}
+uint16_t be16(const std::string &b, size_t at) {
+    return uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1]));
+}
+
+struct IndexMaps {
+    int width = 0, height = 0;
+    std::vector<uint16_t> columns, lines;  // row by row, as stored
+};
+IndexMaps read_maps(const std::string &bytes) {
+    IndexMaps m;
+    if (bytes.size() < 60) return m;
+    m.width = int(be32(bytes, 0)), m.height = int(be32(bytes, 4));
+    const size_t w = size_t(m.width);
+    for (size_t row = 0; row < size_t(m.height); row++) {
+        const size_t at = 60 + row * w * 4;
+        for (size_t i = 0; i < w; i++) m.columns.push_back(be16(bytes, at + 2 * i));
+        for (size_t i = 0; i < w; i++) m.lines.push_back(be16(bytes, at + 2 * w + 2 * i));
+    }
+    return m;
+}
+
+class ProjectedExport : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        write_swath(test_root() + "/swath.hdf");
+        OUTPUTDIRECT = work_dir() + "/";
+        dispatch("SET_INPUT_HDF_FILE " + test_root() + "/swath.hdf");
+        dispatch("SELECT_SDS SDSName=\"small\"");
+        dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=9 LatitudeMaxTo=12 "
+                 "LongitudeMinTo=19 LongitudeMaxTo=24 WidthTo=40 HeightTo=30");
+    }
+    void TearDown() override {
+        OUTPUTDIRECT.clear();
+        BatchTest::TearDown();
+    }
+    std::string out(const std::string &name) const { return work_dir() + "/" + name; }
+};
+
+// The full output grid's cell of map cell (row, column): the header's placement gives the
+// map's first column and first line (counted from the south) in the grid.
+struct Placement {
+    int firstColumn = 0, firstLine = 0;
+};
+
+TEST_F(ProjectedExport, IndexMapsPointAtTheSourceCellUnderEachOutputCell) {
+    dispatch("VERBOSE");
+    const std::string echo = dispatch("EXPORT_PROJECTION FileName=maps.bin Width=40 Height=30");
+    EXPECT_EQ(echo.rfind("export_projection    Filename=\"maps.bin\"\n", 0), 0u) << echo;
+    const std::string bytes = read_file(out("maps.bin"));
+    const IndexMaps m = read_maps(bytes);
+    // The maps cover the granule's part of the 40 x 30 grid.
+    ASSERT_GT(m.width, 10);
+    ASSERT_GT(m.height, 10);
+    EXPECT_LE(m.width, kW);
+    EXPECT_LE(m.height, kH);
+    ASSERT_EQ(bytes.size(), size_t(60 + 4 * m.width * m.height));
+    EXPECT_EQ(be32(bytes, 8), uint32_t(kColumns));  // source slice
+    EXPECT_EQ(be32(bytes, 12), uint32_t(kRows));
+    EXPECT_EQ(be32(bytes, 24), uint32_t(kW));  // requested size
+    EXPECT_EQ(be32(bytes, 28), uint32_t(kH));
+    EXPECT_EQ(be32(bytes, 56), 28u);
+    struct stat st {};
+    ASSERT_EQ(stat(out("maps.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    const Placement p{int(be32(bytes, 40)), int(be32(bytes, 48))};
+    const double lonCell = (kLonMax - kLonMin) / kW, latCell = (kLatMax - kLatMin) / kH;
+    int on = 0;
+    for (int row = 0; row < m.height; row++)
+        for (int col = 0; col < m.width; col++) {
+            const double lat = kLatMin + (p.firstLine + row + 0.5) * latCell;
+            const double lon = kLonMin + (p.firstColumn + col + 0.5) * lonCell;
+            const size_t k = size_t(row * m.width + col);
+            const double r = (lat - 10) / 0.1, c = (lon - 20) / 0.1;
+            if (r > 0.5 && r < kRows - 1.5 && c > 0.5 && c < kColumns - 1.5) {
+                on++;
+                // Within a source cell and half an output cell (1.25 source cells wide).
+                EXPECT_NEAR(m.lines[k], r, 1.5) << row << "," << col;
+                EXPECT_NEAR(m.columns[k], c, 1.5) << row << "," << col;
+            } else if (r < -1.5 || r > kRows + 0.5 || c < -1.5 || c > kColumns + 0.5) {
+                EXPECT_EQ(m.lines[k], 65535) << row << "," << col;
+                EXPECT_EQ(m.columns[k], 65535) << row << "," << col;
+            }
+        }
+    EXPECT_GT(on, m.width * m.height / 2);
+
+    // A smaller export over the same name leaves exactly its own length.
+    dispatch("EXPORT_PROJECTION FileName=maps.bin Width=20 Height=15");
+    const IndexMaps smaller = read_maps(read_file(out("maps.bin")));
+    EXPECT_LT(smaller.width, m.width);
+    EXPECT_EQ(read_file(out("maps.bin")).size(), size_t(60 + 4 * smaller.width * smaller.height));
+}
+
+TEST_F(ProjectedExport, ProjectedPlaneTakesTheValuesTheMapsPointAt) {
+    dispatch("EXPORT_PROJECTION FileName=maps.bin Width=40 Height=30");
+    const std::string bytes = read_file(out("maps.bin"));
+    const IndexMaps m = read_maps(bytes);
+    const Placement p{int(be32(bytes, 40)), int(be32(bytes, 48))};
+    dispatch("VERBOSE");
+    STRINGS.FileName.reset();  // no name given yet: the default one
+    const std::string said = dispatch("EXPORT_MODIS_PROJECTED_SDS Width=40 Height=30");
+    EXPECT_EQ(said.rfind("export_MODIS_projected_SDS     FileName=PROJECTEDSDS Index= -1 Scaling=\\\n"
+                         "                      width= 40 height= 30 \\ \n",
+                         0),
+              0u)
+        << said;
+    const std::string plane = read_file(out("PROJECTEDSDS"));
+    ASSERT_EQ(plane.size(), size_t(kW * kH * 2));
+    EXPECT_TRUE(file_exists(out("PROJECTEDSDS_40X30.met")));
+    int checked = 0;
+    for (int row = 0; row < m.height; row++)
+        for (int col = 0; col < m.width; col++) {
+            const size_t k = size_t(row * m.width + col);
+            if (m.lines[k] >= kRows || m.columns[k] >= kColumns) continue;
+            // The plane's first line is the northern one.
+            const int line = kH - 1 - (p.firstLine + row), column = p.firstColumn + col;
+            ASSERT_TRUE(line >= 0 && line < kH && column >= 0 && column < kW) << row << "," << col;
+            const int16_t v = int16_t(be16(plane, size_t((line * kW + column) * 2)));
+            EXPECT_EQ(v, 100 * m.lines[k] + m.columns[k]) << row << "," << col;
+            checked++;
+        }
+    EXPECT_GT(checked, 100);
+
+    STRINGS.FileName.reset();
+    dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF Width=40 Height=30 OUTPUTSDSname=\"proj\"");
+    EXPECT_EQ(read_sds(out("PROJECTEDSDS.hdf"), "proj").dims, (std::vector<int32_t>{kH, kW}));
+}
+
+TEST_F(ProjectedExport, NoProjectionWritesNoMaps) {
+    dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION");
+    const std::string said = dispatch("EXPORT_PROJECTION FileName=none.bin");
+    EXPECT_NE(said.find("export_projection (No projection!!)  \n"), std::string::npos) << said;
+    EXPECT_FALSE(file_exists(out("none.bin")));
+}
+
+TEST_F(BatchChild, IndexMapExportWithoutNameEndsTheRun) {
+    write_swath(test_root() + "/swath.hdf");
+    ChildResult r = run_file("SET_INPUT_HDF_FILE " + test_root() +
+                             "/swath.hdf\nEXPORT_PROJECTION Width=4\nSET_OUTPUT_DIRECTORY /\n");
+    EXPECT_EQ(r.out, "export_projection(1) filename error !!\n");
+    EXPECT_EQ(r.exitStatus, 255);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Data-set mosaics of command files: granules of a file pattern merged first-come, the
+// pictures of the mosaics a command updated, the day/night ejection table and the mask of
+// background pixels.
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
+
+#include <cstring>
+
+#include "imageview/pixel_filter.h"
+#include "modis/modis.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+constexpr int kW = 200, kH = 100;  // 0..40 E, 0..20 N: 0.2 degree cells
+
+// A granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), holding `value`.
+void write_granule(const std::string &path, float lat0, float lon0, int16_t value,
+                   const std::string &dayNight = "Day", int32_t type = DFNT_INT16) {
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
+    HdfDataSet aod = data_set("AOD", type, {21, 21});
+    if (type == DFNT_INT32) aod.values = bytes_of(std::vector<int32_t>(21 * 21, value));
+    else aod.values = bytes_of(std::vector<int16_t>(21 * 21, value));
+    sets.push_back(aod);
+    write_sds_file(path, sets,
+                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", dayNight))});
+}
+
+// Mosaic file cell of a position: the file's first row is the southern one.
+size_t cell(double lat, double lon) {
+    return size_t(int(lat / 0.2)) * kW + size_t(int(lon / 0.2));
+}
+
+class SdsMosaic : public BatchChild {
+protected:
+    void SetUp() override {
+        BatchChild::SetUp();
+        t_ = test_root();
+        make_dirs(t_ + "/in");
+        make_dirs(t_ + "/out");
+        // The first two overlap from 10 to 12 E; the first in name order wins there.
+        write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+        write_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
+        write_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+        write_file(t_ + "/in/MOD04_L2.A2000001.0400.hdf", "not an HDF file\n");
+    }
+    std::string head() const {
+        return "VERBOSE\nSET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + t_ +
+               "/in/MOD04_L2.A2000001.*.hdf\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
+               "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40\n"
+               "SET_IMAGE_BACKGROUND Color=WHITE\nSET_PIXEL_BACKGROUND Value=-1\nSELECT_SDS SDSName=\"AOD\"\n";
+    }
+    std::string out(const std::string &name) const { return t_ + "/out/" + name; }
+    std::string t_;
+};
+
+const char *kMosaic = "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 "
+                      "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 "
+                      "SDSName=\"AOD\" CreateGEOTIFF=YES\n";
+
+TEST_F(SdsMosaic, GranulesOfThePatternMergeFirstComeWithTheirPicture) {
+    ChildResult r = run_file(head() + kMosaic);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("create_MODIS_SDS_Mosaic    Filename=\"mos\" Index=-1    ClearFile=YES "
+                         "Scaling= LUTMode=Linear\\\n              BottomPixelFiller=0 "
+                         "CreateJPEG=NO CreateGEOTIFF=YES \n"),
+              std::string::npos)
+        << r.out;
+    const std::string bytes = read_file(out("mos"));
+    ASSERT_EQ(bytes.size(), size_t(kW * kH * 2));
+    std::vector<int16_t> v(kW * kH);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 10) << r.out;
+    EXPECT_EQ(v[cell(7, 11)], 10);  // the overlap keeps the first granule
+    EXPECT_EQ(v[cell(7, 16)], 20);
+    EXPECT_EQ(v[cell(10, 30)], 30);
+    EXPECT_EQ(v[cell(18, 38)], -1);  // no granule: the pixel background
+
+    // Uncovered pixels are drawn in the background grey; north is up.
+    const RgbPixels tif = read_tiff_rgb(out("mos.tif"));
+    ASSERT_EQ(tif.width, kW);
+    EXPECT_EQ(tif.at(int(38 / 0.2), int((20 - 18) / 0.2)), (std::vector<int>{255, 255, 255}));
+    EXPECT_NE(tif.at(int(6 / 0.2), int((20 - 7) / 0.2)), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(tif.at(int(6 / 0.2), int((20 - 14) / 0.2)), (std::vector<int>{255, 255, 255}));
+    EXPECT_TRUE(file_exists(out("mos.tif.met")));
+    EXPECT_FALSE(file_exists(out("mos.jpg")));
+
+    // One status line per granule read, the text file skipped.
+    const std::string status = read_file(t_ + "/out//run.cmd_STATUS");
+    EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 3) << status;
+    EXPECT_EQ(status.find("0400"), std::string::npos) << status;
+}
+
+TEST_F(SdsMosaic, ClearFileActsOnTheFirstGranuleAndEachCommandDrawsItsOwnMosaic) {
+    ChildResult r = run_file(head() + kMosaic + "CREATE_MODIS_SDS_MOSAIC FileName=other "
+                             "ClearFile=YES CreateGEOTIFF=NO CreateJPEG=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists(out("other.jpg")));
+    EXPECT_FALSE(file_exists(out("other.tif")));
+    EXPECT_TRUE(file_exists(out("mos.tif")));
+    EXPECT_FALSE(file_exists(out("mos.jpg")));  // the second command drew only its own
+
+    // A second run without ClearFile= on an ejected first granule keeps what is there.
+    write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 11, "Night");
+    r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES OnlyDay=YES "
+                          "SDSName=\"AOD\"\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("(EJECT) NIGHT or MIXED granule\n"), std::string::npos) << r.out;
+    std::vector<int16_t> v(kW * kH);
+    const std::string bytes = read_file(out("mos"));
+    ASSERT_EQ(bytes.size(), v.size() * 2);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 10);   // never cleared, the night granule not added
+    EXPECT_EQ(v[cell(7, 16)], 20);
+}
+
+TEST_F(SdsMosaic, Int32MosaicMarksItsBackgroundValue) {
+    for (int k = 1; k <= 3; k++) std::remove((t_ + "/in/MOD04_L2.A2000001.0" + std::to_string(k) + "00.hdf").c_str());
+    write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 5, "Day", DFNT_INT32);
+    ChildResult r = run_file(head() + "SET_PIXEL_BACKGROUND Value=-8421\n" + kMosaic);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string bytes = read_file(out("mos"));
+    ASSERT_EQ(bytes.size(), size_t(kW * kH * 4));
+    std::vector<int32_t> v(kW * kH);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 5);
+    EXPECT_EQ(v[cell(18, 38)], -8421);
+    const RgbPixels tif = read_tiff_rgb(out("mos.tif"));
+    ASSERT_EQ(tif.width, kW);
+    EXPECT_EQ(tif.at(int(38 / 0.2), int((20 - 18) / 0.2)), (std::vector<int>{255, 255, 255}));
+}
+
+class Ejection : public BatchTest {};
+
+TEST_F(Ejection, DayNightOptionsAgainstTheGranuleFlag) {
+    struct Case {
+        const char *option;  // "" none
+        int composite;
+        int flag;            // 0 day, 1 night, 2 both
+        bool ejected;
+        int selector;        // after the test; -1 unchanged
+        const char *message;
+    } cases[] = {
+        {"DayNight=", 0, 1, false, -1, ""},
+        {"OnlyDay=", 0, 0, false, 1, ""},
+        {"OnlyDay=", 0, 2, true, -1, "(EJECT) NIGHT or MIXED granule\n"},
+        {"OnlyNight=", 0, 1, false, -1, ""},
+        {"OnlyNight=", 0, 2, true, 0, "(EJECT) DAY granule or MIXED granule\n"},
+        {"DayBoth=", 0, 2, false, 1, ""},
+        {"DayBoth=", 0, 1, true, -1, "(EJECT) NIGHT granule\n"},
+        {"NightBoth=", 0, 2, false, 0, ""},
+        {"NightBoth=", 0, 0, true, -1, "(EJECT) DAY granule\n"},
+        {"", -1, 1, false, -1, ""},
+        {"", 0, 0, false, 1, ""},
+        {"", 0, 2, true, 1, "(EJECT) NIGHT or MIXED granule\n"},
+    };
+    const int savedType = MAINWINDOWTYPE, savedFlag = GEOMETRY.dayNight;
+    const int savedSelector = PIXELFILTER.solar_drop_night;
+    for (const Case &c : cases) {
+        for (bool verbose : {false, true}) {
+            gryvane::reset_command_tables();
+            HDFVERBOSE = verbose ? 1 : 0;
+            if (c.option[0]) Set_Word(c.option, 1);
+            MAINWINDOWTYPE = c.composite;
+            GEOMETRY.dayNight = c.flag;
+            PIXELFILTER.solar_drop_night = 7;
+            int result = -1;
+            const std::string said = output_of([&] { result = EJECT_FLAG_TEST(); });
+            const std::string what = std::string(c.option) + " flag " + std::to_string(c.flag);
+            EXPECT_EQ(result, c.ejected ? 1 : 0) << what;
+            EXPECT_EQ(said, verbose ? c.message : "") << what;
+            EXPECT_EQ(PIXELFILTER.solar_drop_night, c.selector == -1 ? 7 : c.selector) << what;
+        }
+    }
+    MAINWINDOWTYPE = savedType;
+    GEOMETRY.dayNight = savedFlag;
+    PIXELFILTER.solar_drop_night = savedSelector;
+}
+
+TEST(BackgroundMask, BitsOfTheBackgroundValueByNumberType) {
+    const float saved = PIXELFILTER.background_value;
+    PIXELFILTER.background_value = -3;
+    struct Case {
+        int type;
+        std::vector<unsigned char> bytes;
+        unsigned char first;  // expected first mask byte
+    };
+    const std::vector<Case> cases = {
+        {22, bytes_of(std::vector<int16_t>{-3, 0, -3, 1, 1, 1, 1, 1, -3}), 0xA0},
+        {20, bytes_of(std::vector<int8_t>{0, -3, 0, 0, 0, 0, 0, -3}), 0x41},
+        {24, bytes_of(std::vector<int32_t>{-3, -3, 2}), 0xC0},
+        {5, bytes_of(std::vector<float>{0.5f, -3.0f}), 0x40},
+        {6, bytes_of(std::vector<double>{-3.0, -3.0000001}), 0x80},
+        {23, bytes_of(std::vector<uint16_t>{65533, 3}), 0x00},  // unsigned: never -3
+        {4, std::vector<unsigned char>(4, 0xFD), 0x00},          // text: no mask bits
+    };
+    for (const Case &c : cases) {
+        unsigned char *mask = nullptr;
+        int size = 1;
+        if (c.type == 22 || c.type == 23) size = 2;
+        if (c.type == 24 || c.type == 5) size = 4;
+        if (c.type == 6) size = 8;
+        const long count = long(c.bytes.size()) / size;
+        fill_image_background(0, c.bytes.data(), c.type, count, &mask);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask[0], c.first) << c.type;
+        if (c.type == 22) {
+            EXPECT_EQ(mask[1], 0x80);  // ninth value: next byte, top bit
+        }
+        std::free(mask);
+    }
+    PIXELFILTER.background_value = saved;
+}
+
+}  // namespace
