@@ -12,7 +12,10 @@
 #include "support/hdf_fixtures.h"
 #include "support/hook_recorder.h"
 #include "support/modis_fixtures.h"
+#include "support/motif_readback.h"
 
+#include <Xm/List.h>
+#include <Xm/ToggleB.h>
 #include <hdf/mfhdf.h>
 
 #include <algorithm>
@@ -338,6 +341,91 @@ TEST_F(ProjectExport, ClearingAPlaneShownRedDeletesItsViewFile) {
     EXPECT_EQ(mirror_format.sourceName[1], nullptr);
 }
 
+// The page and its send list on the real form: the same rules through the widgets.
+class ProjectPageX : public ProjectExport {
+  protected:
+    void SetUp() override {
+        ProjectExport::SetUp();
+        NODISPLAY = 0;
+        server_ = open_own_display();
+        ASSERT_TRUE(server_);
+        gryvane::bind_export_panel_view();
+        workspace::bind_project_page_view();
+    }
+    void TearDown() override {
+        if (Drawing_window[SLOT_EXPORT].created && HDF_Export_Data_shell) {
+            XtDestroyWidget(HDF_Export_Data_shell);
+            pump_toolkit();
+        }
+        ProjectExport::TearDown();
+    }
+    static Widget W(int entry) { return gryvane::export_data_widget(entry); }
+    static void call(int entry, const char *callback) {
+        XtCallCallbacks(W(entry), callback, nullptr);
+        pump_toolkit();
+    }
+    static int list_row(const std::string &name) {
+        const std::vector<std::string> rows = list_items(W(ED_scrolledList4));
+        for (size_t r = 0; r < rows.size(); r++)
+            if (rows[r].find(name) != std::string::npos) return int(r) + 1;
+        return -1;
+    }
+    static void pick(const std::string &name) {
+        const int r = list_row(name);
+        ASSERT_GT(r, 1) << name;
+        XmListSelectPos(W(ED_scrolledList4), r, True);
+        pump_toolkit();
+    }
+    std::unique_ptr<XvfbServer> server_;
+};
+
+TEST_F(ProjectPageX, RawPageListAndBothButtonsOnTheForm) {
+    HDF_SendTozelmarproject();
+    pump_toolkit();
+    ASSERT_TRUE(is_mapped(W(ED_bulletinBoard23)));
+    EXPECT_EQ(label_of(W(ED_label93)), "     (SEND RAW DATA)  ");
+    EXPECT_EQ(label_of(W(ED_label63)), project_);
+    EXPECT_TRUE(is_mapped(W(ED_toggleButton30)));
+    EXPECT_FALSE(is_mapped(W(ED_toggleButton33)));
+    EXPECT_FALSE(is_mapped(W(ED_pushButton42)));
+    const std::vector<std::string> rows = list_items(W(ED_scrolledList4));
+    ASSERT_EQ(rows.size(), 4u) << "the header and three data sets of rank 2 or more";
+    EXPECT_EQ(rows[0], "SDS:Drx Planes:   : SDS list");
+
+    pick("cube");
+    EXPECT_EQ(text_of(W(ED_text33)), "13");
+    EXPECT_EQ(label_of(W(ED_label57)), "Slices: 12");
+    EXPECT_NE(list_items(W(ED_scrolledList4))[size_t(list_row("cube") - 1)].find(": ShS   1: 12:"),
+              std::string::npos);
+    XmListSelectPos(W(ED_scrolledList4), 1, True);  // the header does nothing
+    pump_toolkit();
+    EXPECT_EQ(text_of(W(ED_text33)), "13");
+
+    // The equation menu and a map toggle store their choices.
+    call(ED_menu4_p10_b7, XmNactivateCallback);
+    EXPECT_EQ(std::vector<int>(EXPORTCALIBRADD, EXPORTCALIBRADD + 2), (std::vector<int>{1, 4}));
+    call(ED_menu4_p1_b16, XmNactivateCallback);
+    EXPECT_EQ(std::vector<int>(EXPORTCALIBRADD, EXPORTCALIBRADD + 2), (std::vector<int>{0, 0}));
+    XmToggleButtonSetState(W(ED_toggleButton37), True, True);
+    EXPECT_EQ(INDEXIMA.riverRanks[1], 1);
+
+    // "Add/Modify": the twelve slices in planes 1 to 12; the page shows the next free plane.
+    call(ED_pushButton21, XmNactivateCallback);
+    EXPECT_EQ(read_plane_bytes(project_, 1), cube_slice(0, 0));
+    EXPECT_EQ(read_plane_bytes(project_, 12), cube_slice(2, 3));
+    EXPECT_EQ(workspace::projexport::APPLYRUN, 0);
+    EXPECT_EQ(label_of(W(ED_label41)), "   13");
+    EXPECT_EQ(text_of(W(ED_text33)), "1") << "the list is rebuilt from the start plane";
+
+    // "Clear data planes & Do it" runs as soon as it is pressed (arm).
+    pick("sst");
+    StdoutCapture out;
+    call(ED_pushButton20, XmNarmCallback);
+    EXPECT_EQ(out.finish().find("Change data type"), std::string::npos);
+    EXPECT_EQ(file_size(plane_path(project_, 1)), 800);
+    EXPECT_EQ(read_data_format(project_).at(0).type, 4);
+}
+
 // A projected slice lands where the map hand-over says: a tilted swath exports its own
 // Latitude and Longitude onto a LINEAR cell of 64 x 32, and each cell centre of the
 // degree box handed to the workspace program is judged against the source pixel nearest
@@ -372,6 +460,11 @@ TEST_F(ProjectExport, ProjectedSliceHoldsTheNearestSourcePixel) {
     EXPECT_EQ(page_.labels["label93"].rfind("(PROJECTED SLICE)  ", 0), 0u) << page_.labels["label93"];
     EXPECT_TRUE(page_.mapped["toggleButton33"]);
     EXPECT_FALSE(page_.mapped["toggleButton30"]);
+    // Plane 1 holds 99 everywhere: "Add/Modify" keeps it where the map stays empty.
+    constexpr float kOld = 99.0f;
+    std::vector<float> old(64 * 32, kOld);
+    make_dirs(project_ + "/DATA_PLANES");
+    dump_to_zelmar(DFNT_FLOAT32, 1, 0, 0, old.data(), 64, 32, "old");
     click("Latitude");
     click("Longitude");
     page_.texts["text75"] = "0", page_.texts["text76"] = "0";
@@ -420,10 +513,10 @@ TEST_F(ProjectExport, ProjectedSliceHoldsTheNearestSourcePixel) {
             std::partial_sort(d.begin(), d.begin() + 4, d.end());
             const int nr = int(d[0].second) / columns, nc = int(d[0].second) % columns;
             const size_t k = size_t(r) * 64 + c;
-            const bool filled = gotLat[k] != 0.0f || gotLon[k] != 0.0f;
+            const bool filled = gotLon[k] != 0.0f;
             // Inside the swath: the nearest pixel is an inner one and lies within a spacing.
             if (nr == 0 || nc == 0 || nr == rows - 1 || nc == columns - 1 || d[0].first > swath.km) {
-                if (d[0].first > 3 * swath.km && filled) outsideFilled++;
+                if (d[0].first > 3 * swath.km && (filled || gotLat[k] != kOld)) outsideFilled++;
                 continue;
             }
             inside++;
@@ -445,6 +538,17 @@ TEST_F(ProjectExport, ProjectedSliceHoldsTheNearestSourcePixel) {
     EXPECT_GE(nearFour, inside * 99 / 100) << inside;
     EXPECT_LE(empty, inside / 100) << inside;
     EXPECT_EQ(outsideFilled, 0);
+
+    // "Clear data planes & Do it" empties the plane first.
+    click("Latitude");
+    {
+        StdoutCapture out;
+        HDFPRJ_ClrDO();
+    }
+    const std::vector<float> cleared = read_plane_values<float>(project_, 1);
+    ASSERT_EQ(cleared.size(), old.size());
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), kOld), 0);
+    EXPECT_GT(std::count(cleared.begin(), cleared.end(), 0.0f), 0);
 
     // Refusals of the writer itself: no slice size, then no projection to prepare.
     click("Latitude");
