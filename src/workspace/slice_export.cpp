@@ -242,8 +242,9 @@ int HDFgetimagesimplefromLIST(int entry, const char *path, int32_t *width, int32
         } else {
             edge[0] = dims[0];
         }
+        // A rank-2 line runs along the larger dimension, whichever of the two it is.
         *width = 1;
-        *height = edge[0];
+        *height = rank == 2 ? int32_t(values) : edge[0];
     } else {
         // The sizes come from the file: they must match what the entry was picked with.
         if (dims[widthDim] != e.width || dims[heightDim] != e.height) return done(0);

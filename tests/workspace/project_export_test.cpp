@@ -78,6 +78,7 @@ class ProjectExport : public workspace_test::WorkspaceTest {
         GEOMETRY = startup_geometry();
         GEOMETRY.gridParams.code = -1;
         paramsTO = paramsTOBE = default_projection_params();
+        ATMCOR.productType = 0;
     }
     // List row of a data set (1-based as the list counts).
     int row_of(const std::string &name) const {
@@ -567,6 +568,33 @@ TEST_F(ProjectExport, ProjectedSliceHoldsTheNearestSourcePixel) {
         EXPECT_EQ(HDF_readfilevaluesPro(entry, 0, 0, 0, &found[0], &found[1], &found[2], 1), 0);
         EXPECT_NE(out.finish().find(r.message), std::string::npos) << r.message;
     }
+}
+
+// CERES footprints: a rank-2 data set of 30 x 200 gives 30 planes labelled 0 to 29, each one
+// line of 200 values along the larger dimension.
+TEST_F(ProjectExport, CeresLinesBecomeOnePlaneEach) {
+    const std::string ceres = test_root() + "/ceres.hdf";
+    write_sds_file(ceres, {float_grid("flux", 30, 200, [](int r, int c) { return float(r * 1000 + c); })});
+    SDEND_ALL();
+    ASSERT_EQ(HDFinfo(ceres.c_str()), 1);
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", ceres.c_str());
+    ATMCOR.productType = 20;
+    GEOMETRY.sdsWidth = 1, GEOMETRY.sdsHeight = 200;
+    open_raw();
+    click("flux");
+    EXPECT_EQ(page_.labels["label57"], "Slices: 30");
+    {
+        StdoutCapture out;
+        HDFPRJ_Adddata();
+    }
+    for (int k : {0, 7, 29}) {
+        const std::vector<float> got = read_plane_values<float>(project_, k + 1);
+        ASSERT_EQ(got.size(), 200u) << k;
+        EXPECT_EQ(got[0], float(k * 1000)) << k;
+        EXPECT_EQ(got[199], float(k * 1000 + 199)) << k;
+        EXPECT_EQ(read_file_list(project_)[size_t(k + 1)].rfind("[" + std::to_string(k) + "]", 0), 0u);
+    }
+    EXPECT_EQ(read_data_format(project_).size(), 30u);
 }
 
 TEST(SliceHelpers, SliceCountsStridesAndDataSetText) {
