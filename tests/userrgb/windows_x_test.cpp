@@ -440,8 +440,8 @@ TEST_F(UserRgbWindowX, ResizingOneWindowResizesTheOthers) {
     EXPECT_EQ(composite_diffs(1, RGBPREV[1].width, RGBPREV[1].height), 0);
 }
 
-// A box dragged down the red histogram cuts the red range: y 100 to 200 of 407 rows over
-// 0..407 is 207..307; the composite is built again with it.
+// A box dragged up the red histogram cuts the red range: y 200 to 100 of 407 rows over
+// 0..407 is 207..307 (the corners come back ordered); the composite is built again with it.
 TEST_F(UserRgbWindowX, MouseCutOffOnTheRedHistogram) {
     User_build_RGB();
     activate(build_rgb_widget("pushButton185"));
@@ -451,7 +451,7 @@ TEST_F(UserRgbWindowX, MouseCutOffOnTheRedHistogram) {
     s.used[0][0] = 0, s.used[0][1] = 407;
     const unsigned long before = RGBPREV[0].full_pixmap;
     std::thread dragger(drag_when_grabbed, server_->name(),
-                        XtWindow(build_rgb_widget("drawingArea73")), 30, 100, 40, 200);
+                        XtWindow(build_rgb_widget("drawingArea73")), 40, 200, 30, 100);
     activate(build_rgb_widget("pushButton319"));
     dragger.join();
     settle();
