@@ -92,6 +92,10 @@ int build_modis_rgb_ICEWATER_select(const char *fileName, int flag, unsigned cha
 int build_modis_rgb_NDVI_select(const char *fileName, int flag, unsigned char **red,
                                 unsigned char **green, unsigned char **blue);
 
+// 1 once the ice/water or vegetation composite has said that it builds without the
+// solar-zenith correction; the warning is given once per run.
+extern int XMUWARNING;
+
 // Product composite: with green and blue null one interleaved RGB image into *red; the
 // last two arguments are the requested size (0: the export size).
 using ProductBuilder = int (*)(const char *fileName, unsigned char **red,
@@ -121,6 +125,11 @@ int ndvi_level1b(const char *fileName, unsigned char **red, unsigned char **gree
 int ndvi_level1bRAW(const char *fileName, unsigned char **red, unsigned char **green,
                     unsigned char **blue, int *width, int *height, int askedWidth,
                     int askedHeight);
+namespace gryvane {
+// Builder of a derived window content (2 to 5) for a product type, on the swath grid with
+// raw; null when the content has none for that product.
+ProductBuilder derived_product_builder(int content, int product, bool raw);
+}  // namespace gryvane
 int build_modis_rgbMOD09THERMALVRIK(const char *fileName, unsigned char **red,
                                     unsigned char **green, unsigned char **blue, int *width,
                                     int *height, int askedWidth, int askedHeight);

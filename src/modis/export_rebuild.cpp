@@ -75,25 +75,6 @@ CompositeBuilder composite_builder(int product, bool raw) {
     }
 }
 
-ProductBuilder product_builder(int content, int product, bool raw) {
-    switch (content) {
-    case 2:
-        if (product == 0) return raw ? thermal_anomalieslevel1bRAW : thermal_anomalieslevel1b;
-        if (surface_reflectance_swath(product))
-            return raw ? build_modis_rgbRAWMOD09THERMALVRIK : build_modis_rgbMOD09THERMALVRIK;
-        return nullptr;
-    case 3:
-        if (product == 0) return raw ? thermal_level1bRAW : thermal_level1b;
-        return nullptr;
-    case 4:
-        if (product == 0 || product == 1) return raw ? icewater_level1bRAW : icewater_level1b;
-        return nullptr;
-    case 5:
-        if (product == 0 || product == 1) return raw ? ndvi_level1bRAW : ndvi_level1b;
-        return nullptr;
-    default: return nullptr;
-    }
-}
 
 // A width x height slice of the number type resized to w x h into dst; false when the
 // type has no resizer.
@@ -257,7 +238,7 @@ int build_modis_RGBSPECFORMAT(int type, const char *fileName, unsigned char **im
         result = build_USER_RGB_select(fileName, image, nullptr, nullptr, width, height, 0, 0);
     } else if (type == 0) {
         result = composite_builder(product, raw)(fileName, image, width, height);
-    } else if (ProductBuilder b = product_builder(type, product, raw)) {
+    } else if (ProductBuilder b = gryvane::derived_product_builder(type, product, raw)) {
         result = b(fileName, image, nullptr, nullptr, width, height, 0, 0);
     }
     if (result) insert_all_addings(image, nullptr, nullptr, *width, *height);
@@ -331,5 +312,25 @@ int gryvane::resample_size_code(int valueSize) {
     case 4: return 2;
     case 8: return 3;
     default: return -1;
+    }
+}
+
+ProductBuilder gryvane::derived_product_builder(int content, int product, bool raw) {
+    switch (content) {
+    case 2:
+        if (product == 0) return raw ? thermal_anomalieslevel1bRAW : thermal_anomalieslevel1b;
+        if (product == 4 || product == 6 || product == 7)
+            return raw ? build_modis_rgbRAWMOD09THERMALVRIK : build_modis_rgbMOD09THERMALVRIK;
+        return nullptr;
+    case 3:
+        if (product == 0) return raw ? thermal_level1bRAW : thermal_level1b;
+        return nullptr;
+    case 4:
+        if (product == 0 || product == 1) return raw ? icewater_level1bRAW : icewater_level1b;
+        return nullptr;
+    case 5:
+        if (product == 0 || product == 1) return raw ? ndvi_level1bRAW : ndvi_level1b;
+        return nullptr;
+    default: return nullptr;
     }
 }

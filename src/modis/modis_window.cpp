@@ -152,11 +152,6 @@ void gryvane::open_modis_window(int contentType) {
     if (changed && MAINUSERWINDOW[0]) HDF_USR_RGB_build_imageLoop();
 }
 
-// Stand-ins: the composite windows are not built; the requests are recorded.
-void HDF_MODIS_thermal_create() { gryvane::note_call("HDF_MODIS_thermal_create"); }
-void HDF_MODIS_THERMAL_create() { gryvane::note_call("HDF_MODIS_THERMAL_create"); }
-void HDF_MODIS_ICEWATER_create() { gryvane::note_call("HDF_MODIS_ICEWATER_create"); }
-
 namespace {
 void popdown_stretch() { HDF_stretchexitM(); }
 }  // namespace
@@ -457,38 +452,9 @@ void SET_image_title() {
     XtVaSetValues(HDF_MODIS_image_shell, XmNtitle, t.c_str(), nullptr);
 }
 
-// ---- Colour table and the stand-ins of the builders
+// ---- Colour table
 
 void set_color_lutM(int table) {
     set_color_lut(table);
     if (MAINWINDOWTYPE == 1) HDF_MODIS_oneplane_createdoitfast(0);
-}
-
-// Stand-ins: the derived-product windows are not built; the rebuild requests are recorded.
-void HDF_MODIS_thermal_createdoit() { gryvane::note_call("HDF_MODIS_thermal_createdoit"); }
-void HDF_MODIS_THERMAL_createdoit() { gryvane::note_call("HDF_MODIS_THERMAL_createdoit"); }
-void HDF_MODIS_ICEWATER_createdoit() { gryvane::note_call("HDF_MODIS_ICEWATER_createdoit"); }
-void HDF_MODIS_NDVI_createdoit() { gryvane::note_call("HDF_MODIS_NDVI_createdoit"); }
-
-
-// Stand-ins: the derived-product selectors build no image; the request is recorded.
-int build_modis_rgb_thermal_select(const char *fileName, int, unsigned char **, unsigned char **,
-                                   unsigned char **) {
-    gryvane::note_call("build_modis_rgb_thermal_select", fileName ? fileName : "");
-    return 0;
-}
-int build_modis_rgb_THERMAL_select(const char *fileName, int, unsigned char **, unsigned char **,
-                                   unsigned char **) {
-    gryvane::note_call("build_modis_rgb_THERMAL_select", fileName ? fileName : "");
-    return 0;
-}
-int build_modis_rgb_ICEWATER_select(const char *fileName, int, unsigned char **,
-                                    unsigned char **, unsigned char **) {
-    gryvane::note_call("build_modis_rgb_ICEWATER_select", fileName ? fileName : "");
-    return 0;
-}
-int build_modis_rgb_NDVI_select(const char *fileName, int, unsigned char **, unsigned char **,
-                                unsigned char **) {
-    gryvane::note_call("build_modis_rgb_NDVI_select", fileName ? fileName : "");
-    return 0;
 }

@@ -28,10 +28,12 @@ namespace gryvane {
 // Whether the open product has an RGB composite to show.
 bool rgb_composite_available();
 }  // namespace gryvane
-// The windows of the thermal-anomaly, thermal-band and SWIR composites.
+// The windows of the thermal-anomaly, thermal-band, SWIR (ice and water) and vegetation
+// composites.
 void HDF_MODIS_thermal_create();
 void HDF_MODIS_THERMAL_create();
 void HDF_MODIS_ICEWATER_create();
+void HDF_MODIS_NDVI_create();
 void Destroy_drawingM(Widget widget);
 void HDF_read_files_createM();
 void adjust_main_widget_size();
@@ -112,6 +114,12 @@ void run_modis_builder(int onePlane);
 void modis_store_image(XImage *image);
 // The creation path of the window for a content type (0 to 5), then its builder.
 void open_modis_window(int contentType);
+// Busy mark of the file-content window's MODIS display menu.
+void modis_busy_menu(int on);
+// Three W x H planes with the map overlays (and city marks) drawn in become the window's
+// picture.
+void show_modis_planes(uint8_t *red, uint8_t *green, uint8_t *blue, int W, int H,
+                       bool cities);
 // A build at the window's size: requested size, background 0, the granule's box as data box.
 void prepare_window_build();
 // Shown flag of the window's slot.

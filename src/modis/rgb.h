@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Channels count 1 red, 2 green, 3 blue; an output slot is the address of a byte-plane
 // pointer that receives a new width x height plane when empty.
@@ -58,4 +59,7 @@ void rgb_table(const RgbConversion &c, uint8_t table[65536]);
 void set_color_corel(uint32_t *words, uint32_t count);
 // Start-up state of AUTOCOLORSTR and EXTRABANDS, releasing what they hold.
 void reset_rgb_planes();
+// File of a stored colour plane (1 red, 2 green, 3 blue) in file mode: width x height
+// native 16-bit values.
+std::string stored_plane_file(int channel);
 }  // namespace gryvane

@@ -65,9 +65,7 @@ BuilderPair builders_of(int productType) {
     }
 }
 
-void busy_menu(int on) {
-    if (Widget w = file_content_widget(FC_menu14)) set_red_button(w, 9, on);
-}
+void busy_menu(int on) { gryvane::modis_busy_menu(on); }
 
 void busy_preview(int on) {
     if (Widget w = file_content_widget(FC_toggleButton35)) set_red_button(w, 9, on);
@@ -83,25 +81,20 @@ Visual *visual_in_use() {
 // Steps 5 to 7: the W x H planes (released here) with overlays and city marks into the
 // window.
 void show_composite(Planes &p, int W, int H) {
-    XImage *image = nullptr;
     if (p.green) {
-        insert_map_drawings(0, p.red, p.green, p.blue, W, H);
-        insert_citiesRGB(p.red, p.green, p.blue, W, H);
-        if (display)
-            LoadDirectImage(p.red, p.green, p.blue, W, H, COLORMAP.lutRed, COLORMAP.lutGreen,
-                            COLORMAP.lutBlue, 0, COLORMAP.pixelMap, &image, depth_in_use(),
-                            visual_in_use(), 0, 0);
-    } else {
-        const int kind = insert_graph_and_build_image(&p.red, W, H, COLORMAP.lutRed,
-                                                      COLORMAP.lutGreen, COLORMAP.lutBlue, 0)
-                             ? 2
-                             : 1;
-        if (display)
-            LoadDirectImage(p.red, nullptr, nullptr, W, H, kind == 2 ? COLORMAP.lutRed : nullptr,
-                            kind == 2 ? COLORMAP.lutGreen : nullptr,
-                            kind == 2 ? COLORMAP.lutBlue : nullptr, 0, COLORMAP.pixelMap,
-                            &image, depth_in_use(), visual_in_use(), kind, 0);
+        gryvane::show_modis_planes(p.red, p.green, p.blue, W, H, true);
+        return;
     }
+    XImage *image = nullptr;
+    const int kind = insert_graph_and_build_image(&p.red, W, H, COLORMAP.lutRed,
+                                                  COLORMAP.lutGreen, COLORMAP.lutBlue, 0)
+                         ? 2
+                         : 1;
+    if (display)
+        LoadDirectImage(p.red, nullptr, nullptr, W, H, kind == 2 ? COLORMAP.lutRed : nullptr,
+                        kind == 2 ? COLORMAP.lutGreen : nullptr,
+                        kind == 2 ? COLORMAP.lutBlue : nullptr, 0, COLORMAP.pixelMap, &image,
+                        depth_in_use(), visual_in_use(), kind, 0);
     gryvane::modis_store_image(image);
 }
 
@@ -114,6 +107,22 @@ float kept_scale(int channel) {
 }
 
 }  // namespace
+
+void gryvane::modis_busy_menu(int on) {
+    if (Widget w = file_content_widget(FC_menu14)) set_red_button(w, 9, on);
+}
+
+void gryvane::show_modis_planes(uint8_t *red, uint8_t *green, uint8_t *blue, int W, int H,
+                                bool cities) {
+    XImage *image = nullptr;
+    insert_map_drawings(0, red, green, blue, W, H);
+    if (cities) insert_citiesRGB(red, green, blue, W, H);
+    if (display)
+        LoadDirectImage(red, green, blue, W, H, COLORMAP.lutRed, COLORMAP.lutGreen,
+                        COLORMAP.lutBlue, 0, COLORMAP.pixelMap, &image, depth_in_use(),
+                        visual_in_use(), 0, 0);
+    gryvane::modis_store_image(image);
+}
 
 int build_modis_rgb_select(const char *fileName, int, unsigned char **red,
                            unsigned char **green, unsigned char **blue) {

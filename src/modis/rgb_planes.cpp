@@ -330,6 +330,8 @@ void CLEAR_EXTRA_BAND_NAME() {
     for (int slot = 0; slot < 8; slot++) unlink(extra_file_name(slot).c_str());
 }
 
+std::string gryvane::stored_plane_file(int channel) { return plane_file_name(channel); }
+
 void gryvane::reset_rgb_planes() {
     AutoColorStretch &a = AUTOCOLORSTR;
     for (int i = 0; i < 3; i++) {

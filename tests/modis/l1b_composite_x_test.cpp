@@ -221,3 +221,66 @@ TEST_F(L1BCompositeX, PreviewDrawsTheSwathAndLeavesTheWindowsPlanes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the window of the widget is mapped on the server.
+bool mapped(Widget w) {
+    if (!w || !XtWindow(w)) return false;
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, XtWindow(w), &a);
+    return a.map_state != IsUnmapped;
+}
+
+}  // namespace
+
+TEST_F(L1BCompositeX, DerivedWindowsBuildOnlyForTheirProductTypes) {
+    open_scene();
+    MISC_OPTIONS.show_cities = 1;
+    // A 500 m granule has no thermal anomalies: the window opens and nothing is read.
+    ATMCOR.productType = 1;
+    hdf_test::SdFaults count;
+    HDF_MODIS_thermal_create();
+    pump_toolkit();
+    EXPECT_EQ(MAINWINDOWTYPE, 2);
+    EXPECT_EQ(count.reads(), 0);
+    EXPECT_EQ(CHECK_BIGPREV(), 0);
+    EXPECT_TRUE(mapped(modis_form_widget("text62"))) << "cities are on";
+
+    // Ice and water of the 1 km granule.
+    ATMCOR.productType = 0;
+    HDF_MODIS_ICEWATER_create();
+    pump_toolkit();
+    XSync(display, False);
+    pump_toolkit();
+    EXPECT_EQ(MAINWINDOWTYPE, 4);
+    EXPECT_FALSE(mapped(modis_form_widget("text62")));
+    ASSERT_EQ(CHECK_BIGPREV(), 1);
+    // Count 3277 uncorrected in the ranges 0-22000, 0-16000, 0-14000.
+    const Rgb ice = {3277 * 256 / 22000, 3277 * 256 / 16000, 3277 * 256 / 14000};
+    const Picture p = window_picture();
+    int data = 0, other = 0;
+    for (const Rgb &c : p.pixels) {
+        if (c == ice) data++;
+        else if (c != Rgb{0, 0, 0}) other++;
+    }
+    EXPECT_GT(data, p.width * p.height / 4);
+    EXPECT_EQ(other, 0);
+    // A rebuild with an empty user box fills it with the data box.
+    UserGeometry &u = USERGEOMETRY;
+    u.latMin = u.latMax = u.lonMin = u.lonMax = 0;
+    HDF_MODIS_ICEWATER_createdoit();
+    EXPECT_LT(u.latMin, u.latMax);
+    EXPECT_EQ(std::vector<double>({u.lonMin, u.lonMax, u.latMin, u.latMax}),
+              std::vector<double>(TOWOMOD.workBox, TOWOMOD.workBox + 4));
+
+    // A surface-reflectance swath has no thermal-band builder: the picture stays.
+    const unsigned long before = CHECK_IMAGEFULL_ZOOM();
+    ATMCOR.productType = 6;
+    HDF_MODIS_THERMAL_create();
+    pump_toolkit();
+    EXPECT_EQ(MAINWINDOWTYPE, 3);
+    EXPECT_EQ(CHECK_IMAGEFULL_ZOOM(), before);
+    EXPECT_FALSE(mapped(modis_form_widget("text62")));
+    MISC_OPTIONS.show_cities = 0;
+}

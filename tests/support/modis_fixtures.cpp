@@ -116,6 +116,19 @@ Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &o)
         reflective_set("EV_250_Aggr1km_RefSB", "1,2", 30, 40, o),
         reflective_set("EV_500_Aggr1km_RefSB", "3,4,5,6,7", 30, 40, o),
     };
+    if (o.withEmissive) {
+        km.push_back(reflective_set("EV_1KM_RefSB",
+                                    "8,9,10,11,12,13lo,13hi,14lo,14hi,15,16,17,18,19,26", 30,
+                                    40, o));
+        HdfDataSet e = reflective_set("EV_1KM_Emissive",
+                                      "20,21,22,23,24,25,27,28,29,30,31,32,33,34,35,36", 30, 40, o);
+        e.attributes.resize(1);
+        e.attributes.push_back(number_attribute("radiance_scales", DFNT_FLOAT32,
+                                                std::vector<float>(16, 1.0f / 1024)));
+        e.attributes.push_back(number_attribute("radiance_offsets", DFNT_FLOAT32,
+                                                std::vector<float>(16, 0.0f)));
+        km.push_back(e);
+    }
     for (HdfDataSet &s : latlon_pair(6, 8, o.lat0, o.dlat, o.lon0, o.dlon)) km.push_back(s);
     write_sds_file(set.oneKm, km, meta);
     if (o.withHalfKm)

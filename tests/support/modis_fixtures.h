@@ -55,6 +55,9 @@ struct Level1BSetOptions {
     float lat0 = 40, dlat = 3, lon0 = 10, dlon = 4;  // geolocation box of the tie points
     bool withHalfKm = true;
     bool withGeolocation = true;
+    // The 1 km file also holds EV_1KM_RefSB (bands 8-19, 26) and EV_1KM_Emissive (bands
+    // 20-36 but 26) with radiance_scales 2^-10 and radiance_offsets 0.
+    bool withEmissive = false;
 };
 Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &options = {});
 
