@@ -310,3 +310,21 @@ TEST_F(MainRoad, BrightBlockLandsOnItsLatitudeAndLongitude) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainRoad, ThermalBandCompositeGoesIntoTheGeoTiff) {
+    LatticeGranuleOptions o;
+    o.withEmissive = true;
+    write_lattice_granule(t_ + "/in", o);
+    const ChildResult r = run_file(command_file("LINEAR", "SET_IMAGE_RGB_COMPOSITE THERMAL\n"));
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(r.out.find("No Solar zenith"), std::string::npos) << r.out;
+    // Radiances 8, 7 and 0.5 of bands 31, 29, 20 are 288.35 K, 284.14 K and 302.60 K.
+    const Rgb image = tif();
+    EXPECT_TRUE(image.is(200, 200, 74, 67, 105));
+    EXPECT_GT(image.where(74, 67, 105).size(), size_t(150 * 150));
+    EXPECT_TRUE(image.is(20, 20, 0, 0, 0)) << "outside the granule";
+}
+
+}  // namespace

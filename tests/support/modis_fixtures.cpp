@@ -104,6 +104,18 @@ HdfDataSet reflective_set(const std::string &name, const std::string &bands, int
     return s;
 }
 
+// The emissive data set with radiance scales 2^-10 and offsets 0.
+HdfDataSet emissive_set(int rows, int columns, const Level1BSetOptions &o) {
+    HdfDataSet e = reflective_set("EV_1KM_Emissive",
+                                  "20,21,22,23,24,25,27,28,29,30,31,32,33,34,35,36", rows, columns, o);
+    e.attributes.resize(1);
+    e.attributes.push_back(number_attribute("radiance_scales", DFNT_FLOAT32,
+                                            std::vector<float>(16, 1.0f / 1024)));
+    e.attributes.push_back(number_attribute("radiance_offsets", DFNT_FLOAT32,
+                                            std::vector<float>(16, 0.0f)));
+    return e;
+}
+
 }  // namespace
 
 Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &o) {
@@ -120,14 +132,7 @@ Level1BSet write_level1b_set(const std::string &dir, const Level1BSetOptions &o)
         km.push_back(reflective_set("EV_1KM_RefSB",
                                     "8,9,10,11,12,13lo,13hi,14lo,14hi,15,16,17,18,19,26", 30,
                                     40, o));
-        HdfDataSet e = reflective_set("EV_1KM_Emissive",
-                                      "20,21,22,23,24,25,27,28,29,30,31,32,33,34,35,36", 30, 40, o);
-        e.attributes.resize(1);
-        e.attributes.push_back(number_attribute("radiance_scales", DFNT_FLOAT32,
-                                                std::vector<float>(16, 1.0f / 1024)));
-        e.attributes.push_back(number_attribute("radiance_offsets", DFNT_FLOAT32,
-                                                std::vector<float>(16, 0.0f)));
-        km.push_back(e);
+        km.push_back(emissive_set(30, 40, o));
     }
     for (HdfDataSet &s : latlon_pair(6, 8, o.lat0, o.dlat, o.lon0, o.dlon)) km.push_back(s);
     write_sds_file(set.oneKm, km, meta);
@@ -162,7 +167,9 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
     const std::vector<HdfAttribute> meta = {
         text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
     Level1BSetOptions levels;
-    levels.dn = [&](const std::string &, int, int r, int c) {
+    levels.dn = [&](const std::string &set, int band, int r, int c) -> uint16_t {
+        if (set == "EV_1KM_Emissive")
+            return band == 0 ? 512 : band == 8 ? 7168 : band == 10 ? 8192 : 7680;
         const bool bright = std::abs(r - o.brightRow) <= o.half && std::abs(c - o.brightColumn) <= o.half;
         return bright ? o.brightDn : o.dn;
     };
@@ -176,6 +183,12 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
         float_grid("Latitude", rows5, columns5, [&](int r, int c) { return latitude(5 * r + 2, c); }),
         float_grid("Longitude", rows5, columns5, [&](int r, int c) { return longitude(r, 5 * c + 2); }),
     };
+    if (o.withEmissive) {
+        km.push_back(reflective_set("EV_1KM_RefSB",
+                                    "8,9,10,11,12,13lo,13hi,14lo,14hi,15,16,17,18,19,26", o.rows,
+                                    o.columns, levels));
+        km.push_back(emissive_set(o.rows, o.columns, levels));
+    }
     write_sds_file(g.oneKm, km, meta);
     write_sds_file(g.geolocation,
                    {float_grid("Latitude", o.rows, o.columns, latitude),
