@@ -317,6 +317,9 @@ protected:
     }
     std::vector<float> mu0_, mu_;
     void angle_grids(float mu0, float mu) {
+        // Grids that the granule set-up made are the record's own.
+        if (ATMCOR.solarZenith != mu0_.data()) std::free(ATMCOR.solarZenith);
+        if (ATMCOR.viewZenith != mu_.data()) std::free(ATMCOR.viewZenith);
         mu0_.assign(40 * 30, mu0), mu_.assign(40 * 30, mu);
         ATMCOR.solarZenith = mu0_.data(), ATMCOR.viewZenith = mu_.data();
     }
