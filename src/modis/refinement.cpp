@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "modis/modis.h"
@@ -154,6 +155,190 @@ int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
     return 0;
 }
 
+// Scan breaks of the search grid: rows whose step to the next row turns against the track
+// at some column while the rows beside it do not (scans that overlap, bow-tie), and for
+// every row the nearest such row at or after it and before it. Built for one refinement.
+struct ScanBreaks {
+    std::vector<int32_t> next, prev;
+};
+ScanBreaks scanBreaks;
+
+// Rows this far from a break are never nearer to a pixel of the other scan.
+constexpr long kBreakReach = 48;
+
+bool isolated_break(const SearchGrid &g, long r, long c) {
+    if (!g.mask || r < 0 || r + 1 >= g.rows || c < 0 || c + 1 >= g.cols) return false;
+    auto at = [&](long rr) { return g.mask[rr * g.cols + c] || g.mask[rr * g.cols + c + 1]; };
+    return at(r) && (r == 0 || !at(r - 1)) && (r + 2 >= g.rows || !at(r + 1));
+}
+
+void build_scan_breaks(const SearchGrid &g) {
+    ScanBreaks &b = scanBreaks;
+    b.next.clear(), b.prev.clear();
+    if (!g.mask || g.rows < 3 || g.cols < 2) return;
+    std::vector<uint8_t> any((size_t)g.rows, 0);
+    gryvane::parallel_rows(g.rows, 64, [&](long first, long last) {
+        for (long r = first; r < last; r++)
+            for (long c = 0; c + 1 < g.cols && !any[r]; c++) any[r] = isolated_break(g, r, c);
+    });
+    b.next.assign((size_t)g.rows, -1), b.prev.assign((size_t)g.rows, -1);
+    int32_t seen = -1;
+    for (long r = 0; r < g.rows; r++) {
+        b.prev[r] = seen;
+        if (any[r]) seen = (int32_t)r;
+    }
+    seen = -1;
+    for (long r = g.rows - 1; r >= 0; r--) {
+        if (any[r]) seen = (int32_t)r;
+        b.next[r] = seen;
+    }
+}
+
+// Squared distance from (lon, lat) to pixel centres, in a plane around the position:
+// degrees scaled by the cosine of the latitude in middle latitudes, the gnomonic plane of
+// the position near a pole.
+class CentreDistance {
+public:
+    CentreDistance(const SearchGrid &g, double lon, double lat) : g_(g), lon_(lon), lat_(lat) {
+        gnomonic_ = std::fabs(lat) > kPlaneLatitude;
+        if (gnomonic_) {
+            unit_vector(lat, lon, p_);
+            const double lambda = lon * PI180;
+            const double phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
+            east_[0] = -std::sin(lambda), east_[1] = std::cos(lambda), east_[2] = 0;
+            north_[0] = -std::sin(phi) * std::cos(lambda);
+            north_[1] = -std::sin(phi) * std::sin(lambda);
+            north_[2] = std::cos(phi);
+        }
+        scale_ = std::cos(lat * PI180);
+    }
+
+    // Of pixel (r, c) of the search grid; infinite when it has no corners there. A pixel
+    // whose step to the next row is a scan break (the last row of its scan) has no lower
+    // corners of its own: its centre lies half its scan's row step past its upper edge.
+    double operator()(long r, long c) const {
+        if (r < 0 || c < 0 || r >= g_.rows || c + 1 >= g_.cols) return HUGE_VAL;
+        double u0, v0, u1, v1;
+        if (!edge_middle(r, c, &u0, &v0)) return HUGE_VAL;
+        const bool broken = g_.mask && (g_.mask[r * g_.cols + c] || g_.mask[r * g_.cols + c + 1]);
+        double u, v;
+        if (r + 1 < g_.rows && !broken) {
+            if (!edge_middle(r + 1, c, &u1, &v1)) return HUGE_VAL;
+            u = (u0 + u1) / 2, v = (v0 + v1) / 2;
+        } else if (r >= 1 && edge_middle(r - 1, c, &u1, &v1)) {
+            u = 1.5 * u0 - 0.5 * u1, v = 1.5 * v0 - 0.5 * v1;
+        } else {
+            u = u0, v = v0;
+        }
+        return u * u + v * v;
+    }
+
+    // Whether the position lies on the side of the line through corners a0, a1 where the
+    // point `ref` lies, or on the line.
+    static bool same_side(const double a0[2], const double a1[2], const double ref[2]) {
+        const double ex = a1[0] - a0[0], ey = a1[1] - a0[1];
+        const double sRef = ex * (ref[1] - a0[1]) - ey * (ref[0] - a0[0]);
+        const double sPos = ex * (-a0[1]) - ey * (-a0[0]);
+        return sRef * sPos >= 0;
+    }
+    // The position lies past the upper edge of pixel (r, c), on the side of row r + 1.
+    bool past_upper_edge(long r, long c) const {
+        double a0[2], a1[2], m[2];
+        if (r + 1 >= g_.rows || c + 1 >= g_.cols || !corner(r, c, a0) || !corner(r, c + 1, a1) ||
+            !edge_middle(r + 1, c, &m[0], &m[1]))
+            return true;
+        return same_side(a0, a1, m);
+    }
+    // The position lies before the lower edge of pixel (r, c) continued from its scan's row
+    // step, on the side of row r.
+    bool before_lower_edge(long r, long c) const {
+        double a0[2], a1[2], b0[2], b1[2], m[2];
+        if (r < 1 || c + 1 >= g_.cols || !corner(r, c, a0) || !corner(r, c + 1, a1) ||
+            !corner(r - 1, c, b0) || !corner(r - 1, c + 1, b1))
+            return true;
+        const double e0[2] = {2 * a0[0] - b0[0], 2 * a0[1] - b0[1]};
+        const double e1[2] = {2 * a1[0] - b1[0], 2 * a1[1] - b1[1]};
+        m[0] = (a0[0] + a1[0]) / 2, m[1] = (a0[1] + a1[1]) / 2;
+        return same_side(e0, e1, m);
+    }
+
+private:
+    // Middle of the upper edge of pixel (r, c) in the plane.
+    bool edge_middle(long r, long c, double *u, double *v) const {
+        double a[2], b[2];
+        if (!corner(r, c, a) || !corner(r, c + 1, b)) return false;
+        *u = (a[0] + b[0]) / 2, *v = (a[1] + b[1]) / 2;
+        return true;
+    }
+    bool corner(long r, long c, double out[2]) const {
+        const double la = g_.LA(r, c), lo = g_.LO(r, c);
+        if (!gnomonic_) {
+            double d = lo - lon_;
+            if (d > 180 || d < -180) d = std::remainder(d, 360.0);
+            out[0] = d * scale_;
+            out[1] = la - lat_;
+            return true;
+        }
+        double q[3];
+        unit_vector(la, lo, q);
+        const double d = q[0] * p_[0] + q[1] * p_[1] + q[2] * p_[2];
+        if (d <= 0) return false;
+        out[0] = (q[0] * east_[0] + q[1] * east_[1] + q[2] * east_[2]) / d;
+        out[1] = (q[0] * north_[0] + q[1] * north_[1] + q[2] * north_[2]) / d;
+        return true;
+    }
+
+    const SearchGrid &g_;
+    double lon_, lat_, scale_;
+    bool gnomonic_;
+    double p_[3] = {}, east_[3] = {}, north_[3] = {};
+};
+
+// Where scans overlap, a position lies in pixels of two scans (and the last row of a
+// scan has no quadrilateral of its own): the pixel found by its quadrilateral gives way to
+// the other scan's pixel whose centre is nearer. (row, col) are search-grid cells.
+void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, double lat) {
+    const ScanBreaks &b = scanBreaks;
+    const long r = *row, c = *col;
+    if (b.next.empty() || r < 0 || r >= g.rows) return;
+    const long down = b.next[r], up = b.prev[r];
+    const bool nearDown = down >= 0 && down - r <= kBreakReach && isolated_break(g, down, c);
+    const bool nearUp = up >= 0 && r - up <= kBreakReach && isolated_break(g, up, c);
+    if (!nearDown && !nearUp) return;
+    const CentreDistance dist(g, lon, lat);
+    double best = dist(r, c);
+    long bestR = r, bestC = c;
+    auto offer = [&](long rr, long cc) {
+        const double d = dist(rr, cc);
+        if (d < best) best = d, bestR = rr, bestC = cc;
+        return d;
+    };
+    // From the row at a break into its scan (step +1 or -1), while the centres come nearer;
+    // then the columns beside the nearest row.
+    auto climb = [&](long start, long step) {
+        long at = start;
+        double d = offer(start, c);
+        for (long n = 1; n < kBreakReach; n++) {
+            const long next = start + n * step;
+            if (next < 0 || next >= g.rows || (step < 0 && isolated_break(g, next, c))) break;
+            const double e = offer(next, c);
+            if (!(e < d)) break;
+            d = e, at = next;
+            if (step > 0 && isolated_break(g, next, c)) break;
+        }
+        // Beside a pixel of the other scan twice as far as the best one, none is nearer.
+        if (d < 4 * best) offer(at, c - 1), offer(at, c + 1);
+    };
+    // Only a position inside the other scan's pixels (or the last row's, continued) can be
+    // nearer to one of them.
+    if (nearDown && (r == down || dist.past_upper_edge(down + 1, c))) {
+        offer(down, c);  // the last row of this scan
+        climb(down + 1, 1);
+    }
+    if (nearUp && dist.before_lower_edge(up, c)) climb(up, -1);
+    *row = bestR, *col = bestC;
+}
+
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
 // The searches of one entry at (lon, lat), counted into counters (not found, near, wide).
@@ -165,6 +350,10 @@ void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
     else if ((found = check_latbox(&r, &c, 48, lon, lat))) counters[2]++;
     else counters[0]++;
     if (found) {
+        const SearchGrid g = search_grid();
+        long sr = r - g.offR, sc = c - g.offC;
+        nearer_across_scans(g, &sr, &sc, lon, lat);
+        r = (int)(sr + g.offR), c = (int)(sc + g.offC);
         *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
     } else {
         *rowEntry = negated(row), *colEntry = negated(col);
@@ -347,6 +536,10 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         if (!b.latitudes || !b.longitudes || H < 2 || W < 2) return 0;
     }
     if (!compute_bjmp250m()) return 0;
+    build_scan_breaks(search_grid());
+    struct ReleaseBreaks {
+        ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
+    } releaseBreaks;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {

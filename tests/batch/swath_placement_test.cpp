@@ -126,7 +126,8 @@ TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {
 }
 
 // A polar swath whose rows run east-west near 80 N, one in middle latitudes, at 10 km
-// and at 1 km; one across the date line at both spacings, and one over the pole itself.
+// and at 1 km; one across the date line at both spacings, one over the pole itself, and
+// two whose scans overlap toward the swath's edges (bow-tie), one of them descending.
 INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
                          testing::Values(Swath{"polar10km", {80.0, 60.0, 90.0, 10.0, 100, 120}},
                                          Swath{"midlatitude10km", {40.0, 10.0, 192.0, 10.0, 100, 120}},
@@ -134,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
                                          Swath{"midlatitude1km", {40.0, 10.0, 12.0, 1.0, 150, 180}},
                                          Swath{"dateline10km", {50.0, 179.0, 200.0, 10.0, 100, 120}},
                                          Swath{"dateline1km", {50.0, 180.0, 12.0, 1.0, 150, 180}},
-                                         Swath{"pole10km", {89.5, 30.0, 0.0, 10.0, 100, 120}}),
+                                         Swath{"pole10km", {89.5, 30.0, 0.0, 10.0, 100, 120}},
+                                         Swath{"bowtie1km", {40.0, 10.0, 12.0, 1.0, 150, 180, 10, 0.8}},
+                                         Swath{"bowtie10km", {62.0, -40.0, 170.0, 10.0, 100, 120, 10, 1.0}}),
                          [](const testing::TestParamInfo<Swath> &i) { return std::string(i.param.name); });
 
 }  // namespace

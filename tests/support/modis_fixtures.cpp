@@ -233,6 +233,11 @@ void GreatCircleSwath::at(double row, double column, double *latitude, double *l
     const double h = heading * kRad;
     const Vec3 along = sum(scaled(std::cos(h), north), scaled(std::sin(h), east));
     const Vec3 across = cross(along, p);
+    if (scanRows > 0) {
+        const double x = (column - columns / 2.0) / (columns / 2.0);
+        const double first = std::floor((row + 0.5) / scanRows) * scanRows, middle = first + (scanRows - 1) / 2.0;
+        row = middle + (row - middle) * (1 + bowTie * x * x);
+    }
     const double a = (row - rows / 2) * km / kEarthKm, b = (column - columns / 2) * km / kEarthKm;
     const Vec3 q = sum(scaled(std::cos(b), sum(scaled(std::cos(a), p), scaled(std::sin(a), along))),
                        scaled(std::sin(b), across));

@@ -93,10 +93,15 @@ namespace gryvane_test {
 
 // A swath along a great circle on the sphere: pixel (rows/2, columns/2) lies at (lat, lon),
 // the track leaves it at `heading` degrees east of north, and pixels are `km` apart along
-// and across. Rows and columns may be fractional (pixel corners).
+// and across. Rows and columns may be fractional (pixel corners). With `scanRows`, the rows
+// come in scans of that many whose along-track extent grows by `bowTie` times the square
+// of the distance from the middle column (1 at the edges), so that neighbouring scans
+// overlap there.
 struct GreatCircleSwath {
     double lat, lon, heading, km;
     int columns, rows;
+    int scanRows = 0;
+    double bowTie = 0;
     void at(double row, double column, double *latitude, double *longitude) const;
 };
 
