@@ -1,7 +1,8 @@
 // Benchmark of the inverse fill from grids, whole process: synthetic HDF-EOS grids (a
 // 2400 x 2400 sinusoidal tile of 463.3127 m cells, a 4501 x 4501 polar Lambert azimuthal
 // equal-area grid of EASE-Grid North) exported by the program's command file to GeoTIFF,
-// against gdalwarp -r near with every thread onto the grid that our GeoTIFF declares.
+// against gdalwarp -r near with every thread onto the grid that our GeoTIFF declares (its
+// pixels judged against gdalwarp on the exact transform).
 // Run through bench/run grid.
 #include <fcntl.h>
 #include <spawn.h>
@@ -162,6 +163,16 @@ int main() {
             continue;
         }
         figure(std::string(c.name) + "_gdalwarp_near", peer.seconds, "s");
+        // The timed run places pixels through gdalwarp's interpolated transform (an error of
+        // up to an eighth of a source pixel), which fills cells whose centres lie just off
+        // the grid: the pixels are judged against a run on the exact transform.
+        std::vector<std::string> exact = args;
+        exact.insert(exact.end() - 2, {"-et", "0"});
+        if (!spawn(exact).ok || !read_image(theirs, &b, false) || b.width != a.width || b.height != a.height) {
+            std::fprintf(stderr, "grid_bench: %s: gdalwarp -et 0 failed\n", c.name);
+            rc = 1;
+            continue;
+        }
         long equal = 0, filled = 0, theirsOnly = 0;
         for (size_t k = 0; k < a.values.size(); k++) {
             if (b.values[k] != 0) filled++;

@@ -34,6 +34,10 @@ void *bounded(size_t bytes, size_t limit) {
 
 void *allocate_picture(size_t bytes) { return bounded(bytes, HDF_MEMORY_LIMITS.picture); }
 void *allocate_buffer(size_t bytes) { return bounded(bytes, HDF_MEMORY_LIMITS.buffer); }
+void *allocate_zeroed_buffer(size_t bytes) {
+    const size_t limit = HDF_MEMORY_LIMITS.buffer;
+    return bytes == 0 || (limit && bytes > limit) ? nullptr : std::calloc(bytes, 1);
+}
 
 size_t checked_size(size_t a, size_t b, size_t c, size_t d) {
     size_t r = 1;

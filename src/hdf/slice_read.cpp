@@ -332,6 +332,54 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
     return read_slice(sds, d, s, w, h, numberType, bytesPerValue, buffer);
 }
 
+int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
+                         int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
+                         void **buffer, const uint8_t *wanted, int32_t wantedRows) {
+    hdf_sd::dataset_count(sd);
+    hdf_sd::Description d;
+    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    if (sds == FAIL) return 0;
+    Layout l = layout_of(sds_index, d);
+    const int32_t w = dim_size(d, l.width), h = dim_size(d, l.height);
+    const int32_t bytes = value_bytes(d.type);
+    const size_t whole = hdf_memory::checked_size((size_t)w, (size_t)h, (size_t)bytes);
+    // Rows must be the slower dimension for a run of rows to land in place.
+    if (d.rank < 2 || l.height < 0 || l.width <= l.height || l.width >= d.rank || !wanted ||
+        wantedRows != h || bytes < 1 || whole == 0 || *buffer) {
+        calls.endaccess(sds);
+        return 0;
+    }
+    Slab s;
+    whole_then_chosen(d, chosen, &s);
+    one_index_elsewhere(d, l, &s);
+    void *values = hdf_memory::allocate_zeroed_buffer(whole);
+    bool ok = values != nullptr;
+    // One read per run of wanted rows, in file order.
+    for (int32_t r = 0; ok && r < h;) {
+        if (!wanted[r]) {
+            r++;
+            continue;
+        }
+        int32_t end = r + 1;
+        while (end < h && wanted[end]) end++;
+        s.start[l.height] = r, s.count[l.height] = end - r;
+        void *at = (char *)values + (size_t)r * w * bytes;
+        ok = slab_values(d, s) <= (long)(end - r) * w &&
+             calls.readdata(sds, s.start, s.stride, s.count, at) != FAIL;
+        r = end;
+    }
+    calls.endaccess(sds);
+    if (!ok) {
+        std::free(values);
+        return 0;
+    }
+    *buffer = values;
+    *width = w, *height = h;
+    *numberType = d.type, *bytesPerValue = bytes;
+    apply_pixel_filter_mask(*buffer, *numberType, *width, *height);
+    return 1;
+}
+
 int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen,
                              int32_t *width, int32_t *height, int32_t *numberType,
                              int32_t *bytesPerValue, void **buffer, double stepX,

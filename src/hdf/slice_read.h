@@ -22,6 +22,12 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
                            int32_t *width, int32_t *height, int32_t *numberType,
                            int32_t *bytesPerValue, void **buffer, int32_t firstRow,
                            int32_t endRow);
+// The whole slice's sizes and a buffer of them in which only the rows r with wanted[r]
+// set are read (wantedRows: the slice's height); the rest is zero. 0 when it cannot be
+// read.
+int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
+                         int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
+                         void **buffer, const uint8_t *wanted, int32_t wantedRows);
 // The zoomed part of the slice at the requested output size of TOWOMOD; width and height
 // are those of the whole slice.
 int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen,

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "airs/airs.h"
 #include "app/app.h"
@@ -25,6 +26,7 @@
 #include "modis/ceres.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "modis/slice_projector.h"
 #include "overlay/overlay.h"
 
 namespace {
@@ -450,12 +452,72 @@ uint16_t *HDF_MODIS_oneplane_createNOREPdoit16b() {
     return words;
 }
 
+namespace {
+
+// The rows of the slice that the finished maps read (as many as the slice has); empty
+// when no reading plan was built.
+std::vector<uint8_t> mapped_rows() {
+    const ReprojectionState &t = TOWOMOD;
+    std::vector<uint8_t> rows;
+    if (!t.plan_first || !t.plan_count || t.dataHeight < 1) return rows;
+    rows.assign((size_t)t.dataHeight, 0);
+    for (int32_t r = 0; r < t.dataHeight; r++) rows[r] = t.plan_count[r] > 0;
+    return rows;
+}
+
+// A grid reprojected onto a map reads only the rows of its slice that the output reaches:
+// the maps first, then those rows (the rest of the slice stays zero and is never sampled;
+// the byte-order conversion of the rows read is most of the reading). Null with *tried
+// false when this path does not apply.
+void *reproject_grid_rows(int32_t index[6], Slice &s, int *ow, int *oh, bool *tried) {
+    *tried = false;
+    if (!is_a_reprojection() || GEOMETRY.gridParams.code == 77 || paramsTO.code == 30 ||
+        gryvane::SLICE_PROJECTOR || is_CERESFORMAT())
+        return nullptr;
+    const int sds = selected_sds();
+    if (sds < 0 || !compute_sizefromindex(index)) return nullptr;
+    int32_t sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd == -1) return nullptr;
+    int32_t w = 0, h = 0;
+    const int sized = get_sdsslicesizebyindex(HDFFileName, HDFFILE.current, sd, sds, &w, &h);
+    SDEND(sd);
+    if (!sized || w < 1 || h < 1) return nullptr;
+    if (!MODISliceProjection(1, 0, nullptr, w, h, 0, nullptr, ow, oh, -1)) return nullptr;
+    *tried = true;
+    // Maps of another size than the slice resize it whole: read it whole.
+    const std::vector<uint8_t> rows =
+        TOWOMOD.dataWidth == w && TOWOMOD.dataHeight == h ? mapped_rows() : std::vector<uint8_t>();
+    sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd == -1) return nullptr;
+    const int read = !rows.empty() ? get_sdsslicebynorows(sd, sds, index, &s.width, &s.height, &s.numberType,
+                                                          &s.valueSize, &s.data, rows.data(), h)
+                                   : get_sdsslicebyno(sd, sds, index, &s.width, &s.height, &s.numberType,
+                                                      &s.valueSize, &s.data);
+    SDEND(sd);
+    if (!read || !s.data || s.valueSize < 1) return nullptr;
+    correct_slice(s, index, true);
+    void *out = nullptr;
+    if (!MODISliceProjection(0, s.numberType, &s.data, s.width, s.height, s.valueSize, &out, ow,
+                             oh, -1))
+        return nullptr;
+    return out;
+}
+
+}  // namespace
+
 void *HDF_MODIS_oneplane_createstddoitstdSDS(int *bytesPerValue, int *numberType) {
     int32_t index[6];
     Slice s;
+    int ow = 0, oh = 0;
+    bool tried = false;
+    if (void *out = reproject_grid_rows(index, s, &ow, &oh, &tried)) {
+        *bytesPerValue = s.valueSize;
+        *numberType = s.numberType;
+        return out;
+    }
+    if (tried) return nullptr;
     if (!begin_build(index, &s)) return nullptr;
     correct_slice(s, index, true);
-    int ow = 0, oh = 0;
     void *out = reproject(s, s.numberType, -1, &ow, &oh);
     if (!out) return nullptr;
     *bytesPerValue = s.valueSize;

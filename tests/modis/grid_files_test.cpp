@@ -413,6 +413,64 @@ TEST_F(GridFiles, ThinBandAtATileEdgeExports) {
     EXPECT_EQ(hi, 239) << info.out;
 }
 
+// An export of part of a tile onto coarser cells reads only the rows its maps reach: the
+// picture is gdalwarp's on the grid that its GeoTIFF declares (each cell holds its row).
+TEST_F(GridFiles, PartOfATileOntoCoarserCellsAgreesWithGdalwarp) {
+    const std::string file = write_grids("MOD09A1.A2005001.h18v05.005.hdf",
+                                         {grid("Sin", "SNSOID", 1200, 1200, kH18v05, "6371007.181", "row_s")});
+    const std::string dir = gryvane_test::tmp_dir();
+    const std::string command =
+        "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+        "\nSELECT_SDS SDSName=\"row_s\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
+        "LatitudeMinTo=33.1 LatitudeMaxTo=36.7 LongitudeMinTo=3.2 LongitudeMaxTo=8.9 WidthTo=150 "
+        "HeightTo=101\nEXPORT_MODIS_GEOTIFF_SDS FileName=part.tif\n";
+    gryvane_test::write_file(dir + "/part.cmd", command);
+    gryvane_test::ChildOptions o;
+    o.args = {dir + "/part.cmd"};
+    o.unsetEnv = {"DISPLAY"};
+    o.timeoutSeconds = 120;
+    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const gryvane_test::ChildResult info = run("/usr/bin/gdalinfo", {dir + "/part.tif"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    int w = 0, h = 0;
+    double x0 = 0, y0 = 0, dx = 0, dy = 0;
+    const char *text = info.out.c_str();
+    ASSERT_EQ(std::sscanf(std::strstr(text, "Size is "), "Size is %d, %d", &w, &h), 2);
+    ASSERT_EQ(std::sscanf(std::strstr(text, "Origin = ("), "Origin = (%lf,%lf)", &x0, &y0), 2);
+    ASSERT_EQ(std::sscanf(std::strstr(text, "Pixel Size = ("), "Pixel Size = (%lf,%lf)", &dx, &dy), 2);
+    char te[4][64];
+    std::snprintf(te[0], sizeof te[0], "%.12f", x0);
+    std::snprintf(te[1], sizeof te[1], "%.12f", y0 + h * dy);
+    std::snprintf(te[2], sizeof te[2], "%.12f", x0 + w * dx);
+    std::snprintf(te[3], sizeof te[3], "%.12f", y0);
+    const std::string sub = "HDF4_EOS:EOS_GRID:\"" + file + "\":Sin:row_s";
+    const gryvane_test::ChildResult warp =
+        run("/usr/bin/gdalwarp", {"-q", "-overwrite", "-r", "near", "-et", "0", "-t_srs", "+proj=eqc +R=6370997 +units=m +no_defs", "-te",
+                                  te[0], te[1], te[2], te[3], "-ts", std::to_string(w), std::to_string(h),
+                                  "-dstnodata", "0", "-of", "ENVI", sub, dir + "/theirs.raw"});
+    ASSERT_EQ(warp.exitStatus, 0) << warp.err;
+    const gryvane_test::ChildResult ours =
+        run("/usr/bin/gdal_translate", {"-q", "-of", "ENVI", dir + "/part.tif", dir + "/ours.raw"});
+    ASSERT_EQ(ours.exitStatus, 0) << ours.err;
+    const std::string a = gryvane_test::read_file(dir + "/ours.raw"), b = gryvane_test::read_file(dir + "/theirs.raw");
+    ASSERT_EQ(a.size(), (size_t)w * h * 2);
+    ASSERT_EQ(b.size(), a.size());
+    std::vector<uint16_t> va(a.size() / 2), vb(va.size());
+    std::memcpy(va.data(), a.data(), a.size());
+    std::memcpy(vb.data(), b.data(), b.size());
+    long filled = 0, equal = 0, theirsOnly = 0;
+    for (size_t k = 0; k < va.size(); k++) {
+        if (vb[k] == 0) continue;
+        filled++;
+        equal += va[k] == vb[k];
+        theirsOnly += va[k] == 0;
+    }
+    EXPECT_GT(filled, (long)va.size() * 9 / 10);
+    EXPECT_GE(equal, filled * 99 / 100) << equal << " of " << filled;
+    EXPECT_EQ(theirsOnly, 0);
+}
+
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read
 // through its own projection, whichever was decoded last.
 TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
