@@ -63,18 +63,26 @@ bool layout_fits(bool box, int32_t width, int32_t height) {
     return true;
 }
 
+// The first data set named `name` (a prefix, any case), its sizes given out; false when
+// absent or not a usable 16-bit band. Its access ends with *end.
+bool open_band(int32_t sd, const char *name, FoundSet *s, EndAccess *end, int32_t *width,
+               int32_t *height) {
+    if (!name || find_set(sd, name, Match::Prefix, s, true) != 1) return false;
+    end->sds = s->sds;
+    if (width) *width = s->width;
+    if (height) *height = s->height;
+    return is_16bit(*s) && usable_size(s->width, s->height);
+}
+
 // One band along the plan or over the box; `store` turns (row, column, stored value) into
 // the kept value.
 template <class Store>
 int walk_band(bool box, int32_t sd, const char *name, int layer, int16_t **buffer,
               int32_t *width, int32_t *height, Store store) {
-    if (!name || !buffer) return 0;
+    if (!buffer) return 0;
     FoundSet s;
-    if (find_set(sd, name, Match::Prefix, &s, true) != 1) return 0;
-    EndAccess end{s.sds};
-    if (width) *width = s.width;
-    if (height) *height = s.height;
-    if (!is_16bit(s) || !usable_size(s.width, s.height) || !layout_fits(box, s.width, s.height))
+    EndAccess end{-1};
+    if (!open_band(sd, name, &s, &end, width, height) || !layout_fits(box, s.width, s.height))
         return 0;
     set_PIXELFILTER_resolution(s.width, s.height);
     const bool mine = !*buffer;
@@ -127,13 +135,10 @@ int get_simpleszacorslice16bcrop(int32_t sd, const char *name, int layer, int16_
 
 int get_simpleszacorslice16bnoshift(int32_t sd, const char *name, int layer, int16_t **buffer,
                                     int32_t *width, int32_t *height) {
-    if (!name || !buffer) return 0;
+    if (!buffer) return 0;
     FoundSet s;
-    if (find_set(sd, name, Match::Prefix, &s, true) != 1) return 0;
-    EndAccess end{s.sds};
-    if (width) *width = s.width;
-    if (height) *height = s.height;
-    if (!is_16bit(s) || !usable_size(s.width, s.height)) return 0;
+    EndAccess end{-1};
+    if (!open_band(sd, name, &s, &end, width, height)) return 0;
     set_PIXELFILTER_resolution(s.width, s.height);
     const bool mine = !*buffer;
     int16_t *out = plane_for(*buffer, int64_t(s.width) * s.height);

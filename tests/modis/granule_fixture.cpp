@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "imageview/pixel_filter.h"
+#include "plot/plot.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
@@ -58,6 +60,39 @@ void reset_granule_records() {
     CLEAR_IMAINDEX();
     BIGPREV.zoom_x0 = BIGPREV.zoom_x1 = BIGPREV.zoom_y0 = BIGPREV.zoom_y1 = 0;
     USERGEOMETRY = UserGeometry{};
+}
+
+void clear_plan() {
+    ReprojectionState &t = TOWOMOD;
+    std::free(t.plan_first), std::free(t.plan_count), std::free(t.plan_offset);
+    t.plan_first = nullptr, t.plan_count = nullptr, t.plan_offset = nullptr;
+    t.plan_total = 0;
+}
+
+void set_plan(int rows, const std::vector<std::array<int, 3>> &runs) {
+    clear_plan();
+    ReprojectionState &t = TOWOMOD;
+    t.dataHeight = rows;
+    t.plan_first = (uint16_t *)std::malloc(sizeof(uint16_t) * rows);
+    t.plan_count = (int16_t *)std::calloc(rows, sizeof(int16_t));
+    t.plan_offset = (int32_t *)std::calloc(rows, sizeof(int32_t));
+    for (int r = 0; r < rows; r++) t.plan_first[r] = 65535;
+    int32_t offset = 0;
+    for (const auto &run : runs) {
+        t.plan_first[run[0]] = (uint16_t)run[1];
+        t.plan_count[run[0]] = (int16_t)run[2];
+        t.plan_offset[run[0]] = offset;
+        offset += run[2];
+    }
+    t.plan_total = offset;
+}
+
+void set_drop_mask(int width, int height, const std::vector<std::pair<int, int>> &pixels) {
+    PixelFilter &f = PIXELFILTER;
+    std::free(f.filter_mask);
+    f.filter_width = width, f.filter_height = height;
+    f.filter_mask = (unsigned char *)std::calloc((size_t)(height + 1) * (width + 8) / 8 + 1, 1);
+    for (const auto &p : pixels) bitset((long)p.first * width + p.second, f.filter_mask);
 }
 
 void GranuleTest::SetUp() {

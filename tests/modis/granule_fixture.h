@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/hdf_fixtures.h"
 #include "support/modis_fixtures.h"
@@ -30,6 +33,13 @@ protected:
     // Global attribute text installed as READ_GLOBALS would leave it.
     static void set_global_text(const std::string &text);
 };
+
+// A hand-made reading plan in TOWOMOD over `rows` swath rows: {row, first, count} runs
+// packed in order, the other rows unused; clear_plan releases it.
+void set_plan(int rows, const std::vector<std::array<int, 3>> &runs);
+void clear_plan();
+// A filter-file pixel mask of width x height dropping the given {row, column} pixels.
+void set_drop_mask(int width, int height, const std::vector<std::pair<int, int>> &pixels);
 
 // What `body` prints on standard output.
 inline std::string stdout_of(const std::function<void()> &body) {

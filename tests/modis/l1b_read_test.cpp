@@ -24,6 +24,9 @@
 #include "proj/proj.h"
 
 using modis_test::GranuleTest;
+using modis_test::clear_plan;
+using modis_test::set_drop_mask;
+using modis_test::set_plan;
 using modis_test::stdout_of;
 using namespace gryvane_test;
 
@@ -94,30 +97,6 @@ protected:
         SDEND_ALL();
         GranuleTest::TearDown();
     }
-    static void clear_plan() {
-        ReprojectionState &t = TOWOMOD;
-        std::free(t.plan_first), std::free(t.plan_count), std::free(t.plan_offset);
-        t.plan_first = nullptr, t.plan_count = nullptr, t.plan_offset = nullptr;
-        t.plan_total = 0;
-    }
-    // A hand-made plan over `rows` swath rows: {row, first, count} runs, others unused.
-    static void set_plan(int rows, const std::vector<std::array<int, 3>> &runs) {
-        clear_plan();
-        ReprojectionState &t = TOWOMOD;
-        t.dataHeight = rows;
-        t.plan_first = (uint16_t *)std::malloc(sizeof(uint16_t) * rows);
-        t.plan_count = (int16_t *)std::calloc(rows, sizeof(int16_t));
-        t.plan_offset = (int32_t *)std::calloc(rows, sizeof(int32_t));
-        for (int r = 0; r < rows; r++) t.plan_first[r] = 65535;
-        int32_t offset = 0;
-        for (const auto &run : runs) {
-            t.plan_first[run[0]] = (uint16_t)run[1];
-            t.plan_count[run[0]] = (int16_t)run[2];
-            t.plan_offset[run[0]] = offset;
-            offset += run[2];
-        }
-        t.plan_total = offset;
-    }
     // Overflow mask over a swath of width x height marking the given pixels.
     static void set_overflow_mask(int width, int height,
                                   const std::vector<std::pair<int, int>> &pixels) {
@@ -126,14 +105,6 @@ protected:
         f.over_width = width, f.over_height = height;
         f.over_mask = (unsigned char *)std::calloc((size_t)(height + 1) * (width + 8) / 8 + 1, 1);
         for (const auto &p : pixels) bitset((long)p.first * width + p.second, f.over_mask);
-    }
-    // A filter-file mask dropping the given pixels.
-    static void set_drop_mask(int width, int height,
-                              const std::vector<std::pair<int, int>> &pixels) {
-        PixelFilter &f = PIXELFILTER;
-        f.filter_width = width, f.filter_height = height;
-        f.filter_mask = (unsigned char *)std::calloc((size_t)(height + 1) * (width + 8) / 8 + 1, 1);
-        for (const auto &p : pixels) bitset((long)p.first * width + p.second, f.filter_mask);
     }
     std::string dir() {
         const std::string d = work_dir() + "/l1b";
