@@ -17,6 +17,7 @@
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "overlay/overlay.h"
+#include "workspace/quick_send.h"
 #include "content/content_fixture.h"
 #include "support/hdf_fixtures.h"
 #include "support/motif_readback.h"
@@ -311,7 +312,6 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         int entry;
         const char *call;
     } calls[] = {
-        {FC_menu4_p2_b5, "HDF_SendTozelmar2MRGB(0)"},
         {FC_menu4_p1_b11, "Ze_setreprojection"},
         {FC_menu4_p5_b6, "User_build_RGB"},
     };
@@ -326,6 +326,13 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
         EXPECT_EQ(gryvane::noted_calls()[0], c.call);
         EXPECT_EQ(UxHDF_file_contentContext, record);
     }
+    // "(RGB) Quick send to Dravost..." opens the quick-send page in projected RGB mode.
+    XtCallCallbacks(record->entry[FC_menu4_p2_b5], XmNactivateCallback, nullptr);
+    EXPECT_EQ(WHATTOSEND, 2);
+    EXPECT_EQ(Drawing_window[SLOT_EXPORT].shown, 1);
+    hdf_sendzeleexit();
+    EXPECT_EQ(WHATTOSEND, -1);
+    EXPECT_EQ(UxHDF_file_contentContext, record);
     // "AERONET (Optical thickness)" opens the photometer browser.
     XtCallCallbacks(record->entry[FC_pushButton27], XmNactivateCallback, nullptr);
     EXPECT_EQ(W_zelmarstate[0].shown, 1);
