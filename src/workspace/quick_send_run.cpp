@@ -45,7 +45,13 @@ std::string numbered_name(int n) {
     return number + entry_name();
 }
 
-bool layered() { return Send.byLayers && Send.tileWidth > 0 && Send.tileHeight > 0; }
+// Tiles of a layer mosaic that fit in the image; none otherwise.
+bool has_tiles(const ImageRecord &im) {
+    return im.tileWidth > 0 && im.tileHeight > 0 && im.tileWidth <= im.width &&
+           im.tileHeight <= im.height;
+}
+
+bool layered() { return Send.byLayers && has_tiles(IMAGE); }
 
 void release_send_data() {
     if (Send.data != IMAGE.data) std::free(Send.data);
@@ -131,7 +137,7 @@ void set_ZELIMA(int byLayers) {
     s.paletteFlag = im.paletteFlag;
     s.tileWidth = im.tileWidth;
     s.tileHeight = im.tileHeight;
-    const bool tiles = byLayers && im.tileWidth > 0 && im.tileHeight > 0;
+    const bool tiles = byLayers && has_tiles(im);
     const int w = tiles ? im.tileWidth : im.width, h = tiles ? im.tileHeight : im.height;
     int x0 = im.zoomX0, y0 = im.zoomY0, x1 = im.zoomX1, y1 = im.zoomY1;
     if (tiles) {

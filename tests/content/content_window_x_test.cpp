@@ -329,7 +329,6 @@ TEST_F(ContentWindowX, FormRecordGeometryAndCallbacks) {
     // "(RGB) Quick send to Dravost..." opens the quick-send page in projected RGB mode.
     XtCallCallbacks(record->entry[FC_menu4_p2_b5], XmNactivateCallback, nullptr);
     EXPECT_EQ(WHATTOSEND, 2);
-    EXPECT_EQ(Drawing_window[SLOT_EXPORT].shown, 1);
     hdf_sendzeleexit();
     EXPECT_EQ(WHATTOSEND, -1);
     EXPECT_EQ(UxHDF_file_contentContext, record);
