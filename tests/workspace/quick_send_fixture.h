@@ -91,14 +91,14 @@ class QuickSendTest : public WorkspaceTest {
         reset_quick_send();
         set_export_panel_view(&form);
         workspace::hook_tap = &hooks;
-        static char line[] = "[2] temperature 300x100";
-        savedLine = HDFFILE.line[0];
-        HDFFILE.line[0] = line;
+        clear_HDFinfo();
+        HDFFILE.line[0] = strdup("[2] temperature 300x100");
         HDFFILE.current = 0;
         std::snprintf(HDFFileName, sizeof HDFFileName, "/data/granule.hdf");
     }
     void TearDown() override {
-        HDFFILE.line[0] = savedLine;
+        SDEND_ALL();
+        clear_HDFinfo();
         std::free(CALIBR.scales);
         std::free(CALIBR.offsets);
         CALIBR.scales = CALIBR.offsets = nullptr;
@@ -151,7 +151,6 @@ class QuickSendTest : public WorkspaceTest {
     }
     FakeSendForm form;
     gryvane_test::HookRecorder hooks;
-    char *savedLine = nullptr;
 };
 
 }  // namespace workspace_test

@@ -3,13 +3,16 @@
 // projected RGB run gives back.
 #include "quick_send_fixture.h"
 
+#include "batch/batch.h"
 #include "modis/slice_projector.h"
 #include "support/hdf_fixtures.h"
+#include "support/modis_fixtures.h"
 #include "support/test_env.h"
 #include "userrgb/userrgb.h"
 
 #include <hdf/mfhdf.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,7 @@ class QuickSendProjected : public QuickSendTest {
   public:
     void SetUp() override {
         QuickSendTest::SetUp();
-        HDFFILE.line[0] = savedLine;
+        clear_HDFinfo();
         path = gryvane_test::work_dir() + "/cube.hdf";
         gryvane_test::write_sds_file(path, {gryvane_test::data_set("cube", 23, {3, 4, 6})});
         std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
@@ -69,9 +72,6 @@ class QuickSendProjected : public QuickSendTest {
         gryvane::SLICE_PROJECTOR = nullptr;
         USERGEOMETRY = savedUser;
         TOWOMOD.workBox[0] = TOWOMOD.workBox[1] = TOWOMOD.workBox[2] = TOWOMOD.workBox[3] = 0;
-        SDEND_ALL();
-        clear_HDFinfo();
-        savedLine = HDFFILE.line[0];
         QuickSendTest::TearDown();
     }
     // Layer k of the cube read with the HDF library itself.
@@ -205,6 +205,105 @@ TEST_F(QuickSendProjected, RgbRunGivesBackWindowKindAndCalibration) {
     }
     URGBWIND = 0;
     MAINWINDOWTYPE = -1;
+}
+
+
+// A user RGB composite of one slot: "Bands" uint8 3 x 20 x 30 on a 0.1 degree lattice
+// (layer 1 = 2 x column, layer 2 = row, layer 3 = 2 x (29 - column)).
+class QuickSendUserRgb : public QuickSendTest {
+  public:
+    void SetUp() override {
+        QuickSendTest::SetUp();
+        gryvane::reset_command_tables();
+        path = gryvane_test::work_dir() + "/rgb.hdf";
+        auto sets = gryvane_test::latlon_pair(20, 30, 41.9f, -1.9f, 10.0f, 2.9f);
+        auto bands = gryvane_test::data_set("Bands", DFNT_UINT8, {3, 20, 30});
+        std::vector<uint8_t> v(3 * 600);
+        for (int r = 0; r < 20; r++)
+            for (int c = 0; c < 30; c++) {
+                v[size_t(r) * 30 + c] = uint8_t(2 * c);
+                v[600 + size_t(r) * 30 + c] = uint8_t(r);
+                v[1200 + size_t(r) * 30 + c] = uint8_t(2 * (29 - c));
+            }
+        bands.values = v;
+        sets.push_back(bands);
+        gryvane_test::write_sds_file(path, sets);
+        std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
+        savedUser = USERGEOMETRY;
+        savedSquare = TOWOMOD.squarePixel;
+        URGBWIND = 0;
+        clear_rgb_structures(0);
+        for (std::string line :
+             {std::string("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION "
+                          "LatitudeMinTo=39.95 LatitudeMaxTo=41.95 LongitudeMinTo=9.95 "
+                          "LongitudeMaxTo=12.95 WidthTo=40 HeightTo=25"),
+              std::string("SET_IMAGE_RGB_COMPOSITE USERRGB SDSNameR=\"Bands\" "
+                          "SDSNameG=\"Bands\" SDSNameB=\"Bands\" IndexR=1,h,w IndexG=2,h,w "
+                          "IndexB=3,h,w")}) {
+            testing::internal::CaptureStdout();
+            Ftr_get_scan_line(line);
+            testing::internal::GetCapturedStdout();
+        }
+        TOWOMOD.squarePixel = 0;
+    }
+    void TearDown() override {
+        clear_rgb_structures(0);
+        MAINUSERWINDOW[0] = 0;
+        MAINWINDOWTYPE = -1;
+        USERGEOMETRY = savedUser;
+        TOWOMOD.squarePixel = savedSquare;
+        SDEND_ALL();
+        gryvane::reset_command_tables();
+        QuickSendTest::TearDown();
+    }
+    std::string path;
+    UserGeometry savedUser{};
+    int savedSquare = 0;
+};
+
+TEST_F(QuickSendUserRgb, CompositePlanesArriveAsFittedBytesEvenWithAnEquation) {
+    MAINUSERWINDOW[0] = 1;
+    MAINWINDOWTYPE = 3;
+    CALIBR.apply = 0;
+    EXPORTCALIBR.on = 1;
+    EXPORTCALIBR.equation = 4;
+    WHATTOSEND = 102;
+    ASSERT_EQ(paramsTO.code, 30);
+    Send.planeChoice = 0;
+    form.place("0", "0", "40", "25");
+    hdf_sendzelapplyapply();
+    const auto d = drops();
+    ASSERT_EQ(d.size(), 3u);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(d[k].plane, -1 - k);
+        EXPECT_EQ(d[k].fit, 1);
+        EXPECT_EQ(d[k].type, 21);
+        EXPECT_EQ(d[k].bytes, 1);
+        EXPECT_EQ(d[k].width, 40);
+        EXPECT_EQ(d[k].height, 25);
+        EXPECT_EQ(d[k].name, "(RGB) rgb.hdf");
+        // Nearest swath pixel of each output pixel, stretched over the layer's range.
+        int off = 0;
+        for (int i = 0; i < 25; i++)
+            for (int j = 0; j < 40; j++) {
+                const int sy = int(i * 20 / 25.0), sx = int(j * 30 / 40.0);
+                const double value = k == 0 ? 2 * sx : k == 1 ? sy : 2 * (29 - sx);
+                const double hi = k == 1 ? 19 : 58;
+                const int want = int(value * 255.0 / hi);
+                if (std::abs(int(uint8_t(d[k].values[size_t(i) * 40 + j])) - want) > 1) off++;
+            }
+        EXPECT_EQ(off, 0);
+    }
+    const auto stretches = hooks.of("send_enhance");
+    ASSERT_EQ(stretches.size(), 3u);
+    EXPECT_EQ(stretches[0], "send_enhance(1,0,0,40,25,0,0,0,0,255)");
+    EXPECT_EQ(hooks.of("set_projection_from_geometry").size(), 1u);
+    // The window kind, user window and the data set's calibration come back.
+    EXPECT_EQ(MAINWINDOWTYPE, 3);
+    EXPECT_EQ(MAINUSERWINDOW[0], 1);
+    EXPECT_EQ(CALIBR.apply, 0);
+    EXPECT_EQ(WHATTOSEND, 102);
 }
 
 }  // namespace
