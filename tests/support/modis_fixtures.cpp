@@ -252,4 +252,23 @@ double distance_km(double lat1, double lon1, double lat2, double lon2) {
            kEarthKm;
 }
 
+void write_user_rgb_fixture(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(20, 30, 41.9f, -1.9f, 10.0f, 2.9f);
+    HdfDataSet bands = data_set("Bands", DFNT_UINT8, {3, 20, 30});
+    std::vector<uint8_t> v(3 * 600);
+    for (int r = 0; r < 20; r++)
+        for (int c = 0; c < 30; c++) {
+            v[size_t(r) * 30 + c] = uint8_t(2 * c);
+            v[600 + size_t(r) * 30 + c] = uint8_t(r);
+            v[1200 + size_t(r) * 30 + c] = uint8_t(2 * (29 - c));
+        }
+    bands.values = bytes_of(v);
+    sets.push_back(bands);
+    HdfDataSet flat = data_set("Flat", DFNT_UINT8, {20, 30});
+    flat.values = bytes_of(std::vector<uint8_t>(600, 7));
+    sets.push_back(flat);
+    write_sds_file(path, sets);
+}
+
+
 }  // namespace gryvane_test

@@ -105,6 +105,11 @@ struct GreatCircleSwath {
     void at(double row, double column, double *latitude, double *longitude) const;
 };
 
+// "Latitude"/"Longitude" 20 x 30 on a 0.1 degree lattice (row 0 at 41.9 N, column 0 at
+// 10 E), "Bands" uint8 3 x 20 x 30 with layer 1 = 2 x column, layer 2 = row, layer 3 =
+// 2 x (29 - column), and "Flat" uint8 20 x 30 of 7: the sources of a user RGB composite.
+void write_user_rgb_fixture(const std::string &path);
+
 // Great-circle distance in km between two positions in degrees.
 double distance_km(double lat1, double lon1, double lat2, double lon2);
 

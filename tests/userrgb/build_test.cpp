@@ -18,28 +18,6 @@ using namespace gryvane_test;
 
 namespace {
 
-// "Latitude"/"Longitude" 20 x 30 on a 0.1 degree lattice (row 0 at 41.9 N, column 0 at
-// 10 E), "Bands" uint8 3 x 20 x 30 with layer 1 = 2 x column, layer 2 = row, layer 3 =
-// 2 x (29 - column), and "Flat" uint8 20 x 30 of 7. (27, the low byte of the reader's
-// fill marker, is left out.)
-void write_rgb_fixture(const std::string &path) {
-    std::vector<HdfDataSet> sets = latlon_pair(20, 30, 41.9f, -1.9f, 10.0f, 2.9f);
-    HdfDataSet bands = data_set("Bands", DFNT_UINT8, {3, 20, 30});
-    std::vector<uint8_t> v(3 * 600);
-    for (int r = 0; r < 20; r++)
-        for (int c = 0; c < 30; c++) {
-            v[size_t(r) * 30 + c] = uint8_t(2 * c);
-            v[600 + size_t(r) * 30 + c] = uint8_t(r);
-            v[1200 + size_t(r) * 30 + c] = uint8_t(2 * (29 - c));
-        }
-    bands.values = bytes_of(v);
-    sets.push_back(bands);
-    HdfDataSet flat = data_set("Flat", DFNT_UINT8, {20, 30});
-    flat.values = bytes_of(std::vector<uint8_t>(600, 7));
-    sets.push_back(flat);
-    write_sds_file(path, sets);
-}
-
 // The linear stretch of v over lo..hi to a byte, as the display conversion defines it.
 int stretch(double v, double lo, double hi) {
     const double y = (v - lo) * 255.0 / (hi - lo);
@@ -140,7 +118,7 @@ TEST(UserRgbIntegrity, StoredLinesMatchByWhatFollowsTheDimensions) {
 using UserRgbBatch = BatchChild;
 
 TEST_F(UserRgbBatch, GeoTiffTakesTheUserComposite) {
-    write_rgb_fixture(work_dir() + "/rgb.hdf");
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
     make_dirs(work_dir() + "/out");
     const std::string head = "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + std::string(kBox);
     ChildResult r = run_file(head + "SET_IMAGE_RGB_COMPOSITE USERRGB " + kChannels +
@@ -173,7 +151,7 @@ TEST_F(UserRgbBatch, GeoTiffTakesTheUserComposite) {
 }
 
 TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
-    write_rgb_fixture(work_dir() + "/rgb.hdf");
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
     make_dirs(work_dir() + "/out");
     const std::string head = "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + std::string(kBox) +
                              "SET_IMAGE_RGB_COMPOSITE USERRGB SDSNameR=\"Flat\" SDSNameG=\"Bands\" SDSNameB=\"Bands\" "
@@ -204,7 +182,7 @@ protected:
     void SetUp() override {
         BatchTest::SetUp();
         path_ = test_root() + "/rgb.hdf";
-        write_rgb_fixture(path_);
+        write_user_rgb_fixture(path_);
         snprintf(HDFFileName, sizeof HDFFileName, "%s", path_.c_str());
         saved_ = URGBWIND;
         URGBWIND = 0;

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "content/content.h"
+#include "export/fake_panel.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
@@ -15,6 +16,7 @@
 #include "workspace/quick_send.h"
 #include "workspace_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -24,46 +26,17 @@
 
 namespace workspace_test {
 
-// The form's widgets by name: texts, labels, mapped and sensitive states, toggles and the
-// current entry of each option menu.
-struct FakeSendForm : ExportPanelView {
-    bool isShown = true, isCreated = false;
-    std::map<std::string, std::string> texts, labels, history;
-    std::map<std::string, bool> mapped, sensitive, toggles;
-    std::vector<std::string> opened;
-    int busy = 0;
-    bool shown() const override { return isShown; }
-    void set_text(const std::string &n, const std::string &v) override { texts[n] = v; }
-    std::string text(const std::string &n) const override {
-        auto it = texts.find(n);
-        return it == texts.end() ? "" : it->second;
-    }
-    void set_label(const std::string &n, const std::string &v) override { labels[n] = v; }
-    void set_mapped(const std::string &n, bool on) override { mapped[n] = on; }
-    void set_sensitive(const std::string &n, bool on) override { sensitive[n] = on; }
-    void set_toggle(const std::string &n, bool on) override { toggles[n] = on; }
-    bool toggle(const std::string &n) const override {
-        auto it = toggles.find(n);
-        return it != toggles.end() && it->second;
-    }
-    void set_menu_history(const std::string &m, const std::string &i) override { history[m] = i; }
-    void open_panel(const std::string &n) override {
-        opened.push_back(n);
-        isCreated = isShown = true;
-    }
-    void set_busy(const std::string &, bool on) override { busy += on ? 1 : -1; }
-    bool created() const override { return isCreated; }
-    void close() override { isShown = false; }
-    bool is_mapped(const std::string &n) const {
-        auto it = mapped.find(n);
-        return it == mapped.end() || it->second;
-    }
-    // Placement fields X, Y, Width, Height.
-    void place(const std::string &x, const std::string &y, const std::string &w,
-               const std::string &h) {
-        texts["text124"] = x, texts["text125"] = y, texts["text126"] = w, texts["text127"] = h;
-    }
-};
+// Placement fields X, Y, Width and Height of the form.
+inline void place(export_test::FakePanel &form, const std::string &x, const std::string &y,
+                  const std::string &w, const std::string &h) {
+    form.texts["text124"] = x, form.texts["text125"] = y;
+    form.texts["text126"] = w, form.texts["text127"] = h;
+}
+
+// Busy colour set and taken back as often.
+inline bool busy_balanced(const export_test::FakePanel &form) {
+    return std::count(form.busy.begin(), form.busy.end(), true) * 2 == long(form.busy.size());
+}
 
 inline void reset_quick_send() {
     workspace::quicksend::reset_state();
@@ -90,6 +63,7 @@ class QuickSendTest : public WorkspaceTest {
         WorkspaceTest::SetUp();
         reset_quick_send();
         set_export_panel_view(&form);
+        form.isShown = true;
         workspace::hook_tap = &hooks;
         clear_HDFinfo();
         HDFFILE.line[0] = strdup("[2] temperature 300x100");
@@ -149,7 +123,7 @@ class QuickSendTest : public WorkspaceTest {
         std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
         return v;
     }
-    FakeSendForm form;
+    export_test::FakePanel form;
     gryvane_test::HookRecorder hooks;
 };
 

@@ -34,7 +34,7 @@ TEST_F(QuickSendPanel, OpeningLaysThePageOutPerMode) {
         form.mapped.clear();
         WHATTOSEND = c.mode;
         HDF_Sendto();
-        EXPECT_EQ(form.opened.back(), "bulletinBoard17");
+        EXPECT_EQ(form.panelsOpened.back(), "bulletinBoard17");
         EXPECT_EQ(form.labels["label94"], c.label);
         EXPECT_EQ(form.labels["label91"], "width :300");
         EXPECT_EQ(form.labels["label92"], "height:200");
@@ -49,7 +49,7 @@ TEST_F(QuickSendPanel, OpeningLaysThePageOutPerMode) {
 
 TEST_F(QuickSendPanel, FirstOpeningFillsThePositionFieldsAndLaterOnesKeepTypedSizes) {
     raster_of(this, 2000, 500);
-    form.place("5", "6", "7", "8");
+    place(form, "5", "6", "7", "8");
     Send.byLayers = 1;
     WHATTOSEND = 0;
     HDF_Sendto();
@@ -95,17 +95,17 @@ TEST_F(QuickSendPanel, EntryPointsSetTheModeOrRefuseWithoutSelection) {
     HDF_SendTozelmar2M();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Select a SDS  first!!\nSelect a SDS  first!!\n");
-    EXPECT_TRUE(form.opened.empty());
+    EXPECT_TRUE(form.panelsOpened.empty());
     EXPECT_EQ(WHATTOSEND, -1);
     // The image window's entry does nothing without a mode.
     HDF_Sendto();
-    EXPECT_TRUE(form.opened.empty());
+    EXPECT_TRUE(form.panelsOpened.empty());
     raster_of(this, 10, 10);
     HDF_SendTozelmar2MRGB(1);
     EXPECT_EQ(WHATTOSEND, 102);
     HDF_SendTozelmar2MRGB(0);
     EXPECT_EQ(WHATTOSEND, 2);
-    EXPECT_EQ(form.opened.size(), 2u);
+    EXPECT_EQ(form.panelsOpened.size(), 2u);
     hdf_sendzeleexit();
     EXPECT_EQ(WHATTOSEND, -1);
     EXPECT_FALSE(form.shown());
@@ -165,7 +165,7 @@ TEST_F(QuickSendPanel, TargetRectangleFromFieldsOrCell) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.w + " " + c.h);
-        form.place(c.x, c.y, c.w, c.h);
+        place(form, c.x, c.y, c.w, c.h);
         int32_t x = -1, y = -1, w = -1, h = -1;
         EXPECT_EQ(Zel_geteditor3(c.placement, c.cell, &x, &y, &w, &h, "text124", "text125",
                                  "text126", "text127"),

@@ -103,7 +103,7 @@ TEST_F(QuickSendProjected, LayersAreReprojectedAtTheTargetSizeAndHandedOver) {
         Send.planeChoice = c.choice;
         Send.firstPlane = 1;
         form.texts["text214"] = c.number;
-        form.place("16", "32", "8", "5");
+        place(form, "16", "32", "8", "5");
         HDF_sendRAWprojectiondoit();
         const auto d = drops();
         ASSERT_EQ(d.size(), c.planes.size());
@@ -140,7 +140,7 @@ TEST_F(QuickSendProjected, LayersAreReprojectedAtTheTargetSizeAndHandedOver) {
 TEST_F(QuickSendProjected, SliceThatCannotBeReadOrProjectedIsReported) {
     gryvane::SLICE_PROJECTOR = [](int prepare, int, void **, int, int, int, void **, int *,
                                   int *, int) { return prepare ? 0 : 1; };
-    form.place("0", "0", "8", "5");
+    place(form, "0", "0", "8", "5");
     testing::internal::CaptureStdout();
     HDF_sendRAWprojectiondoit();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -194,7 +194,7 @@ TEST_F(QuickSendProjected, RgbRunGivesBackWindowKindAndCalibration) {
         EXPORTCALIBR.equation = 4;
         paramsTO.code = 30;
         WHATTOSEND = 102;
-        form.place("0", "0", "8", "5");
+        place(form, "0", "0", "8", "5");
         hdf_sendzelapplyapply();
         EXPECT_EQ(MAINWINDOWTYPE, 4);
         EXPECT_EQ(URGBWIND, slot);
@@ -208,26 +208,14 @@ TEST_F(QuickSendProjected, RgbRunGivesBackWindowKindAndCalibration) {
 }
 
 
-// A user RGB composite of one slot: "Bands" uint8 3 x 20 x 30 on a 0.1 degree lattice
-// (layer 1 = 2 x column, layer 2 = row, layer 3 = 2 x (29 - column)).
+// A user RGB composite of one slot made of the three layers of the user RGB fixture.
 class QuickSendUserRgb : public QuickSendTest {
   public:
     void SetUp() override {
         QuickSendTest::SetUp();
         gryvane::reset_command_tables();
         path = gryvane_test::work_dir() + "/rgb.hdf";
-        auto sets = gryvane_test::latlon_pair(20, 30, 41.9f, -1.9f, 10.0f, 2.9f);
-        auto bands = gryvane_test::data_set("Bands", DFNT_UINT8, {3, 20, 30});
-        std::vector<uint8_t> v(3 * 600);
-        for (int r = 0; r < 20; r++)
-            for (int c = 0; c < 30; c++) {
-                v[size_t(r) * 30 + c] = uint8_t(2 * c);
-                v[600 + size_t(r) * 30 + c] = uint8_t(r);
-                v[1200 + size_t(r) * 30 + c] = uint8_t(2 * (29 - c));
-            }
-        bands.values = v;
-        sets.push_back(bands);
-        gryvane_test::write_sds_file(path, sets);
+        gryvane_test::write_user_rgb_fixture(path);
         std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
         savedUser = USERGEOMETRY;
         savedSquare = TOWOMOD.squarePixel;
@@ -270,7 +258,7 @@ TEST_F(QuickSendUserRgb, CompositePlanesArriveAsFittedBytesEvenWithAnEquation) {
     WHATTOSEND = 102;
     ASSERT_EQ(paramsTO.code, 30);
     Send.planeChoice = 0;
-    form.place("0", "0", "40", "25");
+    place(form, "0", "0", "40", "25");
     hdf_sendzelapplyapply();
     const auto d = drops();
     ASSERT_EQ(d.size(), 3u);

@@ -51,7 +51,7 @@ TEST_F(QuickSendRun, LayersGoToPlaneCodesInSequence) {
         Send.planeChoice = c.choice;
         Send.byLayers = 1;
         form.texts["text214"] = c.number;
-        form.place("0", "0", "4", "3");
+        place(form, "0", "0", "4", "3");
         testing::internal::CaptureStdout();
         hdf_sendzelapplyapply();
         const std::string out = testing::internal::GetCapturedStdout();
@@ -72,7 +72,7 @@ TEST_F(QuickSendRun, LayersGoToPlaneCodesInSequence) {
         EXPECT_EQ(Send.planeChoice, c.choiceAfter);
         EXPECT_EQ(form.text("text214"), c.numberAfter);
         EXPECT_EQ(workspace::quicksend::APPLYRUN, 0);
-        EXPECT_EQ(form.busy, 0);
+        EXPECT_TRUE(busy_balanced(form));
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(QuickSendRun, ScalingEquationConvertsEachLayerWithItsCoefficients) {
     show_layers(this, 3, 1);
     scaling({2.0f, 3.0f, 4.0f}, {0.5f, 0.5f, 0.5f});
     Send.byLayers = 1;
-    form.place("0", "0", "4", "3");
+    place(form, "0", "0", "4", "3");
     hdf_sendzelapplyapply();
     const auto d = drops();
     ASSERT_EQ(d.size(), 3u);
@@ -107,7 +107,7 @@ TEST_F(QuickSendRun, WideSliceIsFittedOrCroppedIntoTheTarget) {
         std::free(IMAGE.data);
         show_slice<uint8_t>(300, 100, 21, value);
         form.toggles["toggleButton2"] = fit;
-        form.place("0", "0", "100", "100");
+        place(form, "0", "0", "100", "100");
         hdf_sendzelapplyapply();
         const auto d = drops();
         ASSERT_EQ(d.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(QuickSendRun, ZoomBoxHandsOverOnlyTheBox) {
         show_slice<int16_t>(8, 6, 22, [](int c, int r) { return c + 10 * r; });
         IMAGE.zoomX0 = 2, IMAGE.zoomY0 = 1, IMAGE.zoomX1 = 6, IMAGE.zoomY1 = 4;
         if (scaled) scaling({2.0f}, {0.0f});
-        form.place("0", "0", "5", "5");
+        place(form, "0", "0", "5", "5");
         hdf_sendzelapplyapply();
         const auto d = drops();
         ASSERT_EQ(d.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(QuickSendRun, ZoomBoxHandsOverOnlyTheBox) {
 
 TEST_F(QuickSendRun, FrameRefusesSecondPressAndMissingSelection) {
     show_slice<uint8_t>(4, 4, 21, [](int, int) { return 1; });
-    form.place("0", "0", "4", "4");
+    place(form, "0", "0", "4", "4");
     workspace::quicksend::APPLYRUN = 1;
     testing::internal::CaptureStdout();
     hdf_sendzelapplyapply();
@@ -169,7 +169,7 @@ TEST_F(QuickSendRun, FrameRefusesSecondPressAndMissingSelection) {
     hdf_sendzelapplyapply();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Select a SDS  first!!\n");
     EXPECT_TRUE(drops().empty());
-    EXPECT_EQ(form.busy, 0);
+    EXPECT_EQ(form.busy, std::vector<bool>({true, false}));
 }
 
 // A raster of 4 x 2 pixels 0..7 with a palette whose entries exceed 8 bits.
@@ -215,7 +215,7 @@ TEST_F(QuickSendRun, RasterImagesArriveAsPalettePlanesOrThreeColourPlanes) {
         IMAGE.rgbCopy = nullptr;
         show_raster(this, c.paletteFlag);
         Send.planeChoice = c.choice;
-        form.place("0", "0", "4", "2");
+        place(form, "0", "0", "4", "2");
         hdf_sendzelapplyapply();
         std::vector<std::vector<std::string>> images;
         for (const auto &call : hooks.calls)
