@@ -137,6 +137,23 @@ TEST_F(QuickSendProjected, LayersAreReprojectedAtTheTargetSizeAndHandedOver) {
     }
 }
 
+TEST_F(QuickSendProjected, BinnedGridSlicesAreReadOneByOneUnderOneName) {
+    Send.planeChoice = 5;
+    form.texts["text214"] = "3";
+    place(form, "0", "0", "6", "4");
+    hdf_sendzelapplybinnedplane(0);
+    const auto d = drops();
+    ASSERT_EQ(d.size(), 3u);
+    for (size_t k = 0; k < 3; k++) {
+        EXPECT_EQ(d[k].plane, int(3 + k));
+        EXPECT_EQ(d[k].width, 6);
+        EXPECT_EQ(d[k].height, 4);
+        EXPECT_EQ(d[k].name, d[0].name);
+        EXPECT_EQ(d[k].values, layer(int(k)));
+    }
+    EXPECT_EQ(d[0].name, std::string(HDFFILE.line[HDFFILE.current]) + " cube.hdf");
+}
+
 TEST_F(QuickSendProjected, SliceThatCannotBeReadOrProjectedIsReported) {
     gryvane::SLICE_PROJECTOR = [](int prepare, int, void **, int, int, int, void **, int *,
                                   int *, int) { return prepare ? 0 : 1; };
