@@ -57,13 +57,6 @@ bool binned_grid() { return GEOMETRY.gridParams.code == 77; }
 // Mode 1 without an output projection sends raw data.
 int effective_mode() { return WHATTOSEND == 1 && paramsTO.code == 30 ? 0 : WHATTOSEND; }
 
-const char *projection_name() {
-    const int code = paramsTO.code;
-    return code >= 0 && code < int(sizeof PROJNAME / sizeof *PROJNAME) && PROJNAME[code]
-               ? PROJNAME[code]
-               : "";
-}
-
 void overlay_toggles_from_settings() {
     set_toggle_addings(gryvane::export_data_widget(kOverlays[0]),
                        gryvane::export_data_widget(kOverlays[1]),
@@ -182,7 +175,7 @@ void set_sds_label_size_send_zelmar() {
         set_label94(nullptr);
         set_ZELIMA(0);
     } else if (mode == 1 || mode == 2 || mode == 102) {
-        set_label94(projection_name());
+        set_label94(projection_name(paramsTO.code));
     }
     int w = 0, h = 0;
     set_real_size(&w, &h);

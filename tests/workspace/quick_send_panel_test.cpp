@@ -16,23 +16,28 @@ void raster_of(QuickSendPanel *t, int width, int height) {
 }
 
 TEST_F(QuickSendPanel, OpeningLaysThePageOutPerMode) {
+    const std::string linear = projection_name(28);
     struct Case {
-        int mode;
-        const char *label;
+        int mode, projection;
+        std::string label;
         bool overlays, planeNumber;
         const char *planeEntry;
     } cases[] = {
-        {0, "     (SEND RAW DATA)  ", false, true, "menu1_p54_b8"},
-        {1, "     (SEND RAW DATA)  ", false, true, "menu1_p54_b8"},  // no projection
-        {2, "     (SEND RAW RGB)  ", false, false, "menu1_p17_b7"},
-        {102, "     (SEND RAW DATA)  ", false, false, "menu1_p17_b7"},
+        {0, 30, "     (SEND RAW DATA)  ", false, true, "menu1_p54_b8"},
+        {1, 30, "     (SEND RAW DATA)  ", false, true, "menu1_p54_b8"},
+        {2, 30, "     (SEND RAW RGB)  ", false, false, "menu1_p17_b7"},
+        {102, 30, "     (SEND RAW DATA)  ", false, false, "menu1_p17_b7"},
+        {1, 28, "(PROJECTED SLICE)  " + linear, true, true, "menu1_p54_b8"},
+        {2, 28, "(PROJECTED RGB)" + linear, true, false, "menu1_p17_b7"},
+        {102, 28, "(PROJECTED USER RGB)" + linear, true, false, "menu1_p17_b7"},
     };
     raster_of(this, 300, 200);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::to_string(c.mode) + " projection " + std::to_string(c.projection));
         form.labels.clear();
         form.mapped.clear();
         WHATTOSEND = c.mode;
+        paramsTO.code = c.projection;
         HDF_Sendto();
         EXPECT_EQ(form.panelsOpened.back(), "bulletinBoard17");
         EXPECT_EQ(form.labels["label94"], c.label);
