@@ -94,6 +94,19 @@ inline std::string make_work_dir(const char *prefix) {
     return buffer.data();
 }
 
+// Writes `text` to `path`; false when it could not.
+inline bool write_text(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    const bool ok = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The name by which GDAL opens data set `index` of an HDF4 file, escaped for a VRT.
+inline std::string hdf4_sds(const std::string &file, int index) {
+    return "HDF4_SDS:UNKNOWN:&quot;" + file + "&quot;:" + std::to_string(index);
+}
+
 // Runs this program again once per argument, one after the other, so that each peak RSS is
 // its own; 1 when any run failed.
 inline int run_each(char *self, std::initializer_list<const char *> args) {

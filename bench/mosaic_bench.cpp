@@ -27,6 +27,7 @@ using bench::figure;
 using bench::now;
 using bench::Run;
 using bench::spawn;
+using bench::write_text;
 
 constexpr int kCols = 1354, kRows = 2030;
 int gRuns = 5;  // runs per figure (bench/run mosaic N for another count)
@@ -38,13 +39,6 @@ constexpr int kW = 2507, kH = 1930;                    // (max - min) / kRes
 
 double granule_lon0(int k) { return (k % 4) * kLonShift; }
 double granule_lat0(int k) { return 60.0 - (k / 4) * kLatShift; }
-
-bool write_text(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    const bool ok = std::fputs(text.c_str(), f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -64,10 +58,6 @@ double timed(const std::vector<std::string> &argv) {
 
 std::string granule_name(int k) { return "A2004123.10" + std::to_string(10 + k) + ".005"; }
 
-std::string sds(const std::string &file, int index) {
-    return "HDF4_SDS:UNKNOWN:&quot;" + file + "&quot;:" + std::to_string(index);
-}
-
 // Granule k's true-colour bands (1, 4, 3) with the geolocation of its MOD03 file.
 std::string granule_vrt(const std::string &in, int k) {
     const std::string km = in + "/MOD021KM." + granule_name(k) + ".hdf";
@@ -75,14 +65,14 @@ std::string granule_vrt(const std::string &in, int k) {
     std::string v = "<VRTDataset rasterXSize=\"" + std::to_string(kCols) + "\" rasterYSize=\"" +
                     std::to_string(kRows) + "\">\n  <Metadata domain=\"GEOLOCATION\">\n" +
                     "    <MDI key=\"SRS\">EPSG:4326</MDI>\n" + "    <MDI key=\"X_DATASET\">" +
-                    sds(geo, 1) + "</MDI><MDI key=\"X_BAND\">1</MDI>\n" + "    <MDI key=\"Y_DATASET\">" +
-                    sds(geo, 0) + "</MDI><MDI key=\"Y_BAND\">1</MDI>\n" +
+                    bench::hdf4_sds(geo, 1) + "</MDI><MDI key=\"X_BAND\">1</MDI>\n" + "    <MDI key=\"Y_DATASET\">" +
+                    bench::hdf4_sds(geo, 0) + "</MDI><MDI key=\"Y_BAND\">1</MDI>\n" +
                     "    <MDI key=\"PIXEL_OFFSET\">0</MDI><MDI key=\"LINE_OFFSET\">0</MDI>\n"
                     "    <MDI key=\"PIXEL_STEP\">1</MDI><MDI key=\"LINE_STEP\">1</MDI>\n  </Metadata>\n";
     const int set[3] = {0, 1, 1}, layer[3] = {1, 2, 1};
     for (int b = 0; b < 3; b++)
         v += "  <VRTRasterBand dataType=\"UInt16\" band=\"" + std::to_string(b + 1) +
-             "\">\n    <SimpleSource><SourceFilename>" + sds(km, set[b]) +
+             "\">\n    <SimpleSource><SourceFilename>" + bench::hdf4_sds(km, set[b]) +
              "</SourceFilename><SourceBand>" + std::to_string(layer[b]) +
              "</SourceBand></SimpleSource>\n  </VRTRasterBand>\n";
     return v + "</VRTDataset>\n";
