@@ -132,6 +132,45 @@ TEST_F(SdsMosaic, Int32MosaicMarksItsBackgroundValue) {
     EXPECT_EQ(tif.at(int(38 / 0.2), int((20 - 18) / 0.2)), (std::vector<int>{255, 255, 255}));
 }
 
+// The HDF form keeps the mosaic as a data set of one file and draws each data set's picture
+// from what the file holds after the last granule.
+TEST_F(SdsMosaic, HdfMosaicHoldsTheDataSetAndDrawsItsPicture) {
+    ChildResult r = run_file(head() + "CREATE_MODIS_SDS_HDF_MOSAIC FileName=mos.hdf ClearFile=YES "
+                             "OUTPUTSDSname=\"aod\" WidthTo=200 HeightTo=100 LatitudeMinTo=0 "
+                             "LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\" "
+                             "CreateGEOTIFF=YES CreateJPEG=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const HdfArray a = read_sds(out("mos.hdf"), "aod");
+    ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW})) << r.out;
+    ASSERT_EQ(a.numberType, DFNT_INT16);
+    auto value = [&](double lat, double lon) {
+        int16_t v = 0;
+        const size_t c = cell(lat, lon);
+        std::memcpy(&v, a.at({int32_t(c / kW), int32_t(c % kW)}), 2);
+        return v;
+    };
+    EXPECT_EQ(value(7, 6), 10);
+    EXPECT_EQ(value(7, 11), 10);  // first granule wins in the overlap
+    EXPECT_EQ(value(7, 16), 20);
+    EXPECT_EQ(value(10, 30), 30);
+    EXPECT_EQ(value(18, 38), -1);
+
+    // Pictures named after the data set, north up, background white.
+    for (const char *name : {"aod.tif", "aod.jpg"}) EXPECT_TRUE(file_exists(out(name))) << name << r.out;
+    const RgbPixels tif = read_tiff_rgb(out("aod.tif"));
+    ASSERT_EQ(tif.width, kW);
+    ASSERT_EQ(tif.height, kH);
+    EXPECT_EQ(tif.at(int(38 / 0.2), int((20 - 18) / 0.2)), (std::vector<int>{255, 255, 255}));
+    EXPECT_NE(tif.at(int(6 / 0.2), int((20 - 7) / 0.2)), (std::vector<int>{255, 255, 255}));
+    // Three values, three grey levels.
+    const std::vector<int> v10 = tif.at(int(6 / 0.2), int((20 - 7) / 0.2)),
+                           v20 = tif.at(int(16 / 0.2), int((20 - 7) / 0.2)),
+                           v30 = tif.at(int(30 / 0.2), int((20 - 10) / 0.2));
+    EXPECT_LT(v10[0], v20[0]);
+    EXPECT_LT(v20[0], v30[0]);
+    EXPECT_EQ(tif.at(int(6 / 0.2), int((20 - 14) / 0.2)), (std::vector<int>{255, 255, 255}));
+}
+
 class Ejection : public BatchTest {};
 
 TEST_F(Ejection, DayNightOptionsAgainstTheGranuleFlag) {
