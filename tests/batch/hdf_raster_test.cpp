@@ -1,9 +1,14 @@
 // HDF raster image commands: one more raster per line in the named file, its label, the
 // JPEG compression rule, the per-line quality and the centre left at "from the data".
 #include "batch_fixture.h"
+
+#include <algorithm>
 #include "support/modis_fixtures.h"
 
 #include "modis/modis.h"
+#include "support/tiff_pixels.h"
+
+#include <hdf/hdf.h>
 
 using namespace gryvane_test;
 
@@ -68,6 +73,37 @@ TEST_F(HdfRaster, EachLineAddsOneLabelledRaster) {
     EXPECT_EQ(count_of(labels, "granule_with_a_long_nam"), 0u) << labels;
     // Only the first was compressed.
     EXPECT_EQ(count_of(list, "compressed with JPEG"), 1u) << list;
+}
+
+// The composite form stores the level-1B true colour that the GeoTIFF command draws, pixel
+// for pixel (both uncompressed, same output grid).
+TEST_F(BatchChild, CompositeRasterHoldsTheTrueColourImage) {
+    const std::string t = test_root();
+    make_dirs(t + "/in");
+    make_dirs(t + "/out");
+    write_lattice_granule(t + "/in");
+    ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + t + "/out\nSET_INPUT_HDF_FILE " + t +
+                             "/in/MOD021KM.A2003001.1200.005.hdf\nSET_PROJECTION_TO_GEOMETRY "
+                             "ProjectionTo=LINEAR LatitudeMinTo=41 LatitudeMaxTo=43 LongitudeMinTo=3 "
+                             "LongitudeMaxTo=5 WidthTo=60 HeightTo=50\n"
+                             "CREATE_MODIS_GEOTIFF_IMAGE FileName=a.tif\n"
+                             "CREATE_MODIS_HDF_IMAGE FileName=c.hdf\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const RgbPixels tif = read_tiff_rgb(t + "/out/a.tif");
+    ASSERT_EQ(tif.width, 60) << r.out;
+    ASSERT_EQ(tif.height, 50);
+    const std::string path = t + "/out/c.hdf";
+    int32 w = 0, h = 0;
+    intn interlace = 0;
+    ASSERT_EQ(DF24getdims(path.c_str(), &w, &h, &interlace), SUCCEED);
+    ASSERT_EQ(w, 60);
+    ASSERT_EQ(h, 50);
+    ASSERT_EQ(DF24reqil(0), SUCCEED);
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    ASSERT_EQ(DF24getimage(path.c_str(), rgb.data(), w, h), SUCCEED);
+    EXPECT_EQ(rgb, tif.rgb);
+    // Not a blank picture: the granule covers part of the box.
+    EXPECT_NE(std::count(rgb.begin(), rgb.end(), rgb[0]), std::ptrdiff_t(rgb.size()));
 }
 
 TEST_F(BatchChild, HdfRasterCommandsWithoutFileNameEndTheRun) {
