@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The swath benchmark's second peer and its nearest reference.
 
-Usage: pyresample_peer.py DIR WIDTH HEIGHT ROWS_PER_SCAN PROJ XMIN YMIN XMAX YMAX OUT_W OUT_H RADIUS [one]
+Usage: pyresample_peer.py DIR WIDTH HEIGHT ROWS_PER_SCAN PROJ XMIN YMIN XMAX YMAX OUT_W OUT_H RADIUS [one|reference]
 
 DIR holds lat.raw, lon.raw (float32 pixel centres) and band.raw (uint16), WIDTH x HEIGHT,
 row by row. The output grid is OUT_W x OUT_H cells over the outer extent XMIN..YMAX in the
@@ -11,7 +11,7 @@ average of the band onto the grid, after the inputs are in memory, and prints on
 top) the row-major index of the source pixel nearest to its centre by great-circle
 distance, -1 where none lies within RADIUS metres. With `one` (and OMP_NUM_THREADS=1 in
 the environment, which the k-d tree's queries follow) only the nearest resampling runs, on
-one thread.
+one thread. With `reference` only the nearest reference is written, nothing is timed.
 """
 import os
 import sys
@@ -57,6 +57,8 @@ def main():
     ref[cells[found]] = sources[index[found]]
     ref.astype("<i4").tofile(os.path.join(d, "nearest.raw"))
     del info, sources, ref
+    if sys.argv[13:] == ["reference"]:
+        return
 
     swath = geometry.SwathDefinition(lons=lon, lats=lat)
     t0 = time.perf_counter()

@@ -73,6 +73,13 @@ const char *kSphere =
     "GEOGCS[\"Sphere\",DATUM[\"Sphere\",SPHEROID[\"Sphere\",6370997,0]],"
     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
+// Swath position (1 km units) of the centre of data pixel (row, col) at `scale` data
+// pixels per 1 km pixel. Rows sit evenly inside the 1 km row; across the scan the first
+// finer sample of a 1 km pixel is centred on it, as the densification expects.
+void data_point(int scale, long row, long col, float *lat, float *lon) {
+    swath_point((row + 0.5) / scale, (double)col / scale + 0.5, lat, lon);
+}
+
 // The swath for the peers at `scale` data pixels per 1 km pixel: geolocation at pixel
 // centres and one data band, written a row at a time.
 bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band, int scale) {
@@ -84,8 +91,7 @@ bool write_gdal_inputs(const std::string &dir, const std::vector<uint16_t> &band
     std::vector<float> row[2];
     for (std::vector<float> &v : row) v.resize((size_t)W);
     for (int r = 0; ok && r < H; r++) {
-        for (int c = 0; c < W; c++)
-            swath_point((r + 0.5) / scale, (c + 0.5) / scale, &row[0][c], &row[1][c]);
+        for (int c = 0; c < W; c++) data_point(scale, r, c, &row[0][c], &row[1][c]);
         for (int k = 0; k < 2; k++) ok = ok && std::fwrite(row[k].data(), 4, (size_t)W, f[k]) == (size_t)W;
     }
     for (FILE *x : f)
@@ -139,18 +145,15 @@ long temporary_bytes() {
     return total;
 }
 
-// Geolocation of a granule at `scale` data pixels per 1 km pixel: the corner lattice at
-// 1 km, or the 1 km centres of a 500 m / 250 m granule.
+// Geolocation of a granule at `scale` data pixels per 1 km pixel: the 1 km corner lattice,
+// as the granule model hands it over once the file's centres are moved to the corners.
 void set_granule(int scale) {
-    // The synthetic geolocation already marks the pixels' corners: no half-pixel shift
-    // (the densification takes it off and puts it back at the finer step).
-    MISC_OPTIONS.halfPixel = 0;
-    const int w = scale == 1 ? kWidth + 1 : kWidth, h = scale == 1 ? kHeight + 1 : kHeight;
-    const double off = scale == 1 ? 0 : 0.5;
-    bench::set_swath_geolocation(w, h, scale == 1 ? 0 : scale == 2 ? 1 : 2, kWidth * scale,
-                                 kHeight * scale, [off](int r, int c, float *lat, float *lon) {
-                                     swath_point(r + off, c + off, lat, lon);
-                                 });
+    // At 1 km the lattice is used as it stands; the densification of a finer granule takes
+    // the shift off, densifies the centres and puts it back at the finer step.
+    MISC_OPTIONS.halfPixel = scale == 1 ? 0 : 1;
+    bench::set_swath_geolocation(kWidth + 1, kHeight + 1, scale == 1 ? 0 : scale == 2 ? 1 : 2,
+                                 kWidth * scale, kHeight * scale,
+                                 [](int r, int c, float *lat, float *lon) { swath_point(r, c, lat, lon); });
 }
 
 // Writes one 2-D data set into an SD file opened for writing.
@@ -319,8 +322,102 @@ double one_core_job(const std::vector<uint16_t> &band, int scale) {
     return b.ok ? b.seconds + band1 : -1;
 }
 
+// Agreement of the current maps with the nearest source pixel (dir/nearest.raw), over the
+// cells whose nearest pixel lies inside the swath (not on its border rows or columns).
+void agreement(const char *label, const std::string &dir, int scale) {
+    char name[96];
+    auto labelled = [&](const char *what, double v, const char *unit) {
+        std::snprintf(name, sizeof name, "%s_%s", label, what);
+        figure(name, v, unit);
+    };
+    const long W = kWidth * scale, H = kHeight * scale;
+    std::vector<int32_t> ref((size_t)kOutW * kOutH, -1);
+    FILE *f = std::fopen((dir + "/nearest.raw").c_str(), "rb");
+    const bool ok = f && std::fread(ref.data(), 4, ref.size(), f) == ref.size();
+    if (f) std::fclose(f);
+    if (ok) {
+        long inside = 0, within = 0, exact = 0, holes = 0, otherScan = 0;
+        get_IMAGEREFI(0, 0);
+        for (int r = 0; r < TOWOMOD.gridHeight && r < kOutH; r++) {
+            if (!get_IMAGEREFI(1, r)) break;
+            const long k = kOutH - 1 - r;
+            for (int c = 0; c < kOutW && c < TOWOMOD.gridWidth; c++) {
+                const long s = ref[k * kOutW + c];
+                const long gr = s / W, gc = s % W;
+                if (s < 0 || gr < 1 || gr > H - 2 || gc < 1 || gc > W - 2) continue;
+                inside++;
+                long i = TOWOMOD.curREFI[c], j = TOWOMOD.curREFJ[c];
+                if (i == 65535) {
+                    holes++;
+                    continue;
+                }
+                if (i > 32767 || j > 32767) i = i ? 65536 - i : 0, j = j ? 65536 - j : 0;
+                if (std::labs(i - gr) <= 1 && std::labs(j - gc) <= 1) within++;
+                // A pixel of the next or the previous scan, where the scans overlap.
+                else if (std::labs(j - gc) <= 1 && std::labs(i - gr) <= 10 * scale + 1) otherScan++;
+                if (i == gr && j == gc) exact++;
+            }
+        }
+        labelled("cells_inside_swath", (double)inside, "cells");
+        labelled("agreement_with_nearest_within_1_pixel", inside ? 100.0 * within / inside : 0, "%");
+        labelled("agreement_with_nearest_exact", inside ? 100.0 * exact / inside : 0, "%");
+        labelled("pixel_of_a_neighbouring_scan", inside ? 100.0 * otherScan / inside : 0, "%");
+        labelled("holes_inside_swath", (double)holes, "cells");
+    } else {
+        std::printf("%s nearest reference: not written (/usr/bin/python3 with python3-pyresample)\n", label);
+    }
+}
+
+// The LAEA projection and outer extent of the current grid, for the peers.
+struct PeerGrid {
+    char te[4][32], srs[200];
+};
+PeerGrid peer_grid() {
+    PeerGrid g;
+    const double *e = TOWOMOD.extents;
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
+    std::snprintf(g.te[0], 32, "%.6f", e[6] - 0.5 / xs);
+    std::snprintf(g.te[1], 32, "%.6f", e[4] - 0.5 / ys);
+    std::snprintf(g.te[2], 32, "%.6f", e[6] - 0.5 / xs + kOutW / xs);
+    std::snprintf(g.te[3], 32, "%.6f", e[4] - 0.5 / ys + kOutH / ys);
+    std::snprintf(g.srs, sizeof g.srs, "+proj=laea +lat_0=%.10g +lon_0=%.10g +R=6370997 +units=m +no_defs",
+                  paramsTO.centreLat, paramsTO.centreLon);
+    return g;
+}
+
+// The pyresample peer's command line on the swath written to `dir`.
+std::vector<std::string> peer_command(const std::string &dir, int scale, const PeerGrid &g) {
+    const int perScan = 10 * scale;
+    const double radius = 3000.0 / scale;  // past the widest pixel at the swath's edge
+    return {"/usr/bin/python3", GRYVANE_PYRESAMPLE_PEER, dir, std::to_string(kWidth * scale),
+            std::to_string(kHeight * scale), std::to_string(perScan), g.srs, g.te[0], g.te[1],
+            g.te[2], g.te[3], std::to_string(kOutW), std::to_string(kOutH), std::to_string(radius)};
+}
+
+// `accuracy`: the fast LAEA nearest maps against the nearest reference only (no timings of
+// the peers, no plain path): a quick check while working on the refinement.
+int accuracy_only(int scale, const std::string &dir, const char *label, const std::vector<uint16_t> &band) {
+    BILINPIXEL.bilinear = 0;
+    gryvane::set_swath_fast(true);
+    const Build b = build_maps(11, scale);
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_laea_near_map_build", label);
+    figure(name, b.seconds, "s");
+    std::snprintf(name, sizeof name, "%s_laea_near_refinement", label);
+    figure(name, b.stages.refinement, "s");
+    if (!b.ok || !write_gdal_inputs(dir, band, scale)) return 1;
+    std::vector<std::string> py = peer_command(dir, scale, peer_grid());
+    py.push_back("reference");
+    std::remove((dir + "/nearest.raw").c_str());
+    timed_run(py);
+    agreement(label, dir, scale);
+    for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw"}) std::remove((dir + "/" + n).c_str());
+    return 0;
+}
+
 // `bandsOnly` (a profiling run): the fast map builds and many further bands, nothing else.
-int run(int scale, const std::string &dir, bool bandsOnly) {
+int run(int scale, const std::string &dir, const std::string &mode) {
+    const bool bandsOnly = mode == "bands";
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
     bench::load_figure(label, "before");
     set_granule(scale);
@@ -340,6 +437,7 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
         std::snprintf(name, sizeof name, "%s_densification", label);
         figure(name, now() - t0, "s");
     }
+    if (mode == "accuracy") return accuracy_only(scale, dir, label, band);
     double ours[2] = {0, 0};
     int rc = 0;
     for (int code : {28, 11}) {
@@ -405,15 +503,9 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
         std::printf("gdal inputs: not written\n");
         return 1;
     }
-    const double *e = TOWOMOD.extents;
-    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
-    char te[4][32], srs[200];
-    std::snprintf(te[0], 32, "%.6f", e[6] - 0.5 / xs);
-    std::snprintf(te[1], 32, "%.6f", e[4] - 0.5 / ys);
-    std::snprintf(te[2], 32, "%.6f", e[6] - 0.5 / xs + kOutW / xs);
-    std::snprintf(te[3], 32, "%.6f", e[4] - 0.5 / ys + kOutH / ys);
-    std::snprintf(srs, sizeof srs, "+proj=laea +lat_0=%.10g +lon_0=%.10g +R=6370997 +units=m +no_defs",
-                  paramsTO.centreLat, paramsTO.centreLon);
+    const PeerGrid grid = peer_grid();
+    const auto &te = grid.te;
+    const char *srs = grid.srs;
     auto warp = [&](const char *method, bool threads, const std::string &in, const std::string &out) {
         std::remove(out.c_str());
         std::vector<std::string> args = {"gdalwarp", "-q", "-geoloc", "-r", method, "-t_srs", srs,
@@ -434,12 +526,7 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
     labelled("gdalwarp_bilinear", bil, "s");
 
     // pyresample: k-d tree nearest and EWA, and the nearest source pixel of every cell.
-    const int perScan = 10 * scale;
-    const double radius = 3000.0 / scale;  // past the widest pixel at the swath's edge
-    std::vector<std::string> py = {"/usr/bin/python3", GRYVANE_PYRESAMPLE_PEER, dir,
-                                   std::to_string(kWidth * scale), std::to_string(kHeight * scale),
-                                   std::to_string(perScan), srs, te[0], te[1], te[2], te[3],
-                                   std::to_string(kOutW), std::to_string(kOutH), std::to_string(radius)};
+    std::vector<std::string> py = peer_command(dir, scale, grid);
     std::remove((dir + "/nearest.raw").c_str());
     const std::string peerOut = dir + "/peer.txt";
     double pyNear = -1, pyNearOne = -1, pyEwa = -1;
@@ -454,46 +541,7 @@ int run(int scale, const std::string &dir, bool bandsOnly) {
     labelled("pyresample_nearest_one_thread", pyNearOne, "s");
     labelled("pyresample_ewa", pyEwa, "s");
 
-    // Agreement of our maps with the nearest source pixel, over the cells whose nearest
-    // pixel lies inside the swath (not on its border rows or columns).
-    {
-        const long W = kWidth * scale, H = kHeight * scale;
-        std::vector<int32_t> ref((size_t)kOutW * kOutH, -1);
-        FILE *f = std::fopen((dir + "/nearest.raw").c_str(), "rb");
-        const bool ok = f && std::fread(ref.data(), 4, ref.size(), f) == ref.size();
-        if (f) std::fclose(f);
-        if (ok) {
-            long inside = 0, within = 0, exact = 0, holes = 0, otherScan = 0;
-            get_IMAGEREFI(0, 0);
-            for (int r = 0; r < TOWOMOD.gridHeight && r < kOutH; r++) {
-                if (!get_IMAGEREFI(1, r)) break;
-                const long k = kOutH - 1 - r;
-                for (int c = 0; c < kOutW && c < TOWOMOD.gridWidth; c++) {
-                    const long s = ref[k * kOutW + c];
-                    const long gr = s / W, gc = s % W;
-                    if (s < 0 || gr < 1 || gr > H - 2 || gc < 1 || gc > W - 2) continue;
-                    inside++;
-                    long i = TOWOMOD.curREFI[c], j = TOWOMOD.curREFJ[c];
-                    if (i == 65535) {
-                        holes++;
-                        continue;
-                    }
-                    if (i > 32767 || j > 32767) i = i ? 65536 - i : 0, j = j ? 65536 - j : 0;
-                    if (std::labs(i - gr) <= 1 && std::labs(j - gc) <= 1) within++;
-                    // A pixel of the next or the previous scan, where the scans overlap.
-                    else if (std::labs(j - gc) <= 1 && std::labs(i - gr) <= 10 * scale + 1) otherScan++;
-                    if (i == gr && j == gc) exact++;
-                }
-            }
-            labelled("cells_inside_swath", (double)inside, "cells");
-            labelled("agreement_with_nearest_within_1_pixel", inside ? 100.0 * within / inside : 0, "%");
-            labelled("agreement_with_nearest_exact", inside ? 100.0 * exact / inside : 0, "%");
-            labelled("pixel_of_a_neighbouring_scan", inside ? 100.0 * otherScan / inside : 0, "%");
-            labelled("holes_inside_swath", (double)holes, "cells");
-        } else {
-            std::printf("%s nearest reference: not written (/usr/bin/python3 with python3-pyresample)\n", label);
-        }
-    }
+    agreement(label, dir, scale);
     for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw"})
         std::remove((dir + "/" + n).c_str());
 
@@ -524,7 +572,7 @@ int main(int argc, char **argv) {
     NODISPLAY = 1;
     const std::string dir = bench::make_work_dir("GryvaneSwathBench");
     if (dir.empty()) return 1;
-    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 && !std::strcmp(argv[2], "bands")) : bench::run_each(argv[0], {"2", "4", "1"});
+    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 ? argv[2] : "") : bench::run_each(argv[0], {"2", "4", "1"});
     destroy_tmp_files(1, 0);
     gryvane::remove_run_tmp_dir();
     for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw", "peer.txt", "lat.vrt", "lon.vrt",
