@@ -43,26 +43,48 @@ void unit_vector(double lat, double lon, double v[3]) {
     v[2] = std::sin(phi);
 }
 
+// The plane tangent to the sphere at a position, seen from the centre (gnomonic): its
+// straight lines are great circles, so no pole or date-line rule is needed there.
+class GnomonicPlane {
+public:
+    GnomonicPlane() = default;
+    GnomonicPlane(double lat, double lon) {
+        unit_vector(lat, lon, p_);
+        const double lambda = lon * PI180;
+        const double phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
+        east_[0] = -std::sin(lambda), east_[1] = std::cos(lambda), east_[2] = 0;
+        north_[0] = -std::sin(phi) * std::cos(lambda);
+        north_[1] = -std::sin(phi) * std::sin(lambda);
+        north_[2] = std::cos(phi);
+    }
+    // (east, north) of a position in the plane; false a quarter turn away or more.
+    bool project(double lat, double lon, double out[2]) const {
+        double q[3];
+        unit_vector(lat, lon, q);
+        const double d = q[0] * p_[0] + q[1] * p_[1] + q[2] * p_[2];
+        if (d <= 0) return false;
+        out[0] = (q[0] * east_[0] + q[1] * east_[1] + q[2] * east_[2]) / d;
+        out[1] = (q[0] * north_[0] + q[1] * north_[1] + q[2] * north_[2]) / d;
+        return true;
+    }
+
+private:
+    double p_[3] = {}, east_[3] = {}, north_[3] = {};
+};
+
 // Whether (lon, lat) lies in the quadrilateral of corners (cx, cy), as quadrilateral_test
 // says. Near a pole or across the date line the test runs in the gnomonic plane of the
-// point, whose straight lines are great circles: no pole or date-line rule is needed.
+// point.
 int contains(double lon, double lat, const double cy[4], const double cx[4], double margin,
              double tolerance) {
     if (!far_from_plane(lat, cy, cx)) return gryvane::quadrilateral_test(lon, lat, cy, cx, margin, tolerance);
-    double p[3];
-    unit_vector(lat, lon, p);
-    const double lambda = lon * PI180, phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
-    const double east[3] = {-std::sin(lambda), std::cos(lambda), 0.0};
-    const double north[3] = {-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
+    const GnomonicPlane plane(lat, lon);
     double u[4], v[4];
     for (int k = 0; k < 4; k++) {
-        double q[3];
-        unit_vector(cy[k], cx[k], q);
-        const double d = q[0] * p[0] + q[1] * p[1] + q[2] * p[2];
+        double at[2];
         // A corner a quarter turn away or more: no pixel is that large.
-        if (d <= 0) return 0;
-        u[k] = (q[0] * east[0] + q[1] * east[1] + q[2] * east[2]) / d;
-        v[k] = (q[0] * north[0] + q[1] * north[1] + q[2] * north[2]) / d;
+        if (!plane.project(cy[k], cx[k], at)) return 0;
+        u[k] = at[0], v[k] = at[1];
     }
     return gryvane::quadrilateral_test(0.0, 0.0, v, u, margin * PI180, tolerance);
 }
@@ -201,15 +223,7 @@ class CentreDistance {
 public:
     CentreDistance(const SearchGrid &g, double lon, double lat) : g_(g), lon_(lon), lat_(lat) {
         gnomonic_ = std::fabs(lat) > kPlaneLatitude;
-        if (gnomonic_) {
-            unit_vector(lat, lon, p_);
-            const double lambda = lon * PI180;
-            const double phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
-            east_[0] = -std::sin(lambda), east_[1] = std::cos(lambda), east_[2] = 0;
-            north_[0] = -std::sin(phi) * std::cos(lambda);
-            north_[1] = -std::sin(phi) * std::sin(lambda);
-            north_[2] = std::cos(phi);
-        }
+        if (gnomonic_) plane_ = GnomonicPlane(lat, lon);
         scale_ = std::cos(lat * PI180);
     }
 
@@ -279,19 +293,13 @@ private:
             out[1] = la - lat_;
             return true;
         }
-        double q[3];
-        unit_vector(la, lo, q);
-        const double d = q[0] * p_[0] + q[1] * p_[1] + q[2] * p_[2];
-        if (d <= 0) return false;
-        out[0] = (q[0] * east_[0] + q[1] * east_[1] + q[2] * east_[2]) / d;
-        out[1] = (q[0] * north_[0] + q[1] * north_[1] + q[2] * north_[2]) / d;
-        return true;
+        return plane_.project(la, lo, out);
     }
 
     const SearchGrid &g_;
     double lon_, lat_, scale_;
     bool gnomonic_;
-    double p_[3] = {}, east_[3] = {}, north_[3] = {};
+    GnomonicPlane plane_;
 };
 
 // Where scans overlap, a position lies in pixels of two scans (and the last row of a
