@@ -163,10 +163,11 @@ template <> double Typed<double>::of(double v) { return v; }
 
 template <typename T>
 void mark_values(T *v, long width, long height, const float *fill, float background,
-                 bool test, unsigned char *flags) {
+                 bool test, unsigned char *flags, const uint8_t *rows) {
     const T f = fill ? Typed<T>::of(*fill) : T();
     const T g = Typed<T>::of(background);
-    for (long r = 0; r < height; r++)
+    for (long r = 0; r < height; r++) {
+        if (rows && !rows[r]) continue;
         for (long c = 0; c < width; c++) {
             const long i = r * width + c;
             if (fill && v[i] == f) {
@@ -175,6 +176,7 @@ void mark_values(T *v, long width, long height, const float *fill, float backgro
             }
             if (test && !keep_pixel((int)r, (int)c) && flags) flags[i] += 4;
         }
+    }
 }
 
 template <typename T>
@@ -203,8 +205,8 @@ bool by_type(int32_t type, void *values, A... args) {
 template <typename T>
 struct Mark {
     static void run(T *v, long w, long h, const float *fill, float g, bool test,
-                    unsigned char *flags) {
-        mark_values(v, w, h, fill, g, test, flags);
+                    unsigned char *flags, const uint8_t *rows) {
+        mark_values(v, w, h, fill, g, test, flags, rows);
     }
 };
 
@@ -225,6 +227,11 @@ bool fill_fits(int32_t type, double v) {
     }
     return v >= lo && v <= hi;
 }
+
+// The pixel-filter mask over the rows marked in `rows` (every row when null): rows that
+// were not read stay as they are.
+void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
+                const uint8_t *rows);
 
 bool handled_type(int32_t type) {
     switch (type) {
@@ -376,7 +383,8 @@ int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, i
     *buffer = values;
     *width = w, *height = h;
     *numberType = d.type, *bytesPerValue = bytes;
-    apply_pixel_filter_mask(*buffer, *numberType, *width, *height);
+    // Rows left unread are never sampled: touching them would cost more than the read.
+    mask_slice(*buffer, *numberType, *width, *height, wanted);
     return 1;
 }
 
@@ -531,6 +539,13 @@ void resize_raw_slice(int oneByte, const void *source, void **buffer, int32_t so
 }
 
 void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, int32_t height) {
+    mask_slice(values, numberType, width, height, nullptr);
+}
+
+namespace {
+
+void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
+                const uint8_t *rows) {
     PixelFilter &f = PIXELFILTER;
     std::free(f.pixel_flags);
     f.pixel_flags = nullptr;
@@ -551,8 +566,10 @@ void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, in
     if (!fill && !test) return;
     if (!handled_type(numberType)) return;
     by_type<Mark>(numberType, values, (long)width, (long)height, fill, f.background_value,
-                  test, f.pixel_flags);
+                  test, f.pixel_flags, rows);
 }
+
+}  // namespace
 
 void filter_simple_image(void *values, int32_t numberType, int32_t width, int32_t height,
                          double value) {

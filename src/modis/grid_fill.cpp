@@ -49,18 +49,24 @@ bool usable(const GridFrame &f) {
            f.height <= 65535;
 }
 
-// Grid cell under (lon, lat) in degrees into the map entry k; left empty off the grid.
-inline void look_up(const GridFrame &f, double lon, double lat, uint16_t *refi, uint16_t *refj,
-                    long k) {
+// Source position (fractional column and row) of (lon, lat) in degrees; false where the
+// transform has none.
+inline bool position(const GridFrame &f, double lon, double lat, double *col, double *row) {
     double x = 0, y = 0;
-    if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return;
+    if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return false;
     double c = (x - f.x0) / f.dx;
-    double r = (f.y0 - y) / f.dy;
     // A geographic grid may run past the date line, in longitudes beyond 180.
     if (f.degrees && !(c >= 0 && c < f.width + kEdge)) {
         const double turn = 360.0 / f.dx;
         c += c < 0 ? turn : -turn;
     }
+    *col = c, *row = (f.y0 - y) / f.dy;
+    return true;
+}
+
+// The grid cell at source position (c, r) into the map entry k; left empty off the grid.
+inline void store(const GridFrame &f, double c, double r, uint16_t *refi, uint16_t *refj,
+                  long k) {
     // The grid's east and south edges belong to its last cells; negated tests also turn
     // NaN away.
     if (!(c >= 0 && c < f.width + kEdge && r >= 0 && r < f.height + kEdge)) return;
@@ -70,11 +76,103 @@ inline void look_up(const GridFrame &f, double lon, double lat, uint16_t *refi, 
     refj[k] = (uint16_t)(long)c;
 }
 
+// Cells between two exactly placed ones: the transforms are smooth over a run, and four
+// exact evaluations in 32 cells cost far less than 32.
+constexpr long kRun = 32;
+// Largest interpolation error (in source cells) at a run's check points for the run to be
+// interpolated at all, and the slack added to twice that error for the rounding of both
+// positions and the east edge's tolerance.
+constexpr double kRunError = 0.05;
+constexpr double kSlack = 1e-5;
+
+inline bool near_integer(double v, double margin) { return std::fabs(v - std::round(v)) < margin; }
+
+// One row of n output cells, cell j standing for the point at(j, &lon, &lat) (degrees;
+// false off the map), into the map entries refi[j], refj[j]. The plain path places every
+// cell through the transforms. The fast path places the cells of a run by interpolating
+// the source position between the run's ends, after checking it against the exact one at
+// a quarter, half and three quarters of the run: a cell takes the interpolated cell only
+// when its position lies farther from every cell edge than twice the largest error seen,
+// so that its floor is the exact one's; any other cell, and every cell of a run that
+// fails the check (a seam, the edge of the map), is placed exactly.
+template <typename At>
+void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *refi,
+              uint16_t *refj) {
+    auto exact = [&](long j, double *c, double *r) {
+        double lon = 0, lat = 0;
+        return at(j, &lon, &lat) && position(f, lon, lat, c, r) && std::isfinite(*c) &&
+               std::isfinite(*r);
+    };
+    auto place = [&](long j) {
+        double c = 0, r = 0;
+        if (exact(j, &c, &r)) store(f, c, r, refi, refj, j);
+    };
+    if (!interpolate || n < 3) {
+        for (long j = 0; j < n; j++) place(j);
+        return;
+    }
+    double ca = 0, ra = 0;
+    bool okA = exact(0, &ca, &ra);
+    if (okA) store(f, ca, ra, refi, refj, 0);
+    for (long a = 0; a + 1 < n;) {
+        const long b = std::min(a + kRun, n - 1), span = b - a;
+        double cb = 0, rb = 0;
+        const bool okB = exact(b, &cb, &rb);
+        if (okB) store(f, cb, rb, refi, refj, b);
+        const long checks[3] = {a + span / 4, a + span / 2, a + 3 * span / 4};
+        double margin = -1;  // negative: the run is placed exactly
+        if (okA && okB && span >= 8) {
+            double worst = 0;
+            bool ok = true;
+            for (const long j : checks) {
+                double c = 0, r = 0;
+                if (!exact(j, &c, &r)) {
+                    ok = false;
+                    break;
+                }
+                store(f, c, r, refi, refj, j);
+                const double t = (double)(j - a) / span;
+                worst = std::max({worst, std::fabs(ca + t * (cb - ca) - c),
+                                  std::fabs(ra + t * (rb - ra) - r)});
+            }
+            if (ok && worst < kRunError) margin = 2 * worst + kSlack;
+        }
+        for (long j = a + 1; j < b; j++) {
+            if (margin < 0) {
+                place(j);
+                continue;
+            }
+            if (j == checks[0] || j == checks[1] || j == checks[2]) continue;
+            const double t = (double)(j - a) / span;
+            const double c = ca + t * (cb - ca), r = ra + t * (rb - ra);
+            if (near_integer(c, margin) || near_integer(r, margin)) place(j);
+            else store(f, c, r, refi, refj, j);
+        }
+        a = b, ca = cb, ra = rb, okA = okB;
+    }
+}
+
 // Whether the grid's forward transform may run on several threads at once: ours only
 // read the state their initialisers wrote.
 bool forward_reentrant(GridForward f) {
     return f == static_cast<GridForward>(tolinear) || f == ezlh_convert || f == Isin_fwdFR ||
            gryvane::gctp_grid_transform_reentrant(f);
+}
+
+// Whether source positions may be interpolated along output rows: in the fast path, for
+// grids whose forward transform is smooth apart from seams the run check sees (not the
+// integerized sinusoidal, whose rows step; not geographic grids, which wrap at the date
+// line and cost nothing to place), and for outputs whose inverse is continuous on a
+// convex domain (linear, the azimuthal maps and the polar stereographic).
+bool interpolated(const GridFrame &f, int outputCode) {
+    if (!gryvane::swath_fast() || f.degrees) return false;
+    const int grid = GEOMETRY.gridParams.code;
+    const bool smoothGrid = f.forward == ezlh_convert ||
+                            (gryvane::gctp_grid_transform_reentrant(f.forward) &&
+                             (grid == 6 || grid == 11 || grid == 19 || grid == 21 || grid == 22));
+    const bool smoothOutput = outputCode == 28 || outputCode == 6 || outputCode == 11 ||
+                              outputCode == 19 || outputCode == 22;
+    return smoothGrid && smoothOutput;
 }
 
 // Runs rows(first, last) over [0, n) on the workers when the transforms allow it.
@@ -113,11 +211,16 @@ int coarselinearprojectioninvers(int, int) {
     const IndexMapGrid &g = INDEXCOMP;
     uint16_t *refi = g.REFI, *refj = g.REFJ;
     const long W = g.width;
+    const bool fast = interpolated(f, 28);
     // Map cell (r, c) stands for the point lon min + c x lon cell, lat min + r x lat cell.
     over_rows(g.height, forward_reentrant(f.forward), [&](long first, long last) {
         for (long r = first; r < last; r++) {
             const double lat = g.latMin + r * g.latCell;
-            for (long c = 0; c < W; c++) look_up(f, g.lonMin + c * g.lonCell, lat, refi, refj, r * W + c);
+            auto at = [&](long c, double *lon, double *la) {
+                *lon = g.lonMin + c * g.lonCell, *la = lat;
+                return true;
+            };
+            fill_row(f, W, fast, at, refi + r * W, refj + r * W);
         }
     });
     return finish_maps(INDEXCOMP.columnsCut);
@@ -143,15 +246,17 @@ int coarsestdprojectioninvers(int, int) {
     uint16_t *refi = t.REFI, *refj = t.REFJ;
     const bool reentrant =
         forward_reentrant(f.forward) && gryvane::transform_reentrant(inverse);
+    const bool fast = interpolated(f, code);
     over_rows(H, reentrant, [&](long first, long last) {
         for (long r = first; r < last; r++) {
             const long row = bottomUp ? H - 1 - r : r;
             const double y = oy + r / t.yScale;
-            for (long c = 0; c < W; c++) {
-                double lon = 0, lat = 0;
-                if (inverse(ox + c / t.xScale, y, &lon, &lat) != 0) continue;
-                look_up(f, lon / PI180, lat / PI180, refi, refj, row * W + c);
-            }
+            auto at = [&](long c, double *lon, double *lat) {
+                if (inverse(ox + c / t.xScale, y, lon, lat) != 0) return false;
+                *lon /= PI180, *lat /= PI180;
+                return true;
+            };
+            fill_row(f, W, fast, at, refi + row * W, refj + row * W);
         }
     });
     return finish_maps(0);

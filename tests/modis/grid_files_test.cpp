@@ -3,6 +3,7 @@
 // on grids built in the test.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -411,6 +412,66 @@ TEST_F(GridFiles, ThinBandAtATileEdgeExports) {
     double lo = 0, hi = 0;
     ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Computed Min/Max=%lf,%lf", &lo, &hi), 2);
     EXPECT_EQ(hi, 239) << info.out;
+}
+
+// The fast fill interpolates source positions along output rows: its maps equal the plain
+// path's where cells fall on the grid's cell edges (linear rows along the equator), across
+// the grid's seam (a world sinusoidal grid onto a map centred on the date line), at the rim
+// of an azimuthal map, and on a polar grid onto a polar map.
+TEST_F(GridFiles, FastFillGivesThePlainPathsMaps) {
+    const char *world[4] = {"-20015109.354", "10007554.677", "20015109.354", "-10007554.677"};
+    const char *polar[4] = {"-9036842.7625", "9036842.7625", "9036842.7625", "-9036842.7625"};
+    const std::string file = write_grids(
+        "world.hdf", {grid("World", "SNSOID", 360, 180, world, "6371007.181", "col_w"),
+                      grid("Northern Hemisphere", "LAMAZ", 361, 361, polar,
+                           "6371228,0,0,0,0,90000000", "col_n")});
+    open_granule(file);
+    struct Case {
+        const char *what, *field;
+        int code;
+        double box[4];  // lon min, lon max, lat min, lat max
+        int width, height;
+        double lat0, lon0;
+    };
+    const Case cases[] = {
+        {"world onto linear, cells on edges", "col_w", 28, {-180, 180, -90, 90}, 1440, 721, 0, 0},
+        {"world onto lambert on the date line", "col_w", 11, {-180, 180, -90, 90}, 601, 557, 0, 180},
+        {"world onto lambert on the north pole", "col_w", 11, {-180, 180, 20, 90}, 500, 500, 90, 0},
+        {"polar grid onto polar lambert", "col_n", 11, {-180, 180, 30, 90}, 700, 700, 90, 0},
+        {"polar grid onto linear", "col_n", 28, {-180, 180, 40, 90}, 1000, 300, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint16_t> maps[2];
+        for (const bool fast : {true, false}) {
+            gryvane::set_swath_fast(fast);
+            select(file, c.field);
+            ReprojectionState &t = TOWOMOD;
+            std::copy(c.box, c.box + 4, t.requestedBox);
+            t.requestedWidth = c.width, t.requestedHeight = c.height;
+            t.squarePixel = 0;
+            paramsTO.code = c.code;
+            if (c.code == 28) {
+                ASSERT_EQ(coarselinearprojection(0, 0), 1);
+            } else {
+                paramsTO.centreLat = c.lat0, paramsTO.centreLon = c.lon0;
+                init_projection(paramsTO);
+                ASSERT_EQ(coarsestdprojection(0, 0), 1);
+            }
+            ASSERT_NE(t.REFI, nullptr);
+            const long n = (long)t.gridWidth * t.gridHeight;
+            maps[fast].assign(t.REFI, t.REFI + n);
+            maps[fast].insert(maps[fast].end(), t.REFJ, t.REFJ + n);
+        }
+        gryvane::set_swath_fast(true);
+        const long filled = std::count_if(maps[0].begin(), maps[0].end(),
+                                          [](uint16_t v) { return v != 65535; });
+        EXPECT_GT(filled, (long)maps[0].size() / 4);
+        ASSERT_EQ(maps[0].size(), maps[1].size());
+        long differ = 0;
+        for (size_t k = 0; k < maps[0].size(); k++) differ += maps[0][k] != maps[1][k];
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 // An export of part of a tile onto coarser cells reads only the rows its maps reach: the
