@@ -2,7 +2,8 @@
 // 2400 x 2400 sinusoidal tile of 463.3127 m cells, a 4501 x 4501 polar Lambert azimuthal
 // equal-area grid of EASE-Grid North) exported by the program's command file to GeoTIFF,
 // against gdalwarp -r near with every thread onto the grid that our GeoTIFF declares (its
-// pixels judged against gdalwarp on the exact transform).
+// pixels judged against gdalwarp on the exact transform). Each timing is the best of three
+// runs.
 // Run through bench/run grid.
 #include <fcntl.h>
 #include <spawn.h>
@@ -77,6 +78,20 @@ struct Case {
     int width, height;
 };
 
+// Runs of each timed command: the fastest counts, for both programs alike, so that a
+// busy machine spoils neither figure.
+constexpr int kRepeats = 3;
+
+Run best_of(int n, const std::vector<std::string> &args) {
+    Run best = spawn(args);
+    for (int k = 1; k < n && best.ok; k++) {
+        const Run r = spawn(args);
+        if (!r.ok) return r;
+        if (r.seconds < best.seconds) best = r;
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
@@ -127,7 +142,7 @@ int main() {
         FILE *f = std::fopen(commandFile.c_str(), "w");
         if (!f || std::fputs(command.c_str(), f) < 0 || std::fclose(f) != 0) return 1;
         std::remove(ours.c_str());
-        const Run us = spawn({program, commandFile});
+        const Run us = best_of(kRepeats, {program, commandFile});
         Image a;
         if (!us.ok || !read_image(ours, &a, true)) {
             std::fprintf(stderr, "grid_bench: %s: no image from the program\n", c.name);
@@ -155,7 +170,7 @@ int main() {
                                          te[2], te[3], "-ts", std::to_string(a.width),
                                          std::to_string(a.height), "-dstnodata", "0", sub, theirs};
         if (*c.sourceSrs) args.insert(args.begin() + 1, {"-s_srs", c.sourceSrs});
-        const Run peer = spawn(args);
+        const Run peer = best_of(kRepeats, args);
         Image b;
         if (!peer.ok || !read_image(theirs, &b, false) || b.width != a.width || b.height != a.height) {
             std::fprintf(stderr, "grid_bench: %s: gdalwarp failed\n", c.name);

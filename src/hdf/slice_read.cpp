@@ -20,6 +20,7 @@
 #include "hdf/sd_calls.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 namespace {
 
@@ -359,11 +360,16 @@ int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, i
     Slab s;
     whole_then_chosen(d, chosen, &s);
     one_index_elsewhere(d, l, &s);
-    void *values = hdf_memory::allocate_zeroed_buffer(whole);
+    // In huge pages where the system allows: first touches of small pages cost more than
+    // the read itself.
+    const size_t limit = HDF_MEMORY_LIMITS.buffer;
+    void *values = limit && whole > limit ? nullptr : gryvane::large_block(whole);
     bool ok = values != nullptr;
-    // One read per run of wanted rows, in file order.
+    const size_t rowBytes = (size_t)w * bytes;
+    // One read per run of wanted rows, in file order; the other rows are zero.
     for (int32_t r = 0; ok && r < h;) {
         if (!wanted[r]) {
+            std::memset((char *)values + (size_t)r * rowBytes, 0, rowBytes);
             r++;
             continue;
         }

@@ -85,7 +85,12 @@ constexpr long kRun = 32;
 constexpr double kRunError = 0.05;
 constexpr double kSlack = 1e-5;
 
-inline bool near_integer(double v, double margin) { return std::fabs(v - std::round(v)) < margin; }
+// Whether v lies within margin of a whole number (without a library call). Positions
+// below -1 or far beyond the grid are off it both ways and need no exact placement.
+inline bool near_integer(double v, double margin) {
+    if (!(v > -1 && v < 1e9)) return false;
+    return std::fabs(v - (double)(long)(v + 0.5)) < margin;
+}
 
 // One row of n output cells, cell j standing for the point at(j, &lon, &lat) (degrees;
 // false off the map), into the map entries refi[j], refj[j]. The plain path places every
