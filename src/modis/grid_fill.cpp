@@ -125,6 +125,7 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
         const bool okB = exact(b, &cb, &rb);
         if (okB) store(f, cb, rb, refi, refj, b);
         const long checks[3] = {a + span / 4, a + span / 2, a + 3 * span / 4};
+        const double dc = (cb - ca) / span, dr = (rb - ra) / span;
         double margin = -1;  // negative: the run is placed exactly
         if (okA && okB && span >= 8) {
             double worst = 0;
@@ -136,9 +137,8 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
                     break;
                 }
                 store(f, c, r, refi, refj, j);
-                const double t = (double)(j - a) / span;
-                worst = std::max({worst, std::fabs(ca + t * (cb - ca) - c),
-                                  std::fabs(ra + t * (rb - ra) - r)});
+                worst = std::max({worst, std::fabs(ca + (j - a) * dc - c),
+                                  std::fabs(ra + (j - a) * dr - r)});
             }
             if (ok && worst < kRunError) margin = 2 * worst + kSlack;
         }
@@ -148,8 +148,7 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
                 continue;
             }
             if (j == checks[0] || j == checks[1] || j == checks[2]) continue;
-            const double t = (double)(j - a) / span;
-            const double c = ca + t * (cb - ca), r = ra + t * (rb - ra);
+            const double c = ca + (j - a) * dc, r = ra + (j - a) * dr;
             if (near_integer(c, margin) || near_integer(r, margin)) place(j);
             else store(f, c, r, refi, refj, j);
         }
