@@ -267,6 +267,38 @@ TEST_F(SliceRead, RowRangesAreClampedAndAnEmptyRangeReadsNothing) {
     }
 }
 
+// Only the wanted rows are read and marked: fill values in them take the background with
+// flag 2, the other rows stay zero, even where zero is the fill value.
+TEST_F(SliceRead, ChosenRowsAreReadAndMarkedTheOthersStayZero) {
+    int32_t sd = open(slices());
+    const uint8_t wanted[8] = {0, 1, 1, 0, 0, 0, 1, 0};
+    for (const int fill : {4, 0}) {
+        SCOPED_TRACE(fill);
+        set_fill(fill);
+        PIXELFILTER.background_value = -1;
+        int32_t w = 0, h = 0, type = 0, bytes = 0;
+        void *buffer = nullptr;
+        ASSERT_EQ(get_sdsslicebynorows(sd, 4, nullptr, &w, &h, &type, &bytes, &buffer, wanted, 8), 1);
+        ASSERT_EQ(w, 3);
+        ASSERT_EQ(h, 8);
+        EXPECT_EQ(type, DFNT_INT32);
+        const std::vector<int32_t> v = values_of<int32_t>(buffer, 24);
+        for (int i = 0; i < 24; i++) {
+            const bool read = wanted[i / 3] != 0;
+            const int32_t expected = !read ? 0 : i == fill ? -1 : i;
+            EXPECT_EQ(v[i], expected) << i;
+            ASSERT_NE(PIXELFILTER.pixel_flags, nullptr);
+            EXPECT_EQ(PIXELFILTER.pixel_flags[i], read && i == fill ? 2 : 0) << i;
+        }
+        std::free(buffer);
+        // A wrong row count or a caller's buffer reads nothing.
+        void *given = std::malloc(4);
+        EXPECT_EQ(get_sdsslicebynorows(sd, 4, nullptr, &w, &h, &type, &bytes, &given, wanted, 7), 0);
+        EXPECT_EQ(get_sdsslicebynorows(sd, 4, nullptr, &w, &h, &type, &bytes, &given, wanted, 8), 0);
+        std::free(given);
+    }
+}
+
 TEST_F(SliceRead, SubsetReadsOneRowPerOutputRowInsideTheData) {
     std::string f = path("big.hdf");
     write_sds_file(f, {filled("Band", DFNT_INT16, {8, 10}, ramp<int16_t>(80, 1))});
