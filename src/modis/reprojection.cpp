@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "app/app.h"
 #include "app/numeric.h"
@@ -202,20 +204,41 @@ void gryvane::build_reading_plan() {
         return;
     }
     std::fill(t.plan_first, t.plan_first + rows, (uint16_t)65535);
-    if (get_IMAGEREFI(0, 0)) {
+    // First and last source column that a row of map entries names, per source row.
+    auto scan = [rows](const uint16_t *refi, const uint16_t *refj, long n, uint16_t *first,
+                       uint16_t *end) {
+        for (long c = 0; c < n; c++) {
+            uint16_t i = refi[c], j = refj[c];
+            if (i == 65535) continue;
+            if (i > 32767 || j > 32767) {
+                if (i) i = (uint16_t)(65536 - i);
+                if (j) j = (uint16_t)(65536 - j);
+            }
+            if (i >= rows) continue;
+            if (first[i] == 65535 || j < first[i]) first[i] = j;
+            end[i] = std::max(end[i], j);
+        }
+    };
+    const long W = std::max(t.gridWidth, 0);
+    if (gryvane::swath_fast() && t.fdREFI < 0 && t.REFI && t.REFJ && t.gridHeight > 64) {
+        // Maps in memory: bands of map rows on the workers, each into its own extremes,
+        // merged in any order (minima and maxima).
+        std::mutex merge;
+        gryvane::parallel_blocks(t.gridHeight, 64, [&](long from, long to) {
+            std::vector<uint16_t> first((size_t)rows, 65535), end((size_t)rows, 0);
+            for (long r = from; r < to; r++)
+                scan(t.REFI + r * W, t.REFJ + r * W, W, first.data(), end.data());
+            std::lock_guard<std::mutex> hold(merge);
+            for (int32_t i = 0; i < rows; i++) {
+                if (first[i] == 65535) continue;
+                if (t.plan_first[i] == 65535 || first[i] < t.plan_first[i]) t.plan_first[i] = first[i];
+                last[i] = std::max(last[i], end[i]);
+            }
+        });
+    } else if (get_IMAGEREFI(0, 0)) {
         for (int32_t r = 0; r < t.gridHeight; r++) {
             if (!get_IMAGEREFI(1, r)) break;
-            for (int32_t c = 0; c < t.gridWidth; c++) {
-                uint16_t i = t.curREFI[c], j = t.curREFJ[c];
-                if (i == 65535) continue;
-                if (i > 32767 || j > 32767) {
-                    if (i) i = (uint16_t)(65536 - i);
-                    if (j) j = (uint16_t)(65536 - j);
-                }
-                if (i >= rows) continue;
-                if (t.plan_first[i] == 65535 || j < t.plan_first[i]) t.plan_first[i] = j;
-                last[i] = std::max(last[i], j);
-            }
+            scan(t.curREFI, t.curREFJ, W, t.plan_first, last);
         }
     }
     int32_t offset = 0;

@@ -414,10 +414,11 @@ TEST_F(GridFiles, ThinBandAtATileEdgeExports) {
     EXPECT_EQ(hi, 239) << info.out;
 }
 
-// The fast fill interpolates source positions along output rows: its maps equal the plain
-// path's where cells fall on the grid's cell edges (linear rows along the equator), across
-// the grid's seam (a world sinusoidal grid onto a map centred on the date line), at the rim
-// of an azimuthal map, and on a polar grid onto a polar map.
+// The fast fill interpolates source positions along output rows: its maps (and the reading
+// plan drawn from them on the workers) equal the plain path's where cells fall on the grid's
+// cell edges (linear rows along the equator), across the grid's seam (a world sinusoidal grid
+// onto a map centred on the date line), at the rim of an azimuthal map, and on a polar grid
+// onto a polar map.
 TEST_F(GridFiles, FastFillGivesThePlainPathsMaps) {
     const char *world[4] = {"-20015109.354", "10007554.677", "20015109.354", "-10007554.677"};
     const char *polar[4] = {"-9036842.7625", "9036842.7625", "9036842.7625", "-9036842.7625"};
@@ -443,6 +444,7 @@ TEST_F(GridFiles, FastFillGivesThePlainPathsMaps) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint16_t> maps[2];
+        std::vector<long> plans[2];
         for (const bool fast : {true, false}) {
             gryvane::set_swath_fast(fast);
             select(file, c.field);
@@ -462,8 +464,13 @@ TEST_F(GridFiles, FastFillGivesThePlainPathsMaps) {
             const long n = (long)t.gridWidth * t.gridHeight;
             maps[fast].assign(t.REFI, t.REFI + n);
             maps[fast].insert(maps[fast].end(), t.REFJ, t.REFJ + n);
+            // The reading plan the maps give: first column and count of every source row.
+            ASSERT_NE(t.plan_first, nullptr);
+            for (long r = 0; r < t.dataHeight; r++)
+                plans[fast].push_back((long)t.plan_first[r] << 16 | (uint16_t)t.plan_count[r]);
         }
         gryvane::set_swath_fast(true);
+        EXPECT_TRUE(plans[0] == plans[1]);
         const long filled = std::count_if(maps[0].begin(), maps[0].end(),
                                           [](uint16_t v) { return v != 65535; });
         EXPECT_GT(filled, (long)maps[0].size() / 4);
