@@ -556,9 +556,12 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         std::snprintf(name, sizeof name, "%s%s%s", scale == 1 ? "" : label, scale == 1 ? "" : "_", what);
         figure(name, peer / our, "");
     };
-    ratio("ratio_vs_gdalwarp_near", near, ours[0]);
+    // Each peer races in its faster setting: on a busy machine its threads can cost more
+    // than they bring.
+    auto faster = [](double a, double b) { return a > 0 && b > 0 ? std::min(a, b) : std::max(a, b); };
+    ratio("ratio_vs_gdalwarp_near", faster(near, nearOne), ours[0]);
     ratio("ratio_vs_gdalwarp_bilinear", bil, ours[1]);
-    ratio("ratio_vs_pyresample_nearest", pyNear, ours[0]);
+    ratio("ratio_vs_pyresample_nearest", faster(pyNear, pyNearOne), ours[0]);
     ratio("ratio_vs_pyresample_ewa", pyEwa, ours[0]);
     ratio("ratio_vs_gdalwarp_near_one_thread", nearOne, oneThread);
     ratio("ratio_vs_pyresample_nearest_one_thread", pyNearOne, oneThread);
