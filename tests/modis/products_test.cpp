@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "granule_fixture.h"
+#include "app/app.h"
 #include "hdf/hdf.h"
 #include "modis/composites.h"
 #include "modis/l1b.h"
@@ -22,6 +23,8 @@
 #include "proj/proj.h"
 #include "support/modis_fixtures.h"
 #include "support/test_env.h"
+#include "support/workspace_home.h"
+#include "workspace/workspace.h"
 
 using namespace gryvane::products;
 
@@ -540,6 +543,45 @@ TEST_F(ProductBuilds, MosaicPlanesKeepTheFirstGranuleAndLogEachUpdate) {
     ASSERT_EQ(build_modis_RGB_Level1B_FILE(file.c_str(), fresh.c_str(), 0, 0, 0, 0, 0, ""), 1);
     EXPECT_EQ(file_text(fresh + ".G"), first[1]);
     MAINWINDOWTYPE = -1;
+}
+
+TEST_F(ProductBuilds, MosaicIntoWorkspacePlanesFillsTheGranulesPart) {
+    const std::string file = open_products();
+    linear_output(90, 75);
+    TOWOMOD.background = 17;
+    ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 1, -1), 1);
+    // A project outside the workspace home, which gets a link in the home's .Dravost.
+    const std::string project = path("w.prj");
+    gryvane_test::make_dirs(project + "/DATA_PLANES");
+    gryvane_test::make_dirs(path("home/.Dravost"));
+    std::snprintf(DRAVOSTHome, sizeof DRAVOSTHome, "%s", path("home").c_str());
+    PRO_filename = project;
+    MAINWINDOWTYPE = 3;
+    ASSERT_EQ(build_modis_RGB_Level1B_FILE(file.c_str(), "", 1, 4, 5, 6, 0, ""), 1);
+    MAINWINDOWTYPE = -1;
+    const std::vector<gryvane_test::StoredPlane> stored = gryvane_test::read_data_format(project);
+    ASSERT_EQ(stored.size(), 3u);
+    const int expected[3] = {74, 67, 105};
+    for (int c = 0; c < 3; c++) {
+        SCOPED_TRACE(c);
+        const gryvane_test::StoredPlane &s = stored[size_t(c)];
+        EXPECT_EQ(s.plane, 4 + c);
+        EXPECT_EQ(std::vector<int>({s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0}),
+                  std::vector<int>({5, 6, 90, 75}));
+        const std::vector<uint8_t> v = gryvane_test::read_plane_values<uint8_t>(project, 4 + c);
+        ASSERT_EQ(v.size(), size_t(90 * 75));
+        // The granule's 4 x 3 degrees of the 6 x 5 degree area hold its bytes, the rest the
+        // background.
+        size_t granule = 0, background = 0;
+        for (uint8_t b : v) granule += b == expected[c], background += b == 17;
+        EXPECT_EQ(granule + background, v.size());
+        EXPECT_NEAR(double(granule) / v.size(), 4.0 * 3 / (6 * 5), 0.03);
+    }
+    Zelmar_clear_mirror_memory();
+    Zel_cleardisplaybase();
+    Zelmar_init_mirror_memory();
+    PRO_filename.clear();
+    DRAVOSTHome[0] = '\0';
 }
 
 TEST_F(ProductBuilds, SwathMosaicOverwritesItsPlanesFromTheStart) {

@@ -154,22 +154,29 @@ namespace gryvane_test {
 
 namespace {
 
-HdfDataSet int16_grid(const std::string &name, int rows, int columns, int16_t value) {
+HdfDataSet int16_grid(const std::string &name, int rows, int columns,
+                      const std::function<int16_t(int, int)> &f, int16_t value) {
     HdfDataSet s = data_set(name, DFNT_INT16, {rows, columns});
-    s.values = bytes_of(std::vector<int16_t>((size_t)rows * columns, value));
+    std::vector<int16_t> v((size_t)rows * columns, value);
+    if (f)
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < columns; c++) v[(size_t)r * columns + c] = f(r, c);
+    s.values = bytes_of(v);
     return s;
 }
 
 }  // namespace
 
 LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranuleOptions &o) {
-    LatticeGranule g{dir + "/MOD021KM." + o.name + ".hdf", dir + "/MOD03." + o.name + ".hdf"};
+    LatticeGranule g{dir + "/MOD021KM." + o.name + ".hdf", dir + "/MOD03." + o.name + ".hdf",
+                     o.withHalfKm ? dir + "/MOD02HKM." + o.name + ".hdf" : ""};
     const std::vector<HdfAttribute> meta = {
         text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
     Level1BSetOptions levels;
     levels.dn = [&](const std::string &set, int band, int r, int c) -> uint16_t {
         if (set == "EV_1KM_Emissive")
             return band == 0 ? 512 : band == 8 ? 7168 : band == 10 ? 8192 : 7680;
+        if (set == "EV_500_RefSB") return o.halfKmDn[band];
         const bool bright = std::abs(r - o.brightRow) <= o.half && std::abs(c - o.brightColumn) <= o.half;
         return bright ? o.brightDn : o.dn;
     };
@@ -190,15 +197,23 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
         km.push_back(emissive_set(o.rows, o.columns, levels));
     }
     write_sds_file(g.oneKm, km, meta);
-    write_sds_file(g.geolocation,
-                   {float_grid("Latitude", o.rows, o.columns, latitude),
-                    float_grid("Longitude", o.rows, o.columns, longitude),
-                    int16_grid("Height", o.rows, o.columns, 0),
-                    int16_grid("SensorZenith", o.rows, o.columns, 0),
-                    int16_grid("SensorAzimuth", o.rows, o.columns, 0),
-                    int16_grid("SolarZenith", o.rows, o.columns, 3000),
-                    int16_grid("SolarAzimuth", o.rows, o.columns, 15000)},
-                   meta);
+    std::vector<HdfDataSet> geo = {float_grid("Latitude", o.rows, o.columns, latitude),
+                                   float_grid("Longitude", o.rows, o.columns, longitude),
+                                   int16_grid("Height", o.rows, o.columns, nullptr, 0)};
+    if (o.withAngleGrids)
+        for (HdfDataSet s : {int16_grid("SensorZenith", o.rows, o.columns, o.sensorZenith, 0),
+                             int16_grid("SensorAzimuth", o.rows, o.columns, o.sensorAzimuth, 0),
+                             int16_grid("SolarZenith", o.rows, o.columns, o.solarZenith, 3000),
+                             int16_grid("SolarAzimuth", o.rows, o.columns, o.solarAzimuth, 15000)})
+            geo.push_back(s);
+    write_sds_file(g.geolocation, geo, meta);
+    if (o.withHalfKm)
+        write_sds_file(g.halfKm,
+                       {reflective_set("EV_250_Aggr500_RefSB", "1,2", 2 * o.rows, 2 * o.columns, levels),
+                        reflective_set("EV_500_RefSB", "3,4,5,6,7", 2 * o.rows, 2 * o.columns, levels),
+                        float_grid("Latitude", o.rows, o.columns, latitude),
+                        float_grid("Longitude", o.rows, o.columns, longitude)},
+                       meta);
     return g;
 }
 

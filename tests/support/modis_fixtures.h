@@ -80,9 +80,18 @@ struct LatticeGranuleOptions {
     // EV_1KM_RefSB and EV_1KM_Emissive too: bands 20, 29, 31, 32 at radiances 0.5, 7, 8
     // and 7.5 (scale 2^-10) everywhere.
     bool withEmissive = false;
+    // A MOD02HKM companion of 2 rows x 2 columns per 1 km pixel: EV_250_Aggr500_RefSB
+    // like the 1 km bands, EV_500_RefSB holding `halfKmDn[band]` for bands 3 to 7.
+    bool withHalfKm = false;
+    uint16_t halfKmDn[5] = {1600, 10000, 3000, 6000, 4000};
+    // Angle grids of the companion in hundredths of a degree; empty: solar zenith 3000,
+    // solar azimuth 15000, sensor zenith and azimuth 0. Without them the companion holds
+    // only the positions and heights.
+    bool withAngleGrids = true;
+    std::function<int16_t(int, int)> solarZenith, sensorZenith, solarAzimuth, sensorAzimuth;
 };
 struct LatticeGranule {
-    std::string oneKm, geolocation;
+    std::string oneKm, geolocation, halfKm;
 };
 LatticeGranule write_lattice_granule(const std::string &dir,
                                      const LatticeGranuleOptions &options = {});
