@@ -356,9 +356,13 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
     }
     const bool polar = EXTRABANDS.polarMode != 0;
     int polarA = 0, polarB = 0;
+    // Without its extra bands a polar granule is neither normalised nor selected: its
+    // selector stays empty, so it adds nothing, and the update reports the failure.
+    bool polarBands = true;
     if (polar) {
-        create_polar_swir_files(fileName, &polarA, &polarB);
-        create_polar_ice_brdfKokZeg(base.c_str(), u.ry, u.cx);
+        polarBands = create_polar_swir_files(fileName, &polarA, &polarB) != 0;
+        if (polarBands) create_polar_ice_brdfKokZeg(base.c_str(), u.ry, u.cx);
+        else CLEAR_EXTRA_BAND_NAME();
     }
     const bool full = u.w == u.W && u.h == u.H;
     int clear = clearFile;
@@ -370,10 +374,11 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
             written = false;
             continue;
         }
-        if (polar && channel == 0)
-            create_polar_swir_index(base.c_str(), int(base.size()), u.W, u.H, u.bottomUp, polarA,
-                                    polarB, clear, bg, converted);
-        else if (full)
+        if (polar && channel == 0) {
+            if (polarBands)
+                create_polar_swir_index(base.c_str(), int(base.size()), u.W, u.H, u.bottomUp,
+                                        polarA, polarB, clear, bg, converted);
+        } else if (full)
             build_merge_map_addings(channel, converted, u.W, u.H);
         const std::vector<uint8_t> update = gryvane::crop_update(converted, u);
         if (target == 0) {
@@ -425,7 +430,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
         unlink((base + "_swir.P").c_str());
         destroy_tmp_files(0, 0);
     }
-    return written ? 1 : 0;
+    return written && polarBands ? 1 : 0;
 }
 
 int build_modis_RGB_RAW_Level1B_FILE(const char *fileName, const char *baseName, int clearFile,

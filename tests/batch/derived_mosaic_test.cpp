@@ -216,6 +216,35 @@ EJECTSW 0 EJECTSOL (\d+) EJECTBADP (\d+) EJECTETAV (\d+)
     EXPECT_EQ(planes(".", "", 3.44), normalised(5000, 150));
 }
 
+TEST_F(DerivedMosaic, PolarGranuleWithoutItsHalfKilometreCompanionAddsNothing) {
+    LatticeGranuleOptions o1 = polar_granule();
+    o1.withHalfKm = false;
+    write_lattice_granule(t_ + "/in", o1);
+    LatticeGranuleOptions o2 = polar_granule();
+    o2.name = "A2003001.1205.005";
+    o2.lon0 = 3.05f;
+    o2.solarZenith = [](int, int) { return int16_t(5000); };
+    write_lattice_granule(t_ + "/in", o2);
+    ChildResult r = run_file(head(t_ + "/in/MOD021KM*.hdf") +
+                             "SET_MISC_OPTIONS QuorpPOLAR250=YES\n"
+                             "CREATE_MODIS_RGB_MOSAIC FileName=polar ClearFile=YES\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    const std::string listed = t_ + "/in//MOD021KM.A2003001.1200.005.hdf";
+    const std::string said = "Error on open file_id data -1 ) " + listed +
+                             "\nGeometry files unknown!!\nUnable to write " + out("polar") +
+                             ": the granule could not be added to the mosaic\n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("IMPLEMENTED PIXELS"), r.out.rfind("IMPLEMENTED PIXELS")) << r.out;
+    // The first granule's own columns hold nothing; the second one is added.
+    for (const char *s : {".R", ".RVBP", "_swir.R", "_swir.RVBP", "_swir.N", "_swir.NVBP"}) {
+        const std::string plane = read_file(out(std::string("polar") + s));
+        ASSERT_EQ(plane.size(), size_t(kW * kH)) << s;
+        EXPECT_EQ(at(plane, 42.8, 3.02), 0) << s;
+    }
+    EXPECT_EQ(at(read_file(out("polar_swir.N")), 42.8, 3.34), 2);
+    EXPECT_FALSE(file_exists(out("polar_swir.P")));
+}
+
 namespace {
 
 // Byte of a value in a channel range: truncate((x - min) x 256 / (max - min)), capped.
