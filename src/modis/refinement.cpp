@@ -134,6 +134,33 @@ int near_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
     return 0;
 }
 
+// Rows of one scan of the search grid: ten geolocation rows, at the data's resolution; none
+// for a grid.
+long scan_rows() {
+    const int32_t ratio = BILINPIXEL.rowsPerGeoRow;
+    return ratio > 0 ? 10L * ratio : 0;
+}
+
+// The fill writes each pixel over its bounding box, later rows and columns over earlier
+// ones, so an entry that misses its neighbours mostly names a pixel a few rows past the
+// right one (more where scans overlap): the rows of one scan before it, with the columns
+// beside them, are tried before the wide search.
+int strip_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
+    if (!g.lat || !g.lon || g.rows < 2 || g.cols < 2) return 0;
+    const long r = clamp_cell(*row - g.offR, g.rows), c = clamp_cell(*col - g.offC, g.cols);
+    const long rows = scan_rows();
+    for (long d = 2; d <= rows && r - d >= 0; d++)
+        for (long dc : {0L, -1L, 1L}) {
+            const long rr = r - d, cc = c + dc;
+            if (cc < 0 || cc + 1 >= g.cols || g.masked(rr, cc)) continue;
+            if (g.cell(lon, lat, rr, cc, 0.01)) {
+                *row = (int)rr + g.offR, *col = (int)cc + g.offC;
+                return 1;
+            }
+        }
+    return 0;
+}
+
 int search_block(const SearchGrid &g, int *row, int *col, double lon, double lat, long bs,
                  long be, long cs, long ce) {
     int skipped = 0;
@@ -355,7 +382,7 @@ void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
     int r = row, c = col;
     int found = check_latbox(&r, &c, 0, lon, lat);
     if (found) counters[1]++;
-    else if ((found = check_latbox(&r, &c, 48, lon, lat))) counters[2]++;
+    else if ((found = strip_search(search_grid(), &r, &c, lon, lat) || check_latbox(&r, &c, 48, lon, lat))) counters[2]++;
     else counters[0]++;
     if (found) {
         const SearchGrid g = search_grid();
