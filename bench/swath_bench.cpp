@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hdf/mfhdf.h>
@@ -403,8 +404,13 @@ int accuracy_only(int scale, const std::string &dir, const char *label, const st
     char name[96];
     std::snprintf(name, sizeof name, "%s_laea_near_map_build", label);
     figure(name, b.seconds, "s");
-    std::snprintf(name, sizeof name, "%s_laea_near_refinement", label);
-    figure(name, b.stages.refinement, "s");
+    const std::pair<const char *, double> stages[] = {{"fill", b.stages.fill},
+                                                      {"staging_lookup", b.stages.lookup},
+                                                      {"refinement", b.stages.refinement}};
+    for (const auto &st : stages) {
+        std::snprintf(name, sizeof name, "%s_laea_near_%s", label, st.first);
+        figure(name, st.second, "s");
+    }
     if (!b.ok || !write_gdal_inputs(dir, band, scale)) return 1;
     std::vector<std::string> py = peer_command(dir, scale, peer_grid());
     py.push_back("reference");
