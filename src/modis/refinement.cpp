@@ -341,6 +341,11 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, 
     const bool nearUp = up >= 0 && r - up <= kBreakReach && isolated_break(g, up, c);
     if (!nearDown && !nearUp) return;
     const CentreDistance dist(g, lon, lat);
+    // Only a position inside the other scan's pixels (or the last row's, continued) can be
+    // nearer to one of them.
+    const bool intoDown = nearDown && (r == down || dist.past_upper_edge(down + 1, c));
+    const bool intoUp = nearUp && dist.before_lower_edge(up, c);
+    if (!intoDown && !intoUp) return;
     double best = dist(r, c);
     long bestR = r, bestC = c;
     auto offer = [&](long rr, long cc) {
@@ -364,13 +369,11 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, 
         // Beside a pixel of the other scan twice as far as the best one, none is nearer.
         if (d < 4 * best) offer(at, c - 1), offer(at, c + 1);
     };
-    // Only a position inside the other scan's pixels (or the last row's, continued) can be
-    // nearer to one of them.
-    if (nearDown && (r == down || dist.past_upper_edge(down + 1, c))) {
+    if (intoDown) {
         offer(down, c);  // the last row of this scan
         climb(down + 1, 1);
     }
-    if (nearUp && dist.before_lower_edge(up, c)) climb(up, -1);
+    if (intoUp) climb(up, -1);
     *row = bestR, *col = bestC;
 }
 
