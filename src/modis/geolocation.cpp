@@ -306,8 +306,11 @@ void build_1km_latlon_geometry(const char *fileName) {
     bool resized = true;
     if ((w != sw || h != sh) && w <= 999 && sw != 0 && sh != 0) {
         coarseresizelonlat(a.srcLat, a.srcLon, &a.workLat, &a.workLon, w, h, &W, &H);
-    } else if (w == sw && h == sh) {
-        W = sw + 1, H = sh + 1;
+    } else if ((w == sw && h == sh) || (sw > w && sh > h)) {
+        // The corner lattice of the geolocation's own pixels, also under finer data than a
+        // wide geolocation: their densification takes the shift off and puts it back at the
+        // finer step.
+        W = w + 1, H = h + 1;
         coarseresizelonlat(a.srcLat, a.srcLon, &a.workLat, &a.workLon, w, h, &W, &H);
     } else {
         a.workLat = a.srcLat, a.workLon = a.srcLon;

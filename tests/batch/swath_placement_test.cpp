@@ -103,6 +103,90 @@ protected:
     }
 };
 
+// 500 m and 250 m granules whose 1 km geolocation is wider than 999 columns (as every real
+// one): band 1 holds each pixel's column + 1, band 2 its row + 1, and each output pixel
+// must name the finer pixel nearest to its centre. Those centres follow the
+// densification's sampling of the 1 km centres: fine column x at 1 km column x / a, fine
+// row m at 1 km row (m + 0.5) / a - 0.5, a finer pixels per 1 km pixel.
+struct FineCase {
+    int a;  // finer pixels per 1 km pixel
+    const char *projection;
+};
+class FinePlacement : public SwathPlacement, public testing::WithParamInterface<FineCase> {};
+
+TEST_P(FinePlacement, PixelsOfAWideGranuleLandNearestToTheirCentres) {
+    const GreatCircleSwath model{40.0, 10.0, 0.0, 1.0, 1000, 20};
+    const int a = GetParam().a;
+    const std::string projection = GetParam().projection;
+    LatticeGranuleOptions o;
+    o.rows = model.rows, o.columns = model.columns;
+    o.withHalfKm = o.withQuarterKm = true, o.withAngleGrids = false;
+    o.position = [&](int r, int c, float *la, float *lo) {
+        double x, y;
+        model.at(r, c, &x, &y);
+        *la = float(x), *lo = float(y);
+    };
+    o.fineValue = [](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : r + 1); };
+    const std::string dir = test_root() + "/fine";
+    make_dirs(dir + "/out");
+    const LatticeGranule g = write_lattice_granule(dir, o);
+
+    const int W = a * model.columns, H = a * model.rows;
+    std::vector<float> lat((size_t)W * H), lon(lat.size());
+    for (int m = 0; m < H; m++)
+        for (int x = 0; x < W; x++) {
+            double la, lo;
+            model.at((m + 0.5) / a - 0.5, double(x) / a, &la, &lo);
+            lat[(size_t)m * W + x] = float(la), lon[(size_t)m * W + x] = float(lo);
+        }
+    write_file(dir + "/lat.raw", std::string((const char *)lat.data(), lat.size() * 4));
+    write_file(dir + "/lon.raw", std::string((const char *)lon.data(), lon.size() * 4));
+    // The middle of the swath only at 250 m, to stay small; square output pixels about as
+    // large as the data's.
+    Box b = box_of(lat, lon, false);
+    const double cut = (b.lonMax - b.lonMin) * (1 - 2.0 / a) / 2;
+    b.lonMin += cut, b.lonMax -= cut;
+    const int width = 1800,
+              height = int(width * (b.latMax - b.latMin) / (b.lonMax - b.lonMin) / std::cos(40 * M_PI / 180)) + 1;
+    char box[256];
+    std::snprintf(box, sizeof box,
+                  " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f",
+                  b.latMin, b.latMax, b.lonMin, b.lonMax);
+    std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_INPUT_HDF_FILE " +
+                      (a == 2 ? g.halfKm : g.quarterKm) + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" +
+                      projection + box + " WidthTo=" + std::to_string(width) +
+                      " HeightTo=" + std::to_string(height) + "\nSELECT_SDS SDSName=\"" +
+                      (a == 2 ? "EV_500_RefSB" : "EV_250_RefSB") + "\"\n";
+    for (const char *band : {"1", "2"})
+        cmd += std::string("EXPORT_MODIS_GEOTIFF_SDS FileName=band") + band + ".tif Index=" + band +
+               ",h,w IntScale=1 Scaling=NONE\n";
+    const ChildResult r = run_file(cmd);
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    ChildOptions ro;
+    ro.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw",
+               dir + "/lon.raw", std::to_string(W), std::to_string(H), dir + "/out/band1.tif",
+               dir + "/out/band2.tif", "1", "index"};
+    const ChildResult ref = run_child("/usr/bin/python3", ro);
+    Figures f;
+    double within = 0;
+    ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf",
+                          &f.inside, &f.nearest, &f.four, &f.empty, &f.ratio, &within),
+              6)
+        << ref.out << ref.err;
+    std::printf("%d per 1 km, %s: inside %d nearest %.4f within one pixel %.4f empty %.4f\n", a,
+                projection.c_str(), f.inside, f.nearest, within, f.empty);
+    EXPECT_GT(f.inside, 20000);
+    EXPECT_GE(f.nearest, 0.95);
+    EXPECT_GE(within, 0.99);
+    EXPECT_LE(f.empty, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, FinePlacement,
+                         testing::Values(FineCase{2, "LINEAR"}, FineCase{2, "LAMBERT"}, FineCase{4, "LINEAR"}),
+                         [](const testing::TestParamInfo<FineCase> &i) {
+                             return std::string(i.param.a == 2 ? "HalfKm" : "QuarterKm") + i.param.projection;
+                         });
+
 class SwathPlacementOf : public SwathPlacement, public testing::WithParamInterface<Swath> {};
 
 TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {

@@ -169,26 +169,36 @@ HdfDataSet int16_grid(const std::string &name, int rows, int columns,
 
 LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranuleOptions &o) {
     LatticeGranule g{dir + "/MOD021KM." + o.name + ".hdf", dir + "/MOD03." + o.name + ".hdf",
-                     o.withHalfKm ? dir + "/MOD02HKM." + o.name + ".hdf" : ""};
+                     o.withHalfKm ? dir + "/MOD02HKM." + o.name + ".hdf" : "",
+                     o.withQuarterKm ? dir + "/MOD02QKM." + o.name + ".hdf" : ""};
     const std::vector<HdfAttribute> meta = {
         text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
     Level1BSetOptions levels;
     levels.dn = [&](const std::string &set, int band, int r, int c) -> uint16_t {
         if (set == "EV_1KM_Emissive")
             return band == 0 ? 512 : band == 8 ? 7168 : band == 10 ? 8192 : 7680;
+        if (o.fineValue && (set == "EV_500_RefSB" || set == "EV_250_RefSB")) return o.fineValue(band, r, c);
         if (set == "EV_500_RefSB") return o.halfKmDn[band];
         const bool bright = std::abs(r - o.brightRow) <= o.half && std::abs(c - o.brightColumn) <= o.half;
         return bright ? o.brightDn : o.dn;
     };
-    auto latitude = [&](int r, int) { return o.lat0 - o.step * r; };
-    auto longitude = [&](int, int c) { return o.lon0 + o.step * c; };
+    auto latitude = [&](int r, int c) {
+        float la = o.lat0 - o.step * r, lo = 0;
+        if (o.position) o.position(r, c, &la, &lo);
+        return la;
+    };
+    auto longitude = [&](int r, int c) {
+        float la = 0, lo = o.lon0 + o.step * c;
+        if (o.position) o.position(r, c, &la, &lo);
+        return lo;
+    };
     // The granule's own geolocation every fifth pixel from the third, as in real files.
     const int rows5 = o.rows / 5, columns5 = o.columns / 5;
     std::vector<HdfDataSet> km = {
         reflective_set("EV_250_Aggr1km_RefSB", "1,2", o.rows, o.columns, levels),
         reflective_set("EV_500_Aggr1km_RefSB", "3,4,5,6,7", o.rows, o.columns, levels),
-        float_grid("Latitude", rows5, columns5, [&](int r, int c) { return latitude(5 * r + 2, c); }),
-        float_grid("Longitude", rows5, columns5, [&](int r, int c) { return longitude(r, 5 * c + 2); }),
+        float_grid("Latitude", rows5, columns5, [&](int r, int c) { return latitude(5 * r + 2, 5 * c + 2); }),
+        float_grid("Longitude", rows5, columns5, [&](int r, int c) { return longitude(5 * r + 2, 5 * c + 2); }),
     };
     if (o.withEmissive) {
         km.push_back(reflective_set("EV_1KM_RefSB",
@@ -213,6 +223,9 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
                         reflective_set("EV_500_RefSB", "3,4,5,6,7", 2 * o.rows, 2 * o.columns, levels),
                         float_grid("Latitude", o.rows, o.columns, latitude),
                         float_grid("Longitude", o.rows, o.columns, longitude)},
+                       meta);
+    if (o.withQuarterKm)
+        write_sds_file(g.quarterKm, {reflective_set("EV_250_RefSB", "1,2", 4 * o.rows, 4 * o.columns, levels)},
                        meta);
     return g;
 }

@@ -84,6 +84,13 @@ struct LatticeGranuleOptions {
     // like the 1 km bands, EV_500_RefSB holding `halfKmDn[band]` for bands 3 to 7.
     bool withHalfKm = false;
     uint16_t halfKmDn[5] = {1600, 10000, 3000, 6000, 4000};
+    // A MOD02QKM companion of 4 rows x 4 columns per 1 km pixel: EV_250_RefSB (bands 1, 2).
+    bool withQuarterKm = false;
+    // When set: band b of EV_500_RefSB and of EV_250_RefSB holds fineValue(b, row, column)
+    // instead, and the centre of 1 km pixel (r, c) lies at position(r, c) instead of on the
+    // lattice.
+    std::function<uint16_t(int, int, int)> fineValue;
+    std::function<void(int, int, float *, float *)> position;
     // Angle grids of the companion in hundredths of a degree; empty: solar zenith 3000,
     // solar azimuth 15000, sensor zenith and azimuth 0. Without them the companion holds
     // only the positions and heights.
@@ -91,7 +98,7 @@ struct LatticeGranuleOptions {
     std::function<int16_t(int, int)> solarZenith, sensorZenith, solarAzimuth, sensorAzimuth;
 };
 struct LatticeGranule {
-    std::string oneKm, geolocation, halfKm;
+    std::string oneKm, geolocation, halfKm, quarterKm;
 };
 LatticeGranule write_lattice_granule(const std::string &dir,
                                      const LatticeGranuleOptions &options = {});

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Judges a reprojected swath against the nearest source pixel.
 
-Usage: nearest_reference.py LAT.raw LON.raw WIDTH HEIGHT LAT.tif LON.tif SCALE
+Usage: nearest_reference.py LAT.raw LON.raw WIDTH HEIGHT LAT.tif LON.tif SCALE [index]
 
 LAT.raw and LON.raw hold the source pixel centres (float32, row by row, -999 missing);
 LAT.tif and LON.tif are the source's own Latitude and Longitude exported as integers
@@ -10,7 +10,12 @@ GeoTIFF's own georeferencing through GDAL/PROJ, and its nearest source pixels ar
 by great-circle distance. Prints one line of figures over the pixels inside the swath
 (their nearest source pixel and its eight neighbours are valid, and the centre lies
 within the local pixel spacing of it):
-inside=N nearest=F four=F empty=F ratio=F
+inside=N nearest=F four=F empty=F ratio=F within=F
+
+With "index", the two images hold instead the column + 1 and the row + 1 of the source
+pixel each output pixel took (0 where empty), and a pixel holds a source only when both
+indices are exactly its own. `within` is the share whose source lies at most one row and
+one column from the nearest.
 """
 import sys
 
@@ -34,6 +39,7 @@ def values(ds):
 
 def main():
     lat_raw, lon_raw, width, height, lat_tif, lon_tif, scale = sys.argv[1:8]
+    by_index = sys.argv[8:9] == ["index"]
     w, h, scale = int(width), int(height), float(scale)
     lat = np.fromfile(lat_raw, "<f4").reshape(h, w).astype(np.float64)
     lon = np.fromfile(lon_raw, "<f4").reshape(h, w).astype(np.float64)
@@ -80,9 +86,14 @@ def main():
     inside = interior.ravel()[near] & (dist[:, 0] <= step.ravel()[near])
 
     tol = 1.5 / scale
-    slat, slon = lat.ravel()[source], lon.ravel()[source]
-    same = (np.abs(slat - vlat[:, None] / scale) <= tol) & \
-           (np.abs(np.remainder(slon - vlon[:, None] / scale + 180, 360) - 180) <= tol)
+    if by_index:
+        same = (source % w == vlat[:, None] / scale - 1) & (source // w == vlon[:, None] / scale - 1)
+        taken_r, taken_c = vlon / scale - 1, vlat / scale - 1
+    else:
+        slat, slon = lat.ravel()[source], lon.ravel()[source]
+        same = (np.abs(slat - vlat[:, None] / scale) <= tol) & \
+               (np.abs(np.remainder(slon - vlon[:, None] / scale + 180, 360) - 180) <= tol)
+        taken_r = taken_c = None
     # Sources as near as the nearest count as the nearest.
     tie = dist <= dist[:, :1] * (1 + 1e-9) + 1e-12
     nearest = (same & tie).any(axis=1)
@@ -91,13 +102,18 @@ def main():
     # Distance of the chosen source, where it is one of the four, over the nearest one.
     chosen = np.where(same.any(axis=1), np.argmax(same, axis=1), 0)
     ratio = dist[np.arange(len(chosen)), chosen] / np.maximum(dist[:, 0], 1e-15)
+    if taken_r is None:
+        within = four
+    else:
+        within = filled & (np.abs(taken_r - near // w) <= 1) & (np.abs(taken_c - near % w) <= 1)
     n = int(inside.sum())
     if n == 0:
-        print("inside=0 nearest=0 four=0 empty=1 ratio=0")
+        print("inside=0 nearest=0 four=0 empty=1 ratio=0 within=0")
         return
-    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f" % (
+    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f within=%.4f" % (
         n, (inside & nearest).sum() / n, (inside & four).sum() / n,
-        (inside & ~filled).sum() / n, np.median(ratio[inside & four])))
+        (inside & ~filled).sum() / n, np.median(ratio[inside & four]) if (inside & four).any() else 0,
+        (inside & within).sum() / n))
 
 
 main()
