@@ -137,12 +137,7 @@ void Ftrdec_export_MODIS_SDS_HDF_image(char *rest) {
             std::printf("\\ \n%smin=%.2f max=%.2f", kIndent, Get_Word("Zin="), Get_Word("Zax="));
     }
     ReprojectionState &t = TOWOMOD;
-    if (u.latMin == u.latMax) {
-        u.lonMin = t.workBox[0], u.lonMax = t.workBox[1];
-        u.latMin = t.workBox[2], u.latMax = t.workBox[3];
-    }
-    t.requestedBox[0] = u.lonMin, t.requestedBox[1] = u.lonMax;
-    t.requestedBox[2] = u.latMin, t.requestedBox[3] = u.latMax;
+    gryvane::request_user_box();
     t.requestedWidth = u.width;
     t.requestedHeight = u.height;
     HDF_filewritejpegsingleHDFdoit(0, localtext);

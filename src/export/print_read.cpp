@@ -126,16 +126,7 @@ int HDF_read_and_print_imaRGB() {
     PrintJob &c = Cell_to_prt;
     const int pw = c.width, ph = c.height;
     UserGeometry &u = USERGEOMETRY;
-    if (u.latMin == u.latMax) {
-        u.lonMin = TOWOMOD.workBox[0];
-        u.lonMax = TOWOMOD.workBox[1];
-        u.latMin = TOWOMOD.workBox[2];
-        u.latMax = TOWOMOD.workBox[3];
-    }
-    TOWOMOD.requestedBox[0] = u.lonMin;
-    TOWOMOD.requestedBox[1] = u.lonMax;
-    TOWOMOD.requestedBox[2] = u.latMin;
-    TOWOMOD.requestedBox[3] = u.latMax;
+    gryvane::request_user_box();
     TOWOMOD.requestedWidth = u.width = pw;
     TOWOMOD.requestedHeight = u.height = ph;
     unsigned char *planes[3] = {nullptr, nullptr, nullptr};

@@ -47,14 +47,8 @@ void build_derived(const DerivedWindow &w) {
     gryvane::modis_busy_menu(1);
     GET_TIME(0);
     ReprojectionState &t = TOWOMOD;
-    UserGeometry &u = USERGEOMETRY;
     // The output box is the user's; an empty one takes the data box and keeps it.
-    if (u.latMin == u.latMax) {
-        u.lonMin = t.workBox[0], u.lonMax = t.workBox[1];
-        u.latMin = t.workBox[2], u.latMax = t.workBox[3];
-    }
-    t.requestedBox[0] = u.lonMin, t.requestedBox[1] = u.lonMax;
-    t.requestedBox[2] = u.latMin, t.requestedBox[3] = u.latMax;
+    gryvane::request_user_box();
     compute_propor_at_pole(0);
     t.requestedWidth = BIGPREV.width, t.requestedHeight = BIGPREV.height;
     t.background = 0;

@@ -253,6 +253,10 @@ const char *default_data_set(int productType);
 // Data sets beyond the 16-bit index maps (32768 rows or columns or more) are refused with
 // a message; true when w x h fits.
 bool fits_index_maps(int32_t w, int32_t h);
+// An empty user box (latitudes equal) takes the data box of TOWOMOD and keeps it.
+void user_box_or_data_box();
+// The same, then the user box becomes the requested box of TOWOMOD.
+void request_user_box();
 }  // namespace gryvane
 // Sizes of TOWOMOD for an output of width x height (0: free); 0 without a data set.
 int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,

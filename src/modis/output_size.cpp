@@ -52,6 +52,20 @@ const char *gryvane::default_data_set(int type) {
     }
 }
 
+void gryvane::user_box_or_data_box() {
+    UserGeometry &u = USERGEOMETRY;
+    if (u.latMin != u.latMax) return;
+    const double *b = TOWOMOD.workBox;
+    u.lonMin = b[0], u.lonMax = b[1], u.latMin = b[2], u.latMax = b[3];
+}
+
+void gryvane::request_user_box() {
+    user_box_or_data_box();
+    const UserGeometry &u = USERGEOMETRY;
+    double *r = TOWOMOD.requestedBox;
+    r[0] = u.lonMin, r[1] = u.lonMax, r[2] = u.latMin, r[3] = u.latMax;
+}
+
 bool gryvane::fits_index_maps(int32_t w, int32_t h) {
     if (w <= 32767 && h <= 32767) return true;
     hdf_message("Data set too large: at most 32767 rows and columns!!");

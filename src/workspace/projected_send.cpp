@@ -42,14 +42,6 @@ Rect projected_target() {
     return r;
 }
 
-// With no user box, the box of the data.
-void user_box_from_data() {
-    UserGeometry &u = USERGEOMETRY;
-    if (u.latMin != u.latMax) return;
-    const double *b = TOWOMOD.workBox;
-    u.lonMin = b[0], u.lonMax = b[1], u.latMin = b[2], u.latMax = b[3];
-}
-
 std::string content_line() {
     const int k = HDFFILE.current;
     return k >= 0 && k < CONTENT_SLOTS && HDFFILE.line[k] ? HDFFILE.line[k] : "";
@@ -80,7 +72,7 @@ SliceInfo projected_slice_start(Rect *target) {
     Zelmar_helpexit();
     *target = projected_target();
     paramsTO.centreLat = paramsTO.centreLon = 8421;
-    user_box_from_data();
+    gryvane::user_box_or_data_box();
     if (Send.width > 1 && Send.height > 1) {
         USERGEOMETRY.width = Send.width;
         USERGEOMETRY.height = Send.height;
@@ -243,11 +235,9 @@ void HDF_sendRGBprojection() {
     if (URGBWIND != 0 && !check_SDS_integrity()) return;
     if (MAINWINDOWTYPE == -1) MAINWINDOWTYPE = 0;
     const Rect target = projected_target();
-    user_box_from_data();
+    gryvane::request_user_box();
     ReprojectionState &t = TOWOMOD;
     const UserGeometry &u = USERGEOMETRY;
-    t.requestedBox[0] = u.lonMin, t.requestedBox[1] = u.lonMax;
-    t.requestedBox[2] = u.latMin, t.requestedBox[3] = u.latMax;
     t.squarePixel = 0;
     t.xScale = t.yScale = 0;
     if (target.width >= 2 && target.height >= 2) {

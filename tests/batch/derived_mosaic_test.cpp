@@ -96,8 +96,8 @@ TEST_F(DerivedMosaic, PolarModeKeepsTheSwirIndexAndNormalisesTheSnow) {
     o2.solarZenith = [](int, int) { return int16_t(5000); };
     o2.sensorZenith = o2.sensorAzimuth = [](int, int) { return int16_t(0); };
     write_lattice_granule(t_ + "/in", o2);
-    // The SPEC mode stores the counts as read, so that the normalised value is the count
-    // (1600) times the snow model's ratio.
+    // With RGBMode=SPEC the counts are stored as read, so that the normalised value is the
+    // count (1600) times the snow model's ratio.
     ChildResult r = run_file(head(t_ + "/in/MOD021KM*.hdf") +
                              "SET_MISC_OPTIONS QuorpPOLAR250=YES\n"
                              "CREATE_MODIS_RGB_MOSAIC FileName=polar ClearFile=YES RGBMode=SPEC\n");
@@ -302,8 +302,8 @@ TEST_F(DerivedMosaic, DerivedCompositesGoIntoHdfMosaics) {
 }
 
 TEST_F(DerivedMosaic, UncorrectedCompositeWarnsOnceInARun) {
-    // Two granules whose companions hold no angle grids (read in SPEC mode, which needs no
-    // correction terms).
+    // Two granules whose companions hold no angle grids (read with RGBMode=SPEC, which needs
+    // no correction terms).
     LatticeGranuleOptions o;
     o.rows = 40, o.columns = 40;
     o.brightRow = -10;
