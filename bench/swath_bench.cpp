@@ -421,7 +421,8 @@ int accuracy_only(int scale, const std::string &dir, const char *label, const st
     return 0;
 }
 
-// `bandsOnly` (a profiling run): the fast map builds and many further bands, nothing else.
+// `bandsOnly` (a profiling run): the fast map builds and many further bands, nothing else;
+// `build` and `build-linear`: the fast nearest map build alone (see below).
 int run(int scale, const std::string &dir, const std::string &mode) {
     const bool bandsOnly = mode == "bands";
     const char *label = scale == 1 ? "1km" : scale == 2 ? "500m" : "250m";
@@ -444,6 +445,32 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         figure(name, now() - t0, "s");
     }
     if (mode == "accuracy") return accuracy_only(scale, dir, label, band);
+    if (mode == "build" || mode == "build-linear") {
+        // A profiling run: the fast nearest map build five times; with GRYVANE_BENCH_MAPS
+        // set, the last maps are written there (to compare two versions of the engine).
+        const bool linear = mode == "build-linear";
+        const char *proj = linear ? "linear" : "laea";
+        BILINPIXEL.bilinear = 0;
+        gryvane::set_swath_fast(true);
+        for (int k = 0; k < 5; k++) {
+            const Build b = build_maps(linear ? 28 : 11, scale);
+            if (!b.ok) return 1;
+            const std::pair<const char *, double> stages[] = {{"map_build", b.seconds},
+                                                              {"fill", b.stages.fill},
+                                                              {"staging_lookup", b.stages.lookup},
+                                                              {"refinement", b.stages.refinement}};
+            for (const auto &st : stages) {
+                std::snprintf(name, sizeof name, "%s_%s_near_%s", label, proj, st.first);
+                figure(name, st.second, "s");
+            }
+        }
+        const char *dump = std::getenv("GRYVANE_BENCH_MAPS");
+        if (dump) {
+            const std::vector<uint16_t> maps = maps_copy();
+            if (!write_file(dump, maps.data(), maps.size() * 2)) return 1;
+        }
+        return 0;
+    }
     double ours[2] = {0, 0};
     int rc = 0;
     for (int code : {28, 11}) {
