@@ -398,8 +398,49 @@ void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
     }
 }
 
-// triadjust over the whole maps on worker threads; false (nothing done) when the output
-// transform may not run on threads.
+// The refinement of the map rows [first, last) at their output positions: the lookup's
+// kept inverses when they are at hand, else the rows' inverses as the lookup takes them.
+// An entry whose position has no inverse stays as it is.
+void refine_rows(long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
+                 const gryvane::InverseCache *kept, int32_t counters[3], long *fromCache) {
+    const int code = paramsTO.code;
+    const bool projected = code != 28 && code != 30;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (projected && !kept && !inverse) return;
+    std::vector<double> lonRow, latRow;
+    std::vector<uint8_t> statusRow;
+    if (projected && !kept) lonRow.resize(mapW), latRow.resize(mapW), statusRow.resize(mapW);
+    for (long j = first; j < last; j++) {
+        const double *rawLon = nullptr, *rawLat = nullptr;
+        const uint8_t *status = nullptr;
+        if (projected && kept) {
+            rawLon = kept->lon + j * mapW, rawLat = kept->lat + j * mapW, status = kept->status + j * mapW;
+        } else if (projected) {
+            double x0, y;
+            gryvane::map_cell_position(j, 0, &x0, &y);
+            gryvane::row_inverses(inverse, x0, TOWOMOD.xScale, y, mapW, lonRow.data(), latRow.data(),
+                                  statusRow.data());
+            rawLon = lonRow.data(), rawLat = latRow.data(), status = statusRow.data();
+        }
+        for (long k = 0; k < mapW; k++) {
+            const long i = j * mapW + k;
+            if (refi[i] == 65535) continue;
+            double lon, lat;
+            if (projected) {
+                if (kept) ++*fromCache;
+                if (status[k]) continue;
+                lon = rawLon[k] / PI180, lat = rawLat[k] / PI180;
+            } else {
+                gryvane::map_cell_position(j, k, &lon, &lat);
+            }
+            if (code != 30) gryvane::continue_position(&lon, &lat);
+            refine_entry(refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+        }
+    }
+}
+
+// The refinement over the whole maps on worker threads; false (nothing done) when the
+// output transform may not run on threads.
 bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
     if (!is_250m(ATMCOR.productType) && !b.latitudes) return true;
@@ -417,28 +458,7 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
         int32_t counters[3] = {0, 0, 0};
         long fromCache = 0;
-        for (long j = first; j < last; j++)
-            for (long k = 0; k < mapW; k++) {
-                const long i = j * mapW + k;
-                if (refi[i] == 65535) continue;
-                double x, y;
-                gryvane::map_cell_position(j, k, &x, &y);
-                double lon = x, lat = y;
-                if (code == 28) {
-                    gryvane::continue_position(&lon, &lat);
-                } else if (code != 30) {
-                    if (kept) {
-                        fromCache++;
-                        if (kept->status[i]) continue;
-                        lon = kept->lon[i], lat = kept->lat[i];
-                    } else if (inverse(x, y, &lon, &lat) != 0) {
-                        continue;
-                    }
-                    lon /= PI180, lat /= PI180;
-                    gryvane::continue_position(&lon, &lat);
-                }
-                refine_entry(refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
-            }
+        refine_rows(first, last, mapW, refi, refj, kept, counters, &fromCache);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
         taken += fromCache;
     });
@@ -581,14 +601,9 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
-        for (long j = 0; j < mapH; j++)
-            for (long k = 0; k < mapW; k++) {
-                const long i = j * mapW + k;
-                if (refi[i] == 65535) continue;
-                double x, y;
-                gryvane::map_cell_position(j, k, &x, &y);
-                triadjust(refj[i], refi[i], x, y, &refj[i], &refi[i]);
-            }
+        long unused = 0;
+        if (is_250m(ATMCOR.productType) || b.latitudes)
+            refine_rows(0, mapH, mapW, refi, refj, nullptr, b.refineCounters, &unused);
     }
     std::free(b.jumpMask);
     b.jumpMask = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "app/numeric.h"
@@ -62,13 +63,6 @@ bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true)
     return false;
 }
 
-int plain_inverse(double x, double y, double *lon, double *lat) {
-    if (!TOINVPROJECT) return 1;
-    const int status = TOINVPROJECT(x, y, lon, lat);
-    if (status == 0) *lon /= PI180, *lat /= PI180;
-    return status;
-}
-
 long staging_index(const IndexMapGrid &s, double lon, double lat) {
     const long sr = float_to_int<long>((lat - s.latMin) / s.latCell);
     const long sc = float_to_int<long>((lon - s.lonMin) / s.lonCell);
@@ -76,72 +70,68 @@ long staging_index(const IndexMapGrid &s, double lon, double lat) {
     return sr * s.width + sc;
 }
 
-// Staging cell of the output pixel (r, c) from the origin, or -1.
-long staging_cell(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
-                  double ox, double oy, long r, long c) {
-    const ReprojectionState &t = TOWOMOD;
-    double lon = 0, lat = 0;
-    if (inverse(ox + c / t.xScale, oy + r / t.yScale, &lon, &lat) != 0) return -1;
-    return staging_index(s, lon, lat);
-}
-
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);
 
-// Degrees from a raw inverse result, as TOINVPROJECTNEW or plain_inverse give them.
+// Degrees from a raw inverse result, with the date-line rule of TOINVPROJECTNEW when shifted.
 int finish_inverse(bool shifted, double x, int status, double *lon, double *lat) {
     if (shifted) return shifted_inverse_finish(x, status, lon, lat);
     if (status == 0) *lon /= PI180, *lat /= PI180;
     return status;
 }
 
-// The lookup on worker threads, for transforms that allow it.
-void staging_lookup_parallel(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox,
-                             double oy) {
-    ReprojectionState &t = TOWOMOD;
-    const long W = t.gridWidth, H = t.gridHeight;
-    const ProjectionTransform inverse = TOINVPROJECT;
-    gryvane::InverseCache *keep =
-        gryvane::begin_inverse_cache(W, H, ox, oy, t.xScale, t.yScale, inverse);
-    gryvane::parallel_blocks(H, 8, [&](long first, long last) {
-        for (long r = first; r < last; r++) {
-            const long row = bottomUp ? H - 1 - r : r;
-            for (long c = 0; c < W; c++) {
-                double lon = 0, lat = 0;
-                const double x = ox + c / t.xScale;
-                const int status = inverse(x, oy + r / t.yScale, &lon, &lat);
-                if (keep) {
-                    const long k = r * W + c;
-                    keep->lon[k] = lon, keep->lat[k] = lat, keep->status[k] = status != 0;
-                }
-                if (finish_inverse(shifted, x, status, &lon, &lat) != 0) continue;
-                const long i = staging_index(s, lon, lat);
-                if (i < 0) continue;
-                t.REFI[row * W + c] = s.REFI[i];
-                t.REFJ[row * W + c] = s.REFJ[i];
-            }
-        }
+// Raw inverses of the output rows [first, last) from the origin, a row at a time into the
+// row buffers, handed to each(r, c, x, lon, lat, status).
+// With `keep`, the rows go straight into the kept inverses.
+template <typename Each>
+void for_each_inverse(long first, long last, double ox, double oy, gryvane::InverseCache *keep,
+                      Each each) {
+    const ReprojectionState &t = TOWOMOD;
+    const long W = t.gridWidth;
+    if (W < 1 || !TOINVPROJECT) return;
+    std::vector<double> lonRow(keep ? 0 : (size_t)W), latRow(keep ? 0 : (size_t)W);
+    std::vector<uint8_t> statusRow(keep ? 0 : (size_t)W);
+    for (long r = first; r < last; r++) {
+        double *lon = keep ? keep->lon + r * W : lonRow.data();
+        double *lat = keep ? keep->lat + r * W : latRow.data();
+        uint8_t *status = keep ? keep->status + r * W : statusRow.data();
+        gryvane::row_inverses(TOINVPROJECT, ox, t.xScale, oy + r / t.yScale, W, lon, lat, status);
+        for (long c = 0; c < W; c++) each(r, c, ox + c / t.xScale, lon[c], lat[c], status[c]);
+    }
+}
+
+// Staging cell of every output pixel from the origin, handed to each(r, c, cell or -1);
+// `shifted` takes the date-line rule of TOINVPROJECTNEW. With `keep`, the raw inverses are
+// kept for the refinement.
+template <typename Each>
+void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
+                           long last, gryvane::InverseCache *keep, Each each) {
+    for_each_inverse(first, last, ox, oy, keep, [&](long r, long c, double x, double lon, double lat, uint8_t status) {
+        if (finish_inverse(shifted, x, status, &lon, &lat) != 0) each(r, c, -1L);
+        else each(r, c, staging_index(s, lon, lat));
     });
 }
 
-void staging_lookup(const IndexMapGrid &s, int (*inverse)(double, double, double *, double *),
-                    bool bottomUp, double ox, double oy) {
+// The lookup of every output pixel in the staging grid, on worker threads when the
+// transforms allow it; `shifted` as above.
+void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox, double oy) {
     ReprojectionState &t = TOWOMOD;
-    const bool shifted = inverse == TOINVPROJECTNEW && GEOMETRY.lonShifted;
+    const long W = t.gridWidth, H = t.gridHeight;
+    auto rows = [&](long first, long last, gryvane::InverseCache *keep) {
+        for_each_staging_cell(s, shifted, ox, oy, first, last, keep, [&](long r, long c, long i) {
+            if (i < 0) return;
+            const long row = bottomUp ? H - 1 - r : r;
+            t.REFI[row * W + c] = s.REFI[i];
+            t.REFJ[row * W + c] = s.REFJ[i];
+        });
+    };
     if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
-        (!shifted || gryvane::transform_reentrant(TOPROJECT)) &&
-        (inverse == TOINVPROJECTNEW || inverse == plain_inverse)) {
-        staging_lookup_parallel(s, shifted, bottomUp, ox, oy);
+        (!shifted || gryvane::transform_reentrant(TOPROJECT))) {
+        gryvane::InverseCache *keep =
+            gryvane::begin_inverse_cache(W, H, ox, oy, t.xScale, t.yScale, TOINVPROJECT);
+        gryvane::parallel_blocks(H, 8, [&](long first, long last) { rows(first, last, keep); });
         return;
     }
-    for (long r = 0; r < t.gridHeight; r++) {
-        const long row = bottomUp ? t.gridHeight - 1 - r : r;
-        for (long c = 0; c < t.gridWidth; c++) {
-            const long i = staging_cell(s, inverse, ox, oy, r, c);
-            if (i < 0) continue;
-            t.REFI[row * t.gridWidth + c] = s.REFI[i];
-            t.REFJ[row * t.gridWidth + c] = s.REFJ[i];
-        }
-    }
+    rows(0, H, nullptr);
 }
 
 void window_box(double *box, double xMin, double yMin, double xMax, double yMax, double xs,
@@ -167,18 +157,16 @@ void fill_output(const IndexMapGrid &s) {
         window_box(a.window, x0, y0, x1, y1, t.xScale, t.yScale);
     }
     if (!crop || stored) {
-        staging_lookup(s, TOINVPROJECTNEW, false, e[6], e[4]);
+        staging_lookup(s, GEOMETRY.lonShifted != 0, false, e[6], e[4]);
         return;
     }
     long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
-    for (long r = 0; r < t.gridHeight; r++)
-        for (long c = 0; c < t.gridWidth; c++) {
-            const long i = staging_cell(s, plain_inverse, e[6], e[4], r, c);
-            if (i < 0 || s.REFI[i] == 65535) continue;
-            count++;
-            minR = std::min(minR, r), maxR = std::max(maxR, r);
-            minC = std::min(minC, c), maxC = std::max(maxC, c);
-        }
+    for_each_staging_cell(s, false, e[6], e[4], 0, t.gridHeight, nullptr, [&](long r, long c, long i) {
+        if (i < 0 || s.REFI[i] == 65535) return;
+        count++;
+        minR = std::min(minR, r), maxR = std::max(maxR, r);
+        minC = std::min(minC, c), maxC = std::max(maxC, c);
+    });
     // A found box without extent in either direction would give no scale.
     if (count < 2 || minR == maxR || minC == maxC) return;
     const double oy = e[0], ox = e[2];
@@ -188,7 +176,7 @@ void fill_output(const IndexMapGrid &s) {
     t.yScale = t.imageHeight / (e[1] - e[0]);
     window_box(a.window, e[2], e[0], e[3], e[1], t.xScale, t.yScale);
     std::copy(a.window, a.window + 6, a.found);
-    staging_lookup(s, plain_inverse, false, e[2], e[0]);
+    staging_lookup(s, false, false, e[2], e[0]);
 }
 
 }  // namespace
@@ -432,7 +420,7 @@ int coarsestdprojectiondirect(int, int) {
         return 0;
     }
     t0 = gryvane::swath_clock();
-    if (code == 27) staging_lookup(s, plain_inverse, true, t.extents[6], t.extents[4]);
+    if (code == 27) staging_lookup(s, false, true, t.extents[6], t.extents[4]);
     else fill_output(s);
     std::free(s.REFI);
     std::free(s.REFJ);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -124,6 +125,55 @@ void *large_block(size_t bytes) {
     // Fewer page faults on first touch, which cost much more than the work here.
     madvise(p, rounded, MADV_HUGEPAGE);
     return p;
+}
+
+namespace {
+
+constexpr long kInverseRun = 16;
+constexpr double kInverseTolerance = 1e-8;
+
+// The quadratic through (0, a), (1/2, m), (1, b) at t.
+double through_three(double a, double m, double b, double t) {
+    return a + t * ((4 * m - 3 * a - b) + t * (2 * a + 2 * b - 4 * m));
+}
+
+}  // namespace
+
+void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
+                  double *lon, double *lat, uint8_t *status) {
+    auto exact = [&](long c) {
+        lon[c] = lat[c] = 0;
+        status[c] = inverse(ox + c / xs, y, &lon[c], &lat[c]) != 0;
+    };
+    for (long c0 = 0; c0 < n; c0 += kInverseRun) {
+        const long c1 = std::min(c0 + kInverseRun, n - 1), len = c1 - c0;
+        if (c0 == 0) exact(0);
+        if (len < 1) break;
+        exact(c1);
+        if (len < 8) {
+            for (long c = c0 + 1; c < c1; c++) exact(c);
+            continue;
+        }
+        const long mid = c0 + len / 2, q1 = c0 + len / 4, q3 = c0 + 3 * len / 4;
+        exact(mid), exact(q1), exact(q3);
+        bool smooth = !status[c0] && !status[c1] && !status[mid] && !status[q1] && !status[q3];
+        // The quadratic runs through the middle node only when it lies half-way.
+        smooth = smooth && 2 * (mid - c0) == len;
+        auto at = [&](const double *v, long c) {
+            return through_three(v[c0], v[mid], v[c1], (double)(c - c0) / len);
+        };
+        for (long q : {q1, q3})
+            smooth = smooth && std::fabs(at(lon, q) - lon[q]) <= kInverseTolerance &&
+                     std::fabs(at(lat, q) - lat[q]) <= kInverseTolerance;
+        for (long c = c0 + 1; c < c1; c++) {
+            if (c == mid || c == q1 || c == q3) continue;
+            if (!smooth) {
+                exact(c);
+                continue;
+            }
+            lon[c] = at(lon, c), lat[c] = at(lat, c), status[c] = 0;
+        }
+    }
 }
 
 void release_inverse_cache() {

@@ -74,6 +74,15 @@ void *large_block(size_t bytes);
 // True when the installed output transform may run on several threads at once.
 bool transform_reentrant(ProjectionTransform f);
 
+// Raw inverse results (radians; status 0 where the inverse gave one) of the cells
+// c = 0 .. n-1 of an output row at x = ox + c / xs and y. The inverse runs exactly at every
+// 16th cell and half-way between; the cells between take the quadratic through those three
+// when the inverse at the quarters agrees with it within 1e-8 rad (under 7 cm on the earth),
+// else every cell of the run is exact. Every path of the engine takes its positions from
+// here, so that threads change no map.
+void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
+                  double *lon, double *lat, uint8_t *status);
+
 // Raw inverse (radians, status) of every output pixel at x = ox + c / xs, y = oy + r / ys,
 // kept by the staging lookup for the refinement, which asks the same positions.
 struct InverseCache {
