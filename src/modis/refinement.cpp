@@ -398,36 +398,29 @@ void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
     }
 }
 
-// The refinement of the map rows [first, last) at their output positions: the lookup's
-// kept inverses when they are at hand, else the rows' inverses as the lookup takes them.
-// An entry whose position has no inverse stays as it is.
+// The refinement of the map rows [first, last) at their output positions, whose inverses
+// the lookup's rows take too. An entry whose position has no inverse stays as it is.
 void refine_rows(long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
-                 const gryvane::InverseCache *kept, int32_t counters[3], long *fromCache) {
+                 int32_t counters[3]) {
     const int code = paramsTO.code;
     const bool projected = code != 28 && code != 30;
     const ProjectionTransform inverse = TOINVPROJECT;
-    if (projected && !kept && !inverse) return;
-    std::vector<double> lonRow, latRow;
-    std::vector<uint8_t> statusRow;
-    if (projected && !kept) lonRow.resize(mapW), latRow.resize(mapW), statusRow.resize(mapW);
+    if (projected && !inverse) return;
+    std::vector<double> rawLon, rawLat;
+    std::vector<uint8_t> status;
+    if (projected) rawLon.resize(mapW), rawLat.resize(mapW), status.resize(mapW);
     for (long j = first; j < last; j++) {
-        const double *rawLon = nullptr, *rawLat = nullptr;
-        const uint8_t *status = nullptr;
-        if (projected && kept) {
-            rawLon = kept->lon + j * mapW, rawLat = kept->lat + j * mapW, status = kept->status + j * mapW;
-        } else if (projected) {
+        if (projected) {
             double x0, y;
             gryvane::map_cell_position(j, 0, &x0, &y);
-            gryvane::row_inverses(inverse, x0, TOWOMOD.xScale, y, mapW, lonRow.data(), latRow.data(),
-                                  statusRow.data());
-            rawLon = lonRow.data(), rawLat = latRow.data(), status = statusRow.data();
+            gryvane::row_inverses(inverse, x0, TOWOMOD.xScale, y, mapW, rawLon.data(), rawLat.data(),
+                                  status.data());
         }
         for (long k = 0; k < mapW; k++) {
             const long i = j * mapW + k;
             if (refi[i] == 65535) continue;
             double lon, lat;
             if (projected) {
-                if (kept) ++*fromCache;
                 if (status[k]) continue;
                 lon = rawLon[k] / PI180, lat = rawLat[k] / PI180;
             } else {
@@ -445,25 +438,14 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
     if (!is_250m(ATMCOR.productType) && !b.latitudes) return true;
     const int code = paramsTO.code;
-    const ProjectionTransform inverse = TOINVPROJECT;
-    if (code != 28 && code != 30 && !gryvane::transform_reentrant(inverse)) return false;
+    if (code != 28 && code != 30 && !gryvane::transform_reentrant(TOINVPROJECT)) return false;
     std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
-    const ReprojectionState &t = TOWOMOD;
-    // The staging lookup asked the inverse at these very positions.
-    const gryvane::InverseCache *kept =
-        code == 28 || code == 30 ? nullptr
-                                 : gryvane::cached_inverse(mapW, mapH, t.extents[6], t.extents[4],
-                                                           t.xScale, t.yScale, inverse);
-    std::atomic<long> taken{0};
     gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
         int32_t counters[3] = {0, 0, 0};
-        long fromCache = 0;
-        refine_rows(first, last, mapW, refi, refj, kept, counters, &fromCache);
+        refine_rows(first, last, mapW, refi, refj, counters);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
-        taken += fromCache;
     });
     for (int n = 0; n < 3; n++) b.refineCounters[n] += totals[n];
-    gryvane::swath_times.cachedInverses += taken;
     return true;
 }
 
@@ -540,10 +522,6 @@ void clear_BILINPIXEL() {
 int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7) ? 1 : 0; }
 
 int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
-    // The lookup's inverses serve this refinement only, whichever way it ends.
-    struct ReleaseInverses {
-        ~ReleaseInverses() { gryvane::release_inverse_cache(); }
-    } releaseInverses;
     BilinearPixelState &b = BILINPIXEL;
     b.active = 0;
     gryvane::release_bilinear_corners();
@@ -601,9 +579,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
-        long unused = 0;
-        if (is_250m(ATMCOR.productType) || b.latitudes)
-            refine_rows(0, mapH, mapW, refi, refj, nullptr, b.refineCounters, &unused);
+        if (is_250m(ATMCOR.productType) || b.latitudes) refine_rows(0, mapH, mapW, refi, refj, b.refineCounters);
     }
     std::free(b.jumpMask);
     b.jumpMask = nullptr;

@@ -81,31 +81,26 @@ int finish_inverse(bool shifted, double x, int status, double *lon, double *lat)
 
 // Raw inverses of the output rows [first, last) from the origin, a row at a time into the
 // row buffers, handed to each(r, c, x, lon, lat, status).
-// With `keep`, the rows go straight into the kept inverses.
 template <typename Each>
-void for_each_inverse(long first, long last, double ox, double oy, gryvane::InverseCache *keep,
-                      Each each) {
+void for_each_inverse(long first, long last, double ox, double oy, Each each) {
     const ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth;
     if (W < 1 || !TOINVPROJECT) return;
-    std::vector<double> lonRow(keep ? 0 : (size_t)W), latRow(keep ? 0 : (size_t)W);
-    std::vector<uint8_t> statusRow(keep ? 0 : (size_t)W);
+    std::vector<double> lon((size_t)W), lat((size_t)W);
+    std::vector<uint8_t> status((size_t)W);
     for (long r = first; r < last; r++) {
-        double *lon = keep ? keep->lon + r * W : lonRow.data();
-        double *lat = keep ? keep->lat + r * W : latRow.data();
-        uint8_t *status = keep ? keep->status + r * W : statusRow.data();
-        gryvane::row_inverses(TOINVPROJECT, ox, t.xScale, oy + r / t.yScale, W, lon, lat, status);
+        gryvane::row_inverses(TOINVPROJECT, ox, t.xScale, oy + r / t.yScale, W, lon.data(),
+                              lat.data(), status.data());
         for (long c = 0; c < W; c++) each(r, c, ox + c / t.xScale, lon[c], lat[c], status[c]);
     }
 }
 
 // Staging cell of every output pixel from the origin, handed to each(r, c, cell or -1);
-// `shifted` takes the date-line rule of TOINVPROJECTNEW. With `keep`, the raw inverses are
-// kept for the refinement.
+// `shifted` takes the date-line rule of TOINVPROJECTNEW.
 template <typename Each>
 void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
-                           long last, gryvane::InverseCache *keep, Each each) {
-    for_each_inverse(first, last, ox, oy, keep, [&](long r, long c, double x, double lon, double lat, uint8_t status) {
+                           long last, Each each) {
+    for_each_inverse(first, last, ox, oy, [&](long r, long c, double x, double lon, double lat, uint8_t status) {
         if (finish_inverse(shifted, x, status, &lon, &lat) != 0) each(r, c, -1L);
         else each(r, c, staging_index(s, lon, lat));
     });
@@ -116,8 +111,8 @@ void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, doubl
 void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox, double oy) {
     ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth, H = t.gridHeight;
-    auto rows = [&](long first, long last, gryvane::InverseCache *keep) {
-        for_each_staging_cell(s, shifted, ox, oy, first, last, keep, [&](long r, long c, long i) {
+    auto rows = [&](long first, long last) {
+        for_each_staging_cell(s, shifted, ox, oy, first, last, [&](long r, long c, long i) {
             if (i < 0) return;
             const long row = bottomUp ? H - 1 - r : r;
             t.REFI[row * W + c] = s.REFI[i];
@@ -126,12 +121,10 @@ void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double o
     };
     if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
         (!shifted || gryvane::transform_reentrant(TOPROJECT))) {
-        gryvane::InverseCache *keep =
-            gryvane::begin_inverse_cache(W, H, ox, oy, t.xScale, t.yScale, TOINVPROJECT);
-        gryvane::parallel_blocks(H, 8, [&](long first, long last) { rows(first, last, keep); });
+        gryvane::parallel_blocks(H, 8, rows);
         return;
     }
-    rows(0, H, nullptr);
+    rows(0, H);
 }
 
 void window_box(double *box, double xMin, double yMin, double xMax, double yMax, double xs,
@@ -161,7 +154,7 @@ void fill_output(const IndexMapGrid &s) {
         return;
     }
     long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
-    for_each_staging_cell(s, false, e[6], e[4], 0, t.gridHeight, nullptr, [&](long r, long c, long i) {
+    for_each_staging_cell(s, false, e[6], e[4], 0, t.gridHeight, [&](long r, long c, long i) {
         if (i < 0 || s.REFI[i] == 65535) return;
         count++;
         minR = std::min(minR, r), maxR = std::max(maxR, r);
@@ -414,7 +407,6 @@ int coarsestdprojectiondirect(int, int) {
         std::free(s.REFJ);
         if (g.fileOwn) clear_FOV();
     };
-    gryvane::release_inverse_cache();
     if (!ok || !allocate_output_maps()) {
         release();
         return 0;

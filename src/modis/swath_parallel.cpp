@@ -16,8 +16,6 @@ namespace gryvane {
 
 namespace {
 bool fast = true;
-InverseCache kept;
-void *keptBlock = nullptr;
 }  // namespace
 
 SwathStageTimes swath_times;
@@ -174,38 +172,6 @@ void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, l
             lon[c] = at(lon, c), lat[c] = at(lat, c), status[c] = 0;
         }
     }
-}
-
-void release_inverse_cache() {
-    std::free(keptBlock);
-    keptBlock = nullptr;
-    kept = InverseCache{};
-}
-
-InverseCache *begin_inverse_cache(long width, long height, double ox, double oy, double xs,
-                                  double ys, ProjectionTransform inverse) {
-    release_inverse_cache();
-    if (width < 1 || height < 1 || !inverse) return nullptr;
-    const size_t n = (size_t)width * (size_t)height;
-    keptBlock = large_block(n * (2 * sizeof(double) + 1));
-    if (!keptBlock) return nullptr;
-    kept.width = width, kept.height = height;
-    kept.ox = ox, kept.oy = oy, kept.xs = xs, kept.ys = ys;
-    kept.inverse = inverse;
-    kept.generation = projection_generation();
-    kept.lon = (double *)keptBlock, kept.lat = kept.lon + n;
-    kept.status = (uint8_t *)(kept.lat + n);
-    return &kept;
-}
-
-const InverseCache *cached_inverse(long width, long height, double ox, double oy, double xs,
-                                   double ys, ProjectionTransform inverse) {
-    const InverseCache &k = kept;
-    if (!keptBlock || k.width != width || k.height != height || k.ox != ox || k.oy != oy ||
-        k.xs != xs || k.ys != ys || k.inverse != inverse ||
-        k.generation != projection_generation())
-        return nullptr;
-    return &kept;
 }
 
 // ---- Map build: allocation, scans and the fill ----

@@ -24,7 +24,6 @@ struct SwathStageTimes {
     double lookup = 0;      // staging lookup, auto-crop passes included
     double refinement = 0;  // accuracy refinement with the bilinear preparation
     double storage = 0;     // display cache, map storage and reading plan
-    long cachedInverses = 0;  // refinement positions taken from the lookup's inverses
     bool bandedFill = false;  // the fill ran in bands of grid rows on worker threads
 };
 extern SwathStageTimes swath_times;
@@ -82,24 +81,6 @@ bool transform_reentrant(ProjectionTransform f);
 // here, so that threads change no map.
 void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
                   double *lon, double *lat, uint8_t *status);
-
-// Raw inverse (radians, status) of every output pixel at x = ox + c / xs, y = oy + r / ys,
-// kept by the staging lookup for the refinement, which asks the same positions.
-struct InverseCache {
-    long width = 0, height = 0;
-    double ox = 0, oy = 0, xs = 0, ys = 0;
-    ProjectionTransform inverse = nullptr;
-    unsigned long generation = 0;
-    double *lon = nullptr, *lat = nullptr;
-    uint8_t *status = nullptr;
-};
-// A fresh cache for a width x height lookup, or null when there is no memory for it.
-InverseCache *begin_inverse_cache(long width, long height, double ox, double oy, double xs,
-                                  double ys, ProjectionTransform inverse);
-// The kept cache when it holds exactly these positions of this transform, else null.
-const InverseCache *cached_inverse(long width, long height, double ox, double oy, double xs,
-                                   double ys, ProjectionTransform inverse);
-void release_inverse_cache();
 
 // Projected geolocation corners of the bilinear members, computed once per build for the
 // cells that the refined maps (mapW x mapH) name.

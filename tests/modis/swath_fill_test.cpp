@@ -873,10 +873,6 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
                                   : coarsestdprojection(0, ATMCOR.productType);
         EXPECT_EQ(ok, 1);
         if (!ok || !TOWOMOD.REFI) return out;
-        // The refinement took the staging lookup's inverses instead of asking again.
-        if (fast && code != 28 && !halfKm) {
-            EXPECT_GT(gryvane::swath_times.cachedInverses, 0);
-        }
         // Long in-memory swaths are filled in bands of grid rows.
         EXPECT_EQ(gryvane::swath_times.bandedFill, fast && (swath == kLong || swath == kPolar));
         const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
