@@ -453,8 +453,11 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         BILINPIXEL.bilinear = 0;
         gryvane::set_swath_fast(true);
         for (int k = 0; k < 5; k++) {
+            std::fill(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, 0);
             const Build b = build_maps(linear ? 28 : 11, scale);
             if (!b.ok) return 1;
+            const int32_t *n = BILINPIXEL.refineCounters;
+            std::printf("%s_%s_near_entries_not_found_near_wide: %d %d %d\n", label, proj, n[0], n[1], n[2]);
             const std::pair<const char *, double> stages[] = {{"map_build", b.seconds},
                                                               {"fill", b.stages.fill},
                                                               {"staging_lookup", b.stages.lookup},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,7 @@ struct Scan {
     const uint8_t *marks;
     bool banded = false;  // writes only grid rows [rowLo, rowHi)
     int rowLo = 0, rowHi = 0;
+    double at = 0;  // where in its grid cell the refinement asks: 0 LINEAR, 0.5 staging
 };
 
 void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q1, int q2,
@@ -62,7 +64,10 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     if (exact)
         for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
     const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
-    if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
+    if (x < limit && whole && !exact)
+        gryvane::fill_pixel_rows(row, col, r1, r2, q1, q2, la, lo, s.at, s.banded ? s.rowLo : INT_MIN,
+                                 s.banded ? s.rowHi : INT_MAX);
+    else if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
     else if (FOV.fixedFactor == 0 && (latMax > 89 || latMax < -89))
         fill_area(s, true, row, col, r1, r2, q1, q2, exact, rows, cols);
 }
@@ -120,6 +125,35 @@ bool read_row(int fd, float *row, long width, long index) {
     return gryvane::pread_fully(fd, row, bytes, (off_t)index * (off_t)bytes);
 }
 
+// Geolocation rows of a walk: in memory, or in the densified files (read on demand, the
+// longitudes brought back as the serial walk brings them).
+struct RowSource {
+    const float *lat = nullptr, *lon = nullptr;
+    int fdLat = -1, fdLon = -1;
+    long width = 0;
+
+    // Rows r and r + 1 of both (the second `width` after the first) at *t and *u; the file
+    // rows go to the buffers. False when a file read fails.
+    bool pair(long r, std::vector<float> &latBuf, std::vector<float> &lonBuf, const float **t,
+              const float **u) const {
+        if (lat) {
+            *t = lat + r * width, *u = lon + r * width;
+            return true;
+        }
+        latBuf.resize((size_t)(2 * width)), lonBuf.resize((size_t)(2 * width));
+        for (long k = 0; k < 2; k++)
+            if (!read_row(fdLat, latBuf.data() + k * width, width, r + k) ||
+                !read_row(fdLon, lonBuf.data() + k * width, width, r + k))
+                return false;
+        COMPUTE_GEOMETRY_ADJUST(lonBuf.data(), (int32_t)(2 * width));
+        *t = latBuf.data(), *u = lonBuf.data();
+        return true;
+    }
+};
+
+bool walk_rows_banded(const RowSource &src, const Scan &s, long first, long last, bool overlap,
+                      int dir, bool *readFailed);
+
 int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,
                int dir) {
     TempFileNames &m = MISCFILES;
@@ -133,10 +167,15 @@ int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool 
     s.scanLast = (int)std::min<long>(s.scanLast, D - 2);
     const long last = std::min<long>(g.last, fileRows - 1);
     bool ok = fdLat >= 0 && fdLon >= 0;
-    if (ok && g.first < last)
+    RowSource src;
+    src.fdLat = fdLat, src.fdLon = fdLon, src.width = D;
+    bool failed = false;
+    const bool banded = ok && walk_rows_banded(src, s, g.first, last, overlap, dir, &failed);
+    if (banded) ok = !failed;
+    if (ok && !banded && g.first < last)
         ok = read_row(fdLat, lat.data(), D, g.first) && read_row(fdLon, lon.data(), D, g.first);
-    if (ok) COMPUTE_GEOMETRY_ADJUST(lon.data(), (int32_t)D);
-    for (long r = g.first; ok && r < last; r++) {
+    if (ok && !banded) COMPUTE_GEOMETRY_ADJUST(lon.data(), (int32_t)D);
+    for (long r = g.first; ok && !banded && r < last; r++) {
         ok = read_row(fdLat, lat.data() + D, D, r + 1) && read_row(fdLon, lon.data() + D, D, r + 1);
         if (!ok) break;
         COMPUTE_GEOMETRY_ADJUST(lon.data() + D, (int32_t)D);
@@ -192,21 +231,33 @@ bool reach_rows(const Scan &s, const float *t, const float *lons, long width, in
     return true;
 }
 
-// The in-memory walk at row ratio 1 on worker threads: each writes its own band of grid
-// rows and walks, in source order, every source row that can reach the band, so that each
-// cell sees the writes of the plain walk in the same order. False (nothing written) when
-// the bands would repeat too much of the walk.
-bool walk_rows_banded(const gryvane::SwathGeolocation &g, const Scan &s, long first, long last,
-                      bool overlap, int dir) {
-    const long w = g.w, H = INDEXCOMP.height;
+// The walk of the row pairs [first, last) (rows at ratio 1, or the densified files) on
+// worker threads: each writes its own band of grid rows and walks, in source order, every
+// row pair that can reach the band, so that each cell sees the writes of the plain walk in
+// the same order. False (nothing written) when the bands would repeat too much of the walk;
+// *readFailed when a file row could not be read (the maps are then incomplete).
+bool walk_rows_banded(const RowSource &src, const Scan &s, long first, long last, bool overlap,
+                      int dir, bool *readFailed) {
+    const long w = src.width, H = INDEXCOMP.height;
+    *readFailed = false;
     if (!gryvane::swath_fast() || last - first < 64 || H < 64) return false;
     std::vector<int> lo((size_t)(last - first)), hi(lo.size());
-    std::atomic<bool> finite{true};
+    std::atomic<bool> finite{true}, read{true};
     gryvane::parallel_blocks(last - first, 64, [&](long a, long b) {
-        for (long i = a; i < b; i++)
-            if (!reach_rows(s, g.lat + (first + i) * w, g.lon + (first + i) * w, w, &lo[i], &hi[i]))
-                finite = false;
+        std::vector<float> latBuf, lonBuf;
+        for (long i = a; i < b; i++) {
+            const float *t, *u;
+            if (!src.pair(first + i, latBuf, lonBuf, &t, &u)) {
+                read = false;
+                return;
+            }
+            if (!reach_rows(s, t, u, w, &lo[i], &hi[i])) finite = false;
+        }
     });
+    if (!read) {
+        *readFailed = true;
+        return true;
+    }
     if (!finite) return false;
     // Bands several times as high as a row pair reaches, so that few pairs are walked twice.
     long reach = 0, pairs = 0;
@@ -220,16 +271,22 @@ bool walk_rows_banded(const gryvane::SwathGeolocation &g, const Scan &s, long fi
     gryvane::parallel_blocks(H, band, [&](long b0, long b1) {
         Scan own = s;
         std::vector<uint8_t> marks((size_t)std::max(s.scanLast, 0) + 3, 0);
+        std::vector<float> latBuf, lonBuf;
         own.marks = marks.data();
         own.banded = true, own.rowLo = (int)b0, own.rowHi = (int)b1;
         for (long r = first; r < last; r++) {
             const long i = r - first;
             if (hi[i] < b0 || lo[i] >= b1) continue;
-            const float *t = g.lat + r * w, *u = g.lon + r * w;
+            const float *t, *u;
+            if (!src.pair(r, latBuf, lonBuf, &t, &u)) {
+                read = false;
+                return;
+            }
             if (overlap) compute_bitjump(dir, marks.data(), (int32_t)w, t, std::min<int32_t>(own.scanLast + 1, (int32_t)w - 1));
             scan_row(own, t, u, w, (int)r);
         }
     });
+    *readFailed = !read;
     gryvane::swath_times.bandedFill = true;
     return true;
 }
@@ -240,7 +297,10 @@ void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, boo
     if (g.ratio == 1) {
         const long last = g.last >= h ? h - 2 : g.last;
         if (s.scanLast + 1 >= w) s.scanLast = (int)w - 2;
-        if (walk_rows_banded(g, s, std::max(g.first, 0), last, overlap, dir)) return;
+        RowSource src;
+        src.lat = g.lat, src.lon = g.lon, src.width = w;
+        bool failed = false;
+        if (walk_rows_banded(src, s, std::max(g.first, 0), last, overlap, dir, &failed)) return;
         for (long r = std::max(g.first, 0); r < last; r++) {
             const float *t = g.lat + r * w, *u = g.lon + r * w;
             if (overlap) compute_bitjump(dir, marks, (int32_t)w, t, std::min<int32_t>(s.scanLast + 1, (int32_t)w - 1));
@@ -305,13 +365,14 @@ gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int s
 }
 
 int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int border,
-                        int scanLast, bool) {
+                        int scanLast, bool linear) {
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) return 1;
     const int type = g.ratio == 1 ? 77 : ATMCOR.productType;
     const bool overlap = !is_on_pole();
     const int dir = COMPUTE_BJUMP(g.lat, g.w, g.h);
     std::vector<uint8_t> marks((size_t)std::max(scanLast, 0) + 3, 0);
     Scan s{box, std::max(border, 0), scanLast, marks.data()};
+    s.at = linear ? 0.0 : 0.5;
     if (is_fine_type(type) && g.ratio >= 2) return walk_files(g, s, marks.data(), overlap, dir);
     walk_memory(g, s, marks.data(), overlap, dir);
     return 1;

@@ -252,6 +252,35 @@ void gryvane::fill_area_rows(bool over, int row, int col, int r1, int r2, int q1
     else fill<false>(row, col, r1, r2, q1, q2, exact, rows, cols, rowLo, rowHi);
 }
 
+void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, const float la[4],
+                              const float lo[4], double at, int rowLo, int rowHi) {
+    IndexMapGrid &g = INDEXCOMP;
+    if (r1 < 0 || q1 < 0 || !g.REFI || !g.REFJ) return;
+    r2 = std::min({r2, g.height - 1, rowHi - 1});
+    q2 = std::min(q2, g.width - 1);
+    const uint16_t si = (uint16_t)std::clamp(row, 0, 65535);
+    const uint16_t sj = (uint16_t)std::clamp(col, 0, 65535);
+    // Edge k runs from corner k to corner k + 1; a position on the same side of all four
+    // (or on one) lies in the pixel, whichever way round its corners go.
+    double ex[4], ey[4];
+    for (int k = 0; k < 4; k++) ex[k] = lo[(k + 1) % 4] - lo[k], ey[k] = la[(k + 1) % 4] - la[k];
+    for (int r = std::max(r1, rowLo); r <= r2; r++) {
+        const double y = g.latMin + (r + at) * g.latCell;
+        for (int c = q1; c <= q2; c++) {
+            const long cell = (long)r * g.width + c;
+            const double x = g.lonMin + (c + at) * g.lonCell;
+            bool below = false, above = false;
+            for (int k = 0; k < 4; k++) {
+                const double e = ex[k] * (y - la[k]) - ey[k] * (x - lo[k]);
+                below = below || e < 0, above = above || e > 0;
+            }
+            if (below && above && g.REFI[cell] != 65535) continue;
+            g.REFI[cell] = si;
+            g.REFJ[cell] = sj;
+        }
+    }
+}
+
 void compute_trapeze(uint8_t **mask, int n, int m, int firstRow, int firstCol, int rows[4],
                      int cols[4]) {
     for (int i = 0; i < 3; i++)

@@ -873,8 +873,8 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
                                   : coarsestdprojection(0, ATMCOR.productType);
         EXPECT_EQ(ok, 1);
         if (!ok || !TOWOMOD.REFI) return out;
-        // Long in-memory swaths are filled in bands of grid rows.
-        EXPECT_EQ(gryvane::swath_times.bandedFill, fast && (swath == kLong || swath == kPolar));
+        // Long swaths, in memory or in densified files, are filled in bands of grid rows.
+        EXPECT_EQ(gryvane::swath_times.bandedFill, fast && swath != kTwoScans);
         const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
         out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
         out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
