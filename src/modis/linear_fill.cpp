@@ -2,6 +2,8 @@
 // output grid (or a map projection's staging grid), from memory or, for 500 m and 250 m
 // granules, from densified files streamed two rows at a time.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +156,28 @@ struct RowSource {
 bool walk_rows_banded(const RowSource &src, const Scan &s, long first, long last, bool overlap,
                       int dir, bool *readFailed);
 
+// A densified file mapped whole for reading, when it holds `bytes`: its rows are then read
+// in place, without a copy or a system call each.
+class MappedRows {
+public:
+    MappedRows(int fd, size_t bytes) {
+        struct stat st {};
+        if (fd < 0 || bytes == 0 || fstat(fd, &st) != 0 || (size_t)st.st_size < bytes) return;
+        void *p = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) at_ = p, bytes_ = bytes;
+    }
+    ~MappedRows() {
+        if (at_) munmap(at_, bytes_);
+    }
+    MappedRows(const MappedRows &) = delete;
+    MappedRows &operator=(const MappedRows &) = delete;
+    const float *rows() const { return (const float *)at_; }
+
+private:
+    void *at_ = nullptr;
+    size_t bytes_ = 0;
+};
+
 int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool overlap,
                int dir) {
     TempFileNames &m = MISCFILES;
@@ -169,6 +193,11 @@ int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool 
     bool ok = fdLat >= 0 && fdLon >= 0;
     RowSource src;
     src.fdLat = fdLat, src.fdLon = fdLon, src.width = D;
+    const size_t fileBytes = sizeof(float) * (size_t)D * (size_t)fileRows;
+    const MappedRows mappedLat(ok ? fdLat : -1, fileBytes), mappedLon(ok ? fdLon : -1, fileBytes);
+    // Longitudes brought back across the date line need a copy of their rows.
+    if (mappedLat.rows() && mappedLon.rows() && GEOMETRY.lonShift == 0)
+        src.lat = mappedLat.rows(), src.lon = mappedLon.rows();
     bool failed = false;
     const bool banded = ok && walk_rows_banded(src, s, g.first, last, overlap, dir, &failed);
     if (banded) ok = !failed;
