@@ -459,12 +459,16 @@ void free_window() {
 bool read_window(const char *name, float *out, long rows, long cols, long first, long firstCol,
                  long W) {
     const int fd = name ? open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-    bool ok = fd >= 0;
-    for (long i = 0; ok && i < rows; i++) {
-        const size_t bytes = sizeof(float) * (size_t)cols;
-        const off_t at = (off_t)(((first + i) * W + firstCol) * (long)sizeof(float));
-        ok = gryvane::pread_fully(fd, out + i * cols, bytes, at);
-    }
+    std::atomic<bool> ok{fd >= 0};
+    // Rows read side by side: one system call each, mostly from the page cache.
+    if (ok)
+        gryvane::parallel_rows(rows, 64, [&](long a, long b) {
+            for (long i = a; ok && i < b; i++) {
+                const size_t bytes = sizeof(float) * (size_t)cols;
+                const off_t at = (off_t)(((first + i) * W + firstCol) * (long)sizeof(float));
+                if (!gryvane::pread_fully(fd, out + i * cols, bytes, at)) ok = false;
+            }
+        });
     if (fd >= 0) close(fd);
     if (!ok) gryvane::report_tmp_failure(name);
     return ok;
