@@ -268,13 +268,16 @@ void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, 
         const double y = g.latMin + (r + at) * g.latCell;
         for (int c = q1; c <= q2; c++) {
             const long cell = (long)r * g.width + c;
-            const double x = g.lonMin + (c + at) * g.lonCell;
-            bool below = false, above = false;
-            for (int k = 0; k < 4; k++) {
-                const double e = ex[k] * (y - la[k]) - ey[k] * (x - lo[k]);
-                below = below || e < 0, above = above || e > 0;
+            // An empty cell takes the pixel either way.
+            if (g.REFI[cell] != 65535) {
+                const double x = g.lonMin + (c + at) * g.lonCell;
+                bool below = false, above = false;
+                for (int k = 0; k < 4; k++) {
+                    const double e = ex[k] * (y - la[k]) - ey[k] * (x - lo[k]);
+                    below = below || e < 0, above = above || e > 0;
+                }
+                if (below && above) continue;
             }
-            if (below && above && g.REFI[cell] != 65535) continue;
             g.REFI[cell] = si;
             g.REFJ[cell] = sj;
         }
