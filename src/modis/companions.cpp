@@ -111,16 +111,52 @@ int32_t open_found(const char *name, std::string candidate) {
     return status == 8421 ? SDSTART(candidate.c_str(), DFACC_READ) : -1;
 }
 
+// Rank-2 latitude and longitude data sets of an open file. False, with the number of the
+// data set, when a description cannot be read.
+struct LatLonSets {
+    int latitudes = 0, longitudes = 0;
+};
+bool count_latlon_sets(int32_t sd, LatLonSets *sets, int32_t *failed) {
+    const int32_t count = hdf_sd::dataset_count(sd);
+    for (int32_t k = 0; k < count; k++) {
+        hdf_sd::Description d;
+        const int32 sds = hdf_sd::describe(sd, k, &d);
+        if (sds == FAIL) {
+            *failed = k;
+            return false;
+        }
+        hdf_sd::calls.endaccess(sds);
+        if (d.rank != 2) continue;
+        if (gryvane::is_latitude_name(d.name)) sets->latitudes++;
+        else if (gryvane::is_longitude_name(d.name)) sets->longitudes++;
+    }
+    return true;
+}
+
+// What a search looks for: any companion of the granule, one with the viewing geometry
+// (level-1B data files only), or one that holds latitudes and longitudes. Without its
+// 500 m companion, a 250 m file that carries no positions finds itself in the
+// latitude/longitude list before its MOD03 file: a candidate without the pair must not end
+// the search there.
+enum class Want { Any, Geometry, LatLon };
+
+bool accepted(int32_t sd, Want want) {
+    if (want != Want::LatLon) return true;
+    LatLonSets sets;
+    int32_t failed = 0;
+    return count_latlon_sets(sd, &sets, &failed) && sets.latitudes >= 1 && sets.longitudes >= 1;
+}
+
 // Standard names: prefix + granule suffix, for each prefix of the list.
-int32_t search_standard(const char *name, const char *const *list, bool geometry) {
+int32_t search_standard(const char *name, const char *const *list, Want want) {
     const std::string base = base_name(name);
     const int at = get_MODindex(name);
     if (at < 0) return SDSTART(name, DFACC_READ);
-    if (geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
+    if (want == Want::Geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
     const std::string suffix = granule_suffix(base, at);
     for (; !is_end(*list); list++) {
         const int32_t sd = open_found(name, *list + suffix);
-        if (sd != -1) return sd;
+        if (sd != -1 && accepted(sd, want)) return sd;
     }
     return -1;
 }
@@ -137,14 +173,14 @@ std::string station_candidate(const std::string &base, int at, const char *prefi
     return c;
 }
 
-int32_t search_station(const char *name, const char *const *list, bool geometry) {
+int32_t search_station(const char *name, const char *const *list, Want want) {
     const std::string base = base_name(name);
     const int at = get_MODindex(name);
     if (at < 0) return SDSTART(name, DFACC_READ);
-    if (geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
+    if (want == Want::Geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
     for (; !is_end(*list); list++) {
         const int32_t sd = open_found(name, station_candidate(base, at, *list, true));
-        if (sd != -1) return sd;
+        if (sd != -1 && accepted(sd, want)) return sd;
     }
     return -1;
 }
@@ -206,42 +242,34 @@ int check_search_latlon_domain(const char *name) {
     if (begins_any_case(base_name(name).c_str(), kCompanionKinds)) return 0;
     const int32_t sd = SDSTART(name, DFACC_READ);
     if (sd == -1) return 0;
-    const int32_t count = hdf_sd::dataset_count(sd);
-    int found = 0;
-    for (int32_t k = 0; k < count; k++) {
-        hdf_sd::Description d;
-        const int32 sds = hdf_sd::describe(sd, k, &d);
-        if (sds == FAIL) {
-            std::printf("12)HDF read error %d:%s\n", (int)k, HDFFileName);
-            hdf_message("12)HDF read error!!");
-            SDEND(sd);
-            return 0;
-        }
-        hdf_sd::calls.endaccess(sds);
-        if (d.rank == 2 &&
-            (gryvane::is_latitude_name(d.name) || gryvane::is_longitude_name(d.name)))
-            found++;
-    }
+    LatLonSets sets;
+    int32_t failed = 0;
+    const bool read = count_latlon_sets(sd, &sets, &failed);
     SDEND(sd);
-    return found == 2 ? 1 : 0;
+    if (!read) {
+        std::printf("12)HDF read error %d:%s\n", (int)failed, HDFFileName);
+        hdf_message("12)HDF read error!!");
+        return 0;
+    }
+    return sets.latitudes + sets.longitudes == 2 ? 1 : 0;
 }
 
 int get_latlon_file_id(const char *name, int) {
     if (is_station(name)) return get_latlon_file_id_china(name, 0);
-    return search_standard(name, LATLON_STR, false);
+    return search_standard(name, LATLON_STR, Want::LatLon);
 }
 
 int get_geometry_file_id(const char *name) {
     if (is_station(name)) return get_geometry_file_id_china(name);
-    return search_standard(name, GEOMETRY_STR, true);
+    return search_standard(name, GEOMETRY_STR, Want::Geometry);
 }
 
 int get_latlon_file_id_china(const char *name, int) {
-    return search_station(name, LATLON_STR, false);
+    return search_station(name, LATLON_STR, Want::LatLon);
 }
 
 int get_geometry_file_id_china(const char *name) {
-    return search_station(name, GEOMETRY_STR, true);
+    return search_station(name, GEOMETRY_STR, Want::Geometry);
 }
 
 int get_file_ASSDIR(int kind, const char *name, int extra) {
@@ -276,8 +304,8 @@ int32_t get_angle_file_id(const char *name) {
     if (!name || get_MODindex(name) < 0) return -1;
     static PrefixList ANGLE_STR = {"MOD03", "MYD03", "*"};
     auto search = [](const char *n) {
-        return is_station(n) ? search_station(n, ANGLE_STR, false)
-                             : search_standard(n, ANGLE_STR, false);
+        return is_station(n) ? search_station(n, ANGLE_STR, Want::Any)
+                             : search_standard(n, ANGLE_STR, Want::Any);
     };
     int32_t sd = search(name);
     if (sd != -1) return sd;

@@ -120,7 +120,8 @@ TEST_P(FinePlacement, PixelsOfAWideGranuleLandNearestToTheirCentres) {
     const std::string projection = GetParam().projection;
     LatticeGranuleOptions o;
     o.rows = model.rows, o.columns = model.columns;
-    o.withHalfKm = o.withQuarterKm = true, o.withAngleGrids = false;
+    // The 250 m granule comes without its 500 m companion: its positions are MOD03's.
+    o.withHalfKm = a == 2, o.withQuarterKm = true, o.withAngleGrids = false;
     o.position = [&](int r, int c, float *la, float *lo) {
         double x, y;
         model.at(r, c, &x, &y);

@@ -112,6 +112,33 @@ TEST_F(Companions, QuarterKilometreCompanionsAndTheirCount) {
     EXPECT_EQ(ATMCOR.qkmCompanions, 2);
 }
 
+// The latitude search of a 250 m file lists the file itself before MOD03: a candidate
+// without a latitude/longitude pair (here the 250 m file, then a 500 m one too) lets the
+// search go on to MOD03 instead of leaving the granule without positions.
+TEST_F(Companions, LatitudeSearchSkipsCompanionsWithoutPositions) {
+    const std::string dir = work_dir() + "/p";
+    const std::string qkm = dir + "/" + kQkm;
+    make_dirs(dir);
+    write_level1b_250m(qkm);
+    const std::string geo = in(dir, kGeo);
+    EXPECT_EQ(opened(get_file_ASSDIR(0, qkm.c_str(), 0)), geo);
+    const std::string hkm = dir + "/" + kHkm;
+    write_named_set(hkm, "EV_500_RefSB");
+    EXPECT_EQ(opened(get_file_ASSDIR(0, qkm.c_str(), 0)), geo);
+    // Files that carry their own positions keep their place in the order.
+    SDEND_ALL();
+    write_geolocation_companion(qkm);
+    EXPECT_EQ(opened(get_file_ASSDIR(0, qkm.c_str(), 0)), qkm);
+    SDEND_ALL();
+    write_geolocation_companion(hkm);
+    EXPECT_EQ(opened(get_file_ASSDIR(0, qkm.c_str(), 0)), hkm);
+    // Station names search the same way.
+    const std::string station = dir + "/TERRA_2004_123_MOD02QKM.hdf";
+    write_level1b_250m(station);
+    const std::string stationGeo = in(dir, "TERRA_2004_123_MOD03.hdf");
+    EXPECT_EQ(opened(get_file_ASSDIR(0, station.c_str(), 0)), stationGeo);
+}
+
 TEST_F(Companions, StationNamesOverwriteThePrefix) {
     const std::string dir = work_dir() + "/s";
     const std::string geo = in(dir, "TERRA_2004_123_MOD03.hdf");
