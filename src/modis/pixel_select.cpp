@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,36 @@ int fine_factor(int type) {
     if (type == 1 || type == 4) return 2;
     if (type == 2 || type == 7) return 4;
     return 0;
+}
+
+// The 1 km geolocation that the fine grid is densified from is a lattice of pixel corners:
+// the work lattice, or without one the granule's own pixel centres, whose lattice has one
+// more line and column. Size of that lattice; 0 x 0 without either.
+void dense_lattice_size(int32_t *W, int32_t *H) {
+    const SatelliteFileState &a = ATMCOR;
+    if (a.workGeoHeight) {
+        *W = a.workGeoWidth, *H = a.workGeoHeight;
+    } else if (a.fileLat && a.fileGeoWidth > 0 && a.fileGeoHeight > 0) {
+        *W = a.fileGeoWidth + 1, *H = a.fileGeoHeight + 1;
+    } else {
+        *W = *H = 0;
+    }
+}
+
+// Densifies the granule's own pixel centres as the work lattice is densified: moved onto
+// their corners first, since the densification takes half a 1 km pixel off before it
+// samples the finer pixels.
+int densify_own_centres(int f) {
+    const SatelliteFileState &a = ATMCOR;
+    float *lat = nullptr, *lon = nullptr;
+    int32_t W = 0, H = 0;
+    add_one_column_line(a.fileLat, a.fileLon, &lat, &lon, a.fileGeoWidth, a.fileGeoHeight, &W, &H);
+    if (lat == a.fileLat) return 0;
+    shift_all_halfpixel(lat, lon, W, H);
+    const int done = COMPUTE_GEOMETRY_INTERPOLATION(f, lat, lon, W, H);
+    std::free(lat);
+    std::free(lon);
+    return done;
 }
 
 // Point inside the selected quadrilateral (corners 1 to 4).
@@ -239,18 +270,19 @@ void compute250mgeometry() {
     const int f = fine_factor(ATMCOR.productType);
     if (!f) return;
     const SatelliteFileState &a = ATMCOR;
-    const float *lat = a.workLat, *lon = a.workLon;
-    int32_t W = a.workGeoWidth, H = a.workGeoHeight;
-    if (H == 0 && a.fileLat) {
-        lat = a.fileLat, lon = a.fileLon;
-        W = a.fileGeoWidth, H = a.fileGeoHeight;
-    }
+    int32_t W = 0, H = 0;
+    dense_lattice_size(&W, &H);
     q.factor = f;
     q.fine_lat.clear();
     q.fine_lon.clear();
     const int made = create_tmp_files(ATMCOR.productType);
     if (made < 0) return;
-    if (made == 1 && !COMPUTE_GEOMETRY_INTERPOLATION(f, lat, lon, W, H)) return;
+    if (made == 1) {
+        const int done = a.workGeoHeight
+                             ? COMPUTE_GEOMETRY_INTERPOLATION(f, a.workLat, a.workLon, W, H)
+                             : densify_own_centres(f);
+        if (!done) return;
+    }
     if (W < 1 || H < 1) return;
     const size_t n = size_t(f) * size_t(H) * (size_t(f) * size_t(W) + 1);
     if (n > gryvane::dump_plane_budget / sizeof(float)) return;
@@ -280,9 +312,7 @@ void compute250mgeometry() {
 void direct_pixel_dump_box250(FILE *dump, const char *fileName) {
     const PixelDumpRequest &q = PIXEL_DUMP;
     int32_t W = 0, H = 0;
-    const SatelliteFileState &a = ATMCOR;
-    W = a.workGeoHeight ? a.workGeoWidth : a.fileGeoWidth;
-    H = a.workGeoHeight ? a.workGeoHeight : a.fileGeoHeight;
+    dense_lattice_size(&W, &H);
     const int f = q.factor;
     const long stride = long(f) * W + 1;
     if (size_t(stride) * size_t(f) * size_t(H) > q.fine_lat.size()) return;
@@ -292,9 +322,8 @@ void direct_pixel_dump_box250(FILE *dump, const char *fileName) {
 
 void direct_pixel_dump_box250Read(FILE *dump, const char *fileName) {
     const PixelDumpRequest &q = PIXEL_DUMP;
-    const SatelliteFileState &a = ATMCOR;
-    const int32_t W = a.workGeoHeight ? a.workGeoWidth : a.fileGeoWidth;
-    const int32_t H = a.workGeoHeight ? a.workGeoHeight : a.fileGeoHeight;
+    int32_t W = 0, H = 0;
+    dense_lattice_size(&W, &H);
     const int f = q.factor;
     if (f < 1 || W < 1 || H < 1) return;
     const long stride = long(f) * W + 1;

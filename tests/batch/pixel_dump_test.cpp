@@ -404,6 +404,72 @@ TEST_F(PixelDump, DensifiedCellsFromMemoryAndFromFiles) {
     ATMCOR.productType = -1;
 }
 
+// A 250 m swath whose only positions are the granule's own 1 km pixel centres (its
+// companion's could not be read): a point selects the 250 m pixel nearest to it, judged by
+// great-circle distance against the fine centres of the densification's sampling (fine
+// column x at 1 km column x / 4, fine row m at 1 km row (m + 0.5) / 4 - 0.5).
+TEST_F(PixelDump, PointOnOwnCentresSelectsTheNearestFinePixel) {
+    dispatch("PIXEL_DUMP_SET SDSNAME=Scaled");
+    BUILD_DGLOBAL_PIXEL(input_.c_str());
+    const int W = 7, H = 5, f = 4;
+    auto at = [](double r, double c, double *lat, double *lon) {
+        *lat = 40 - 0.009 * r, *lon = 10 + 0.0118 * c;
+    };
+    release_geolocation_stages();
+    ATMCOR.fileLat = static_cast<float *>(malloc(sizeof(float) * W * H));
+    ATMCOR.fileLon = static_cast<float *>(malloc(sizeof(float) * W * H));
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            double la, lo;
+            at(r, c, &la, &lo);
+            ATMCOR.fileLat[r * W + c] = float(la), ATMCOR.fileLon[r * W + c] = float(lo);
+        }
+    ATMCOR.fileGeoWidth = W, ATMCOR.fileGeoHeight = H;
+    ATMCOR.productType = 2;
+    GEOMETRY.gridParams.code = -1;
+    GEOMETRY.latMin = GEOMETRY.latMax = 8421;
+    GEOMETRY.hour = -1;
+    PixelDumpRequest &q = PIXEL_DUMP;
+    q.command_count = 1;
+    struct Case {
+        int m, x;
+        double dm, dx;  // where the point lies, in fine pixels from that centre
+    };
+    const Case cases[] = {{4, 5, 0.3, -0.2}, {9, 14, -0.25, 0.3}, {15, 22, 0.1, 0.1}, {12, 3, -0.3, -0.3}};
+    for (size_t budget : {SIZE_MAX, size_t(0)}) {
+        gryvane::dump_plane_budget = budget;
+        compute250mgeometry();
+        ASSERT_EQ(q.factor, f);
+        for (const Case &k : cases) {
+            double lat, lon;
+            at((k.m + k.dm + 0.5) / f - 0.5, (k.x + k.dx) / f, &lat, &lon);
+            int nm = -1, nx = -1;
+            double best = 1e9;
+            for (int m = 0; m < f * H; ++m)
+                for (int x = 0; x < f * W; ++x) {
+                    double la, lo;
+                    at((m + 0.5) / f - 0.5, double(x) / f, &la, &lo);
+                    const double d = distance_km(lat, lon, la, lo);
+                    if (d < best) best = d, nm = m, nx = x;
+                }
+            q.lat1 = q.lat2 = q.lat3 = q.lat4 = lat;
+            q.lon1 = q.lon2 = q.lon3 = q.lon4 = lon;
+            const std::string name = "p" + std::to_string(k.m) + "_" + std::to_string(budget == 0) + ".txt";
+            q.dump_file = work_dir() + "/" + name;
+            output_of([&] { direct_pixel_dump_box(input_.c_str()); });
+            const std::vector<std::string> lines = body_lines(read_file(q.dump_file));
+            ASSERT_EQ(lines.size(), 1u) << name << "\n" << lines_of(lines);
+            int count = 0, row = 0, col = 0;
+            ASSERT_EQ(sscanf(lines[0].c_str(), "%d %d %d", &count, &row, &col), 3) << lines[0];
+            EXPECT_EQ(row, nm) << name;
+            EXPECT_EQ(col, nx) << name;
+        }
+    }
+    gryvane::dump_plane_budget = SIZE_MAX;
+    release_geolocation_stages();
+    ATMCOR.productType = -1;
+}
+
 class PixelDumpRun : public BatchChild {};
 
 TEST_F(PixelDumpRun, EveryGranuleOfAPatternStartsAtBoxOne) {
