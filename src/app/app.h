@@ -136,6 +136,9 @@ void release_stop_file(int slot);
 // A product that could not be written: one message naming the file and the reason; a
 // command file then ends with status 1 after its other commands ran.
 void report_output_failure(const std::string &path, const char *reason);
+// The same end status for a product whose caller has already said, in its own words, why
+// it was not written.
+void note_output_failure();
 bool output_failure_seen();
 void clear_output_failures();
 // Status of a command file that reached its end.

@@ -151,8 +151,10 @@ void release_stop_file(int slot) {
     if (slot >= 0 && slot < int(sizeof stopFiles / sizeof stopFiles[0])) stopFiles[slot].used = 0;
 }
 
+void note_output_failure() { outputFailed = true; }
+
 void report_output_failure(const std::string &path, const char *reason) {
-    outputFailed = true;
+    note_output_failure();
     const std::string text = "Unable to write " + path + ": " +
                              (reason && reason[0] ? reason : "unknown error");
     hdf_message(text.c_str());

@@ -18,6 +18,7 @@ namespace workspace {
 bool project_is_set(int plane) {
     if (!PRO_filename.empty()) return true;
     std::printf("No Dravost project: plane %d not written\n", plane);
+    gryvane::note_output_failure();
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
 #include "support/tiff_pixels.h"
+#include "support/workspace_home.h"
 
 #include <cstring>
 
@@ -114,6 +115,18 @@ TEST_F(SdsMosaic, ClearFileActsOnTheFirstGranuleAndEachCommandDrawsItsOwnMosaic)
     std::memcpy(v.data(), bytes.data(), bytes.size());
     EXPECT_EQ(v[cell(7, 6)], 10);   // never cleared, the night granule not added
     EXPECT_EQ(v[cell(7, 16)], 20);
+}
+
+// Run for the workspace program, a mosaic into a plane finds no project to write into: it
+// says so and the run ends in failure, writing nothing.
+TEST_F(SdsMosaic, PlaneWithoutAProjectFailsTheRun) {
+    write_file(work_dir() + "/run.cmd",
+               head() + "CREATE_MODIS_SDS_MOSAIC Plane=3 X=0 Y=0 ClearFile=YES WidthTo=200 HeightTo=100 "
+                        "SDSName=\"AOD\"\n");
+    const ChildResult r = run({"run.cmd", "-NODISPLAY"});
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("No Dravost project: plane 3 not written\n"), std::string::npos) << r.out;
+    EXPECT_EQ(list_directory(t_ + "/out"), std::vector<std::string>{"run.cmd_STATUS"});
 }
 
 TEST_F(SdsMosaic, Int32MosaicMarksItsBackgroundValue) {

@@ -103,6 +103,7 @@ TEST_F(WorkspaceWriters, BottomFlagMergeAndASecondGranule) {
 
 TEST_F(WorkspaceWriters, NothingIsWrittenWithoutAProject) {
     PRO_filename.clear();
+    gryvane::clear_output_failures();
     const std::vector<std::string> before = list_directory(test_root());
     StdoutCapture out;
     const uint8_t b[1] = {1};
@@ -117,6 +118,9 @@ TEST_F(WorkspaceWriters, NothingIsWrittenWithoutAProject) {
                              "No Dravost project: plane 3 not written\n");
     EXPECT_EQ(list_directory(test_root()), before);
     EXPECT_EQ(mirror.planes[3].x0, -1);
+    // A command file that asked for the plane ends in failure.
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
 }
 
 }  // namespace
