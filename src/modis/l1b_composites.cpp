@@ -41,6 +41,14 @@ bool granule_ready() {
     return (ATMCOR.fileLat || ATMCOR.srcLat) && check_ATMCOR() && level1b_type(ATMCOR.productType);
 }
 
+// A 250 m composite takes its green and blue bands from the 500 m file of the granule:
+// without that file nothing can be built, and the user is told why.
+bool colour_bands_at_hand(const char *fileName) {
+    if (ATMCOR.productType != 2 || check_file_for250m(2, fileName) != -1) return true;
+    hdf_message("No 500 m companion (MOD02HKM) of the 250 m granule: no colour composite!!");
+    return false;
+}
+
 int build_index_maps(int type) {
     return paramsTO.code == 28 ? coarselinearprojection(0, type) : coarsestdprojection(0, type);
 }
@@ -154,7 +162,7 @@ bool gryvane::allocate_export_image(unsigned char **image, int width, int height
 // ---- reprojected builds
 
 int build_modis_rgb1Hkm_open(int32_t *sd, const char *fileName, int width, int height) {
-    if (!granule_ready()) return 0;
+    if (!granule_ready() || !colour_bands_at_hand(fileName)) return 0;
     if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
         return 0;
     const int32_t id = SDSTART(fileName, DFACC_READ);
@@ -239,7 +247,7 @@ int build_modis_rgb1Hkm(const char *fileName, unsigned char **red, unsigned char
 
 int build_modis_RGBSPECFORMATSTD(const char *fileName, unsigned char **image, int *width,
                                  int *height) {
-    if (!level1b_type(ATMCOR.productType)) return 0;
+    if (!level1b_type(ATMCOR.productType) || !colour_bands_at_hand(fileName)) return 0;
     TOWOMOD.squarePixel = 0;
     int32_t w = 0, h = 0;
     if (!compute_image_dimension_set_towomod(1, fileName, USERGEOMETRY.width,
@@ -263,7 +271,7 @@ int build_modis_RGBSPECFORMATSTD(const char *fileName, unsigned char **image, in
 
 int build_modis_rgbRAW(const char *fileName, unsigned char **red, unsigned char **green,
                        unsigned char **blue, int width, int height, int keep) {
-    if (!level1b_type(ATMCOR.productType)) return 0;
+    if (!level1b_type(ATMCOR.productType) || !colour_bands_at_hand(fileName)) return 0;
     if (!compute_image_dimension_set_towomod(1, fileName, width, height, nullptr, nullptr))
         return 0;
     const int32_t sd = SDSTART(fileName, DFACC_READ);
@@ -277,7 +285,7 @@ int build_modis_rgbRAW(const char *fileName, unsigned char **red, unsigned char 
 
 int build_modis_RGBSPECFORMATRAW(const char *fileName, unsigned char **image, int *width,
                                  int *height) {
-    if (!granule_ready()) return 0;
+    if (!granule_ready() || !colour_bands_at_hand(fileName)) return 0;
     int32_t w = 0, h = 0;
     if (!compute_image_dimension_set_towomod(1, fileName, USERGEOMETRY.width,
                                              USERGEOMETRY.height, &w, &h))

@@ -3,6 +3,7 @@
 #include "batch_fixture.h"
 
 #include "modis/modis.h"
+#include "support/modis_fixtures.h"
 
 using namespace gryvane_test;
 
@@ -42,6 +43,34 @@ TEST_F(BatchChild, PlaneNeedsTheWorkspaceOption) {
     r = run({"run.cmd", "-NODISPLAY"});
     EXPECT_EQ(r.out.find("filename error"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Plane option"), std::string::npos) << r.out;
+}
+
+// A 250 m granule beside its MOD03 and MOD021KM but not its MOD02HKM: its colour composite
+// needs the 500 m bands and fails with the reason, while its own bands still export.
+TEST_F(BatchChild, QuarterKilometreCompositeNeedsTheHalfKilometreCompanion) {
+    for (const bool halfKm : {true, false}) {
+        const std::string dir = test_root() + (halfKm ? "/with" : "/without");
+        make_dirs(dir + "/out");
+        LatticeGranuleOptions o;
+        o.rows = o.columns = 20;
+        o.withHalfKm = halfKm, o.withQuarterKm = true;
+        const LatticeGranule g = write_lattice_granule(dir, o);
+        const ChildResult r = run_file(
+            "SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_INPUT_HDF_FILE " + g.quarterKm +
+            "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=42.8 LatitudeMaxTo=43 "
+            "LongitudeMinTo=3 LongitudeMaxTo=3.2 WidthTo=80 HeightTo=80\n"
+            "CREATE_MODIS_JPEG_IMAGE FileName=rgb.jpg\n"
+            "SELECT_SDS SDSName=\"EV_250_RefSB\"\n"
+            "EXPORT_MODIS_GEOTIFF_SDS FileName=band1.tif Index=1,h,w IntScale=1 Scaling=NONE\n");
+        SCOPED_TRACE(halfKm ? "with" : "without");
+        EXPECT_EQ(r.exitStatus, halfKm ? 0 : 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("No 500 m companion (MOD02HKM) of the 250 m granule: no colour composite!!") !=
+                      std::string::npos,
+                  !halfKm)
+            << r.out;
+        EXPECT_EQ(file_exists(dir + "/out/rgb.jpg"), halfKm);
+        EXPECT_TRUE(file_exists(dir + "/out/band1.tif"));
+    }
 }
 
 class ImageCommand : public BatchTest {};
