@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/app.h"
@@ -26,11 +28,17 @@ const int inw[8] = {-1, 1, 0, -1, 1, 0, -1, 1};
 constexpr double kPlaneLatitude = 60.0;
 constexpr double kPlaneLongitudeSpan = 90.0;
 
-bool far_from_plane(double lat, const double cy[4], const double cx[4]) {
+// far_from_plane by latitude alone.
+bool far_from_plane(double lat, const double cy[4]) {
     if (std::fabs(lat) > kPlaneLatitude) return true;
     for (int k = 0; k < 4; k++)
         if (std::fabs(cy[k]) > kPlaneLatitude) return true;
-    return *std::max_element(cx, cx + 4) - *std::min_element(cx, cx + 4) > kPlaneLongitudeSpan;
+    return false;
+}
+
+bool far_from_plane(double lat, const double cy[4], const double cx[4]) {
+    return far_from_plane(lat, cy) ||
+           *std::max_element(cx, cx + 4) - *std::min_element(cx, cx + 4) > kPlaneLongitudeSpan;
 }
 
 // Unit vector of a position; a latitude continued past a pole is taken back first.
@@ -61,6 +69,10 @@ public:
     bool project(double lat, double lon, double out[2]) const {
         double q[3];
         unit_vector(lat, lon, q);
+        return project_unit(q, out);
+    }
+    // The same of the position's unit vector.
+    bool project_unit(const double q[3], double out[2]) const {
         const double d = q[0] * p_[0] + q[1] * p_[1] + q[2] * p_[2];
         if (d <= 0) return false;
         out[0] = (q[0] * east_[0] + q[1] * east_[1] + q[2] * east_[2]) / d;
@@ -72,22 +84,47 @@ private:
     double p_[3] = {}, east_[3] = {}, north_[3] = {};
 };
 
-// Whether (lon, lat) lies in the quadrilateral of corners (cx, cy), as quadrilateral_test
-// says. Near a pole or across the date line the test runs in the gnomonic plane of the
-// point.
-int contains(double lon, double lat, const double cy[4], const double cx[4], double margin,
-             double tolerance) {
-    if (!far_from_plane(lat, cy, cx)) return gryvane::quadrilateral_test(lon, lat, cy, cx, margin, tolerance);
-    const GnomonicPlane plane(lat, lon);
-    double u[4], v[4];
-    for (int k = 0; k < 4; k++) {
-        double at[2];
-        // A corner a quarter turn away or more: no pixel is that large.
-        if (!plane.project(cy[k], cx[k], at)) return 0;
-        u[k] = at[0], v[k] = at[1];
+// Unit vectors of the corners of one search grid, kept while a worker refines its blocks:
+// the tests of neighbouring entries ask for the same corners again and again. Any window
+// of 256 x 256 corners fits without evicting itself.
+class CornerVectors {
+public:
+    CornerVectors() : slots_((size_t)1 << 16) {}
+    const double *get(const float *lat, const float *lon, long cols, long r, long c) {
+        Slot &s = slots_[(size_t)(((r & 255) << 8) | (c & 255))];
+        const long key = r * cols + c;
+        if (s.key != key) {
+            unit_vector(lat[key], lon[key], s.v);
+            s.key = key;
+        }
+        return s.v;
     }
-    return gryvane::quadrilateral_test(0.0, 0.0, v, u, margin * PI180, tolerance);
-}
+
+private:
+    struct Slot {
+        long key = -1;
+        double v[3] = {};
+    };
+    std::vector<Slot> slots_;
+};
+
+// The output position one entry is refined for, with what its tests share: the gnomonic
+// plane of the position (built on first use) and the worker's corner vectors, if any.
+class Probe {
+public:
+    Probe(double lon, double lat, CornerVectors *corners) : lon(lon), lat(lat), corners(corners) {}
+    const GnomonicPlane &plane() {
+        if (!planeReady_) plane_ = GnomonicPlane(lat, lon), planeReady_ = true;
+        return plane_;
+    }
+
+    const double lon, lat;
+    CornerVectors *const corners;
+
+private:
+    GnomonicPlane plane_;
+    bool planeReady_ = false;
+};
 
 // The grid a search runs over: the 1 km arrays, or the 250 m window.
 struct SearchGrid {
@@ -100,12 +137,49 @@ struct SearchGrid {
     bool masked(long r, long c) const {
         return mask && mask[r * cols + c] && mask[r * cols + c + 1];
     }
-    // The pixel of cell (r, c) holds (x, y) (longitude, latitude); the test of is_quadri
-    // with tolerance `tol` and a margin of is_quadri2's, or none.
-    int cell(double x, double y, long r, long c, double tol, bool margin = true) const {
-        const double cy[4] = {LA(r, c), LA(r, c + 1), LA(r + 1, c + 1), LA(r + 1, c)};
-        const double cx[4] = {LO(r, c), LO(r, c + 1), LO(r + 1, c + 1), LO(r + 1, c)};
-        return contains(x, y, cy, cx, margin ? 0.005 : 0.0, tol);
+    // Corner (r, c) in the gnomonic plane of the probe's position.
+    bool project(Probe &p, long r, long c, double out[2]) const {
+        if (p.corners) return p.plane().project_unit(p.corners->get(lat, lon, cols, r, c), out);
+        return p.plane().project(LA(r, c), LO(r, c), out);
+    }
+    // Whether the position lies in the quadrilateral of corners (r[k], c[k]), as
+    // quadrilateral_test says. Near a pole or across the date line the test runs in the
+    // gnomonic plane of the position.
+    int contains(Probe &p, const long r[4], const long c[4], double margin, double tolerance) const {
+        double cy[4], cx[4];
+        for (int k = 0; k < 4; k++) cy[k] = LA(r[k], c[k]), cx[k] = LO(r[k], c[k]);
+        if (!far_from_plane(p.lat, cy)) {
+            // far_from_plane's longitude span and quadrilateral_test's box from one pass.
+            double x0 = cx[0], x1 = cx[0];
+            for (int k = 1; k < 4; k++) {
+                if (cx[k] < x0) x0 = cx[k];
+                if (x1 < cx[k]) x1 = cx[k];
+            }
+            if (!(x1 - x0 > kPlaneLongitudeSpan)) {
+                if (p.lon < x0 - margin || p.lon > x1 + margin) return 0;
+                double y0 = cy[0], y1 = cy[0];
+                for (int k = 1; k < 4; k++) {
+                    if (cy[k] < y0) y0 = cy[k];
+                    if (y1 < cy[k]) y1 = cy[k];
+                }
+                if (p.lat < y0 - margin || p.lat > y1 + margin) return 0;
+                return gryvane::quadrilateral_edges_test(p.lon, p.lat, cy, cx, tolerance);
+            }
+        }
+        double u[4], v[4];
+        for (int k = 0; k < 4; k++) {
+            double at[2];
+            // A corner a quarter turn away or more: no pixel is that large.
+            if (!project(p, r[k], c[k], at)) return 0;
+            u[k] = at[0], v[k] = at[1];
+        }
+        return gryvane::quadrilateral_test(0.0, 0.0, v, u, margin * PI180, tolerance);
+    }
+    // The pixel of cell (r, c) holds the position; the test of is_quadri with tolerance
+    // `tol` and a margin of is_quadri2's, or none.
+    int cell(Probe &p, long r, long c, double tol, bool margin = true) const {
+        const long rs[4] = {r, r, r + 1, r + 1}, cs[4] = {c, c + 1, c + 1, c};
+        return contains(p, rs, cs, margin ? 0.005 : 0.0, tol);
     }
 };
 
@@ -117,16 +191,18 @@ SearchGrid search_grid() {
     return {b.latitudes, b.longitudes, b.geoRows, b.geoColumns, 0, 0, b.jumpMask};
 }
 
+bool searchable(const SearchGrid &g) { return g.lat && g.lon && g.rows >= 2 && g.cols >= 2; }
+
 int clamp_cell(long v, int n) { return (int)std::max<long>(0, std::min<long>(v, n - 2)); }
 
-int near_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
+int near_search(const SearchGrid &g, int *row, int *col, Probe &p) {
     const int r = clamp_cell(*row - g.offR, g.rows), c = clamp_cell(*col - g.offC, g.cols);
-    if (g.cell(lon, lat, r, c, 0, false)) return 1;
+    if (g.cell(p, r, c, 0, false)) return 1;
     for (int i = 0; i < 8; i++) {
         const int rr = clamp_cell((long)*row + inh[i] - g.offR, g.rows);
         const int cc = clamp_cell((long)*col + inw[i] - g.offC, g.cols);
         if (g.masked(rr, cc)) continue;
-        if (g.cell(lon, lat, rr, cc, 0.01)) {
+        if (g.cell(p, rr, cc, 0.01)) {
             *row = rr + g.offR, *col = cc + g.offC;
             return 1;
         }
@@ -145,15 +221,15 @@ long scan_rows() {
 // ones, so an entry that misses its neighbours mostly names a pixel a few rows past the
 // right one (more where scans overlap): the rows of one scan before it, with the columns
 // beside them, are tried before the wide search.
-int strip_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
-    if (!g.lat || !g.lon || g.rows < 2 || g.cols < 2) return 0;
+int strip_search(const SearchGrid &g, int *row, int *col, Probe &p) {
+    if (!searchable(g)) return 0;
     const long r = clamp_cell(*row - g.offR, g.rows), c = clamp_cell(*col - g.offC, g.cols);
     const long rows = scan_rows();
     for (long d = 2; d <= rows && r - d >= 0; d++)
         for (long dc : {0L, -1L, 1L}) {
             const long rr = r - d, cc = c + dc;
             if (cc < 0 || cc + 1 >= g.cols || g.masked(rr, cc)) continue;
-            if (g.cell(lon, lat, rr, cc, 0.01)) {
+            if (g.cell(p, rr, cc, 0.01)) {
                 *row = (int)rr + g.offR, *col = (int)cc + g.offC;
                 return 1;
             }
@@ -161,8 +237,8 @@ int strip_search(const SearchGrid &g, int *row, int *col, double lon, double lat
     return 0;
 }
 
-int search_block(const SearchGrid &g, int *row, int *col, double lon, double lat, long bs,
-                 long be, long cs, long ce) {
+int search_block(const SearchGrid &g, int *row, int *col, Probe &p, long bs, long be, long cs,
+                 long ce) {
     int skipped = 0;
     for (int pass = 0; pass < 2; pass++) {
         for (long r = bs; r < be; r++)
@@ -171,7 +247,7 @@ int search_block(const SearchGrid &g, int *row, int *col, double lon, double lat
                     skipped++;
                     continue;
                 }
-                if (g.cell(lon, lat, r, c, 0.1)) {
+                if (g.cell(p, r, c, 0.1)) {
                     *row = (int)r + g.offR, *col = (int)c + g.offC;
                     return 1;
                 }
@@ -181,7 +257,8 @@ int search_block(const SearchGrid &g, int *row, int *col, double lon, double lat
     return 0;
 }
 
-int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat) {
+int wide_search(const SearchGrid &g, int *row, int *col, Probe &p) {
+    const double lon = p.lon, lat = p.lat;
     const long rr = *row - g.offR, cc = *col - g.offC;
     const long r0 = std::max<long>(rr - 48, 0), r1 = std::min<long>(rr + 48, g.rows - 1);
     const long c0 = std::max<long>(cc - 48, 0), c1 = std::min<long>(cc + 48, g.cols - 1);
@@ -197,8 +274,9 @@ int wide_search(const SearchGrid &g, int *row, int *col, double lon, double lat)
                 if (lon < *std::min_element(cx, cx + 4) || lon > *std::max_element(cx, cx + 4)) continue;
                 if (lat < *std::min_element(cy, cy + 4) || lat > *std::max_element(cy, cy + 4)) continue;
             }
-            if (!contains(lon, lat, cy, cx, 0, 0)) continue;
-            return search_block(g, row, col, lon, lat, bs, be, cs, ce);
+            const long rs[4] = {bs, bs, be, be}, cols[4] = {cs, ce, ce, cs};
+            if (!g.contains(p, rs, cols, 0, 0)) continue;
+            return search_block(g, row, col, p, bs, be, cs, ce);
         }
     }
     return 0;
@@ -248,10 +326,9 @@ void build_scan_breaks(const SearchGrid &g) {
 // the position near a pole.
 class CentreDistance {
 public:
-    CentreDistance(const SearchGrid &g, double lon, double lat) : g_(g), lon_(lon), lat_(lat) {
-        gnomonic_ = std::fabs(lat) > kPlaneLatitude;
-        if (gnomonic_) plane_ = GnomonicPlane(lat, lon);
-        scale_ = std::cos(lat * PI180);
+    CentreDistance(const SearchGrid &g, Probe &p) : g_(g), p_(p), lon_(p.lon), lat_(p.lat) {
+        gnomonic_ = std::fabs(lat_) > kPlaneLatitude;
+        if (!gnomonic_) scale_ = std::cos(lat_ * PI180);
     }
 
     // Of pixel (r, c) of the search grid; infinite when it has no corners there. A pixel
@@ -312,27 +389,27 @@ private:
         return true;
     }
     bool corner(long r, long c, double out[2]) const {
-        const double la = g_.LA(r, c), lo = g_.LO(r, c);
         if (!gnomonic_) {
+            const double la = g_.LA(r, c), lo = g_.LO(r, c);
             double d = lo - lon_;
             if (d > 180 || d < -180) d = std::remainder(d, 360.0);
             out[0] = d * scale_;
             out[1] = la - lat_;
             return true;
         }
-        return plane_.project(la, lo, out);
+        return g_.project(p_, r, c, out);
     }
 
     const SearchGrid &g_;
-    double lon_, lat_, scale_;
+    Probe &p_;
+    double lon_, lat_, scale_ = 0;
     bool gnomonic_;
-    GnomonicPlane plane_;
 };
 
 // Where scans overlap, a position lies in pixels of two scans (and the last row of a
 // scan has no quadrilateral of its own): the pixel found by its quadrilateral gives way to
 // the other scan's pixel whose centre is nearer. (row, col) are search-grid cells.
-void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, double lat) {
+void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
     const ScanBreaks &b = scanBreaks;
     const long r = *row, c = *col;
     if (b.next.empty() || r < 0 || r >= g.rows) return;
@@ -340,7 +417,7 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, 
     const bool nearDown = down >= 0 && down - r <= kBreakReach && isolated_break(g, down, c);
     const bool nearUp = up >= 0 && r - up <= kBreakReach && isolated_break(g, up, c);
     if (!nearDown && !nearUp) return;
-    const CentreDistance dist(g, lon, lat);
+    const CentreDistance dist(g, p);
     // Only a position inside the other scan's pixels (or the last row's, continued) can be
     // nearer to one of them.
     const bool intoDown = nearDown && (r == down || dist.past_upper_edge(down + 1, c));
@@ -379,18 +456,20 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, double lon, 
 
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
-// The searches of one entry at (lon, lat), counted into counters (not found, near, wide).
-void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
-                  uint16_t *rowEntry, int32_t counters[3]) {
+// The searches of one entry at (lon, lat) over grid g, counted into counters (not found,
+// near, wide); `corners` may be null.
+void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row, double lon,
+                  double lat, uint16_t *colEntry, uint16_t *rowEntry, int32_t counters[3]) {
     int r = row, c = col;
-    int found = check_latbox(&r, &c, 0, lon, lat);
+    Probe p(lon, lat, corners);
+    const bool usable = searchable(g);
+    int found = usable && near_search(g, &r, &c, p);
     if (found) counters[1]++;
-    else if ((found = strip_search(search_grid(), &r, &c, lon, lat) || check_latbox(&r, &c, 48, lon, lat))) counters[2]++;
+    else if ((found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p)))) counters[2]++;
     else counters[0]++;
     if (found) {
-        const SearchGrid g = search_grid();
         long sr = r - g.offR, sc = c - g.offC;
-        nearer_across_scans(g, &sr, &sc, lon, lat);
+        nearer_across_scans(g, &sr, &sc, p);
         r = (int)(sr + g.offR), c = (int)(sc + g.offC);
         *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
     } else {
@@ -400,8 +479,8 @@ void refine_entry(int col, int row, double lon, double lat, uint16_t *colEntry,
 
 // The refinement of the map rows [first, last) at their output positions, whose inverses
 // the lookup's rows take too. An entry whose position has no inverse stays as it is.
-void refine_rows(long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
-                 int32_t counters[3]) {
+void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long last, long mapW,
+                 uint16_t *refi, uint16_t *refj, int32_t counters[3]) {
     const int code = paramsTO.code;
     const bool projected = code != 28 && code != 30;
     const ProjectionTransform inverse = TOINVPROJECT;
@@ -427,7 +506,7 @@ void refine_rows(long first, long last, long mapW, uint16_t *refi, uint16_t *ref
                 gryvane::map_cell_position(j, k, &lon, &lat);
             }
             if (code != 30) gryvane::continue_position(&lon, &lat);
-            refine_entry(refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+            refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
         }
     }
 }
@@ -440,10 +519,22 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const int code = paramsTO.code;
     if (code != 28 && code != 30 && !gryvane::transform_reentrant(TOINVPROJECT)) return false;
     std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
+    const SearchGrid g = search_grid();
+    // Corner vectors, one set per worker at a time, kept from block to block.
+    std::mutex spareLock;
+    std::vector<std::unique_ptr<CornerVectors>> spare;
     gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
+        std::unique_ptr<CornerVectors> corners;
+        {
+            const std::lock_guard<std::mutex> hold(spareLock);
+            if (!spare.empty()) corners = std::move(spare.back()), spare.pop_back();
+        }
+        if (!corners) corners.reset(new CornerVectors());
         int32_t counters[3] = {0, 0, 0};
-        refine_rows(first, last, mapW, refi, refj, counters);
+        refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
+        const std::lock_guard<std::mutex> hold(spareLock);
+        spare.push_back(std::move(corners));
     });
     for (int n = 0; n < 3; n++) b.refineCounters[n] += totals[n];
     return true;
@@ -583,7 +674,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
-        if (is_250m(ATMCOR.productType) || b.latitudes) refine_rows(0, mapH, mapW, refi, refj, b.refineCounters);
+        if (is_250m(ATMCOR.productType) || b.latitudes) refine_rows(search_grid(), nullptr, 0, mapH, mapW, refi, refj, b.refineCounters);
     }
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
@@ -605,13 +696,14 @@ void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_
         lon /= PI180, lat /= PI180;
         adjust_LONGITADJUST(&lon, &lat);
     }
-    refine_entry(col, row, lon, lat, colEntry, rowEntry, b.refineCounters);
+    refine_entry(search_grid(), nullptr, col, row, lon, lat, colEntry, rowEntry, b.refineCounters);
 }
 
 int check_latbox(int *row, int *col, int radius, double lon, double lat) {
     const SearchGrid g = search_grid();
-    if (!g.lat || !g.lon || g.rows < 2 || g.cols < 2) return 0;
-    return radius == 0 ? near_search(g, row, col, lon, lat) : wide_search(g, row, col, lon, lat);
+    if (!searchable(g)) return 0;
+    Probe p(lon, lat, nullptr);
+    return radius == 0 ? near_search(g, row, col, p) : wide_search(g, row, col, p);
 }
 
 int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1) {

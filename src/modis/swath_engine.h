@@ -86,6 +86,9 @@ namespace gryvane {
 // up to `tolerance` beyond it.
 int quadrilateral_test(double x, double y, const double cy[4], const double cx[4], double margin,
                        double tolerance);
+// The same once the point is known to lie in the (widened) box of the corners.
+int quadrilateral_edges_test(double x, double y, const double cy[4], const double cx[4],
+                             double tolerance);
 // Output position (LINEAR longitude/latitude, else projection units) of map cell corner.
 void map_cell_position(long row, long col, double *x, double *y);
 }  // namespace gryvane
