@@ -57,13 +57,16 @@ class GnomonicPlane {
 public:
     GnomonicPlane() = default;
     GnomonicPlane(double lat, double lon) {
-        unit_vector(lat, lon, p_);
+        // unit_vector's arithmetic, its sines and cosines kept for the axes.
         const double lambda = lon * PI180;
         const double phi = (lat > 90 ? lat - 180 : lat < -90 ? lat + 180 : lat) * PI180;
-        east_[0] = -std::sin(lambda), east_[1] = std::cos(lambda), east_[2] = 0;
-        north_[0] = -std::sin(phi) * std::cos(lambda);
-        north_[1] = -std::sin(phi) * std::sin(lambda);
-        north_[2] = std::cos(phi);
+        const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        p_[0] = cosPhi * cosLambda, p_[1] = cosPhi * sinLambda, p_[2] = sinPhi;
+        east_[0] = -sinLambda, east_[1] = cosLambda, east_[2] = 0;
+        north_[0] = -sinPhi * cosLambda;
+        north_[1] = -sinPhi * sinLambda;
+        north_[2] = cosPhi;
     }
     // (east, north) of a position in the plane; false a quarter turn away or more.
     bool project(double lat, double lon, double out[2]) const {
