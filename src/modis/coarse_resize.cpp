@@ -315,6 +315,17 @@ int add_one_column_line(float *lat, float *lon, float **outLat, float **outLon, 
     return 1;
 }
 
+bool corner_lattice(float *lat, float *lon, int32_t w, int32_t h, float **outLat,
+                    float **outLon, int32_t *W, int32_t *H) {
+    if (!lat || !lon || w < 1 || h < 1) return false;
+    float *a = nullptr, *b = nullptr;
+    add_one_column_line(lat, lon, &a, &b, w, h, W, H);
+    if (a == lat) return false;
+    shift_all_halfpixel(a, b, *W, *H);
+    *outLat = a, *outLon = b;
+    return true;
+}
+
 int coarseresizelonlat(float *lat, float *lon, float **outLat, float **outLon, int32_t w,
                        int32_t h, int32_t *newWidth, int32_t *newHeight) {
     const int32_t W = *newWidth, H = *newHeight;

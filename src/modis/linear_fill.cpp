@@ -383,6 +383,16 @@ gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int s
     }
     BilinearPixelState &B = BILINPIXEL;
     if (B.owned) clear_BILINPIXEL();
+    // The fills take quadrilaterals of pixel corners, and the densification of finer data
+    // takes off a half-pixel shift: the file's centres move onto their corners as the work
+    // lattice does. The record owns them until the next fill or the granule's close.
+    float *la = nullptr, *lo = nullptr;
+    int32_t W = 0, H = 0;
+    if (g.fileOwn && (g.ratio == 1 || (is_fine_type(a.productType) && g.ratio >= 2)) &&
+        corner_lattice(g.lat, g.lon, g.w, g.h, &la, &lo, &W, &H)) {
+        g.lat = la, g.lon = lo, g.w = W, g.h = H;
+        B.owned = 1;
+    }
     B.latitudes = g.lat, B.longitudes = g.lon;
     B.geoRows = g.h, B.geoColumns = g.w;
     B.rowsPerGeoRow = g.ratio;

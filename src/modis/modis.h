@@ -517,6 +517,11 @@ int coarseresizelonlat(float *latitudes, float *longitudes, float **outLat, floa
                        int32_t width, int32_t height, int32_t *newWidth, int32_t *newHeight);
 int add_one_column_line(float *latitudes, float *longitudes, float **outLat, float **outLon,
                         int32_t width, int32_t height, int32_t *newWidth, int32_t *newHeight);
+// Pixel centres moved onto the lattice of their corners (one more line and column, half a
+// pixel up and left), as the work lattice is built from them; new arrays the caller frees.
+// False, with nothing made, without centres or memory.
+bool corner_lattice(float *latitudes, float *longitudes, int32_t width, int32_t height,
+                    float **outLat, float **outLon, int32_t *newWidth, int32_t *newHeight);
 // Natural cubic spline through n knots: second derivatives, then one value.
 void new_spline_run(const double *x, const double *y, int n, double *y2, double *scratch);
 void new_spline_eval(double at, double *result, const double *x, const double *y, int n,

@@ -50,9 +50,8 @@ int densify_own_centres(int f) {
     const SatelliteFileState &a = ATMCOR;
     float *lat = nullptr, *lon = nullptr;
     int32_t W = 0, H = 0;
-    add_one_column_line(a.fileLat, a.fileLon, &lat, &lon, a.fileGeoWidth, a.fileGeoHeight, &W, &H);
-    if (lat == a.fileLat) return 0;
-    shift_all_halfpixel(lat, lon, W, H);
+    if (!corner_lattice(a.fileLat, a.fileLon, a.fileGeoWidth, a.fileGeoHeight, &lat, &lon, &W, &H))
+        return 0;
     const int done = COMPUTE_GEOMETRY_INTERPOLATION(f, lat, lon, W, H);
     std::free(lat);
     std::free(lon);

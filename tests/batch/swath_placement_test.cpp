@@ -188,6 +188,105 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, FinePlacement,
                              return std::string(i.param.a == 2 ? "HalfKm" : "QuarterKm") + i.param.projection;
                          });
 
+// A 500 m granule whose named geolocation file's positions cannot be read falls back on
+// the granule's own 1 km pixel centres. Exported at 500 m (band 1 the column + 1, band 2
+// the row + 1) and at the centres' own resolution (its own Latitude and Longitude), every
+// output pixel must still take the source pixel nearest to its centre.
+TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
+    const GreatCircleSwath model{40.0, 10.0, 0.0, 1.0, 1000, 20};
+    LatticeGranuleOptions o;
+    o.rows = model.rows, o.columns = model.columns;
+    o.withHalfKm = true, o.withAngleGrids = false;
+    o.position = [&](int r, int c, float *la, float *lo) {
+        double x, y;
+        model.at(r, c, &x, &y);
+        *la = float(x), *lo = float(y);
+    };
+    o.fineValue = [](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : r + 1); };
+    const std::string dir = test_root() + "/own";
+    make_dirs(dir + "/out");
+    const LatticeGranule g = write_lattice_granule(dir, o);
+    auto at = [&](double r, double c) {
+        double la, lo;
+        model.at(r, c, &la, &lo);
+        return std::make_pair(float(la), float(lo));
+    };
+    // The geolocation file named for the run: its positions, at the granule's data set
+    // numbers, do not match (the Longitude lacks a row).
+    const std::string broken = dir + "/broken.hdf";
+    auto latitude = [&](int r, int c) { return at(r, c).first; };
+    write_sds_file(broken, {float_grid("Height", model.rows, model.columns, latitude),
+                            float_grid("Range", model.rows, model.columns, latitude),
+                            float_grid("Latitude", model.rows, model.columns, latitude),
+                            float_grid("Longitude", model.rows - 1, model.columns,
+                                       [&](int r, int c) { return at(r, c).second; })});
+
+    struct Case {
+        int a;  // source pixels per 1 km pixel
+        const char *projection;
+    };
+    for (const Case k : {Case{2, "LINEAR"}, Case{2, "LAMBERT"}, Case{1, "LINEAR"}}) {
+        SCOPED_TRACE(std::to_string(k.a) + " " + k.projection);
+        // Centres of the source pixels: the 500 m ones as the densification samples them.
+        const int a = k.a, W = a * model.columns, H = a * model.rows;
+        std::vector<float> lat((size_t)W * H), lon(lat.size());
+        for (int m = 0; m < H; m++)
+            for (int x = 0; x < W; x++) {
+                const auto p = at((m + 0.5) / a - 0.5, double(x) / a);
+                lat[(size_t)m * W + x] = p.first, lon[(size_t)m * W + x] = p.second;
+            }
+        const std::string tag = dir + "/out/" + std::to_string(a) + k.projection;
+        write_file(tag + "lat.raw", std::string((const char *)lat.data(), lat.size() * 4));
+        write_file(tag + "lon.raw", std::string((const char *)lon.data(), lon.size() * 4));
+        // The middle of the swath, square output pixels about as large as the data's.
+        Box b = box_of(lat, lon, false);
+        const double cut = (b.lonMax - b.lonMin) * 0.4;
+        b.lonMin += cut, b.lonMax -= cut;
+        const int width = W / 5,
+                  height = int(width * (b.latMax - b.latMin) / (b.lonMax - b.lonMin) / std::cos(40 * M_PI / 180)) + 1;
+        char box[256];
+        std::snprintf(box, sizeof box,
+                      " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f",
+                      b.latMin, b.latMax, b.lonMin, b.lonMax);
+        std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_GEOMETRY_FILE " + broken +
+                          "\nSET_INPUT_HDF_FILE " + g.halfKm + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + box +
+                          " WidthTo=" + std::to_string(width) + " HeightTo=" + std::to_string(height) + "\n";
+        std::string first, second;
+        if (a == 2) {
+            cmd += "SELECT_SDS SDSName=\"EV_500_RefSB\"\n";
+            for (const char *band : {"1", "2"})
+                cmd += std::string("EXPORT_MODIS_GEOTIFF_SDS FileName=") + std::to_string(a) + k.projection + band +
+                       ".tif Index=" + band + ",h,w IntScale=1 Scaling=NONE\n";
+            first = tag + "1.tif", second = tag + "2.tif";
+        } else {
+            for (const char *set : {"Latitude", "Longitude"})
+                cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" +
+                       std::to_string(a) + k.projection + set + ".tif IntScale=10000\n";
+            first = tag + "Latitude.tif", second = tag + "Longitude.tif";
+        }
+        const ChildResult r = run_file(cmd);
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        ChildOptions ro;
+        ro.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", tag + "lat.raw", tag + "lon.raw",
+                   std::to_string(W), std::to_string(H), first, second, a == 2 ? "1" : "10000"};
+        if (a == 2) ro.args.push_back("index");
+        const ChildResult ref = run_child("/usr/bin/python3", ro);
+        Figures f;
+        double within = 0;
+        ASSERT_GE(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf",
+                              &f.inside, &f.nearest, &f.four, &f.empty, &f.ratio, &within),
+                  5)
+            << ref.out << ref.err;
+        std::printf("own centres, %d per 1 km, %s: inside %d nearest %.4f four %.4f within %.4f empty %.4f\n", a,
+                    k.projection, f.inside, f.nearest, f.four, within, f.empty);
+        EXPECT_GT(f.inside, 2000);
+        EXPECT_GE(f.nearest, 0.95);
+        if (a == 2) EXPECT_GE(within, 0.99);
+        else EXPECT_GE(f.four, 0.99);
+        EXPECT_LE(f.empty, 0.01);
+    }
+}
+
 class SwathPlacementOf : public SwathPlacement, public testing::WithParamInterface<Swath> {};
 
 TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {
