@@ -44,11 +44,60 @@ Box box_of(const std::vector<float> &lat, const std::vector<float> &lon, bool po
 
 struct Figures {
     int inside = 0;
-    double nearest = 0, four = 0, empty = 1, ratio = 0;
+    double nearest = 0, four = 0, empty = 1, ratio = 0, within = 0;
 };
 
 class SwathPlacement : public BatchChild {
 protected:
+    // A granule along `model` whose finer bands hold each pixel's column + 1 (band 1) and
+    // row + 1 (band 2).
+    static LatticeGranuleOptions indexed_granule(const GreatCircleSwath &model) {
+        LatticeGranuleOptions o;
+        o.rows = model.rows, o.columns = model.columns;
+        o.withAngleGrids = false;
+        o.position = [model](int r, int c, float *la, float *lo) {
+            double x, y;
+            model.at(r, c, &x, &y);
+            *la = float(x), *lo = float(y);
+        };
+        o.fineValue = [](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : r + 1); };
+        return o;
+    }
+
+    // Centres of the pixels of a granule with a x a pixels per 1 km pixel, as the
+    // densification samples the 1 km centres: column x at 1 km column x / a, row m at 1 km
+    // row (m + 0.5) / a - 0.5. Written raw as `tag`lat.raw and `tag`lon.raw.
+    static void fine_centres(const GreatCircleSwath &model, int a, const std::string &tag,
+                             std::vector<float> *lat, std::vector<float> *lon) {
+        const int W = a * model.columns, H = a * model.rows;
+        lat->assign((size_t)W * H, 0), lon->assign(lat->size(), 0);
+        for (int m = 0; m < H; m++)
+            for (int x = 0; x < W; x++) {
+                double la, lo;
+                model.at((m + 0.5) / a - 0.5, double(x) / a, &la, &lo);
+                (*lat)[(size_t)m * W + x] = float(la), (*lon)[(size_t)m * W + x] = float(lo);
+            }
+        write_file(tag + "lat.raw", std::string((const char *)lat->data(), lat->size() * 4));
+        write_file(tag + "lon.raw", std::string((const char *)lon->data(), lon->size() * 4));
+    }
+
+    // The reference's figures for two exported images over the centres of fine_centres:
+    // index images (scale 1) or the source's own Latitude and Longitude.
+    static Figures reference(const std::string &tag, int W, int H, const std::string &first,
+                             const std::string &second, bool index) {
+        ChildOptions ro;
+        ro.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", tag + "lat.raw",
+                   tag + "lon.raw", std::to_string(W), std::to_string(H), first, second,
+                   index ? "1" : "10000"};
+        if (index) ro.args.push_back("index");
+        const ChildResult ref = run_child("/usr/bin/python3", ro);
+        Figures f;
+        const int got = std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf",
+                                    &f.inside, &f.nearest, &f.four, &f.empty, &f.ratio, &f.within);
+        EXPECT_EQ(got, 6) << ref.out << ref.err;
+        return f;
+    }
+
     // Writes the swath with a few missing positions at its start (as a granule that
     // begins mid-scan) and the raw centres the reference reads.
     std::string write_swath(const Swath &s, Box *box) {
@@ -118,30 +167,16 @@ TEST_P(FinePlacement, PixelsOfAWideGranuleLandNearestToTheirCentres) {
     const GreatCircleSwath model{40.0, 10.0, 0.0, 1.0, 1000, 20};
     const int a = GetParam().a;
     const std::string projection = GetParam().projection;
-    LatticeGranuleOptions o;
-    o.rows = model.rows, o.columns = model.columns;
+    LatticeGranuleOptions o = indexed_granule(model);
     // The 250 m granule comes without its 500 m companion: its positions are MOD03's.
-    o.withHalfKm = a == 2, o.withQuarterKm = true, o.withAngleGrids = false;
-    o.position = [&](int r, int c, float *la, float *lo) {
-        double x, y;
-        model.at(r, c, &x, &y);
-        *la = float(x), *lo = float(y);
-    };
-    o.fineValue = [](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : r + 1); };
+    o.withHalfKm = a == 2, o.withQuarterKm = true;
     const std::string dir = test_root() + "/fine";
     make_dirs(dir + "/out");
     const LatticeGranule g = write_lattice_granule(dir, o);
 
     const int W = a * model.columns, H = a * model.rows;
-    std::vector<float> lat((size_t)W * H), lon(lat.size());
-    for (int m = 0; m < H; m++)
-        for (int x = 0; x < W; x++) {
-            double la, lo;
-            model.at((m + 0.5) / a - 0.5, double(x) / a, &la, &lo);
-            lat[(size_t)m * W + x] = float(la), lon[(size_t)m * W + x] = float(lo);
-        }
-    write_file(dir + "/lat.raw", std::string((const char *)lat.data(), lat.size() * 4));
-    write_file(dir + "/lon.raw", std::string((const char *)lon.data(), lon.size() * 4));
+    std::vector<float> lat, lon;
+    fine_centres(model, a, dir + "/", &lat, &lon);
     // The middle of the swath only at 250 m, to stay small; square output pixels about as
     // large as the data's.
     Box b = box_of(lat, lon, false);
@@ -163,17 +198,8 @@ TEST_P(FinePlacement, PixelsOfAWideGranuleLandNearestToTheirCentres) {
                ",h,w IntScale=1 Scaling=NONE\n";
     const ChildResult r = run_file(cmd);
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-    ChildOptions ro;
-    ro.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw",
-               dir + "/lon.raw", std::to_string(W), std::to_string(H), dir + "/out/band1.tif",
-               dir + "/out/band2.tif", "1", "index"};
-    const ChildResult ref = run_child("/usr/bin/python3", ro);
-    Figures f;
-    double within = 0;
-    ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf",
-                          &f.inside, &f.nearest, &f.four, &f.empty, &f.ratio, &within),
-              6)
-        << ref.out << ref.err;
+    const Figures f = reference(dir + "/", W, H, dir + "/out/band1.tif", dir + "/out/band2.tif", true);
+    const double within = f.within;
     std::printf("%d per 1 km, %s: inside %d nearest %.4f within one pixel %.4f empty %.4f\n", a,
                 projection.c_str(), f.inside, f.nearest, within, f.empty);
     EXPECT_GT(f.inside, 20000);
@@ -194,15 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, FinePlacement,
 // output pixel must still take the source pixel nearest to its centre.
 TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
     const GreatCircleSwath model{40.0, 10.0, 0.0, 1.0, 1000, 20};
-    LatticeGranuleOptions o;
-    o.rows = model.rows, o.columns = model.columns;
-    o.withHalfKm = true, o.withAngleGrids = false;
-    o.position = [&](int r, int c, float *la, float *lo) {
-        double x, y;
-        model.at(r, c, &x, &y);
-        *la = float(x), *lo = float(y);
-    };
-    o.fineValue = [](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : r + 1); };
+    LatticeGranuleOptions o = indexed_granule(model);
+    o.withHalfKm = true;
     const std::string dir = test_root() + "/own";
     make_dirs(dir + "/out");
     const LatticeGranule g = write_lattice_granule(dir, o);
@@ -227,17 +246,10 @@ TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
     };
     for (const Case k : {Case{2, "LINEAR"}, Case{2, "LAMBERT"}, Case{1, "LINEAR"}}) {
         SCOPED_TRACE(std::to_string(k.a) + " " + k.projection);
-        // Centres of the source pixels: the 500 m ones as the densification samples them.
         const int a = k.a, W = a * model.columns, H = a * model.rows;
-        std::vector<float> lat((size_t)W * H), lon(lat.size());
-        for (int m = 0; m < H; m++)
-            for (int x = 0; x < W; x++) {
-                const auto p = at((m + 0.5) / a - 0.5, double(x) / a);
-                lat[(size_t)m * W + x] = p.first, lon[(size_t)m * W + x] = p.second;
-            }
         const std::string tag = dir + "/out/" + std::to_string(a) + k.projection;
-        write_file(tag + "lat.raw", std::string((const char *)lat.data(), lat.size() * 4));
-        write_file(tag + "lon.raw", std::string((const char *)lon.data(), lon.size() * 4));
+        std::vector<float> lat, lon;
+        fine_centres(model, a, tag, &lat, &lon);
         // The middle of the swath, square output pixels about as large as the data's.
         Box b = box_of(lat, lon, false);
         const double cut = (b.lonMax - b.lonMin) * 0.4;
@@ -266,23 +278,12 @@ TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
         }
         const ChildResult r = run_file(cmd);
         EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-        ChildOptions ro;
-        ro.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", tag + "lat.raw", tag + "lon.raw",
-                   std::to_string(W), std::to_string(H), first, second, a == 2 ? "1" : "10000"};
-        if (a == 2) ro.args.push_back("index");
-        const ChildResult ref = run_child("/usr/bin/python3", ro);
-        Figures f;
-        double within = 0;
-        ASSERT_GE(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf",
-                              &f.inside, &f.nearest, &f.four, &f.empty, &f.ratio, &within),
-                  5)
-            << ref.out << ref.err;
+        const Figures f = reference(tag, W, H, first, second, a == 2);
         std::printf("own centres, %d per 1 km, %s: inside %d nearest %.4f four %.4f within %.4f empty %.4f\n", a,
-                    k.projection, f.inside, f.nearest, f.four, within, f.empty);
+                    k.projection, f.inside, f.nearest, f.four, f.within, f.empty);
         EXPECT_GT(f.inside, 2000);
         EXPECT_GE(f.nearest, 0.95);
-        if (a == 2) EXPECT_GE(within, 0.99);
-        else EXPECT_GE(f.four, 0.99);
+        EXPECT_GE(a == 2 ? f.within : f.four, 0.99);
         EXPECT_LE(f.empty, 0.01);
     }
 }
