@@ -648,8 +648,10 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     b.winRows = (int32_t)rows, b.winColumns = (int32_t)cols;
     b.rowLimit = (int32_t)rows, b.colLimit = (int32_t)cols;
     if (is_250m(ATMCOR.productType)) {
-        b.windowLat = (float *)std::malloc(sizeof(float) * (size_t)(rows * cols));
-        b.windowLon = b.windowLat ? (float *)std::malloc(sizeof(float) * (size_t)(rows * cols)) : nullptr;
+        // Huge pages where the system allows: the window is written whole at once.
+        const size_t bytes = sizeof(float) * (size_t)(rows * cols);
+        b.windowLat = (float *)gryvane::large_block(bytes);
+        b.windowLon = b.windowLat ? (float *)gryvane::large_block(bytes) : nullptr;
         if (!b.windowLat || !b.windowLon) {
             free_window();
             if (b.bilinear) hdf_message("No memory space for pixel interpolation!!");
