@@ -218,7 +218,7 @@ double get_a_pixel(const void *data, long i, int nt) {
 
 void triinterpol_sht(const int16_t *data, int col, int row, double x, double y, int16_t *out) {
     if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
-    *out = finish_sht(member({data, 0}, col, row, x, y, is_250m(ATMCOR.productType) != 0,
+    *out = finish_sht(member({data, 0}, col, row, x, y, refines_on_window() != 0,
                              scheme_new()));
 }
 
@@ -226,7 +226,7 @@ void triinterpol(const void *data, int col, int row, double x, double y, double 
                  int numberType) {
     if (paramsTO.code == 28) gryvane::continue_position(&x, &y);
     *out = finish(member({data, numberType == 0 ? -1 : numberType}, col, row, x, y,
-                         is_250m(ATMCOR.productType) != 0, scheme_new()),
+                         refines_on_window() != 0, scheme_new()),
                   numberType);
 }
 
@@ -244,7 +244,7 @@ void gryvane::prepare_bilinear_corners(const uint16_t *refi, const uint16_t *ref
         mapH < 1)
         return;
     Corners &k = corners;
-    if (is_250m(ATMCOR.productType)) {
+    if (refines_on_window()) {
         k.lat = b.windowLat, k.lon = b.windowLon, k.rows = b.winRows, k.cols = b.winColumns;
     } else if (b.rowsPerGeoRow > 0) {
         k.lat = b.latitudes, k.lon = b.longitudes, k.rows = b.geoRows, k.cols = b.geoColumns;
@@ -889,7 +889,7 @@ bool gryvane::BilinearRows::prepare(const void *source, int sizeCode, int number
         t.gridHeight < 1)
         return false;
     p.data = source, p.sizeCode = sizeCode, p.numberType = numberType;
-    p.use250 = is_250m(ATMCOR.productType) != 0;
+    p.use250 = refines_on_window() != 0;
     p.inverseDistance = scheme_new();
     const bool hasGeo = b.rowsPerGeoRow > 0 && b.latitudes && b.longitudes;
     // Plane-wide cells of a granule without 1 km geolocation go pixel by pixel.

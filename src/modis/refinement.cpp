@@ -188,7 +188,7 @@ struct SearchGrid {
 
 SearchGrid search_grid() {
     const BilinearPixelState &b = BILINPIXEL;
-    if (is_250m(ATMCOR.productType))
+    if (refines_on_window())
         return {b.windowLat, b.windowLon, b.winRows, b.winColumns, b.winFirstRow, b.winFirstCol,
                 b.jumpMask};
     return {b.latitudes, b.longitudes, b.geoRows, b.geoColumns, 0, 0, b.jumpMask};
@@ -518,7 +518,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
 // output transform may not run on threads.
 bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
-    if (!is_250m(ATMCOR.productType) && !b.latitudes) return true;
+    if (!refines_on_window() && !b.latitudes) return true;
     const int code = paramsTO.code;
     if (code != 28 && code != 30 && !gryvane::transform_reentrant(TOINVPROJECT)) return false;
     std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
@@ -619,6 +619,10 @@ void clear_BILINPIXEL() {
 
 int is_250m(int type) { return (type == 1 || type == 2 || type == 4 || type == 7) ? 1 : 0; }
 
+int refines_on_window() {
+    return is_250m(ATMCOR.productType) && BILINPIXEL.rowsPerGeoRow >= 2 ? 1 : 0;
+}
+
 int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
     b.active = 0;
@@ -647,7 +651,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     b.winFirstCol = (int32_t)fc, b.winLastCol = (int32_t)lc;
     b.winRows = (int32_t)rows, b.winColumns = (int32_t)cols;
     b.rowLimit = (int32_t)rows, b.colLimit = (int32_t)cols;
-    if (is_250m(ATMCOR.productType)) {
+    if (refines_on_window()) {
         // Huge pages where the system allows: the window is written whole at once.
         const size_t bytes = sizeof(float) * (size_t)(rows * cols);
         b.windowLat = (float *)gryvane::large_block(bytes);
@@ -679,7 +683,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
-        if (is_250m(ATMCOR.productType) || b.latitudes) refine_rows(search_grid(), nullptr, 0, mapH, mapW, refi, refj, b.refineCounters);
+        if (refines_on_window() || b.latitudes) refine_rows(search_grid(), nullptr, 0, mapH, mapW, refi, refj, b.refineCounters);
     }
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
@@ -690,7 +694,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
 
 void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_t *rowEntry) {
     BilinearPixelState &b = BILINPIXEL;
-    if (!is_250m(ATMCOR.productType) && !b.latitudes) return;
+    if (!refines_on_window() && !b.latitudes) return;
     double lon = x, lat = y;
     const int code = paramsTO.code;
     if (code == 28) {
@@ -737,7 +741,7 @@ void gryvane::map_cell_position(long row, long col, double *x, double *y) {
 
 int compute_bjmp250m() {
     BilinearPixelState &b = BILINPIXEL;
-    const bool window = is_250m(ATMCOR.productType);
+    const bool window = refines_on_window();
     const float *lat = window ? b.windowLat : b.latitudes;
     const long rows = window ? b.winRows : b.geoRows, cols = window ? b.winColumns : b.geoColumns;
     std::free(b.jumpMask);

@@ -75,6 +75,10 @@ void DOBADLIST();
 // Refinement of the maps and the bilinear state.
 int ADJUST_ACCURACY(int mapWidth, int mapHeight, uint16_t *refi, uint16_t *refj);
 int is_250m(int productType);
+// Whether the refinement and the bilinear members work on a window of the densified 500 m
+// or 250 m geolocation (finer data under the 1 km lattice) rather than on the lattice: not
+// for a data set at the lattice's own resolution, which has no densified files.
+int refines_on_window();
 int compute_bjmp250m();
 void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_t *rowEntry);
 int check_latbox(int *row, int *col, int radius, double lon, double lat);

@@ -244,7 +244,7 @@ TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
         int a;  // source pixels per 1 km pixel
         const char *projection;
     };
-    for (const Case k : {Case{2, "LINEAR"}, Case{2, "LAMBERT"}, Case{1, "LINEAR"}}) {
+    for (const Case k : {Case{2, "LINEAR"}, Case{2, "LAMBERT"}, Case{1, "LINEAR"}, Case{1, "LAMBERT"}}) {
         SCOPED_TRACE(std::to_string(k.a) + " " + k.projection);
         const int a = k.a, W = a * model.columns, H = a * model.rows;
         const std::string tag = dir + "/out/" + std::to_string(a) + k.projection;
@@ -278,6 +278,9 @@ TEST_F(SwathPlacement, GranuleOwnCentresPlaceEveryResolution) {
         }
         const ChildResult r = run_file(cmd);
         EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        // A 1 km data set of the 500 m file is refined on the 1 km lattice, not on densified
+        // files that were never made.
+        EXPECT_EQ(r.out.find("temporary files"), std::string::npos) << r.out;
         const Figures f = reference(tag, W, H, first, second, a == 2);
         std::printf("own centres, %d per 1 km, %s: inside %d nearest %.4f four %.4f within %.4f empty %.4f\n", a,
                     k.projection, f.inside, f.nearest, f.four, f.within, f.empty);
