@@ -492,6 +492,9 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
     std::vector<uint8_t> status;
     if (projected) rawLon.resize(mapW), rawLat.resize(mapW), status.resize(mapW);
     for (long j = first; j < last; j++) {
+        const uint16_t *row = refi + j * mapW;
+        // A row outside the swath needs no positions.
+        if (std::all_of(row, row + mapW, [](uint16_t v) { return v == 65535; })) continue;
         if (projected) {
             double x0, y;
             gryvane::map_cell_position(j, 0, &x0, &y);
