@@ -490,17 +490,15 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
     if (projected && !inverse) return;
     std::vector<double> rawLon, rawLat;
     std::vector<uint8_t> status;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    gryvane::OutputInverses inverses(inverse, ox, TOWOMOD.xScale, oy, TOWOMOD.yScale, projected ? mapW : 0);
     if (projected) rawLon.resize(mapW), rawLat.resize(mapW), status.resize(mapW);
     for (long j = first; j < last; j++) {
         const uint16_t *row = refi + j * mapW;
         // A row outside the swath needs no positions.
         if (std::all_of(row, row + mapW, [](uint16_t v) { return v == 65535; })) continue;
-        if (projected) {
-            double x0, y;
-            gryvane::map_cell_position(j, 0, &x0, &y);
-            gryvane::row_inverses(inverse, x0, TOWOMOD.xScale, y, mapW, rawLon.data(), rawLat.data(),
-                                  status.data());
-        }
+        if (projected) inverses.row(j, rawLon.data(), rawLat.data(), status.data());
         for (long k = 0; k < mapW; k++) {
             const long i = j * mapW + k;
             if (refi[i] == 65535) continue;
@@ -529,7 +527,7 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     // Corner vectors, one set per worker at a time, kept from block to block.
     std::mutex spareLock;
     std::vector<std::unique_ptr<CornerVectors>> spare;
-    gryvane::parallel_blocks(mapH, 4, [&](long first, long last) {
+    gryvane::parallel_blocks(mapH, 16, [&](long first, long last) {
         std::unique_ptr<CornerVectors> corners;
         {
             const std::lock_guard<std::mutex> hold(spareLock);

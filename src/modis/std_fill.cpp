@@ -88,9 +88,9 @@ void for_each_inverse(long first, long last, double ox, double oy, Each each) {
     if (W < 1 || !TOINVPROJECT) return;
     std::vector<double> lon((size_t)W), lat((size_t)W);
     std::vector<uint8_t> status((size_t)W);
+    gryvane::OutputInverses rows(TOINVPROJECT, ox, t.xScale, oy, t.yScale, W);
     for (long r = first; r < last; r++) {
-        gryvane::row_inverses(TOINVPROJECT, ox, t.xScale, oy + r / t.yScale, W, lon.data(),
-                              lat.data(), status.data());
+        rows.row(r, lon.data(), lat.data(), status.data());
         for (long c = 0; c < W; c++) each(r, c, ox + c / t.xScale, lon[c], lat[c], status[c]);
     }
 }
@@ -121,7 +121,7 @@ void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double o
     };
     if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
         (!shifted || gryvane::transform_reentrant(TOPROJECT))) {
-        gryvane::parallel_blocks(H, 8, rows);
+        gryvane::parallel_blocks(H, 16, rows);
         return;
     }
     rows(0, H);

@@ -128,6 +128,7 @@ void *large_block(size_t bytes) {
 namespace {
 
 constexpr long kInverseRun = 16;
+constexpr long kInverseBand = 16;
 constexpr double kInverseTolerance = 1e-8;
 
 // The quadratic through (0, a), (1/2, m), (1, b) at t.
@@ -135,43 +136,146 @@ double through_three(double a, double m, double b, double t) {
     return a + t * ((4 * m - 3 * a - b) + t * (2 * a + 2 * b - 4 * m));
 }
 
+// The last cell of the run of a row of n cells that starts at c0.
+long run_end(long c0, long n) { return std::min(c0 + kInverseRun, n - 1); }
+
+struct RowPoint {
+    ProjectionTransform inverse;
+    double ox, xs, y;
+    double *lon, *lat;
+    uint8_t *status;
+    void exact(long c) const {
+        lon[c] = lat[c] = 0;
+        status[c] = inverse(ox + c / xs, y, &lon[c], &lat[c]) != 0;
+    }
+};
+
+// Cells (c0, c1] of the run of a row that starts at c0, the value at c0 in place.
+void run_inverses(const RowPoint &p, long c0, long n) {
+    double *lon = p.lon, *lat = p.lat;
+    uint8_t *status = p.status;
+    const long c1 = run_end(c0, n), len = c1 - c0;
+    if (len < 1) return;
+    p.exact(c1);
+    if (len < 8) {
+        for (long c = c0 + 1; c < c1; c++) p.exact(c);
+        return;
+    }
+    const long mid = c0 + len / 2, q1 = c0 + len / 4, q3 = c0 + 3 * len / 4;
+    p.exact(mid), p.exact(q1), p.exact(q3);
+    bool smooth = !status[c0] && !status[c1] && !status[mid] && !status[q1] && !status[q3];
+    // The quadratic runs through the middle node only when it lies half-way.
+    smooth = smooth && 2 * (mid - c0) == len;
+    auto at = [&](const double *v, long c) {
+        return through_three(v[c0], v[mid], v[c1], (double)(c - c0) / len);
+    };
+    for (long q : {q1, q3})
+        smooth = smooth && std::fabs(at(lon, q) - lon[q]) <= kInverseTolerance &&
+                 std::fabs(at(lat, q) - lat[q]) <= kInverseTolerance;
+    for (long c = c0 + 1; c < c1; c++) {
+        if (c == mid || c == q1 || c == q3) continue;
+        if (!smooth) {
+            p.exact(c);
+            continue;
+        }
+        lon[c] = at(lon, c), lat[c] = at(lat, c), status[c] = 0;
+    }
+}
+
 }  // namespace
 
 void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
                   double *lon, double *lat, uint8_t *status) {
-    auto exact = [&](long c) {
-        lon[c] = lat[c] = 0;
-        status[c] = inverse(ox + c / xs, y, &lon[c], &lat[c]) != 0;
-    };
-    for (long c0 = 0; c0 < n; c0 += kInverseRun) {
-        const long c1 = std::min(c0 + kInverseRun, n - 1), len = c1 - c0;
-        if (c0 == 0) exact(0);
-        if (len < 1) break;
-        exact(c1);
-        if (len < 8) {
-            for (long c = c0 + 1; c < c1; c++) exact(c);
+    const RowPoint p{inverse, ox, xs, y, lon, lat, status};
+    if (n < 1) return;
+    p.exact(0);
+    for (long c0 = 0; c0 + 1 < n; c0 += kInverseRun) run_inverses(p, c0, n);
+}
+
+OutputInverses::OutputInverses(ProjectionTransform inverse, double ox, double xs, double oy,
+                               double ys, long n)
+    : inverse_(inverse), ox_(ox), xs_(xs), oy_(oy), ys_(ys), n_(std::max(n, 0L)) {
+    for (Row *r : {&low_, &middle_, &high_}) r->resize(n_);
+    smooth_.resize((size_t)(n_ / kInverseRun + 1));
+}
+
+void OutputInverses::Row::resize(long n) {
+    lon.resize((size_t)n), lat.resize((size_t)n), status.resize((size_t)n);
+}
+
+double OutputInverses::row_y(long j) const { return oy_ + j / ys_; }
+
+void OutputInverses::exact_row(long j, double *lon, double *lat, uint8_t *status) const {
+    row_inverses(inverse_, ox_, xs_, row_y(j), n_, lon, lat, status);
+}
+
+void OutputInverses::prepare_band(long b) {
+    if (band_ == b) return;
+    const long j0 = b * kInverseBand;
+    if (band_ >= 0 && band_ + 1 == b) std::swap(low_, high_);  // the last band's top row
+    else exact_row(j0, low_.lon.data(), low_.lat.data(), low_.status.data());
+    exact_row(j0 + kInverseBand / 2, middle_.lon.data(), middle_.lat.data(), middle_.status.data());
+    exact_row(j0 + kInverseBand, high_.lon.data(), high_.lat.data(), high_.status.data());
+    band_ = b;
+    // A run takes the quadratic across the band where the inverse at its quarter rows agrees
+    // with it, at the run's ends, quarters and middle.
+    for (long k = 0, c0 = 0; c0 + 1 < n_; k++, c0 += kInverseRun) {
+        const long c1 = run_end(c0, n_), len = c1 - c0;
+        bool smooth = len >= 8 && 2 * (len / 2) == len;
+        // Longitudes jump by a turn where rows cross the date line: a column whose rows lie
+        // on both sides anywhere in the run is not taken across the band.
+        for (long c = c0; smooth && c <= c1; c++)
+            smooth = !low_.status[c] && !middle_.status[c] && !high_.status[c] &&
+                     std::fabs(low_.lon[c] - middle_.lon[c]) < M_PI &&
+                     std::fabs(middle_.lon[c] - high_.lon[c]) < M_PI;
+        const long cols[5] = {c0, c0 + len / 4, c0 + len / 2, c0 + 3 * len / 4, c1};
+        for (int q = 0; smooth && q < 2; q++) {
+            const long j = j0 + (q ? 3 * kInverseBand / 4 : kInverseBand / 4);
+            const double t = q ? 0.75 : 0.25;
+            const double y = row_y(j);
+            for (long c : cols) {
+                double lon = 0, lat = 0;
+                smooth = inverse_(ox_ + c / xs_, y, &lon, &lat) == 0 &&
+                         std::fabs(through_three(low_.lon[c], middle_.lon[c], high_.lon[c], t) - lon) <= kInverseTolerance &&
+                         std::fabs(through_three(low_.lat[c], middle_.lat[c], high_.lat[c], t) - lat) <= kInverseTolerance;
+                if (!smooth) break;
+            }
+        }
+        smooth_[(size_t)k] = smooth;
+    }
+}
+
+void OutputInverses::row(long j, double *lon, double *lat, uint8_t *status) {
+    if (n_ < 1) return;
+    const long b = j >= 0 ? j / kInverseBand : -1, in = j - b * kInverseBand;
+    if (b < 0 || in == 0 || in == kInverseBand / 2) {
+        if (b >= 0 && b == band_) {
+            const Row &r = in == 0 ? low_ : middle_;
+            std::copy(r.lon.begin(), r.lon.end(), lon);
+            std::copy(r.lat.begin(), r.lat.end(), lat);
+            std::copy(r.status.begin(), r.status.end(), status);
+            return;
+        }
+        exact_row(j, lon, lat, status);
+        return;
+    }
+    prepare_band(b);
+    const double t = (double)in / kInverseBand;
+    const RowPoint p{inverse_, ox_, xs_, row_y(j), lon, lat, status};
+    for (long k = 0, c0 = 0; c0 + 1 < n_; k++, c0 += kInverseRun) {
+        const long c1 = run_end(c0, n_);
+        if (!smooth_[(size_t)k]) {
+            if (c0 == 0) p.exact(0);
+            run_inverses(p, c0, n_);
             continue;
         }
-        const long mid = c0 + len / 2, q1 = c0 + len / 4, q3 = c0 + 3 * len / 4;
-        exact(mid), exact(q1), exact(q3);
-        bool smooth = !status[c0] && !status[c1] && !status[mid] && !status[q1] && !status[q3];
-        // The quadratic runs through the middle node only when it lies half-way.
-        smooth = smooth && 2 * (mid - c0) == len;
-        auto at = [&](const double *v, long c) {
-            return through_three(v[c0], v[mid], v[c1], (double)(c - c0) / len);
-        };
-        for (long q : {q1, q3})
-            smooth = smooth && std::fabs(at(lon, q) - lon[q]) <= kInverseTolerance &&
-                     std::fabs(at(lat, q) - lat[q]) <= kInverseTolerance;
-        for (long c = c0 + 1; c < c1; c++) {
-            if (c == mid || c == q1 || c == q3) continue;
-            if (!smooth) {
-                exact(c);
-                continue;
-            }
-            lon[c] = at(lon, c), lat[c] = at(lat, c), status[c] = 0;
+        for (long c = c0 == 0 ? 0 : c0 + 1; c <= c1; c++) {
+            lon[c] = through_three(low_.lon[c], middle_.lon[c], high_.lon[c], t);
+            lat[c] = through_three(low_.lat[c], middle_.lat[c], high_.lat[c], t);
+            status[c] = 0;
         }
     }
+    if (n_ == 1) p.exact(0);
 }
 
 // ---- Map build: allocation, scans and the fill ----

@@ -82,6 +82,35 @@ bool transform_reentrant(ProjectionTransform f);
 void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
                   double *lon, double *lat, uint8_t *status);
 
+// The same for the rows j of an output grid at y = oy + j / ys, taken across bands of 16
+// rows: rows 0, 8 and 16 of a band are rows of row_inverses; between them each run of 16
+// cells takes the quadratic through those rows where the inverse at the quarter rows (at the
+// run's ends, quarters and middle) agrees with it within 1e-8 rad and no column of the run
+// crosses the date line within the band, else the run is a run of row_inverses. A row's values depend on nothing but its index, so that blocks of
+// rows can go to any thread; rows in order cost least.
+class OutputInverses {
+public:
+    OutputInverses(ProjectionTransform inverse, double ox, double xs, double oy, double ys, long n);
+    void row(long j, double *lon, double *lat, uint8_t *status);
+
+private:
+    struct Row {
+        std::vector<double> lon, lat;
+        std::vector<uint8_t> status;
+        void resize(long n);
+    };
+    double row_y(long j) const;
+    void exact_row(long j, double *lon, double *lat, uint8_t *status) const;
+    void prepare_band(long b);
+
+    ProjectionTransform inverse_;
+    double ox_, xs_, oy_, ys_;
+    long n_;
+    long band_ = -1;
+    Row low_, middle_, high_;
+    std::vector<uint8_t> smooth_;  // per run of the prepared band
+};
+
 // Projected geolocation corners of the bilinear members, computed once per build for the
 // cells that the refined maps (mapW x mapH) name.
 void prepare_bilinear_corners(const uint16_t *refi, const uint16_t *refj, long mapW, long mapH);

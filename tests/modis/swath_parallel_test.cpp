@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -68,3 +69,83 @@ TEST(SwathWorkers, AThrowingBlockLeavesTheWorkersForTheNextCall) {
 }
 
 }  // namespace
+
+// ---- Output positions ----
+
+// Spherical Lambert azimuthal equal-area inverse about (45 N, 10 E), metres in, radians out:
+// smooth, with a longitude jump across the antimeridian and no answer on or beyond the rim
+// of the disk (2R from the centre).
+int laea_inverse(double x, double y, double *lon, double *lat) {
+    const double R = 6370997, phi0 = 45 * M_PI / 180, lambda0 = 10 * M_PI / 180;
+    const double rho = std::hypot(x, y);
+    if (rho >= 2 * R) return 1;
+    const double c = 2 * std::asin(rho / (2 * R));
+    if (rho == 0) {
+        *lon = lambda0, *lat = phi0;
+        return 0;
+    }
+    *lat = std::asin(std::cos(c) * std::sin(phi0) + y * std::sin(c) * std::cos(phi0) / rho);
+    *lon = std::remainder(lambda0 + std::atan2(x * std::sin(c), rho * std::cos(phi0) * std::cos(c) -
+                                                                    y * std::sin(phi0) * std::sin(c)),
+                          2 * M_PI);
+    return 0;
+}
+
+TEST(OutputPositions, RowsAgreeWithTheInverseAndDependOnTheirIndexOnly) {
+    // 1 km cells over a grid that reaches the antimeridian and the edge of the disk where the
+    // inverse has no answer, so that runs fall back to exact values.
+    const struct {
+        double ox, oy, cell;
+        long w, h;
+        bool rim;  // reaches the rim: mostly exact values there
+    } grids[] = {{-1.2e6, -0.9e6, 1000, 333, 203, false}, {1.2e6, 9.6e6, 1000, 400, 90, false},
+                 {1.23e7, 0.3e7, 1000, 300, 70, true}, {-2.0e5, 1.0e5, 250, 97, 41, false}};
+    for (const auto &g : grids) {
+        const double xs = 1 / g.cell, ys = 1 / g.cell;
+        std::vector<double> lon(g.w), lat(g.w), lon2(g.w), lat2(g.w);
+        std::vector<uint8_t> status(g.w), status2(g.w);
+        gryvane::OutputInverses forward(laea_inverse, g.ox, xs, g.oy, ys, g.w);
+        std::vector<std::vector<double>> kept;
+        long interpolated = 0, failed = 0;
+        for (long j = 0; j < g.h; j++) {
+            forward.row(j, lon.data(), lat.data(), status.data());
+            for (long c = 0; c < g.w; c++) {
+                double elon = 0, elat = 0;
+                const int s = laea_inverse(g.ox + c / xs, g.oy + j / ys, &elon, &elat);
+                ASSERT_EQ(status[c], s != 0) << j << " " << c;
+                if (s) {
+                    failed++;
+                    continue;
+                }
+                EXPECT_NEAR(lon[c], elon, 2e-8) << g.ox << ": " << j << " " << c;
+                EXPECT_NEAR(lat[c], elat, 2e-8) << g.ox << ": " << j << " " << c;
+                interpolated += lon[c] != elon || lat[c] != elat;
+            }
+            kept.push_back(lon);
+            kept.back().insert(kept.back().end(), lat.begin(), lat.end());
+            if (j % 16 == 0) {
+                // Rows 0 and 8 of a band are the rows of the one-row routine.
+                gryvane::row_inverses(laea_inverse, g.ox, xs, g.oy + j / ys, g.w, lon2.data(),
+                                      lat2.data(), status2.data());
+                EXPECT_EQ(lon, lon2);
+                EXPECT_EQ(lat, lat2);
+            }
+        }
+        if (g.rim) {
+            EXPECT_GT(failed, 0);
+        } else {
+            EXPECT_GT(interpolated, g.w * g.h / 2) << g.ox;
+        }
+        // Rows asked for backwards and one object per row: the same values.
+        gryvane::OutputInverses backward(laea_inverse, g.ox, xs, g.oy, ys, g.w);
+        for (long j = g.h - 1; j >= 0; j--) {
+            gryvane::OutputInverses single(laea_inverse, g.ox, xs, g.oy, ys, g.w);
+            for (gryvane::OutputInverses *o : {&backward, &single}) {
+                o->row(j, lon2.data(), lat2.data(), status2.data());
+                std::vector<double> both = lon2;
+                both.insert(both.end(), lat2.begin(), lat2.end());
+                ASSERT_EQ(both, kept[(size_t)j]) << g.ox << ": row " << j;
+            }
+        }
+    }
+}
