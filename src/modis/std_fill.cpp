@@ -63,24 +63,28 @@ bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true)
     return false;
 }
 
-long staging_index(const IndexMapGrid &s, double lon, double lat) {
-    const long sr = float_to_int<long>((lat - s.latMin) / s.latCell);
-    const long sc = float_to_int<long>((lon - s.lonMin) / s.lonCell);
-    if (sr < 0 || sr >= s.height || sc < 0 || sc >= s.width) return -1;
-    return sr * s.width + sc;
-}
+// The staging cell of a position in degrees, or -1; the cell sizes' reciprocals are kept,
+// since this runs for every output cell.
+class StagingCells {
+public:
+    explicit StagingCells(const IndexMapGrid &s)
+        : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell) {}
+    long at(double lon, double lat) const {
+        const long sr = float_to_int<long>((lat - s_.latMin) * perLat_);
+        const long sc = float_to_int<long>((lon - s_.lonMin) * perLon_);
+        if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
+        return sr * s_.width + sc;
+    }
+
+private:
+    const IndexMapGrid &s_;
+    double perLon_, perLat_;
+};
 
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);
 
-// Degrees from a raw inverse result, with the date-line rule of TOINVPROJECTNEW when shifted.
-int finish_inverse(bool shifted, double x, int status, double *lon, double *lat) {
-    if (shifted) return shifted_inverse_finish(x, status, lon, lat);
-    if (status == 0) *lon /= PI180, *lat /= PI180;
-    return status;
-}
-
 // Raw inverses of the output rows [first, last) from the origin, a row at a time into the
-// row buffers, handed to each(r, c, x, lon, lat, status).
+// row buffers, handed to each(r, c, lon, lat, status).
 template <typename Each>
 void for_each_inverse(long first, long last, double ox, double oy, Each each) {
     const ReprojectionState &t = TOWOMOD;
@@ -91,7 +95,7 @@ void for_each_inverse(long first, long last, double ox, double oy, Each each) {
     gryvane::OutputInverses rows(TOINVPROJECT, ox, t.xScale, oy, t.yScale, W);
     for (long r = first; r < last; r++) {
         rows.row(r, lon.data(), lat.data(), status.data());
-        for (long c = 0; c < W; c++) each(r, c, ox + c / t.xScale, lon[c], lat[c], status[c]);
+        for (long c = 0; c < W; c++) each(r, c, lon[c], lat[c], status[c]);
     }
 }
 
@@ -100,9 +104,16 @@ void for_each_inverse(long first, long last, double ox, double oy, Each each) {
 template <typename Each>
 void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
                            long last, Each each) {
-    for_each_inverse(first, last, ox, oy, [&](long r, long c, double x, double lon, double lat, uint8_t status) {
-        if (finish_inverse(shifted, x, status, &lon, &lat) != 0) each(r, c, -1L);
-        else each(r, c, staging_index(s, lon, lat));
+    const StagingCells cells(s);
+    const double xs = TOWOMOD.xScale;
+    const double kDegrees = 1 / PI180;
+    for_each_inverse(first, last, ox, oy, [&](long r, long c, double lon, double lat, uint8_t status) {
+        if (shifted) {
+            if (shifted_inverse_finish(ox + c / xs, status, &lon, &lat) != 0) each(r, c, -1L);
+            else each(r, c, cells.at(lon, lat));
+        } else {
+            each(r, c, status ? -1L : cells.at(lon * kDegrees, lat * kDegrees));
+        }
     });
 }
 
