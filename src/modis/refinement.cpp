@@ -494,6 +494,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
     gryvane::map_cell_position(0, 0, &ox, &oy);
     gryvane::OutputInverses inverses(inverse, ox, TOWOMOD.xScale, oy, TOWOMOD.yScale, projected ? mapW : 0);
     if (projected) rawLon.resize(mapW), rawLat.resize(mapW), status.resize(mapW);
+    const double degrees = 1 / PI180;
     for (long j = first; j < last; j++) {
         const uint16_t *row = refi + j * mapW;
         // A row outside the swath needs no positions.
@@ -505,7 +506,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
             double lon, lat;
             if (projected) {
                 if (status[k]) continue;
-                lon = rawLon[k] / PI180, lat = rawLat[k] / PI180;
+                lon = rawLon[k] * degrees, lat = rawLat[k] * degrees;
             } else {
                 gryvane::map_cell_position(j, k, &lon, &lat);
             }
