@@ -54,8 +54,13 @@ void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q
 void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, double lonMax,
                 const float *la, const float *lo, int row, int col, int bin, bool whole = true) {
     compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
-    const double x = std::fabs(lonMax - lonMin) * std::cos(latMax * PI180);
-    if (!check_pixelsize(x)) return;
+    const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
+    const double span = std::fabs(lonMax - lonMin);
+    // The cosine is at most 1: a piece narrower than both limits passes both tests at any
+    // finite latitude, and most do, so the cosine is taken only for the others.
+    const bool narrow = span < limit && span < FOV.lonStepLimit && std::isfinite(latMax);
+    const double x = narrow ? 0.0 : span * std::cos(latMax * PI180);
+    if (!narrow && !check_pixelsize(x)) return;
     int r1, r2, q1, q2;
     compute_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
     if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
@@ -65,7 +70,6 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
     if (exact)
         for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
-    const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
     if (x < limit && whole && !exact)
         gryvane::fill_pixel_rows(row, col, r1, r2, q1, q2, la, lo, s.at, s.banded ? s.rowLo : INT_MIN,
                                  s.banded ? s.rowHi : INT_MAX);

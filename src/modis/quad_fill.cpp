@@ -106,34 +106,34 @@ void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32
     f.binFactor = 10.0f / (float)S;
     // Columns per data column in floating point: at 500 m it is below 1.
     const double columnsPerData = (double)w / S;
-    double total[10] = {}, count[10] = {};
-    // The cosines on worker threads in one pass; the sums in their own order.
+    // The bin of each column, the same on every row; a bin's columns are side by side.
     const long span = c1 - c0 + 1;
-    double *cosines = nullptr;
-    if (gryvane::swath_fast() && span > 0 && h > 1) {
-        cosines = (double *)gryvane::large_block(sizeof(double) * (size_t)(span * (h - 1)));
-        if (cosines)
-            gryvane::parallel_blocks(h - 1, 64, [&](long first, long last) {
-                for (long i = first; i < last; i++)
-                    for (long n = 0; n < span; n++)
-                        cosines[i * span + n] = std::cos(lat[i * w + c0 + n] * PI180);
-            });
-    }
-    // The bin of each column, the same on every row.
     std::vector<int> bins((size_t)std::max(span, 0L));
+    long from[10], to[10];
+    std::fill(from, from + 10, span), std::fill(to, to + 10, -1L);
     for (long j = c0; j <= c1; j++) {
         const int dataColumn = float_to_int<int>(j / columnsPerData);
-        bins[j - c0] = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
+        const int b = std::clamp(float_to_int<int>((float)dataColumn * f.binFactor), 0, 9);
+        bins[j - c0] = b;
+        from[b] = std::min(from[b], j - c0), to[b] = std::max(to[b], j - c0);
     }
-    for (long i = 0; i + 1 < h; i++)
-        for (long j = c0; j <= c1; j++) {
-            const double fc = cosines ? cosines[i * span + j - c0] : std::cos(lat[i * w + j] * PI180);
-            const int bin = bins[j - c0];
-            total[bin] += std::fabs(lon[i * w + j] - lon[i * w + j + 1]) * fc;
-            total[bin] += std::fabs(lon[i * w + j] - lon[(i + 1) * w + j]) * fc;
-            count[bin] += 2;
+    // Each bin's sum is one chain of additions in row order, the same chain whichever
+    // thread runs it: the bins are summed side by side.
+    double total[10] = {}, count[10] = {};
+    gryvane::parallel_rows(10, 1, [&](long b0, long b1) {
+        for (long b = b0; b < b1; b++) {
+            double sum = 0, n = 0;
+            for (long i = 0; i + 1 < h; i++)
+                for (long j = c0 + from[b]; j <= c0 + to[b]; j++) {
+                    if (bins[j - c0] != b) continue;
+                    const double fc = std::cos(lat[i * w + j] * PI180);
+                    sum += std::fabs(lon[i * w + j] - lon[i * w + j + 1]) * fc;
+                    sum += std::fabs(lon[i * w + j] - lon[(i + 1) * w + j]) * fc;
+                    n += 2;
+                }
+            total[b] = sum, count[b] = n;
         }
-    std::free(cosines);
+    });
     f.limits = (float *)std::calloc(10, sizeof(float));
     if (!f.limits) return;
     int highest = -1;
@@ -262,24 +262,30 @@ void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, 
     const uint16_t sj = (uint16_t)std::clamp(col, 0, 65535);
     // Edge k runs from corner k to corner k + 1; a position on the same side of all four
     // (or on one) lies in the pixel, whichever way round its corners go.
-    double ex[4], ey[4];
-    for (int k = 0; k < 4; k++) ex[k] = lo[(k + 1) % 4] - lo[k], ey[k] = la[(k + 1) % 4] - la[k];
+    double ex[4], ey[4], cy[4], cx[4];
+    for (int k = 0; k < 4; k++) {
+        cy[k] = la[k], cx[k] = lo[k];
+        ex[k] = lo[(k + 1) % 4] - lo[k], ey[k] = la[(k + 1) % 4] - la[k];  // in float
+    }
+    uint16_t *const refi = g.REFI, *const refj = g.REFJ;
     for (int r = std::max(r1, rowLo); r <= r2; r++) {
         const double y = g.latMin + (r + at) * g.latCell;
+        // The row's share of each edge test, the same product as cell by cell.
+        const double a0 = ex[0] * (y - cy[0]), a1 = ex[1] * (y - cy[1]);
+        const double a2 = ex[2] * (y - cy[2]), a3 = ex[3] * (y - cy[3]);
+        uint16_t *const ri = refi + (long)r * g.width, *const rj = refj + (long)r * g.width;
         for (int c = q1; c <= q2; c++) {
-            const long cell = (long)r * g.width + c;
             // An empty cell takes the pixel either way.
-            if (g.REFI[cell] != 65535) {
+            if (ri[c] != 65535) {
                 const double x = g.lonMin + (c + at) * g.lonCell;
-                bool below = false, above = false;
-                for (int k = 0; k < 4; k++) {
-                    const double e = ex[k] * (y - la[k]) - ey[k] * (x - lo[k]);
-                    below = below || e < 0, above = above || e > 0;
-                }
+                const double e0 = a0 - ey[0] * (x - cx[0]), e1 = a1 - ey[1] * (x - cx[1]);
+                const double e2 = a2 - ey[2] * (x - cx[2]), e3 = a3 - ey[3] * (x - cx[3]);
+                const bool below = (e0 < 0) | (e1 < 0) | (e2 < 0) | (e3 < 0);
+                const bool above = (e0 > 0) | (e1 > 0) | (e2 > 0) | (e3 > 0);
                 if (below && above) continue;
             }
-            g.REFI[cell] = si;
-            g.REFJ[cell] = sj;
+            ri[c] = si;
+            rj[c] = sj;
         }
     }
 }
