@@ -24,10 +24,15 @@ namespace {
 
 using gryvane::float_to_int;
 
-uint16_t *empty_map(int64_t cells) {
+// A map of `cells` entries, unwritten; null when it cannot be had.
+uint16_t *new_map(int64_t cells) {
     if (cells < 1) return nullptr;
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
-    uint16_t *m = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
+    return (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
+}
+
+uint16_t *empty_map(int64_t cells) {
+    uint16_t *m = new_map(cells);
     if (m) gryvane::fill_values(m, (size_t)cells, 65535);
     return m;
 }
@@ -37,14 +42,15 @@ void free_output_maps() {
     TOWOMOD.REFI = TOWOMOD.REFJ = nullptr;
 }
 
-// Both output maps, empty; on failure the reports of a missing map pair.
-bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true) {
+// Both output maps, empty (unwritten unless `empty`: the caller writes every entry); on
+// failure the reports of a missing map pair.
+bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true, bool empty = true) {
     ReprojectionState &t = TOWOMOD;
     free_output_maps();
     const int64_t cells = (int64_t)t.gridWidth * t.gridHeight;
     if (t.gridWidth >= 1 && t.gridHeight >= 1) {
-        t.REFI = empty_map(cells);
-        t.REFJ = t.REFI ? empty_map(cells) : nullptr;
+        t.REFI = empty ? empty_map(cells) : new_map(cells);
+        t.REFJ = !t.REFI ? nullptr : empty ? empty_map(cells) : new_map(cells);
     }
     if (t.REFI && t.REFJ) return true;
     free_output_maps();
@@ -118,11 +124,18 @@ void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, doubl
 }
 
 // The lookup of every output pixel in the staging grid, on worker threads when the
-// transforms allow it; `shifted` as above.
+// transforms allow it; `shifted` as above. It writes every entry of the output maps.
 void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox, double oy) {
     ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth, H = t.gridHeight;
     auto rows = [&](long first, long last) {
+        // Every row is written whole here, so the maps need no pass of their own over fresh
+        // pages before.
+        for (long r = first; r < last; r++) {
+            const long row = bottomUp ? H - 1 - r : r;
+            std::fill(t.REFI + row * W, t.REFI + (row + 1) * W, (uint16_t)65535);
+            std::fill(t.REFJ + row * W, t.REFJ + (row + 1) * W, (uint16_t)65535);
+        }
         for_each_staging_cell(s, shifted, ox, oy, first, last, [&](long r, long c, long i) {
             if (i < 0) return;
             const long row = bottomUp ? H - 1 - r : r;
@@ -144,7 +157,8 @@ void window_box(double *box, double xMin, double yMin, double xMax, double yMax,
     std::copy(v, v + 6, box);
 }
 
-// The auto-crop passes (or the plain lookup) of a map projection other than 27.
+// The auto-crop passes (or the plain lookup) of a map projection other than 27; every entry
+// of the output maps is written.
 void fill_output(const IndexMapGrid &s) {
     ReprojectionState &t = TOWOMOD;
     AutoCropState &a = AUTOCROP;
@@ -172,7 +186,11 @@ void fill_output(const IndexMapGrid &s) {
         minC = std::min(minC, c), maxC = std::max(maxC, c);
     });
     // A found box without extent in either direction would give no scale.
-    if (count < 2 || minR == maxR || minC == maxC) return;
+    if (count < 2 || minR == maxR || minC == maxC) {
+        const size_t cells = (size_t)t.gridWidth * t.gridHeight;
+        gryvane::fill_values(t.REFI, cells, 65535), gryvane::fill_values(t.REFJ, cells, 65535);
+        return;
+    }
     const double oy = e[0], ox = e[2];
     e[0] = oy + minR / t.yScale, e[1] = oy + maxR / t.yScale;
     e[2] = ox + minC / t.xScale, e[3] = ox + maxC / t.xScale;
@@ -418,7 +436,8 @@ int coarsestdprojectiondirect(int, int) {
         std::free(s.REFJ);
         if (g.fileOwn) clear_FOV();
     };
-    if (!ok || !allocate_output_maps()) {
+    // The lookup below writes every entry of the maps.
+    if (!ok || !allocate_output_maps("(image(2))", true, false)) {
         release();
         return 0;
     }

@@ -771,6 +771,33 @@ TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
     EXPECT_EQ(AUTOCROP.window[0], -100000);
 }
 
+TEST_F(MapProjection, PolarAutoCropFindingNoDataLeavesEmptyMaps) {
+    // The requested box lies beside the swath: the crop search finds nothing and the maps
+    // must come out empty, though no lookup wrote them.
+    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+        *lat = 75 + r * 0.25f, *lon = 10 + c * 0.5f;
+    }, 0.25);
+    TOWOMOD.workBox[0] = -180, TOWOMOD.workBox[1] = 180;
+    TOWOMOD.workBox[2] = 60, TOWOMOD.workBox[3] = 90;
+    GEOMETRY.lonMin = -179.5, GEOMETRY.lonMax = 179.5;
+    GEOMETRY.autoCrop = 1;
+    paramsTO.code = 11;
+    paramsTO.centreLat = 90, paramsTO.centreLon = 0;
+    init_projection(paramsTO);
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 80;
+    TOWOMOD.requestedBox[0] = -120, TOWOMOD.requestedBox[1] = -100;
+    TOWOMOD.requestedBox[2] = 70, TOWOMOD.requestedBox[3] = 85;
+    TOWOMOD.squarePixel = 0;
+    ASSERT_EQ(IS_AUTOCROP(), 1);
+    if (coarsestdprojection(0, 0) != 1) GTEST_SKIP() << "no map build for an empty box";
+    ASSERT_NE(TOWOMOD.REFI, nullptr);
+    const long cells = (long)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
+    ASSERT_GT(cells, 0);
+    long empty = 0;
+    for (long i = 0; i < cells; i++) empty += TOWOMOD.REFI[i] == 65535 && TOWOMOD.REFJ[i] == 65535;
+    EXPECT_EQ(empty, cells);
+}
+
 TEST_F(MapProjection, NoMemoryForTheOutputMapsListsTheGranule) {
     build(3000, 3000);
     std::snprintf(HDFFileName, sizeof HDFFileName, "%s", "/data/granule one.hdf");
