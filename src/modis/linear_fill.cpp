@@ -251,7 +251,7 @@ bool reach_rows(const Scan &s, const float *t, const float *lons, long width, in
         for (long k = s.border; k <= s.scanLast - s.border; k++) {
             const float lo4[4] = {lons[k], lons[k + 1], lons[width + k + 1], lons[width + k]};
             const float la = std::max(std::fabs(t[k]), std::fabs(t[width + k]));
-            if (!(la > 60) || !around_pole(lo4)) continue;
+            if (!(la > 60) || (t[k] > 0 ? b == 90 : a == -90) || !around_pole(lo4)) continue;
             if (t[k] > 0) b = 90;
             else a = -90;
         }
@@ -424,7 +424,10 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
 bool gryvane::around_pole(const float lo[4]) {
     // Its longitude steps, each taken the short way, add up to a whole turn.
     double turn = 0;
-    for (int i = 0; i < 4; i++) turn += std::remainder((double)lo[(i + 1) % 4] - lo[i], 360.0);
+    for (int i = 0; i < 4; i++) {
+        const double d = (double)lo[(i + 1) % 4] - lo[i];
+        turn += std::fabs(d) <= 180 ? d : std::remainder(d, 360.0);  // the same value, sooner
+    }
     return std::fabs(turn) > 180;
 }
 
