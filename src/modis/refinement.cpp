@@ -88,19 +88,32 @@ private:
 };
 
 // Unit vectors of the corners of one search grid, kept while a worker refines its blocks:
-// the tests of neighbouring entries ask for the same corners again and again. Any window
-// of 256 x 256 corners fits without evicting itself.
+// the tests of neighbouring entries ask for the same corners again and again. Corners are
+// named by key, row * columns + column: the corners of a band of rows as long as the
+// slots fit without evicting each other, whatever way the map rows cross the swath.
 class CornerVectors {
 public:
-    CornerVectors() : slots_((size_t)1 << 16) {}
-    const double *get(const float *lat, const float *lon, long cols, long r, long c) {
-        Slot &s = slots_[(size_t)(((r & 255) << 8) | (c & 255))];
-        const long key = r * cols + c;
+    CornerVectors() : slots_((size_t)1 << 16), projected_(256) {}
+    const double *get(const float *lat, const float *lon, long key) {
+        Slot &s = slots_[(size_t)key & 0xffff];
         if (s.key != key) {
             unit_vector(lat[key], lon[key], s.v);
             s.key = key;
         }
         return s.v;
+    }
+
+    // Corners already projected into the plane of one probe (named by its stamp): one
+    // entry's tests and distances ask for the same corners several times.
+    struct Projected {
+        long key = -1;
+        uint64_t probe = 0;
+        bool ok = false;
+        double at[2] = {};
+    };
+    uint64_t next_probe() { return ++probes_; }
+    Projected &projected(long key) {
+        return projected_[(size_t)(((uint64_t)key * 0x9e3779b97f4a7c15u) >> 56)];
     }
 
 private:
@@ -109,13 +122,16 @@ private:
         double v[3] = {};
     };
     std::vector<Slot> slots_;
+    std::vector<Projected> projected_;
+    uint64_t probes_ = 0;
 };
 
 // The output position one entry is refined for, with what its tests share: the gnomonic
 // plane of the position (built on first use) and the worker's corner vectors, if any.
 class Probe {
 public:
-    Probe(double lon, double lat, CornerVectors *corners) : lon(lon), lat(lat), corners(corners) {}
+    Probe(double lon, double lat, CornerVectors *corners)
+        : lon(lon), lat(lat), corners(corners), stamp(corners ? corners->next_probe() : 0) {}
     const GnomonicPlane &plane() {
         if (!planeReady_) plane_ = GnomonicPlane(lat, lon), planeReady_ = true;
         return plane_;
@@ -123,6 +139,7 @@ public:
 
     const double lon, lat;
     CornerVectors *const corners;
+    const uint64_t stamp;
 
 private:
     GnomonicPlane plane_;
@@ -140,17 +157,29 @@ struct SearchGrid {
     bool masked(long r, long c) const {
         return mask && mask[r * cols + c] && mask[r * cols + c + 1];
     }
-    // Corner (r, c) in the gnomonic plane of the probe's position.
-    bool project(Probe &p, long r, long c, double out[2]) const {
-        if (p.corners) return p.plane().project_unit(p.corners->get(lat, lon, cols, r, c), out);
-        return p.plane().project(LA(r, c), LO(r, c), out);
+    // Corner `key` (row * cols + column) in the gnomonic plane of the probe's position.
+    bool project(Probe &p, long key, double out[2]) const {
+        if (!p.corners) return p.plane().project(lat[key], lon[key], out);
+        CornerVectors::Projected &s = p.corners->projected(key);
+        if (s.key != key || s.probe != p.stamp) {
+            s.key = key, s.probe = p.stamp;
+            s.ok = p.plane().project_unit(p.corners->get(lat, lon, key), s.at);
+        }
+        out[0] = s.at[0], out[1] = s.at[1];
+        return s.ok;
     }
     // Whether the position lies in the quadrilateral of corners (r[k], c[k]), as
     // quadrilateral_test says. Near a pole or across the date line the test runs in the
     // gnomonic plane of the position.
     int contains(Probe &p, const long r[4], const long c[4], double margin, double tolerance) const {
+        const long keys[4] = {r[0] * cols + c[0], r[1] * cols + c[1], r[2] * cols + c[2],
+                              r[3] * cols + c[3]};
+        return contains(p, keys, margin, tolerance);
+    }
+    // The same of the corners named by key.
+    int contains(Probe &p, const long key[4], double margin, double tolerance) const {
         double cy[4], cx[4];
-        for (int k = 0; k < 4; k++) cy[k] = LA(r[k], c[k]), cx[k] = LO(r[k], c[k]);
+        for (int k = 0; k < 4; k++) cy[k] = lat[key[k]], cx[k] = lon[key[k]];
         if (!far_from_plane(p.lat, cy)) {
             // far_from_plane's longitude span and quadrilateral_test's box from one pass.
             double x0 = cx[0], x1 = cx[0];
@@ -173,7 +202,7 @@ struct SearchGrid {
         for (int k = 0; k < 4; k++) {
             double at[2];
             // A corner a quarter turn away or more: no pixel is that large.
-            if (!project(p, r[k], c[k], at)) return 0;
+            if (!project(p, key[k], at)) return 0;
             u[k] = at[0], v[k] = at[1];
         }
         return gryvane::quadrilateral_test(0.0, 0.0, v, u, margin * PI180, tolerance);
@@ -181,8 +210,9 @@ struct SearchGrid {
     // The pixel of cell (r, c) holds the position; the test of is_quadri with tolerance
     // `tol` and a margin of is_quadri2's, or none.
     int cell(Probe &p, long r, long c, double tol, bool margin = true) const {
-        const long rs[4] = {r, r, r + 1, r + 1}, cs[4] = {c, c + 1, c + 1, c};
-        return contains(p, rs, cs, margin ? 0.005 : 0.0, tol);
+        const long k = r * cols + c;
+        const long keys[4] = {k, k + 1, k + cols + 1, k + cols};
+        return contains(p, keys, margin ? 0.005 : 0.0, tol);
     }
 };
 
@@ -287,9 +317,20 @@ int wide_search(const SearchGrid &g, int *row, int *col, Probe &p) {
 
 // Scan breaks of the search grid: rows whose step to the next row turns against the track
 // at some column while the rows beside it do not (scans that overlap, bow-tie), and for
-// every row the nearest such row at or after it and before it. Built for one refinement.
+// every row the nearest such row at or after it and before it. Built for one refinement,
+// with isolated_break of every cell of the rows that hold one (one row in a scan): an
+// entry reads one byte instead of three rows of the mask.
 struct ScanBreaks {
     std::vector<int32_t> next, prev;
+    std::vector<int32_t> slot;      // per row: its row of `isolated`, or -1 (no break)
+    std::vector<uint8_t> isolated;  // isolated_break of the cells of those rows
+    long cols = 0;
+    // isolated_break(g, r, c) of the grid the breaks were built for.
+    bool at(long r, long c) const {
+        if (r < 0 || r >= (long)slot.size() || c < 0 || c >= cols) return false;
+        const int32_t s = slot[r];
+        return s >= 0 && isolated[(size_t)s * cols + c];
+    }
 };
 ScanBreaks scanBreaks;
 
@@ -304,7 +345,7 @@ bool isolated_break(const SearchGrid &g, long r, long c) {
 
 void build_scan_breaks(const SearchGrid &g) {
     ScanBreaks &b = scanBreaks;
-    b.next.clear(), b.prev.clear();
+    b = ScanBreaks();
     if (!g.mask || g.rows < 3 || g.cols < 2) return;
     std::vector<uint8_t> any((size_t)g.rows, 0);
     gryvane::parallel_rows(g.rows, 64, [&](long first, long last) {
@@ -322,6 +363,17 @@ void build_scan_breaks(const SearchGrid &g) {
         if (any[r]) seen = (int32_t)r;
         b.next[r] = seen;
     }
+    std::vector<long> rows;
+    b.slot.assign((size_t)g.rows, -1);
+    for (long r = 0; r < g.rows; r++)
+        if (any[r]) b.slot[r] = (int32_t)rows.size(), rows.push_back(r);
+    b.cols = g.cols;
+    b.isolated.assign(rows.size() * (size_t)g.cols, 0);
+    gryvane::parallel_rows((long)rows.size(), 4, [&](long first, long last) {
+        for (long k = first; k < last; k++)
+            for (long c = 0; c + 1 < g.cols; c++)
+                b.isolated[(size_t)k * g.cols + c] = isolated_break(g, rows[k], c);
+    });
 }
 
 // Squared distance from (lon, lat) to pixel centres, in a plane around the position:
@@ -400,7 +452,7 @@ private:
             out[1] = la - lat_;
             return true;
         }
-        return g_.project(p_, r, c, out);
+        return g_.project(p_, r * g_.cols + c, out);
     }
 
     const SearchGrid &g_;
@@ -417,8 +469,8 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
     const long r = *row, c = *col;
     if (b.next.empty() || r < 0 || r >= g.rows) return;
     const long down = b.next[r], up = b.prev[r];
-    const bool nearDown = down >= 0 && down - r <= kBreakReach && isolated_break(g, down, c);
-    const bool nearUp = up >= 0 && r - up <= kBreakReach && isolated_break(g, up, c);
+    const bool nearDown = down >= 0 && down - r <= kBreakReach && b.at(down, c);
+    const bool nearUp = up >= 0 && r - up <= kBreakReach && b.at(up, c);
     if (!nearDown && !nearUp) return;
     const CentreDistance dist(g, p);
     // Only a position inside the other scan's pixels (or the last row's, continued) can be
@@ -440,11 +492,11 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
         double d = offer(start, c);
         for (long n = 1; n < kBreakReach; n++) {
             const long next = start + n * step;
-            if (next < 0 || next >= g.rows || (step < 0 && isolated_break(g, next, c))) break;
+            if (next < 0 || next >= g.rows || (step < 0 && b.at(next, c))) break;
             const double e = offer(next, c);
             if (!(e < d)) break;
             d = e, at = next;
-            if (step > 0 && isolated_break(g, next, c)) break;
+            if (step > 0 && b.at(next, c)) break;
         }
         // Beside a pixel of the other scan twice as far as the best one, none is nearer.
         if (d < 4 * best) offer(at, c - 1), offer(at, c + 1);
