@@ -53,7 +53,7 @@ void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q
 // One piece of a quadrilateral: clipped, measured and written.
 void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, double lonMax,
                 const float *la, const float *lo, int row, int col, int bin, bool whole = true) {
-    compute_bounds(&latMin, &latMax, &lonMin, &lonMax);
+    gryvane::clip_to_grid(&latMin, &latMax, &lonMin, &lonMax);
     const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
     const double span = std::fabs(lonMax - lonMin);
     // The cosine is at most 1: a piece narrower than both limits passes both tests at any
@@ -62,7 +62,7 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     const double x = narrow ? 0.0 : span * std::cos(latMax * PI180);
     if (!narrow && !check_pixelsize(x)) return;
     int r1, r2, q1, q2;
-    compute_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
+    gryvane::grid_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
     if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
     // The corners of a piece cut at the date line lie on both sides of the grid: a piece is
     // written whole.
@@ -84,13 +84,13 @@ using gryvane::around_pole;
 // only where no other pixel wrote (the refinement settles the cells by their pixels).
 void fill_cap(const Scan &s, const float la[4], int row, int col) {
     double latMin, latMax;
-    compute_minma(la[0], la[1], la[2], la[3], &latMin, &latMax);
+    gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
     const bool north = latMax + latMin > 0;
     double a = north ? latMin : -90.0, b = north ? 90.0 : latMax, lonMin = -180, lonMax = 180;
-    compute_bounds(&a, &b, &lonMin, &lonMax);
+    gryvane::clip_to_grid(&a, &b, &lonMin, &lonMax);
     if (a > b || lonMin > lonMax) return;
     int r1, r2, q1, q2;
-    compute_index(a, b, lonMin, lonMax, &r1, &r2, &q1, &q2);
+    gryvane::grid_index(a, b, lonMin, lonMax, &r1, &r2, &q1, &q2);
     const int none[4] = {0, 0, 0, 0};
     fill_area(s, true, row, col, r1, r2, q1, q2, 0, none, none);
 }
@@ -103,8 +103,8 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         const long a = k, b = k + 1, c = width + k + 1, d = width + k;
         const float la[4] = {t[a], t[b], t[c], t[d]}, lo[4] = {g[a], g[b], g[c], g[d]};
         double latMin, latMax, lonMin, lonMax;
-        compute_minma(la[0], la[1], la[2], la[3], &latMin, &latMax);
-        compute_minma(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
+        gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
+        gryvane::min_max4(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
         if (latMax - latMin > FOV.latStepLimit) continue;
         if (latMin > s.box[3] || latMax < s.box[2] || lonMin > s.box[1] || lonMax < s.box[0])
             continue;
@@ -257,9 +257,9 @@ bool reach_rows(const Scan &s, const float *t, const float *lons, long width, in
         }
     const IndexMapGrid &g = INDEXCOMP;
     double la = a, lb = b, u = 0, v = 0;
-    compute_bounds(&la, &lb, &u, &v);
+    gryvane::clip_to_grid(&la, &lb, &u, &v);
     int ra, rb, qa, qb;
-    compute_index(la, lb, 0, 0, &ra, &rb, &qa, &qb);
+    gryvane::grid_index(la, lb, 0, 0, &ra, &rb, &qa, &qb);
     *lo = std::max(std::min(ra, rb), 0), *hi = std::min(std::max(ra, rb), g.height - 1);
     return true;
 }

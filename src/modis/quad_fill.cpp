@@ -61,19 +61,6 @@ void edge(float r0, float c0, float r1, float c1, float rIntercept, float cInter
     *intercept = rIntercept - cIntercept * *slope;
 }
 
-int column_index(double lon) {
-    const IndexMapGrid &g = INDEXCOMP;
-    int q = float_to_int<int>((lon - g.lonMin) / g.lonCell);
-    if (g.columnsCut == 1 && q >= g.width) q = std::max(q - g.cutColumns, 0);
-    return q >= g.width ? g.width - 1 : q;
-}
-
-int row_index(double lat) {
-    const IndexMapGrid &g = INDEXCOMP;
-    const int r = float_to_int<int>((lat - g.latMin) / g.latCell);
-    return r >= g.height ? g.height - 1 : r;
-}
-
 }  // namespace
 
 void compute_FOV(const float *lat, const float *lon, int32_t w, int32_t h, int32_t S) {
@@ -207,32 +194,24 @@ void compute_bitjump(int direction, uint8_t *marks, int32_t rowWidth, const floa
 }
 
 void compute_minma(double a, double b, double c, double d, double *lo, double *hi) {
-    *lo = std::min(std::min(a, b), std::min(c, d));
-    *hi = std::max(std::max(a, b), std::max(c, d));
+    gryvane::min_max4(a, b, c, d, lo, hi);
 }
 
 void compute_bounds(double *latMin, double *latMax, double *lonMin, double *lonMax) {
-    const IndexMapGrid &g = INDEXCOMP;
-    if (*latMin < g.latMin) *latMin = g.latMin;
-    if (*latMax > g.latMax) *latMax = g.latMax;
-    if (*lonMin < g.lonMin) *lonMin = g.lonMin;
-    if (*lonMax > g.lonMax) *lonMax = g.lonMax;
+    gryvane::clip_to_grid(latMin, latMax, lonMin, lonMax);
 }
 
 void compute_index(double latMin, double latMax, double lonMin, double lonMax, int *r1,
                    int *r2, int *q1, int *q2) {
-    *r1 = row_index(latMin);
-    *r2 = row_index(latMax);
-    *q1 = column_index(lonMin);
-    *q2 = column_index(lonMax);
+    gryvane::grid_index(latMin, latMax, lonMin, lonMax, r1, r2, q1, q2);
 }
 
 void compute_simple_index(double lat, double lon, int *row, int *col) {
     const IndexMapGrid &g = INDEXCOMP;
     lat = std::clamp(lat, g.latMin, std::max(g.latMin, g.latMax));
     lon = std::clamp(lon, g.lonMin, std::max(g.lonMin, g.lonMax));
-    *row = row_index(lat);
-    *col = column_index(lon);
+    *row = gryvane::grid_row(lat);
+    *col = gryvane::grid_column(lon);
 }
 
 void fill_small_area(int row, int col, int r1, int r2, int q1, int q2, int exact,

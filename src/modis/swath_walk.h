@@ -2,9 +2,51 @@
 // by the LINEAR fill and the map-projection staging fill.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "app/numeric.h"
+#include "modis/modis.h"
+
 namespace gryvane {
+
+// The grid arithmetic of compute_minma, compute_bounds and compute_index, inline for the
+// walk, which takes it for every quadrilateral.
+inline void min_max4(double a, double b, double c, double d, double *lo, double *hi) {
+    *lo = std::min(std::min(a, b), std::min(c, d));
+    *hi = std::max(std::max(a, b), std::max(c, d));
+}
+
+inline void clip_to_grid(double *latMin, double *latMax, double *lonMin, double *lonMax) {
+    const IndexMapGrid &g = INDEXCOMP;
+    if (*latMin < g.latMin) *latMin = g.latMin;
+    if (*latMax > g.latMax) *latMax = g.latMax;
+    if (*lonMin < g.lonMin) *lonMin = g.lonMin;
+    if (*lonMax > g.lonMax) *lonMax = g.lonMax;
+}
+
+// Row and column of INDEXCOMP's grid at a latitude and a longitude: the last one beyond
+// the grid, and columns cut off the grid's end counted back.
+inline int grid_row(double lat) {
+    const IndexMapGrid &g = INDEXCOMP;
+    const int r = float_to_int<int>((lat - g.latMin) / g.latCell);
+    return r >= g.height ? g.height - 1 : r;
+}
+
+inline int grid_column(double lon) {
+    const IndexMapGrid &g = INDEXCOMP;
+    int q = float_to_int<int>((lon - g.lonMin) / g.lonCell);
+    if (g.columnsCut == 1 && q >= g.width) q = std::max(q - g.cutColumns, 0);
+    return q >= g.width ? g.width - 1 : q;
+}
+
+inline void grid_index(double latMin, double latMax, double lonMin, double lonMax, int *r1,
+                       int *r2, int *q1, int *q2) {
+    *r1 = grid_row(latMin);
+    *r2 = grid_row(latMax);
+    *q1 = grid_column(lonMin);
+    *q2 = grid_column(lonMax);
+}
 
 // Geolocation set a fill uses, with its row ratio and reading window.
 struct SwathGeolocation {
