@@ -233,21 +233,29 @@ void resize_block(const float *src, long w, int ratio, long RW, float *dst) {
 // row indexes are monotonic in latitude, so the pair's extreme latitudes bound them. False
 // when a latitude is not a finite number.
 bool reach_rows(const Scan &s, const float *t, const float *lons, long width, int *lo, int *hi) {
-    float a = 0, b = 0;
-    bool any = false;
-    for (long k = s.border; k <= s.scanLast - s.border + 1; k++)
-        for (float v : {t[k], t[width + k]}) {
-            if (!std::isfinite(v)) return false;
-            if (!any || v < a) a = v;
-            if (!any || v > b) b = v;
-            any = true;
-        }
-    if (!any) {
+    const long k0 = s.border, k1 = s.scanLast - s.border + 1;
+    if (k1 < k0) {
         *lo = 1, *hi = 0;
         return true;
     }
-    // A pixel round a pole writes up to the pole.
+    // Without a branch per value: the test for numbers is taken once at the end.
+    float a = t[k0], b = a;
+    bool finite = true;
+    for (long k = k0; k <= k1; k++) {
+        const float u = t[k], v = t[width + k];
+        finite = finite & std::isfinite(u) & std::isfinite(v);
+        a = std::min(a, std::min(u, v)), b = std::max(b, std::max(u, v));
+    }
+    if (!finite) return false;
+    // A pixel round a pole writes up to the pole. It has a longitude step beyond half a
+    // turn: none has where the pair's longitudes span no more than that.
+    float west = lons[k0], east = west;
     if (b > 60 || a < -60)
+        for (long k = k0; k <= k1; k++) {
+            west = std::min(west, std::min(lons[k], lons[width + k]));
+            east = std::max(east, std::max(lons[k], lons[width + k]));
+        }
+    if ((b > 60 || a < -60) && !((double)east - west <= 180))
         for (long k = s.border; k <= s.scanLast - s.border; k++) {
             const float lo4[4] = {lons[k], lons[k + 1], lons[width + k + 1], lons[width + k]};
             const float la = std::max(std::fabs(t[k]), std::fabs(t[width + k]));
