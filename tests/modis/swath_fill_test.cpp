@@ -19,6 +19,7 @@
 #include "modis/bilinear_rows.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
+#include "modis/swath_walk.h"
 #include "proj/proj.h"
 #include "workspace/workspace.h"
 
@@ -237,6 +238,48 @@ TEST_F(SwathFill, FootprintModelAndSpans) {
     paramsTO.code = 27;
     get_maximmum_vector();
     EXPECT_EQ(FOV.maxRowSpan, 40);
+}
+
+TEST_F(SwathFill, EachFootprintBinTakesTheStepsOfItsOwnColumns) {
+    // 41 columns on the equator whose step across grows with the column, no step along the
+    // track: bin b holds the columns j with j * 10 / 41 in [b, b + 1), and its limit is ten
+    // times the mean of its samples (the step across and the zero step along).
+    const int w = 41, h = 6;
+    std::vector<float> lat(w * h, 0.0f), lon(w * h);
+    for (int r = 0; r < h; r++) {
+        double x = 0;
+        for (int c = 0; c < w; c++) lon[r * w + c] = (float)x, x += 0.01 * (c + 1);
+    }
+    compute_FOV(lat.data(), lon.data(), w, h, w);
+    ASSERT_NE(FOV.limits, nullptr);
+    for (int b = 0; b < 10; b++) {
+        double sum = 0, n = 0;
+        for (int j = 0; j + 1 < w; j++)
+            if (j * 10 / w == b) sum += (double)lon[j + 1] - lon[j], n += 2;
+        EXPECT_NEAR(FOV.limits[b], 10 * sum / n, 1e-5) << b;
+    }
+    EXPECT_GT(FOV.limits[9], 5 * FOV.limits[0]);
+    clear_FOV();
+}
+
+TEST(AroundPole, OnlyCornersWindingAWholeTurnGoRoundThePole) {
+    const float nan = std::nanf("");
+    const struct {
+        float lo[4];
+        bool round;
+    } cases[] = {
+        {{0, 90, 180, -90}, true},         // four quarters
+        {{0, 120, -120, 0}, true},         // a step of 240 taken the short way
+        {{0, 179, -2, -90}, true},         // a step just beyond half a turn
+        {{170, -170, -170, 170}, false},   // across the date line only
+        {{-179.9f, 179.9f, 179.9f, -179.9f}, false},
+        {{10, 11, 11, 10}, false},
+        {{0, 180, 180, 0}, false},         // half a turn out and back
+        {{0, 90, nan, -90}, false},        // a corner that is not a number
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(gryvane::around_pole(c.lo), c.round)
+            << c.lo[0] << " " << c.lo[1] << " " << c.lo[2] << " " << c.lo[3];
 }
 
 TEST_F(SwathFill, SwathDirectionAndOverlapMarks) {
