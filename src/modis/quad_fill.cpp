@@ -17,6 +17,10 @@ namespace {
 
 using gryvane::float_to_int;
 
+// Two doubles side by side, and the lanes of comparing two pairs (all bits set where true).
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+
 // Writes of one quadrilateral; only grid rows in [rowLo, rowHi) are written, so that
 // workers can fill bands of rows side by side.
 template <bool Over>
@@ -247,21 +251,22 @@ void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, 
         ex[k] = lo[(k + 1) % 4] - lo[k], ey[k] = la[(k + 1) % 4] - la[k];  // in float
     }
     uint16_t *const refi = g.REFI, *const refj = g.REFJ;
+    // Two edges to a pair of lanes, each lane the same arithmetic as an edge alone.
+    const Pair ey01 = {ey[0], ey[1]}, ey23 = {ey[2], ey[3]};
+    const Pair cx01 = {cx[0], cx[1]}, cx23 = {cx[2], cx[3]};
     for (int r = std::max(r1, rowLo); r <= r2; r++) {
         const double y = g.latMin + (r + at) * g.latCell;
         // The row's share of each edge test, the same product as cell by cell.
-        const double a0 = ex[0] * (y - cy[0]), a1 = ex[1] * (y - cy[1]);
-        const double a2 = ex[2] * (y - cy[2]), a3 = ex[3] * (y - cy[3]);
+        const Pair a01 = {ex[0] * (y - cy[0]), ex[1] * (y - cy[1])};
+        const Pair a23 = {ex[2] * (y - cy[2]), ex[3] * (y - cy[3])};
         uint16_t *const ri = refi + (long)r * g.width, *const rj = refj + (long)r * g.width;
         for (int c = q1; c <= q2; c++) {
             // An empty cell takes the pixel either way.
             if (ri[c] != 65535) {
                 const double x = g.lonMin + (c + at) * g.lonCell;
-                const double e0 = a0 - ey[0] * (x - cx[0]), e1 = a1 - ey[1] * (x - cx[1]);
-                const double e2 = a2 - ey[2] * (x - cx[2]), e3 = a3 - ey[3] * (x - cx[3]);
-                const bool below = (e0 < 0) | (e1 < 0) | (e2 < 0) | (e3 < 0);
-                const bool above = (e0 > 0) | (e1 > 0) | (e2 > 0) | (e3 > 0);
-                if (below && above) continue;
+                const Pair e01 = a01 - ey01 * (x - cx01), e23 = a23 - ey23 * (x - cx23);
+                const PairMask below = (e01 < 0) | (e23 < 0), above = (e01 > 0) | (e23 > 0);
+                if ((below[0] | below[1]) & (above[0] | above[1])) continue;
             }
             ri[c] = si;
             rj[c] = sj;
