@@ -41,7 +41,25 @@ struct Scan {
     bool banded = false;  // writes only grid rows [rowLo, rowHi)
     int rowLo = 0, rowHi = 0;
     double at = 0;  // where in its grid cell the refinement asks: 0 LINEAR, 0.5 staging
+    bool unset = false;  // the maps are not yet empty: the walk empties them first
 };
+
+// Rows [first, last) of the maps of INDEXCOMP emptied.
+void empty_rows(long first, long last) {
+    const IndexMapGrid &g = INDEXCOMP;
+    const long W = g.width;
+    std::fill(g.REFI + first * W, g.REFI + last * W, (uint16_t)65535);
+    std::fill(g.REFJ + first * W, g.REFJ + last * W, (uint16_t)65535);
+}
+
+// The maps of INDEXCOMP emptied whole, when the walk does not empty them band by band.
+void empty_maps(const Scan &s) {
+    const IndexMapGrid &g = INDEXCOMP;
+    if (!s.unset || !g.REFI || !g.REFJ || g.width < 1 || g.height < 1) return;
+    const size_t cells = (size_t)g.width * (size_t)g.height;
+    gryvane::fill_values(g.REFI, cells, 65535);
+    gryvane::fill_values(g.REFJ, cells, 65535);
+}
 
 void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q1, int q2,
                int exact, const int rows[4], const int cols[4]) {
@@ -204,6 +222,7 @@ int walk_files(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, bool 
         src.lat = mappedLat.rows(), src.lon = mappedLon.rows();
     bool failed = false;
     const bool banded = ok && walk_rows_banded(src, s, g.first, last, overlap, dir, &failed);
+    if (!banded) empty_maps(s);
     if (banded) ok = !failed;
     if (ok && !banded && g.first < last)
         ok = read_row(fdLat, lat.data(), D, g.first) && read_row(fdLon, lon.data(), D, g.first);
@@ -315,6 +334,9 @@ bool walk_rows_banded(const RowSource &src, const Scan &s, long first, long last
         std::vector<float> latBuf, lonBuf;
         own.marks = marks.data();
         own.banded = true, own.rowLo = (int)b0, own.rowHi = (int)b1;
+        // The band empties its own rows: their pages are touched by the thread that fills
+        // them, just before it does.
+        if (s.unset) empty_rows(b0, b1);
         for (long r = first; r < last; r++) {
             const long i = r - first;
             if (hi[i] < b0 || lo[i] >= b1) continue;
@@ -342,6 +364,7 @@ void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, boo
         src.lat = g.lat, src.lon = g.lon, src.width = w;
         bool failed = false;
         if (walk_rows_banded(src, s, std::max(g.first, 0), last, overlap, dir, &failed)) return;
+        empty_maps(s);
         for (long r = std::max(g.first, 0); r < last; r++) {
             const float *t = g.lat + r * w, *u = g.lon + r * w;
             if (overlap) compute_bitjump(dir, marks, (int32_t)w, t, std::min<int32_t>(s.scanLast + 1, (int32_t)w - 1));
@@ -351,6 +374,7 @@ void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, boo
     }
     // Reads stay inside the resized block: rows before (h - 1) x ratio, columns before
     // w x ratio - 1.
+    empty_maps(s);
     const int k = g.ratio;
     const long RW = w * k;
     s.scanLast = (int)std::min<long>(s.scanLast, RW - 2);
@@ -416,13 +440,18 @@ gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int s
 }
 
 int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int border,
-                        int scanLast, bool linear) {
-    if (!g.lat || !g.lon || g.w < 2 || g.h < 2) return 1;
+                        int scanLast, bool linear, bool unset) {
+    Scan s{box, std::max(border, 0), scanLast, nullptr};
+    s.unset = unset;
+    if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
+        empty_maps(s);
+        return 1;
+    }
     const int type = g.ratio == 1 ? 77 : ATMCOR.productType;
     const bool overlap = !is_on_pole();
     const int dir = COMPUTE_BJUMP(g.lat, g.w, g.h);
     std::vector<uint8_t> marks((size_t)std::max(scanLast, 0) + 3, 0);
-    Scan s{box, std::max(border, 0), scanLast, marks.data()};
+    s.marks = marks.data();
     s.at = linear ? 0.0 : 0.5;
     if (is_fine_type(type) && g.ratio >= 2) return walk_files(g, s, marks.data(), overlap, dir);
     walk_memory(g, s, marks.data(), overlap, dir);

@@ -421,8 +421,9 @@ int coarsestdprojectiondirect(int, int) {
     if (std::fabs(s.lonCell - paramsTO.pixelSizeLon) < 1e-6) s.lonCell = paramsTO.pixelSizeLon;
     if (std::fabs(s.latCell - paramsTO.pixelSizeLat) < 1e-6) s.latCell = paramsTO.pixelSizeLat;
     s.width = W, s.height = H;
-    s.REFI = empty_map((int64_t)W * H);
-    s.REFJ = s.REFI ? empty_map((int64_t)W * H) : nullptr;
+    // Emptied by the walk, band by band.
+    s.REFI = new_map((int64_t)W * H);
+    s.REFJ = s.REFI ? new_map((int64_t)W * H) : nullptr;
     if (!s.REFI || !s.REFJ) {
         std::free(s.REFI);
         hdf_message("No memory space!!");
@@ -438,7 +439,7 @@ int coarsestdprojectiondirect(int, int) {
     gryvane::SwathStageTimes &times = gryvane::swath_times;
     times = {};
     double t0 = gryvane::swath_clock();
-    const int ok = gryvane::walk_swath(g, f, 0, scanLast, false);
+    const int ok = gryvane::walk_swath(g, f, 0, scanLast, false, true);
     times.fill = gryvane::swath_clock() - t0;
     INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
     auto release = [&]() {

@@ -65,9 +65,11 @@ SwathGeolocation select_swath_geolocation(double windowFactor, int windowStep);
 
 // Walks the source rows of the window, writing accepted quadrilaterals into INDEXCOMP;
 // quadrilaterals must meet `box` (lon min, lon max, lat min, lat max). Columns run from
-// `border` to `scanLast - border`. 0 (reported) when the densified files fail.
+// `border` to `scanLast - border`. 0 (reported) when the densified files fail. With
+// `unset`, INDEXCOMP's maps come unwritten and the walk empties them (65535) before its
+// writes; on 0 they may be left partly unwritten.
 int walk_swath(const SwathGeolocation &g, const double box[4], int border, int scanLast,
-               bool linear);
+               bool linear, bool unset = false);
 
 // Whether the quadrilateral of longitudes lo (corners in order round it) goes round a pole.
 bool around_pole(const float lo[4]);
