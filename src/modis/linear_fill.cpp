@@ -469,7 +469,8 @@ bool gryvane::around_pole(const float lo[4]) {
 }
 
 int coarselinearprojectiondirect(int, int) {
-    if (!gryvane::linear_output_grid()) return 0;
+    // The walk empties the maps, band by band.
+    if (!gryvane::linear_output_grid(true, true)) return 0;
     ReprojectionState &t = TOWOMOD;
     int32_t gw = 0, gh = 0;
     double dx = 0, dy = 0;
@@ -489,7 +490,8 @@ int coarselinearprojectiondirect(int, int) {
     gryvane::SwathStageTimes &times = gryvane::swath_times;
     times = {};
     double t0 = gryvane::swath_clock();
-    const int ok = gryvane::walk_swath(g, t.workBox, MISC_OPTIONS.noBorders, (int)scanWidth, true);
+    const int ok =
+        gryvane::walk_swath(g, t.workBox, MISC_OPTIONS.noBorders, (int)scanWidth, true, true);
     times.fill = gryvane::swath_clock() - t0;
     if (!ok) {
         clear_IMAREFI();

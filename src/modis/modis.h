@@ -456,10 +456,11 @@ namespace gryvane {
 // Bytes the memory probes and each index map may take; below 0 they really allocate.
 extern int64_t PROBE_BUDGET;
 // The LINEAR output grid of the direct and inverse fills: box, scales, size, placement,
-// cut columns, then INDEXCOMP and both maps filled with 65535. 0 (no maps) when the grid
-// is empty or the maps cannot be had ("No memory space!!"). A swath's grid narrows a wide
-// box to its longitudes and snaps the scales to the output pixel size; a grid's does not.
-int linear_output_grid(bool swath = true);
+// cut columns, then INDEXCOMP and both maps filled with 65535 (left unwritten with
+// `unset`, for a walk that empties them). 0 (no maps) when the grid is empty or the maps
+// cannot be had ("No memory space!!"). A swath's grid narrows a wide box to its longitudes
+// and snaps the scales to the output pixel size; a grid's does not.
+int linear_output_grid(bool swath = true, bool unset = false);
 // The reading plan of TOWOMOD from the stored maps.
 void build_reading_plan();
 }  // namespace gryvane

@@ -102,7 +102,7 @@ void check_amount_of_memory2(int32_t *width, int32_t *height) {
     }
 }
 
-int gryvane::linear_output_grid(bool swath) {
+int gryvane::linear_output_grid(bool swath, bool unset) {
     ReprojectionState &t = TOWOMOD;
     clear_IMAREFI();
     double *work = t.workBox, *req = t.requestedBox;
@@ -175,8 +175,9 @@ int gryvane::linear_output_grid(bool swath) {
     g.REFI = g.REFJ = nullptr;
     if (width < 1 || height < 1) return 0;
     const int64_t cells = (int64_t)width * height;
-    t.REFI = gryvane::empty_index_map(cells);
-    t.REFJ = t.REFI ? gryvane::empty_index_map(cells) : nullptr;
+    auto map = unset ? gryvane::new_index_map : gryvane::empty_index_map;
+    t.REFI = map(cells);
+    t.REFJ = t.REFI ? map(cells) : nullptr;
     if (!t.REFI || !t.REFJ) return no_memory();
     g.REFI = t.REFI, g.REFJ = t.REFJ;
     return 1;

@@ -56,6 +56,8 @@ int TOINVPROJECTNEW(double x, double y, double *lon, double *lat);
 namespace gryvane {
 // One index map of `cells` entries filled with 65535; null when it cannot be had.
 uint16_t *empty_index_map(int64_t cells);
+// The same, unwritten.
+uint16_t *new_index_map(int64_t cells);
 // The output maps of a map projection, empty; on failure "No memory space!!" with the
 // tag's console line, no maps and no retry list.
 bool allocate_projection_maps(const char *tag);
