@@ -750,6 +750,22 @@ protected:
         TOWOMOD.requestedWidth = width, TOWOMOD.requestedHeight = height;
         TOWOMOD.squarePixel = 0;
     }
+    // A lattice at 75-80 N, 10-18 E with the automatic crop on, in an 80 x 80 Lambert
+    // azimuthal map centred on the pole.
+    void build_polar_crop() {
+        set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+            *lat = 75 + r * 0.25f, *lon = 10 + c * 0.5f;
+        }, 0.25);
+        TOWOMOD.workBox[0] = -180, TOWOMOD.workBox[1] = 180;
+        TOWOMOD.workBox[2] = 60, TOWOMOD.workBox[3] = 90;
+        GEOMETRY.lonMin = -179.5, GEOMETRY.lonMax = 179.5;
+        GEOMETRY.autoCrop = 1;
+        paramsTO.code = 11;
+        paramsTO.centreLat = 90, paramsTO.centreLon = 0;
+        init_projection(paramsTO);
+        TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 80;
+        TOWOMOD.squarePixel = 0;
+    }
 };
 
 TEST_F(MapProjection, SwathMapsNameTheCellHoldingEachPixel) {
@@ -777,18 +793,7 @@ TEST_F(MapProjection, SwathMapsNameTheCellHoldingEachPixel) {
 }
 
 TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
-    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
-        *lat = 75 + r * 0.25f, *lon = 10 + c * 0.5f;
-    }, 0.25);
-    TOWOMOD.workBox[0] = -180, TOWOMOD.workBox[1] = 180;
-    TOWOMOD.workBox[2] = 60, TOWOMOD.workBox[3] = 90;
-    GEOMETRY.lonMin = -179.5, GEOMETRY.lonMax = 179.5;
-    GEOMETRY.autoCrop = 1;
-    paramsTO.code = 11;
-    paramsTO.centreLat = 90, paramsTO.centreLon = 0;
-    init_projection(paramsTO);
-    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 80;
-    TOWOMOD.squarePixel = 0;
+    build_polar_crop();
     ASSERT_EQ(IS_AUTOCROP(), 1);
     ASSERT_EQ(coarsestdprojection(0, 0), 1);
     const double *e = TOWOMOD.extents;
@@ -817,20 +822,9 @@ TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
 TEST_F(MapProjection, PolarAutoCropFindingNoDataLeavesEmptyMaps) {
     // The requested box lies beside the swath: the crop search finds nothing and the maps
     // must come out empty, though no lookup wrote them.
-    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
-        *lat = 75 + r * 0.25f, *lon = 10 + c * 0.5f;
-    }, 0.25);
-    TOWOMOD.workBox[0] = -180, TOWOMOD.workBox[1] = 180;
-    TOWOMOD.workBox[2] = 60, TOWOMOD.workBox[3] = 90;
-    GEOMETRY.lonMin = -179.5, GEOMETRY.lonMax = 179.5;
-    GEOMETRY.autoCrop = 1;
-    paramsTO.code = 11;
-    paramsTO.centreLat = 90, paramsTO.centreLon = 0;
-    init_projection(paramsTO);
-    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 80;
+    build_polar_crop();
     TOWOMOD.requestedBox[0] = -120, TOWOMOD.requestedBox[1] = -100;
     TOWOMOD.requestedBox[2] = 70, TOWOMOD.requestedBox[3] = 85;
-    TOWOMOD.squarePixel = 0;
     ASSERT_EQ(IS_AUTOCROP(), 1);
     if (coarsestdprojection(0, 0) != 1) GTEST_SKIP() << "no map build for an empty box";
     ASSERT_NE(TOWOMOD.REFI, nullptr);
