@@ -84,10 +84,11 @@ void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, l
 
 // The same for the rows j of an output grid at y = oy + j / ys, taken across bands of 16
 // rows: rows 0, 8 and 16 of a band are rows of row_inverses; between them each run of 16
-// cells takes the quadratic through those rows where the inverse at the quarter rows (at the
-// run's ends, quarters and middle) agrees with it within 1e-8 rad and no column of the run
-// crosses the date line within the band, else the run is a run of row_inverses. A row's values depend on nothing but its index, so that blocks of
-// rows can go to any thread; rows in order cost least.
+// cells takes the quadratic through those rows where the inverse at the quarter rows (at
+// the run's ends, quarters and middle) agrees with it within 1e-8 rad and no column of the
+// run crosses the date line within the band, else the run is a run of row_inverses. A
+// row's values depend on nothing but its index, so that blocks of rows can go to any
+// thread; rows in order cost least.
 class OutputInverses {
 public:
     OutputInverses(ProjectionTransform inverse, double ox, double xs, double oy, double ys, long n);
