@@ -99,38 +99,39 @@ private:
 
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);
 
-// Raw inverses of the output rows [first, last) from the origin, a row at a time into the
-// row buffers, handed to each(r, c, lon, lat, status).
+// Staging cells (or -1) of the output rows [first, last) from the origin, a row at a time,
+// handed to each(r, cells); `shifted` takes the date-line rule of TOINVPROJECTNEW.
 template <typename Each>
-void for_each_inverse(long first, long last, double ox, double oy, Each each) {
-    const ReprojectionState &t = TOWOMOD;
-    const long W = t.gridWidth;
-    if (W < 1 || !TOINVPROJECT) return;
-    std::vector<double> lon((size_t)W), lat((size_t)W);
-    std::vector<uint8_t> status((size_t)W);
-    gryvane::OutputInverses rows(TOINVPROJECT, ox, t.xScale, oy, t.yScale, W);
-    for (long r = first; r < last; r++) {
-        rows.row(r, lon.data(), lat.data(), status.data());
-        for (long c = 0; c < W; c++) each(r, c, lon[c], lat[c], status[c]);
-    }
-}
-
-// Staging cell of every output pixel from the origin, handed to each(r, c, cell or -1);
-// `shifted` takes the date-line rule of TOINVPROJECTNEW.
-template <typename Each>
-void for_each_staging_cell(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
-                           long last, Each each) {
-    const StagingCells cells(s);
+void for_each_staging_row(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
+                          long last, Each each) {
+    const long W = TOWOMOD.gridWidth;
+    if (W < 1) return;
+    const StagingCells at(s);
     const double xs = TOWOMOD.xScale;
     const double kDegrees = 1 / PI180;
-    for_each_inverse(first, last, ox, oy, [&](long r, long c, double lon, double lat, uint8_t status) {
+    std::vector<long> cells((size_t)W, -1L);
+    if (!TOINVPROJECT) {
+        for (long r = first; r < last; r++) each(r, (const long *)cells.data());
+        return;
+    }
+    std::vector<double> lon((size_t)W), lat((size_t)W);
+    std::vector<uint8_t> status((size_t)W);
+    gryvane::OutputInverses rows(TOINVPROJECT, ox, xs, oy, TOWOMOD.yScale, W);
+    long *const cell = cells.data();
+    for (long r = first; r < last; r++) {
+        double *const lo = lon.data(), *const la = lat.data();
+        const uint8_t *const st = status.data();
+        rows.row(r, lo, la, status.data());
         if (shifted) {
-            if (shifted_inverse_finish(ox + c / xs, status, &lon, &lat) != 0) each(r, c, -1L);
-            else each(r, c, cells.at(lon, lat));
+            for (long c = 0; c < W; c++)
+                cell[c] = shifted_inverse_finish(ox + c / xs, st[c], &lo[c], &la[c]) != 0
+                              ? -1L
+                              : at.at(lo[c], la[c]);
         } else {
-            each(r, c, status ? -1L : cells.at(lon * kDegrees, lat * kDegrees));
+            for (long c = 0; c < W; c++) cell[c] = st[c] ? -1L : at.at(lo[c] * kDegrees, la[c] * kDegrees);
         }
-    });
+        each(r, (const long *)cell);
+    }
 }
 
 // The lookup of every output pixel in the staging grid, on worker threads when the
@@ -139,23 +140,27 @@ void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double o
     ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth, H = t.gridHeight;
     auto rows = [&](long first, long last) {
-        // Every row is written whole here, so the maps need no pass of their own over fresh
-        // pages before.
-        for (long r = first; r < last; r++) {
+        for_each_staging_row(s, shifted, ox, oy, first, last, [&](long r, const long *cells) {
             const long row = bottomUp ? H - 1 - r : r;
-            std::fill(t.REFI + row * W, t.REFI + (row + 1) * W, (uint16_t)65535);
-            std::fill(t.REFJ + row * W, t.REFJ + (row + 1) * W, (uint16_t)65535);
-        }
-        for_each_staging_cell(s, shifted, ox, oy, first, last, [&](long r, long c, long i) {
-            if (i < 0) return;
-            const long row = bottomUp ? H - 1 - r : r;
-            t.REFI[row * W + c] = s.REFI[i];
-            t.REFJ[row * W + c] = s.REFJ[i];
+            uint16_t *const ri = t.REFI + row * W, *const rj = t.REFJ + row * W;
+            // The cells of a row lie along a curve through the staging rows, which the
+            // hardware does not foresee: their entries are fetched ahead.
+            constexpr long kAhead = 24;
+            for (long c = 0; c < W; c++) {
+                if (c + kAhead < W && cells[c + kAhead] >= 0) {
+                    __builtin_prefetch(s.REFI + cells[c + kAhead]);
+                    __builtin_prefetch(s.REFJ + cells[c + kAhead]);
+                }
+                const long i = cells[c];
+                ri[c] = i < 0 ? (uint16_t)65535 : s.REFI[i];
+                rj[c] = i < 0 ? (uint16_t)65535 : s.REFJ[i];
+            }
         });
     };
+    // Blocks of whole bands of the inverse's rows: a block's first band costs one more row.
     if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
         (!shifted || gryvane::transform_reentrant(TOPROJECT))) {
-        gryvane::parallel_blocks(H, 16, rows);
+        gryvane::parallel_blocks(H, 32, rows);
         return;
     }
     rows(0, H);
@@ -189,11 +194,14 @@ void fill_output(const IndexMapGrid &s) {
         return;
     }
     long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
-    for_each_staging_cell(s, false, e[6], e[4], 0, t.gridHeight, [&](long r, long c, long i) {
-        if (i < 0 || s.REFI[i] == 65535) return;
-        count++;
-        minR = std::min(minR, r), maxR = std::max(maxR, r);
-        minC = std::min(minC, c), maxC = std::max(maxC, c);
+    for_each_staging_row(s, false, e[6], e[4], 0, t.gridHeight, [&](long r, const long *cells) {
+        for (long c = 0; c < t.gridWidth; c++) {
+            const long i = cells[c];
+            if (i < 0 || s.REFI[i] == 65535) continue;
+            count++;
+            minR = std::min(minR, r), maxR = std::max(maxR, r);
+            minC = std::min(minC, c), maxC = std::max(maxC, c);
+        }
     });
     // A found box without extent in either direction would give no scale.
     if (count < 2 || minR == maxR || minC == maxC) {

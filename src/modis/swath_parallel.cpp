@@ -131,9 +131,12 @@ constexpr long kInverseRun = 16;
 constexpr long kInverseBand = 16;
 constexpr double kInverseTolerance = 1e-8;
 
-// The quadratic through (0, a), (1/2, m), (1, b) at t.
+// The quadratic through (0, a), (1/2, m), (1, b): a + t (slope + t curve). Every caller
+// takes these two terms, so that a value is the same wherever it is computed.
+double slope_of(double a, double m, double b) { return 4 * m - 3 * a - b; }
+double curve_of(double a, double m, double b) { return 2 * a + 2 * b - 4 * m; }
 double through_three(double a, double m, double b, double t) {
-    return a + t * ((4 * m - 3 * a - b) + t * (2 * a + 2 * b - 4 * m));
+    return a + t * (slope_of(a, m, b) + t * curve_of(a, m, b));
 }
 
 // The last cell of the run of a row of n cells that starts at c0.
@@ -196,6 +199,7 @@ OutputInverses::OutputInverses(ProjectionTransform inverse, double ox, double xs
                                double ys, long n)
     : inverse_(inverse), ox_(ox), xs_(xs), oy_(oy), ys_(ys), n_(std::max(n, 0L)) {
     for (Row *r : {&low_, &middle_, &high_}) r->resize(n_);
+    for (std::vector<double> *v : {&lonSlope_, &lonCurve_, &latSlope_, &latCurve_}) v->resize((size_t)n_);
     smooth_.resize((size_t)(n_ / kInverseRun + 1));
 }
 
@@ -217,6 +221,18 @@ void OutputInverses::prepare_band(long b) {
     exact_row(j0 + kInverseBand / 2, middle_.lon.data(), middle_.lat.data(), middle_.status.data());
     exact_row(j0 + kInverseBand, high_.lon.data(), high_.lat.data(), high_.status.data());
     band_ = b;
+    for (long c = 0; c < n_; c++) {
+        const double a = low_.lon[c], m = middle_.lon[c], e = high_.lon[c];
+        lonSlope_[c] = slope_of(a, m, e), lonCurve_[c] = curve_of(a, m, e);
+        const double u = low_.lat[c], v = middle_.lat[c], w = high_.lat[c];
+        latSlope_[c] = slope_of(u, v, w), latCurve_[c] = curve_of(u, v, w);
+    }
+    // The inverse at the quarter rows of a run's last column, which starts the next run.
+    struct Shared {
+        long c = -1;
+        int status = 0;
+        double lon = 0, lat = 0;
+    } shared[2];
     // A run takes the quadratic across the band where the inverse at its quarter rows agrees
     // with it, at the run's ends, quarters and middle.
     for (long k = 0, c0 = 0; c0 + 1 < n_; k++, c0 += kInverseRun) {
@@ -233,11 +249,16 @@ void OutputInverses::prepare_band(long b) {
             const long j = j0 + (q ? 3 * kInverseBand / 4 : kInverseBand / 4);
             const double t = q ? 0.75 : 0.25;
             const double y = row_y(j);
+            Shared &kept = shared[q];
             for (long c : cols) {
                 double lon = 0, lat = 0;
-                smooth = inverse_(ox_ + c / xs_, y, &lon, &lat) == 0 &&
-                         std::fabs(through_three(low_.lon[c], middle_.lon[c], high_.lon[c], t) - lon) <= kInverseTolerance &&
-                         std::fabs(through_three(low_.lat[c], middle_.lat[c], high_.lat[c], t) - lat) <= kInverseTolerance;
+                int status = 0;
+                if (kept.c == c) status = kept.status, lon = kept.lon, lat = kept.lat;
+                else status = inverse_(ox_ + c / xs_, y, &lon, &lat);
+                if (c == c1) kept = {c, status, lon, lat};
+                smooth = status == 0 &&
+                         std::fabs(low_.lon[c] + t * (lonSlope_[c] + t * lonCurve_[c]) - lon) <= kInverseTolerance &&
+                         std::fabs(low_.lat[c] + t * (latSlope_[c] + t * latCurve_[c]) - lat) <= kInverseTolerance;
                 if (!smooth) break;
             }
         }
@@ -248,32 +269,40 @@ void OutputInverses::prepare_band(long b) {
 void OutputInverses::row(long j, double *lon, double *lat, uint8_t *status) {
     if (n_ < 1) return;
     const long b = j >= 0 ? j / kInverseBand : -1, in = j - b * kInverseBand;
-    if (b < 0 || in == 0 || in == kInverseBand / 2) {
-        if (b >= 0 && b == band_) {
-            const Row &r = in == 0 ? low_ : middle_;
-            std::copy(r.lon.begin(), r.lon.end(), lon);
-            std::copy(r.lat.begin(), r.lat.end(), lat);
-            std::copy(r.status.begin(), r.status.end(), status);
+    if (b < 0) {
+        exact_row(j, lon, lat, status);
+        return;
+    }
+    // A band's first row starts the band (rows in order are the common case), so that it is
+    // computed once.
+    if (in == 0 || in == kInverseBand / 2) {
+        if (b != band_ && in != 0) {
+            exact_row(j, lon, lat, status);
             return;
         }
-        exact_row(j, lon, lat, status);
+        prepare_band(b);
+        const Row &r = in == 0 ? low_ : middle_;
+        std::copy(r.lon.begin(), r.lon.end(), lon);
+        std::copy(r.lat.begin(), r.lat.end(), lat);
+        std::copy(r.status.begin(), r.status.end(), status);
         return;
     }
     prepare_band(b);
     const double t = (double)in / kInverseBand;
+    // Every cell from the quadratic first, then the runs where it does not hold, in order: a
+    // run of row_inverses starts from the value in place at its first cell.
+    {
+        const double *a = low_.lon.data(), *s = lonSlope_.data(), *q = lonCurve_.data();
+        for (long c = 0; c < n_; c++) lon[c] = a[c] + t * (s[c] + t * q[c]);
+        const double *u = low_.lat.data(), *v = latSlope_.data(), *w = latCurve_.data();
+        for (long c = 0; c < n_; c++) lat[c] = u[c] + t * (v[c] + t * w[c]);
+        std::fill(status, status + n_, (uint8_t)0);
+    }
     const RowPoint p{inverse_, ox_, xs_, row_y(j), lon, lat, status};
     for (long k = 0, c0 = 0; c0 + 1 < n_; k++, c0 += kInverseRun) {
-        const long c1 = run_end(c0, n_);
-        if (!smooth_[(size_t)k]) {
-            if (c0 == 0) p.exact(0);
-            run_inverses(p, c0, n_);
-            continue;
-        }
-        for (long c = c0 == 0 ? 0 : c0 + 1; c <= c1; c++) {
-            lon[c] = through_three(low_.lon[c], middle_.lon[c], high_.lon[c], t);
-            lat[c] = through_three(low_.lat[c], middle_.lat[c], high_.lat[c], t);
-            status[c] = 0;
-        }
+        if (smooth_[(size_t)k]) continue;
+        if (c0 == 0) p.exact(0);
+        run_inverses(p, c0, n_);
     }
     if (n_ == 1) p.exact(0);
 }

@@ -109,6 +109,8 @@ private:
     long n_;
     long band_ = -1;
     Row low_, middle_, high_;
+    // The quadratic across the prepared band, per column: low + t (slope + t curve).
+    std::vector<double> lonSlope_, lonCurve_, latSlope_, latCurve_;
     std::vector<uint8_t> smooth_;  // per run of the prepared band
 };
 
