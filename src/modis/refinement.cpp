@@ -509,6 +509,285 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
     *row = bestR, *col = bestC;
 }
 
+// ---- Holders found from the source side ----
+
+// Where the output is a map projection and the search grid is the swath's own lattice,
+// each pixel's quadrilateral is projected into the map once and marks the map cells whose
+// positions it holds: one pass over the swath in place of a search from every cell. A cell
+// that quadrilaterals of two scans hold (overlapping scans) takes the pixel whose centre
+// is nearer. A cell that none holds (gaps, the swath's rim, quadrilaterals the projection
+// tears apart) is searched from its entry as before.
+class PixelHolders {
+public:
+    PixelHolders() = default;
+    PixelHolders(const PixelHolders &) = delete;
+    PixelHolders &operator=(const PixelHolders &) = delete;
+    ~PixelHolders() {
+        std::free(contested_);
+        std::free(keys_);
+        std::free(centres_);
+        std::free(points_);
+    }
+    // False when the holders cannot be had (the search runs from every cell then).
+    bool build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward, bool threads);
+    // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
+    long at(long i) const {
+        if (keys_[i] == kNone) return -1;
+        return contested_[i] ? nearest_around(keys_[i], i % mapW_, i / mapW_) : (long)keys_[i];
+    }
+
+private:
+    static constexpr uint32_t kNone = ~(uint32_t)0;
+    struct Quad {
+        double u[4], v[4];
+    };
+    bool quad(long r, long c, Quad *q) const;
+    bool plausible(const SearchGrid &g, long r, long c, double span) const;
+    void mark(const SearchGrid &g, long r, long c);
+    // Squared distance in projection units from (x, y) to the centre of a pixel; infinite
+    // for a pixel without corners in the map.
+    double centre_distance(uint32_t pixel, double x, double y) const;
+    // From a pixel, the neighbour whose centre is nearer to map cell (x, y), while one is.
+    long nearest_around(uint32_t pixel, long x, long y) const;
+
+    float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
+    float *centres_ = nullptr;  // u, v of the centre of every pixel's quadrilateral; NaN: none
+    uint32_t *keys_ = nullptr;  // per map cell: its holder, row << 16 | column
+    uint8_t *contested_ = nullptr;  // per map cell: more than one pixel held it
+    long rows_ = 0, cols_ = 0, mapW_ = 0, mapH_ = 0;
+    double xs_ = 1, ys_ = 1;
+    double xUnit_ = 1, yUnit_ = 1;  // projection units of a map cell
+    double orient_ = 1;   // sign of a pixel's turns in the map
+    double typical_ = 0;  // median extent of a pixel in map cells
+};
+
+// A lattice pixel larger than this many map cells is left to the search.
+constexpr double kMaxHolderSpan = 4096;
+// Map cells beyond which no holders are kept (4 bytes each).
+constexpr long kMaxHolderCells = 1L << 25;
+
+// Corners of pixel (r, c) in the map: the last row of a scan (an isolated break) has no
+// lower corners of its own and takes its scan's row step past its upper edge.
+bool PixelHolders::quad(long r, long c, Quad *q) const {
+    auto put = [&](int k, long rr, long cc) {
+        const float *p = points_ + 2 * (rr * cols_ + cc);
+        q->u[k] = p[0], q->v[k] = p[1];
+    };
+    put(0, r, c), put(1, r, c + 1);
+    if (scanBreaks.at(r, c)) {
+        if (r < 1) return false;
+        const float *a = points_ + 2 * ((r - 1) * cols_ + c), *b = a + 2;
+        q->u[2] = 2 * q->u[1] - b[0], q->v[2] = 2 * q->v[1] - b[1];
+        q->u[3] = 2 * q->u[0] - a[0], q->v[3] = 2 * q->v[0] - a[1];
+    } else {
+        put(2, r + 1, c + 1), put(3, r + 1, c);
+    }
+    double sum = 0;
+    for (int k = 0; k < 4; k++) sum += q->u[k] + q->v[k];
+    return std::isfinite(sum);
+}
+
+// A pixel far larger in the map than its neighbours is believed only when the sphere
+// agrees: a quadrilateral torn across the cut of a projection spans the map.
+bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) const {
+    double a[3], b[3], d[3];
+    const long rr = r + 1 < rows_ ? r + 1 : r - 1;
+    unit_vector(g.LA(r, c), g.LO(r, c), a);
+    unit_vector(g.LA(r, c + 1), g.LO(r, c + 1), b);
+    unit_vector(g.LA(rr, c), g.LO(rr, c), d);
+    auto chord = [&](const double x[3]) {
+        return std::sqrt((x[0] - a[0]) * (x[0] - a[0]) + (x[1] - a[1]) * (x[1] - a[1]) +
+                         (x[2] - a[2]) * (x[2] - a[2]));
+    };
+    // Map cells per metre on the sphere's radius.
+    const double cells = std::max(chord(b), chord(d)) * 6371007.181 * std::max(xs_, ys_);
+    return span <= 16 * cells + 2;
+}
+
+void PixelHolders::mark(const SearchGrid &g, long r, long c) {
+    Quad q;
+    if (!quad(r, c, &q)) return;
+    // Convex and turning the way the swath turns in the map; else the search decides.
+    for (int k = 0; k < 4; k++) {
+        const int k1 = (k + 1) & 3, k2 = (k + 2) & 3;
+        const double turn = (q.u[k1] - q.u[k]) * (q.v[k2] - q.v[k1]) - (q.v[k1] - q.v[k]) * (q.u[k2] - q.u[k1]);
+        if (!(turn * orient_ > 0)) return;
+    }
+    double u0 = q.u[0], u1 = q.u[0], v0 = q.v[0], v1 = q.v[0];
+    for (int k = 1; k < 4; k++) {
+        u0 = std::min(u0, q.u[k]), u1 = std::max(u1, q.u[k]);
+        v0 = std::min(v0, q.v[k]), v1 = std::max(v1, q.v[k]);
+    }
+    if (u1 < 0 || v1 < 0 || u0 > (double)(mapW_ - 1) || v0 > (double)(mapH_ - 1)) return;
+    const double span = std::max(u1 - u0, v1 - v0);
+    if (span > kMaxHolderSpan || (span > 8 * typical_ && !plausible(g, r, c, span))) return;
+    // Whole cells from the box: its ends lie within the span of the map's edges here.
+    auto up = [](double x) { long t = (long)x; return t < x ? t + 1 : t; };
+    auto down = [](double x) { long t = (long)x; return t > x ? t - 1 : t; };
+    const long k0 = std::max(0L, up(u0)), k1 = std::min(mapW_ - 1, down(u1));
+    const long j0 = std::max(0L, up(v0)), j1 = std::min(mapH_ - 1, down(v1));
+    if (k0 > k1 || j0 > j1) return;
+    // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
+    // between the bounds that the four edges set.
+    double a[4], b[4], e[4];
+    for (int k = 0; k < 4; k++) {
+        const int k1n = (k + 1) & 3;
+        const double eu = q.u[k1n] - q.u[k], ev = q.v[k1n] - q.v[k];
+        a[k] = -orient_ * ev, b[k] = orient_ * eu;
+        e[k] = orient_ * (ev * q.u[k] - eu * q.v[k]);
+    }
+    const float *centre = centres_ + 2 * (r * cols_ + c);
+    const double cu = centre[0], cv = centre[1];
+    const uint32_t pixel = (uint32_t)(r << 16 | c);
+    for (long j = j0; j <= j1; j++) {
+        double lo = (double)k0, hi = (double)k1;
+        for (int k = 0; k < 4; k++) {
+            const double f = b[k] * (double)j + e[k];
+            if (a[k] > 0) lo = std::max(lo, -f / a[k]);
+            else if (a[k] < 0) hi = std::min(hi, -f / a[k]);
+            else if (f < 0) hi = -1;
+        }
+        if (hi < lo) continue;
+        const double dy = ((double)j - cv) * yUnit_;
+        for (long i = up(lo), last = down(hi); i <= last; i++) {
+            const double x = (double)i;
+            uint32_t *slot = keys_ + j * mapW_ + i;
+            uint32_t now = __atomic_load_n(slot, __ATOMIC_RELAXED);
+            // A cell held already goes to the pixel whose centre is nearer (the lower pixel
+            // on a tie): the same holder whatever order the pixels come in.
+            double d = -1;
+            for (;;) {
+                if (now != kNone) {
+                    __atomic_store_n(contested_ + (slot - keys_), (uint8_t)1, __ATOMIC_RELAXED);
+                    if (d < 0) {
+                        const double dx = (x - cu) * xUnit_;
+                        d = dx * dx + dy * dy;
+                    }
+                    const double other = centre_distance(now, x, (double)j);
+                    if (other < d || (other == d && now < pixel)) break;
+                }
+                if (__atomic_compare_exchange_n(slot, &now, pixel, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+            }
+        }
+    }
+}
+
+long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
+    double best = centre_distance(pixel, (double)x, (double)y);
+    for (int step = 0; step < 8; step++) {
+        const long r = pixel >> 16, c = pixel & 0xffff;
+        uint32_t next = pixel;
+        // Two rows each way: the row beside a scan's last row may belong to the other scan.
+        for (long dr = -2; dr <= 2; dr++)
+            for (long dc = -1; dc <= 1; dc++) {
+                const long rr = r + dr, cc = c + dc;
+                if ((dr == 0 && dc == 0) || rr < 0 || cc < 0 || rr + 1 >= rows_ || cc + 1 >= cols_) continue;
+                const uint32_t other = (uint32_t)(rr << 16 | cc);
+                const double d = centre_distance(other, (double)x, (double)y);
+                if (d < best || (d == best && other < next)) best = d, next = other;
+            }
+        if (next == pixel) break;
+        pixel = next;
+    }
+    return (long)pixel;
+}
+
+double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
+    const float *at = centres_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
+    if (!std::isfinite(at[0])) return HUGE_VAL;
+    const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
+    return dx * dx + dy * dy;
+}
+
+bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward,
+                         bool threads) {
+    rows_ = g.rows, cols_ = g.cols, mapW_ = mapW, mapH_ = mapH;
+    xs_ = TOWOMOD.xScale, ys_ = TOWOMOD.yScale;
+    if (!forward || rows_ < 2 || cols_ < 2 || rows_ > 65535 || cols_ > 65535 || mapW < 1 || mapH < 1 ||
+        mapW * mapH > kMaxHolderCells || !(xs_ > 0) || !(ys_ > 0))
+        return false;
+    xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
+    const long n = rows_ * cols_;
+    points_ = (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n);
+    centres_ = points_ ? (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n) : nullptr;
+    keys_ = centres_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    contested_ = keys_ ? (uint8_t *)gryvane::large_block((size_t)(mapW * mapH)) : nullptr;
+    if (!points_ || !keys_ || !contested_) return false;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    auto project = [&](long first, long last) {
+        for (long i = first * cols_; i < last * cols_; i++) {
+            float u = NAN, v = NAN;
+            const double la = g.lat[i], lo = g.lon[i];
+            if (std::fabs(la) <= 180 && std::fabs(lo) <= 360) {
+                // A latitude continued past a pole is taken back first.
+                const double t = la > 90 ? la - 180 : la < -90 ? la + 180 : la;
+                double x = 0, y = 0;
+                if (forward(lo * PI180, t * PI180, &x, &y) == 0)
+                    u = (float)((x - ox) * xs_), v = (float)((y - oy) * ys_);
+            }
+            points_[2 * i] = u, points_[2 * i + 1] = v;
+        }
+    };
+    if (threads) gryvane::parallel_rows(rows_, 16, project);
+    else project(0, rows_);
+    // Centres of the pixels (the mean of their corners), for the nearer of two holders.
+    gryvane::parallel_rows(rows_, 16, [&](long first, long last) {
+        for (long r = first; r < last; r++)
+            for (long c = 0; c < cols_; c++) {
+                float *at = centres_ + 2 * (r * cols_ + c);
+                Quad q;
+                if (r + 1 < rows_ && c + 1 < cols_ && quad(r, c, &q)) {
+                    at[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
+                    at[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+                } else {
+                    at[0] = at[1] = NAN;
+                }
+            }
+    });
+    // The way pixels turn and their usual extent, from a sample spread over the swath.
+    long turns[2] = {0, 0};
+    std::vector<double> spans;
+    const long rs = std::max(1L, (rows_ - 1) / 64), cs = std::max(1L, (cols_ - 1) / 64);
+    for (long r = 0; r + 1 < rows_; r += rs)
+        for (long c = 0; c + 1 < cols_; c += cs) {
+            Quad q;
+            if (!quad(r, c, &q)) continue;
+            double area = 0, u0 = q.u[0], u1 = q.u[0], v0 = q.v[0], v1 = q.v[0];
+            for (int k = 0; k < 4; k++) {
+                const int k1 = (k + 1) & 3;
+                area += q.u[k] * q.v[k1] - q.u[k1] * q.v[k];
+                u0 = std::min(u0, q.u[k]), u1 = std::max(u1, q.u[k]);
+                v0 = std::min(v0, q.v[k]), v1 = std::max(v1, q.v[k]);
+            }
+            if (area != 0) turns[area > 0]++;
+            spans.push_back(std::max(u1 - u0, v1 - v0));
+        }
+    if (turns[0] == turns[1] || spans.empty()) return false;
+    orient_ = turns[1] > turns[0] ? 1 : -1;
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    typical_ = spans[spans.size() / 2];
+    uint32_t *keys = keys_;
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        std::fill(keys + first * mapW, keys + last * mapW, kNone);
+        std::memset(contested_ + first * mapW, 0, (size_t)((last - first) * mapW));
+    });
+    // Marks of any order give the same holders: threads need no order among themselves.
+    gryvane::parallel_rows(rows_ - 1, 16, [&](long first, long last) {
+        for (long r = first; r < last; r++)
+            for (long c = 0; c + 1 < cols_; c++) mark(g, r, c);
+    });
+    return true;
+}
+
+// Holders apply to a swath onto a map projection refined on its own lattice.
+bool holders_apply(const SearchGrid &g) {
+    const int code = paramsTO.code;
+    return GEOMETRY.gridParams.code == -1 && !is_a_reprojection() && !refines_on_window() &&
+           code != 27 && code != 28 && code != 30 && TOPROJECT && TOINVPROJECT && searchable(g) &&
+           g.offR == 0 && g.offC == 0;
+}
+
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
 // The searches of one entry at (lon, lat) over grid g, counted into counters (not found,
@@ -532,14 +811,46 @@ void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row,
     }
 }
 
+// refine_rows with the holders: a held cell takes its holder, the others are searched from
+// their position's exact inverse.
+void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHolders &holders,
+                      long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
+                      int32_t counters[3]) {
+    const ProjectionTransform inverse = TOINVPROJECT;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
+    for (long j = first; j < last; j++)
+        for (long k = 0; k < mapW; k++) {
+            const long i = j * mapW + k;
+            if (refi[i] == 65535) continue;
+            const long h = holders.at(i);
+            if (h >= 0) {
+                refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
+                counters[1]++;
+                continue;
+            }
+            double lon = 0, lat = 0;
+            if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+            lon *= degrees, lat *= degrees;
+            gryvane::continue_position(&lon, &lat);
+            refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+        }
+}
+
 // The refinement of the map rows [first, last) at their output positions, whose inverses
 // the lookup's rows take too. An entry whose position has no inverse stays as it is.
 void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long last, long mapW,
-                 uint16_t *refi, uint16_t *refj, int32_t counters[3]) {
+                 uint16_t *refi, uint16_t *refj, int32_t counters[3],
+                 const PixelHolders *holders = nullptr) {
     const int code = paramsTO.code;
     const bool projected = code != 28 && code != 30;
     const ProjectionTransform inverse = TOINVPROJECT;
     if (projected && !inverse) return;
+    if (holders) {
+        refine_held_rows(g, corners, *holders, first, last, mapW, refi, refj, counters);
+        return;
+    }
     std::vector<double> rawLon, rawLat;
     std::vector<uint8_t> status;
     double ox = 0, oy = 0;
@@ -570,7 +881,8 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
 
 // The refinement over the whole maps on worker threads; false (nothing done) when the
 // output transform may not run on threads.
-bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
+                     const PixelHolders *holders) {
     BilinearPixelState &b = BILINPIXEL;
     if (!refines_on_window() && !b.latitudes) return true;
     const int code = paramsTO.code;
@@ -588,7 +900,7 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
         }
         if (!corners) corners.reset(new CornerVectors());
         int32_t counters[3] = {0, 0, 0};
-        refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters);
+        refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters, holders);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
         const std::lock_guard<std::mutex> hold(spareLock);
         spare.push_back(std::move(corners));
@@ -736,8 +1048,15 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     } releaseBreaks;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
-    if (rc < 4 && rr < 4 && !(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj))) {
-        if (refines_on_window() || b.latitudes) refine_rows(search_grid(), nullptr, 0, mapH, mapW, refi, refj, b.refineCounters);
+    if (rc < 4 && rr < 4) {
+        PixelHolders holders;
+        const SearchGrid g = search_grid();
+        const bool held = holders_apply(g) &&
+                          holders.build(g, mapW, mapH, TOPROJECT, gryvane::transform_reentrant(TOPROJECT));
+        const PixelHolders *h = held ? &holders : nullptr;
+        if (!(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj, h)) &&
+            (refines_on_window() || b.latitudes))
+            refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, h);
     }
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
