@@ -523,21 +523,21 @@ public:
     PixelHolders(const PixelHolders &) = delete;
     PixelHolders &operator=(const PixelHolders &) = delete;
     ~PixelHolders() {
-        std::free(contested_);
         std::free(keys_);
-        std::free(centres_);
         std::free(points_);
     }
     // False when the holders cannot be had (the search runs from every cell then).
     bool build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward, bool threads);
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
     long at(long i) const {
-        if (keys_[i] == kNone) return -1;
-        return contested_[i] ? nearest_around(keys_[i], i % mapW_, i / mapW_) : (long)keys_[i];
+        const uint32_t k = keys_[i];
+        if (!k) return -1;
+        const uint32_t pixel = (k & ~kContested) - 1;
+        return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_) : (long)pixel;
     }
 
 private:
-    static constexpr uint32_t kNone = ~(uint32_t)0;
+    static constexpr uint32_t kContested = 1u << 31;
     struct Quad {
         double u[4], v[4];
     };
@@ -551,9 +551,9 @@ private:
     long nearest_around(uint32_t pixel, long x, long y) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
-    float *centres_ = nullptr;  // u, v of the centre of every pixel's quadrilateral; NaN: none
-    uint32_t *keys_ = nullptr;  // per map cell: its holder, row << 16 | column
-    uint8_t *contested_ = nullptr;  // per map cell: more than one pixel held it
+    // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
+    // than one pixel held it.
+    uint32_t *keys_ = nullptr;
     long rows_ = 0, cols_ = 0, mapW_ = 0, mapH_ = 0;
     double xs_ = 1, ys_ = 1;
     double xUnit_ = 1, yUnit_ = 1;  // projection units of a map cell
@@ -636,8 +636,8 @@ void PixelHolders::mark(const SearchGrid &g, long r, long c) {
         a[k] = -orient_ * ev, b[k] = orient_ * eu;
         e[k] = orient_ * (ev * q.u[k] - eu * q.v[k]);
     }
-    const float *centre = centres_ + 2 * (r * cols_ + c);
-    const double cu = centre[0], cv = centre[1];
+    const double cu = (q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25;
+    const double cv = (q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25;
     const uint32_t pixel = (uint32_t)(r << 16 | c);
     for (long j = j0; j <= j1; j++) {
         double lo = (double)k0, hi = (double)k1;
@@ -654,19 +654,23 @@ void PixelHolders::mark(const SearchGrid &g, long r, long c) {
             uint32_t *slot = keys_ + j * mapW_ + i;
             uint32_t now = __atomic_load_n(slot, __ATOMIC_RELAXED);
             // A cell held already goes to the pixel whose centre is nearer (the lower pixel
-            // on a tie): the same holder whatever order the pixels come in.
+            // on a tie) and is marked contested: the same key whatever order the pixels
+            // come in.
             double d = -1;
             for (;;) {
-                if (now != kNone) {
-                    __atomic_store_n(contested_ + (slot - keys_), (uint8_t)1, __ATOMIC_RELAXED);
+                uint32_t want = pixel + 1;
+                if (now) {
                     if (d < 0) {
                         const double dx = (x - cu) * xUnit_;
                         d = dx * dx + dy * dy;
                     }
-                    const double other = centre_distance(now, x, (double)j);
-                    if (other < d || (other == d && now < pixel)) break;
+                    const uint32_t other = (now & ~kContested) - 1;
+                    const double e = centre_distance(other, x, (double)j);
+                    if (e < d || (e == d && other < pixel)) want = other + 1;
+                    want |= kContested;
+                    if (want == now) break;
                 }
-                if (__atomic_compare_exchange_n(slot, &now, pixel, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+                if (__atomic_compare_exchange_n(slot, &now, want, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
             }
         }
     }
@@ -693,9 +697,10 @@ long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
 }
 
 double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
-    const float *at = centres_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
-    if (!std::isfinite(at[0])) return HUGE_VAL;
-    const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
+    Quad q;
+    if (!quad(pixel >> 16, pixel & 0xffff, &q)) return HUGE_VAL;
+    const double dx = (x - (q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25) * xUnit_;
+    const double dy = (y - (q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25) * yUnit_;
     return dx * dx + dy * dy;
 }
 
@@ -703,16 +708,14 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
                          bool threads) {
     rows_ = g.rows, cols_ = g.cols, mapW_ = mapW, mapH_ = mapH;
     xs_ = TOWOMOD.xScale, ys_ = TOWOMOD.yScale;
-    if (!forward || rows_ < 2 || cols_ < 2 || rows_ > 65535 || cols_ > 65535 || mapW < 1 || mapH < 1 ||
+    if (!forward || rows_ < 2 || cols_ < 2 || rows_ > 32767 || cols_ > 65535 || mapW < 1 || mapH < 1 ||
         mapW * mapH > kMaxHolderCells || !(xs_ > 0) || !(ys_ > 0))
         return false;
     xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
     const long n = rows_ * cols_;
     points_ = (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n);
-    centres_ = points_ ? (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n) : nullptr;
-    keys_ = centres_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
-    contested_ = keys_ ? (uint8_t *)gryvane::large_block((size_t)(mapW * mapH)) : nullptr;
-    if (!points_ || !keys_ || !contested_) return false;
+    keys_ = points_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     auto project = [&](long first, long last) {
@@ -731,20 +734,6 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     };
     if (threads) gryvane::parallel_rows(rows_, 16, project);
     else project(0, rows_);
-    // Centres of the pixels (the mean of their corners), for the nearer of two holders.
-    gryvane::parallel_rows(rows_, 16, [&](long first, long last) {
-        for (long r = first; r < last; r++)
-            for (long c = 0; c < cols_; c++) {
-                float *at = centres_ + 2 * (r * cols_ + c);
-                Quad q;
-                if (r + 1 < rows_ && c + 1 < cols_ && quad(r, c, &q)) {
-                    at[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
-                    at[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
-                } else {
-                    at[0] = at[1] = NAN;
-                }
-            }
-    });
     // The way pixels turn and their usual extent, from a sample spread over the swath.
     long turns[2] = {0, 0};
     std::vector<double> spans;
@@ -769,8 +758,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     typical_ = spans[spans.size() / 2];
     uint32_t *keys = keys_;
     gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
-        std::fill(keys + first * mapW, keys + last * mapW, kNone);
-        std::memset(contested_ + first * mapW, 0, (size_t)((last - first) * mapW));
+        std::memset(keys + first * mapW, 0, sizeof(uint32_t) * (size_t)((last - first) * mapW));
     });
     // Marks of any order give the same holders: threads need no order among themselves.
     gryvane::parallel_rows(rows_ - 1, 16, [&](long first, long last) {
