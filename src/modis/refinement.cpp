@@ -561,6 +561,11 @@ private:
     double typical_ = 0;  // median extent of a pixel in map cells
 };
 
+// Runs of a lattice row taken along a parabola, and how far (map cells) the exact positions
+// at its quarters may lie from it.
+constexpr long kHolderRun = 16;
+constexpr double kHolderTolerance = 1e-3;
+
 // A lattice pixel larger than this many map cells is left to the search.
 constexpr double kMaxHolderSpan = 4096;
 // Map cells beyond which no holders are kept (4 bytes each).
@@ -718,18 +723,60 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
+    // Exact position of lattice point i in map cells; false (NaN) where it has none.
+    auto exact = [&](long i, double *u, double *v) {
+        *u = *v = NAN;
+        const double la = g.lat[i], lo = g.lon[i];
+        if (!(std::fabs(la) <= 180 && std::fabs(lo) <= 360)) return false;
+        // A latitude continued past a pole is taken back first.
+        const double t = la > 90 ? la - 180 : la < -90 ? la + 180 : la;
+        double x = 0, y = 0;
+        if (forward(lo * PI180, t * PI180, &x, &y) != 0) return false;
+        *u = (x - ox) * xs_, *v = (y - oy) * ys_;
+        return std::isfinite(*u) && std::isfinite(*v);
+    };
+    // A row of the lattice (a scan line) runs smoothly through the map: each run of
+    // kHolderRun points takes the parabola through its ends and middle where the exact
+    // positions at its quarters lie within kHolderTolerance cells of it.
     auto project = [&](long first, long last) {
-        for (long i = first * cols_; i < last * cols_; i++) {
-            float u = NAN, v = NAN;
-            const double la = g.lat[i], lo = g.lon[i];
-            if (std::fabs(la) <= 180 && std::fabs(lo) <= 360) {
-                // A latitude continued past a pole is taken back first.
-                const double t = la > 90 ? la - 180 : la < -90 ? la + 180 : la;
-                double x = 0, y = 0;
-                if (forward(lo * PI180, t * PI180, &x, &y) == 0)
-                    u = (float)((x - ox) * xs_), v = (float)((y - oy) * ys_);
+        for (long r = first; r < last; r++) {
+            float *row = points_ + 2 * r * cols_;
+            const long base = r * cols_;
+            double u0 = 0, v0 = 0;
+            bool ok0 = exact(base, &u0, &v0);
+            row[0] = (float)u0, row[1] = (float)v0;
+            for (long c0 = 0; c0 + 1 < cols_; c0 += kHolderRun) {
+                const long c1 = std::min(c0 + kHolderRun, cols_ - 1), len = c1 - c0;
+                double u1 = 0, v1 = 0;
+                const bool ok1 = exact(base + c1, &u1, &v1);
+                bool smooth = ok0 && ok1 && len == kHolderRun;
+                double um = 0, vm = 0;
+                const long cm = c0 + len / 2;
+                if (smooth) smooth = exact(base + cm, &um, &vm);
+                auto at = [&](double t, double a, double m, double b) {
+                    return a + t * (-3 * a + 4 * m - b) + t * t * (2 * a - 4 * m + 2 * b);
+                };
+                for (int q = 1; smooth && q <= 3; q += 2) {
+                    const long cq = c0 + q * len / 4;
+                    double uq = 0, vq = 0;
+                    smooth = exact(base + cq, &uq, &vq) &&
+                             std::fabs(at(q * 0.25, u0, um, u1) - uq) <= kHolderTolerance &&
+                             std::fabs(at(q * 0.25, v0, vm, v1) - vq) <= kHolderTolerance;
+                }
+                for (long c = c0 + 1; c <= c1; c++) {
+                    double u = u1, v = v1;
+                    if (c < c1) {
+                        if (smooth) {
+                            const double t = (double)(c - c0) / len;
+                            u = at(t, u0, um, u1), v = at(t, v0, vm, v1);
+                        } else {
+                            exact(base + c, &u, &v);
+                        }
+                    }
+                    row[2 * c] = (float)u, row[2 * c + 1] = (float)v;
+                }
+                u0 = u1, v0 = v1, ok0 = ok1;
             }
-            points_[2 * i] = u, points_[2 * i + 1] = v;
         }
     };
     if (threads) gryvane::parallel_rows(rows_, 16, project);
