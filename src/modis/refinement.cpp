@@ -933,10 +933,12 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
             const std::lock_guard<std::mutex> hold(spareLock);
             if (!spare.empty()) corners = std::move(spare.back()), spare.pop_back();
         }
-        if (!corners) corners.reset(new CornerVectors());
+        // With holders only the few cells none holds are searched: no vectors to keep.
+        if (!corners && !holders) corners.reset(new CornerVectors());
         int32_t counters[3] = {0, 0, 0};
         refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters, holders);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
+        if (!corners) return;
         const std::lock_guard<std::mutex> hold(spareLock);
         spare.push_back(std::move(corners));
     });
