@@ -524,6 +524,7 @@ public:
     PixelHolders &operator=(const PixelHolders &) = delete;
     ~PixelHolders() {
         std::free(keys_);
+        std::free(centres_);
         std::free(points_);
     }
     // False when the holders cannot be had (the search runs from every cell then).
@@ -551,6 +552,7 @@ private:
     long nearest_around(uint32_t pixel, long x, long y) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
+    float *centres_ = nullptr;  // u, v of the centre of every pixel (mean of its corners); NaN: none
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -641,8 +643,8 @@ void PixelHolders::mark(const SearchGrid &g, long r, long c) {
         a[k] = -orient_ * ev, b[k] = orient_ * eu;
         e[k] = orient_ * (ev * q.u[k] - eu * q.v[k]);
     }
-    const double cu = (q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25;
-    const double cv = (q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25;
+    const float *centre = centres_ + 2 * (r * cols_ + c);
+    const double cu = centre[0], cv = centre[1];
     const uint32_t pixel = (uint32_t)(r << 16 | c);
     for (long j = j0; j <= j1; j++) {
         double lo = (double)k0, hi = (double)k1;
@@ -702,10 +704,9 @@ long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
 }
 
 double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
-    Quad q;
-    if (!quad(pixel >> 16, pixel & 0xffff, &q)) return HUGE_VAL;
-    const double dx = (x - (q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25) * xUnit_;
-    const double dy = (y - (q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25) * yUnit_;
+    const float *at = centres_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
+    if (!std::isfinite(at[0])) return HUGE_VAL;
+    const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
     return dx * dx + dy * dy;
 }
 
@@ -719,7 +720,8 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
     const long n = rows_ * cols_;
     points_ = (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n);
-    keys_ = points_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    centres_ = points_ ? (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n) : nullptr;
+    keys_ = centres_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
@@ -781,6 +783,19 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     };
     if (threads) gryvane::parallel_rows(rows_, 16, project);
     else project(0, rows_);
+    gryvane::parallel_rows(rows_, 16, [&](long first, long last) {
+        for (long r = first; r < last; r++)
+            for (long c = 0; c < cols_; c++) {
+                float *at = centres_ + 2 * (r * cols_ + c);
+                Quad q;
+                if (r + 1 < rows_ && c + 1 < cols_ && quad(r, c, &q)) {
+                    at[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
+                    at[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+                } else {
+                    at[0] = at[1] = NAN;
+                }
+            }
+    });
     // The way pixels turn and their usual extent, from a sample spread over the swath.
     long turns[2] = {0, 0};
     std::vector<double> spans;
