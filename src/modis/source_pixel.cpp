@@ -72,13 +72,29 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
             double latMin, latMax, lonMin, lonMax;
         };
         auto row_box = [&](long r) {
-            Box b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+            // Four values at a time: a lane keeps a value only where the comparison holds,
+            // as one value at a time would (a number never replaces its extreme).
+            typedef float Four __attribute__((vector_size(16)));
+            const float inf = HUGE_VALF;
+            Four aMin = {inf, inf, inf, inf}, aMax = -aMin, oMin = aMin, oMax = -aMin;
             const float *a = la + r * w, *o = lo + r * w;
-            for (long c = 0; c < w; c++) {
-                if (a[c] < b.latMin) b.latMin = a[c];
-                if (a[c] > b.latMax) b.latMax = a[c];
-                if (o[c] < b.lonMin) b.lonMin = o[c];
-                if (o[c] > b.lonMax) b.lonMax = o[c];
+            long c = 0;
+            for (; c + 4 <= w; c += 4) {
+                Four x, y;
+                std::memcpy(&x, a + c, sizeof x), std::memcpy(&y, o + c, sizeof y);
+                aMin = x < aMin ? x : aMin, aMax = x > aMax ? x : aMax;
+                oMin = y < oMin ? y : oMin, oMax = y > oMax ? y : oMax;
+            }
+            Box b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+            auto low = [](double &m, float x) { if (x < m) m = x; };
+            auto high = [](double &m, float x) { if (x > m) m = x; };
+            for (int k = 0; k < 4; k++) {
+                low(b.latMin, aMin[k]), high(b.latMax, aMax[k]);
+                low(b.lonMin, oMin[k]), high(b.lonMax, oMax[k]);
+            }
+            for (; c < w; c++) {
+                low(b.latMin, a[c]), high(b.latMax, a[c]);
+                low(b.lonMin, o[c]), high(b.lonMax, o[c]);
             }
             return b;
         };

@@ -75,36 +75,41 @@ TEST_F(SourcePixel, SwathLookupByCellCornerAndNearestCorner) {
 
 // The row filter of the fast lookup passes over rows that cannot hold the position: the
 // same cell (or nearest corner) as the plain scan, on a turned swath whose scans overlap
-// (a position in two cells takes the first in scan order), with a row and a point that are
-// not numbers, for positions inside, on corners, outside and not a number.
+// (a position in two cells takes the first in scan order), with a row and points that are
+// not numbers (in the rows' first columns and in their last, odd ones), for positions
+// inside, on corners, outside and not a number.
 TEST_F(SourcePixel, FastLookupFindsThePlainScansCell) {
-    const int w = 40, h = 30;
-    install_lattice(w, h);
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            const int scan = r / 10, inScan = r % 10;   // each scan reaches back over the last
-            ATMCOR.workLat[r * w + c] = float(40 + 0.3 * c + 0.7 * (scan * 8 + inScan));
-            ATMCOR.workLon[r * w + c] = float(10 + 0.9 * c - 0.2 * r + 0.01 * ((r * 7 + c * 3) % 5));
+    for (const int w : {40, 43}) {
+        const int h = 30;
+        std::free(ATMCOR.workLat), std::free(ATMCOR.workLon);
+        install_lattice(w, h);
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) {
+                const int scan = r / 10, inScan = r % 10;   // each scan reaches back over the last
+                ATMCOR.workLat[r * w + c] = float(40 + 0.3 * c + 0.7 * (scan * 8 + inScan));
+                ATMCOR.workLon[r * w + c] = float(10 + 0.9 * c - 0.2 * r + 0.01 * ((r * 7 + c * 3) % 5));
+            }
+        for (int c = 0; c < w; c++) ATMCOR.workLat[17 * w + c] = NAN;
+        ATMCOR.workLon[5 * w + 9] = NAN;
+        ATMCOR.workLat[23 * w + w - 1] = NAN, ATMCOR.workLon[24 * w + w - 2] = NAN;
+        std::vector<std::pair<double, double>> positions = {{NAN, 20}, {45, NAN}, {-80, 170}, {89, -170}};
+        for (double lat = 39.5; lat < 62; lat += 0.37)
+            for (double lon = 3; lon < 50; lon += 0.53) positions.push_back({lat, lon});
+        for (int k = 0; k < w * h; k += 37) positions.push_back({ATMCOR.workLat[k], ATMCOR.workLon[k]});
+        int inside = 0;
+        for (const auto &[lat, lon] : positions) {
+            int r0 = -1, c0 = -1, r1 = -1, c1 = -1;
+            gryvane::set_swath_fast(false);
+            const int plain = get_MODIS_indexNS(lat, lon, &r0, &c0);
+            gryvane::set_swath_fast(true);
+            const int fast = get_MODIS_indexNS(lat, lon, &r1, &c1);
+            ASSERT_EQ(fast, plain) << w << ": " << lat << "," << lon;
+            ASSERT_EQ(r1, r0) << w << ": " << lat << "," << lon;
+            ASSERT_EQ(c1, c0) << w << ": " << lat << "," << lon;
+            inside += plain;
         }
-    for (int c = 0; c < w; c++) ATMCOR.workLat[17 * w + c] = NAN;
-    ATMCOR.workLon[5 * w + 9] = NAN;
-    std::vector<std::pair<double, double>> positions = {{NAN, 20}, {45, NAN}, {-80, 170}, {89, -170}};
-    for (double lat = 39.5; lat < 62; lat += 0.37)
-        for (double lon = 3; lon < 48; lon += 0.53) positions.push_back({lat, lon});
-    for (int k = 0; k < w * h; k += 37) positions.push_back({ATMCOR.workLat[k], ATMCOR.workLon[k]});
-    int inside = 0;
-    for (const auto &[lat, lon] : positions) {
-        int r0 = -1, c0 = -1, r1 = -1, c1 = -1;
-        gryvane::set_swath_fast(false);
-        const int plain = get_MODIS_indexNS(lat, lon, &r0, &c0);
-        gryvane::set_swath_fast(true);
-        const int fast = get_MODIS_indexNS(lat, lon, &r1, &c1);
-        ASSERT_EQ(fast, plain) << lat << "," << lon;
-        ASSERT_EQ(r1, r0) << lat << "," << lon;
-        ASSERT_EQ(c1, c0) << lat << "," << lon;
-        inside += plain;
+        EXPECT_GT(inside, 500) << w;   // most of the positions lie on the swath
     }
-    EXPECT_GT(inside, 500);   // most of the positions lie on the swath
 }
 
 TEST_F(SourcePixel, CeresTakesTheNearestFootprint) {
