@@ -2,7 +2,11 @@
 // transform, refined around each extreme, with the shortcuts of the ISIN projection.
 #include "modis/modis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "modis/swath_parallel.h"
 
 namespace {
 
@@ -16,16 +20,13 @@ struct Extreme {
 };
 
 // Extremes of the first (u) and second (v) outputs over a lattice of the box.
-struct Lattice {
-    ProjectionTransform transform;
-    double scale;  // applied to the sample coordinates before the transform
-    int n;
+struct Extremes {
     Extreme uMin{kFloatMax, 0, 0}, uMax{-kFloatMax, 0, 0};
     Extreme vMin{kFloatMax, 0, 0}, vMax{-kFloatMax, 0, 0};
 
-    void sample(double first, double second, int i, int j, bool track) {
-        double u = 0, v = 0;
-        if (transform(first * scale, second * scale, &u, &v) != 0) return;
+    // x replaces an extreme only when strictly beyond it: of equal values the first in
+    // sampling order stays, with its place when `track`.
+    void take(double u, double v, int i, int j, bool track) {
         auto lower = [&](Extreme &e, double x) {
             if (x < e.value) e = {x, track ? i : e.i, track ? j : e.j};
         };
@@ -37,21 +38,86 @@ struct Lattice {
         higher(uMax, u);
         higher(vMax, v);
     }
+    // The extremes of samples taken after these, as if taken one by one.
+    void then(const Extremes &later, bool track) {
+        auto lower = [&](Extreme &e, const Extreme &x) {
+            if (x.value < e.value) e = {x.value, track ? x.i : e.i, track ? x.j : e.j};
+        };
+        auto higher = [&](Extreme &e, const Extreme &x) {
+            if (x.value > e.value) e = {x.value, track ? x.i : e.i, track ? x.j : e.j};
+        };
+        lower(uMin, later.uMin);
+        lower(vMin, later.vMin);
+        higher(uMax, later.uMax);
+        higher(vMax, later.vMax);
+    }
+};
+
+struct Lattice : Extremes {
+    ProjectionTransform transform;
+    double scale;  // applied to the sample coordinates before the transform
+    int n;
+
+    Lattice(ProjectionTransform t, double s, int divisions) : transform(t), scale(s), n(divisions) {}
+
+    // Rows [i0, i1) of a lattice of (n + 1) x (n + 1) samples from (f0, s0) by (df, ds).
+    void rows(Extremes &e, double f0, double df, double s0, double ds, int i0, int i1,
+              bool track) const {
+        for (int i = i0; i < i1; i++)
+            for (int j = 0; j <= n; j++) {
+                double u = 0, v = 0;
+                if (transform((f0 + j * df) * scale, (s0 + i * ds) * scale, &u, &v) != 0) continue;
+                e.take(u, v, i, j, track);
+            }
+    }
+
+    // Lattices one after another (windows[k] = {f0, df, s0, ds}), folded in order: on
+    // worker threads, in bands of rows, when the transform allows it.
+    void sample(const double (*windows)[4], int count, bool track) {
+        const long total = (long)count * (n + 1);
+        constexpr long kBand = 8;
+        if (!gryvane::swath_fast() || !gryvane::transform_reentrant(transform) || total < 4 * kBand) {
+            for (int k = 0; k < count; k++) {
+                Extremes e;
+                const double *w = windows[k];
+                rows(e, w[0], w[1], w[2], w[3], 0, n + 1, track);
+                then(e, track);
+            }
+            return;
+        }
+        std::vector<Extremes> bands((size_t)((total + kBand - 1) / kBand));
+        gryvane::parallel_blocks(total, kBand, [&](long first, long last) {
+            Extremes &e = bands[(size_t)(first / kBand)];
+            // A block lies within one lattice or spans the end of one and the start of the
+            // next: each part in order.
+            for (long at = first; at < last;) {
+                const long k = at / (n + 1), i0 = at % (n + 1);
+                const long i1 = std::min<long>(n + 1, i0 + (last - at));
+                const double *w = windows[k];
+                rows(e, w[0], w[1], w[2], w[3], (int)i0, (int)i1, track);
+                at += i1 - i0;
+            }
+        });
+        for (const Extremes &e : bands) then(e, track);
+    }
 
     // first runs over [f0, f1] (inner loop), second over [s0, s1] (outer loop).
     void run(double f0, double f1, double s0, double s1) {
         const double df = (f1 - f0) / n, ds = (s1 - s0) / n;
-        for (int i = 0; i <= n; i++)
-            for (int j = 0; j <= n; j++) sample(f0 + j * df, s0 + i * ds, i, j, true);
+        const double coarseWindow[1][4] = {{f0, df, s0, ds}};
+        sample(coarseWindow, 1, true);
         const Extreme coarse[4] = {uMin, uMax, vMin, vMax};
+        double windows[4][4];
+        int count = 0;
         for (const Extreme &e : coarse) {
             if (!(e.i > 0 && e.i < n) && !(e.j > 0 && e.j < n)) continue;
             const double a0 = s0 + std::max(e.i - 1, 0) * ds, a1 = s0 + std::min(e.i + 1, n) * ds;
             const double b0 = f0 + std::max(e.j - 1, 0) * df, b1 = f0 + std::min(e.j + 1, n) * df;
             const double fa = (a1 - a0) / n, fb = (b1 - b0) / n;
-            for (int i = 0; i <= n; i++)
-                for (int j = 0; j <= n; j++) sample(b0 + j * fb, a0 + i * fa, 0, 0, false);
+            const double w[4] = {b0, fb, a0, fa};
+            std::copy(w, w + 4, windows[count++]);
         }
+        sample(windows, count, false);
     }
 };
 

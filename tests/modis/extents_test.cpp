@@ -3,6 +3,7 @@
 
 #include "granule_fixture.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 using modis_test::GranuleTest;
 
@@ -88,6 +89,36 @@ TEST_F(Extents, LatticeSizesAndRefinement) {
     get_prominmax(0, 1, 0, 1, &a, &b, &c, &d, curved, 11);
     EXPECT_GT(b, -1e-7);  // the coarse pass alone gets -9e-6
     EXPECT_NEAR(a, -(1 - 0.123) * (1 - 0.123), 1e-12);
+}
+
+// Through an installed map projection the lattice is sampled in bands on worker threads:
+// the extents equal those of the plain sampling to the bit, forward and inverse, for boxes
+// whose extremes lie on the corners, inside an edge (refined) and where the inverse fails
+// for part of the lattice (beyond the projection's disc).
+TEST_F(Extents, BandedLatticeGivesThePlainExtents) {
+    paramsTO = default_projection_params();
+    paramsTO.code = 11;
+    paramsTO.centreLon = 10, paramsTO.centreLat = 45;
+    init_projection(paramsTO);
+    ASSERT_TRUE(gryvane::transform_reentrant(TOPROJECT));
+    const double boxes[][4] = {{5, 15, 40, 50}, {-40, 60, 20, 80}, {-170, 170, -85, 85}};
+    const double planes[][4] = {{-5e5, 5e5, -4e5, 4e5}, {-1.3e7, 1.3e7, -1.3e7, 1.3e7}};
+    auto both = [](auto run) {
+        double fast[4], plain[4];
+        gryvane::set_swath_fast(false);
+        run(plain);
+        gryvane::set_swath_fast(true);
+        run(fast);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(fast[k], plain[k]) << k;
+    };
+    for (const auto &b : boxes)
+        both([&](double *r) {
+            get_prominmax(b[0], b[1], b[2], b[3], &r[0], &r[1], &r[2], &r[3], TOPROJECT, 11);
+        });
+    for (const auto &p : planes)
+        both([&](double *r) {
+            inv_get_prominmax(p[0], p[1], p[2], p[3], &r[0], &r[1], &r[2], &r[3], TOINVPROJECT, 11);
+        });
 }
 
 TEST_F(Extents, FailingTransformKeepsTheStartValues) {
