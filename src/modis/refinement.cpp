@@ -818,10 +818,8 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     orient_ = turns[1] > turns[0] ? 1 : -1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     typical_ = spans[spans.size() / 2];
-    uint32_t *keys = keys_;
-    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
-        std::memset(keys + first * mapW, 0, sizeof(uint32_t) * (size_t)((last - first) * mapW));
-    });
+    // One thread takes the fresh pages: faults from many at once wait on each other.
+    std::memset(keys_, 0, sizeof(uint32_t) * (size_t)(mapW * mapH));
     // Marks of any order give the same holders: threads need no order among themselves.
     gryvane::parallel_rows(rows_ - 1, 16, [&](long first, long last) {
         for (long r = first; r < last; r++)
