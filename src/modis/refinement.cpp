@@ -544,7 +544,9 @@ private:
     };
     bool quad(long r, long c, Quad *q) const;
     bool plausible(const SearchGrid &g, long r, long c, double span) const;
-    void mark(const SearchGrid &g, long r, long c);
+    // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
+    // block's reach unless `large`.
+    bool mark(const SearchGrid &g, long r, long c, bool large);
     // Squared distance in projection units from (x, y) to the centre of a pixel; infinite
     // for a pixel without corners in the map.
     double centre_distance(uint32_t pixel, double x, double y) const;
@@ -567,6 +569,9 @@ private:
 // at its quarters may lie from it.
 constexpr long kHolderRun = 16;
 constexpr double kHolderTolerance = 1e-3;
+
+// Lattice rows of a block marked by one worker.
+constexpr long kHolderBlock = 64;
 
 // A lattice pixel larger than this many map cells is left to the search.
 constexpr double kMaxHolderSpan = 4096;
@@ -611,29 +616,31 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
     return span <= 16 * cells + 2;
 }
 
-void PixelHolders::mark(const SearchGrid &g, long r, long c) {
+bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
     Quad q;
-    if (!quad(r, c, &q)) return;
+    if (!quad(r, c, &q)) return true;
     // Convex and turning the way the swath turns in the map; else the search decides.
     for (int k = 0; k < 4; k++) {
         const int k1 = (k + 1) & 3, k2 = (k + 2) & 3;
         const double turn = (q.u[k1] - q.u[k]) * (q.v[k2] - q.v[k1]) - (q.v[k1] - q.v[k]) * (q.u[k2] - q.u[k1]);
-        if (!(turn * orient_ > 0)) return;
+        if (!(turn * orient_ > 0)) return true;
     }
     double u0 = q.u[0], u1 = q.u[0], v0 = q.v[0], v1 = q.v[0];
     for (int k = 1; k < 4; k++) {
         u0 = std::min(u0, q.u[k]), u1 = std::max(u1, q.u[k]);
         v0 = std::min(v0, q.v[k]), v1 = std::max(v1, q.v[k]);
     }
-    if (u1 < 0 || v1 < 0 || u0 > (double)(mapW_ - 1) || v0 > (double)(mapH_ - 1)) return;
+    if (u1 < 0 || v1 < 0 || u0 > (double)(mapW_ - 1) || v0 > (double)(mapH_ - 1)) return true;
     const double span = std::max(u1 - u0, v1 - v0);
-    if (span > kMaxHolderSpan || (span > 8 * typical_ && !plausible(g, r, c, span))) return;
+    if (span > kMaxHolderSpan) return true;
+    if (span > 4 * typical_ && !large) return false;
+    if (span > 8 * typical_ && !plausible(g, r, c, span)) return true;
     // Whole cells from the box: its ends lie within the span of the map's edges here.
     auto up = [](double x) { long t = (long)x; return t < x ? t + 1 : t; };
     auto down = [](double x) { long t = (long)x; return t > x ? t - 1 : t; };
     const long k0 = std::max(0L, up(u0)), k1 = std::min(mapW_ - 1, down(u1));
     const long j0 = std::max(0L, up(v0)), j1 = std::min(mapH_ - 1, down(v1));
-    if (k0 > k1 || j0 > j1) return;
+    if (k0 > k1 || j0 > j1) return true;
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
     double a[4], b[4], e[4];
@@ -659,28 +666,23 @@ void PixelHolders::mark(const SearchGrid &g, long r, long c) {
         for (long i = up(lo), last = down(hi); i <= last; i++) {
             const double x = (double)i;
             uint32_t *slot = keys_ + j * mapW_ + i;
-            uint32_t now = __atomic_load_n(slot, __ATOMIC_RELAXED);
+            const uint32_t now = __atomic_load_n(slot, __ATOMIC_RELAXED);
             // A cell held already goes to the pixel whose centre is nearer (the lower pixel
             // on a tie) and is marked contested: the same key whatever order the pixels
             // come in.
-            double d = -1;
-            for (;;) {
-                uint32_t want = pixel + 1;
-                if (now) {
-                    if (d < 0) {
-                        const double dx = (x - cu) * xUnit_;
-                        d = dx * dx + dy * dy;
-                    }
-                    const uint32_t other = (now & ~kContested) - 1;
-                    const double e = centre_distance(other, x, (double)j);
-                    if (e < d || (e == d && other < pixel)) want = other + 1;
-                    want |= kContested;
-                    if (want == now) break;
-                }
-                if (__atomic_compare_exchange_n(slot, &now, want, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+            uint32_t want = pixel + 1;
+            if (now) {
+                const double dx = (x - cu) * xUnit_;
+                const uint32_t other = (now & ~kContested) - 1;
+                const double d = dx * dx + dy * dy, e = centre_distance(other, x, (double)j);
+                if (e < d || (e == d && other < pixel)) want = other + 1;
+                want |= kContested;
+                if (want == now) continue;
             }
+            __atomic_store_n(slot, want, __ATOMIC_RELAXED);
         }
     }
+    return true;
 }
 
 long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
@@ -820,11 +822,27 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     typical_ = spans[spans.size() / 2];
     // One thread takes the fresh pages: faults from many at once wait on each other.
     std::memset(keys_, 0, sizeof(uint32_t) * (size_t)(mapW * mapH));
-    // Marks of any order give the same holders: threads need no order among themselves.
-    gryvane::parallel_rows(rows_ - 1, 16, [&](long first, long last) {
-        for (long r = first; r < last; r++)
-            for (long c = 0; c + 1 < cols_; c++) mark(g, r, c);
-    });
+    // Marks in any order give the same holders. Blocks of lattice rows are marked side by
+    // side, every other block at a time: a pixel reaches a few cells around it, and scans
+    // overlap by less than a block, so blocks marked at the same time never share a cell.
+    // The rare pixels larger than that are marked alone afterwards.
+    const long blocks = (rows_ - 1 + kHolderBlock - 1) / kHolderBlock;
+    std::mutex lock;
+    std::vector<uint32_t> large;
+    for (long phase = 0; phase < 2; phase++)
+        gryvane::parallel_rows((blocks - phase + 1) / 2, 1, [&](long first, long last) {
+            std::vector<uint32_t> mine;
+            for (long k = first; k < last; k++) {
+                const long r0 = (2 * k + phase) * kHolderBlock, r1 = std::min(r0 + kHolderBlock, rows_ - 1);
+                for (long r = r0; r < r1; r++)
+                    for (long c = 0; c + 1 < cols_; c++)
+                        if (!mark(g, r, c, false)) mine.push_back((uint32_t)(r << 16 | c));
+            }
+            if (mine.empty()) return;
+            const std::lock_guard<std::mutex> hold(lock);
+            large.insert(large.end(), mine.begin(), mine.end());
+        });
+    for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true);
     return true;
 }
 
