@@ -339,6 +339,14 @@ int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
         *lon /= PI180;
         if (x <= X) *lon = *lon < 0 ? -360 - *lon : *lon - 360;
     }
+    // On a map whose own cut lies elsewhere (centred far from the date line) the rule above
+    // never fires: a position outside the granule's box whose other turn lies in it takes
+    // that turn.
+    const double west = GEOMETRY.lonMin, east = GEOMETRY.lonMax;
+    if (west < east && (*lon < west || *lon > east)) {
+        if (*lon + 360 >= west && *lon + 360 <= east) *lon += 360;
+        else if (*lon - 360 >= west && *lon - 360 <= east) *lon -= 360;
+    }
     *lat /= PI180;
     return status;
 }

@@ -125,7 +125,7 @@ protected:
 
     // Exports both data sets onto `projection` and judges the result.
     Figures judge(const Swath &s, const std::string &dir, const Box &b, const std::string &projection,
-                  int size) {
+                  int size, const std::string &extra = "") {
         const std::string out = dir + "/out/" + projection;
         char box[256];
         std::snprintf(box, sizeof box,
@@ -133,7 +133,7 @@ protected:
                       b.latMin, b.latMax, b.lonMin, b.lonMax);
         std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_INPUT_HDF_FILE " + dir +
                           "/swath.hdf\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + projection + box +
-                          " WidthTo=" + std::to_string(size) + " HeightTo=" + std::to_string(size) + "\n";
+                          " WidthTo=" + std::to_string(size) + " HeightTo=" + std::to_string(size) + extra + "\n";
         for (const char *set : {"Latitude", "Longitude"})
             cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" +
                    projection + "_" + set + ".tif IntScale=10000\n";
@@ -311,6 +311,20 @@ TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {
         std::printf("%s %s: inside %d nearest %.4f four %.4f empty %.4f\n", s.name, projection, f.inside,
                     f.nearest, f.four, f.empty);
     }
+}
+
+// A swath across the date line on a Mercator map centred on the other side of the Earth:
+// the swath straddles the map's left and right edges, and both sides must reach the map.
+TEST_F(SwathPlacement, ASwathAcrossTheCutOfAMapKeepsBothSides) {
+    const Swath s{"cut10km", {50.0, 179.0, 200.0, 10.0, 100, 120}};
+    Box box;
+    const std::string dir = write_swath(s, &box);
+    const Figures f = judge(s, dir, box, "MERCATOR", 600, " CenterLongitudeTo=0");
+    EXPECT_GT(f.inside, 1000);
+    EXPECT_GE(f.nearest, 0.95);
+    EXPECT_GE(f.four, 0.99);
+    EXPECT_LE(f.empty, 0.01);
+    std::printf("cut MERCATOR: inside %d nearest %.4f four %.4f empty %.4f\n", f.inside, f.nearest, f.four, f.empty);
 }
 
 // A polar swath whose rows run east-west near 80 N, one in middle latitudes, at 10 km
