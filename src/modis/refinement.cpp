@@ -643,12 +643,13 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
     if (k0 > k1 || j0 > j1) return true;
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
-    double a[4], b[4], e[4];
+    double a[4], b[4], e[4], inv[4];
     for (int k = 0; k < 4; k++) {
         const int k1n = (k + 1) & 3;
         const double eu = q.u[k1n] - q.u[k], ev = q.v[k1n] - q.v[k];
         a[k] = -orient_ * ev, b[k] = orient_ * eu;
         e[k] = orient_ * (ev * q.u[k] - eu * q.v[k]);
+        inv[k] = a[k] != 0 ? 1 / a[k] : 0;
     }
     const float *centre = centres_ + 2 * (r * cols_ + c);
     const double cu = centre[0], cv = centre[1];
@@ -657,8 +658,8 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
         double lo = (double)k0, hi = (double)k1;
         for (int k = 0; k < 4; k++) {
             const double f = b[k] * (double)j + e[k];
-            if (a[k] > 0) lo = std::max(lo, -f / a[k]);
-            else if (a[k] < 0) hi = std::min(hi, -f / a[k]);
+            if (a[k] > 0) lo = std::max(lo, -f * inv[k]);
+            else if (a[k] < 0) hi = std::min(hi, -f * inv[k]);
             else if (f < 0) hi = -1;
         }
         if (hi < lo) continue;
