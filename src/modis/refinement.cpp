@@ -817,7 +817,9 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
             if (area != 0) turns[area > 0]++;
             spans.push_back(std::max(u1 - u0, v1 - v0));
         }
-    if (turns[0] == turns[1] || spans.empty()) return false;
+    // A lattice that is no orderly swath in the map (pixels turning both ways) is left to
+    // the search.
+    if (spans.empty() || std::min(turns[0], turns[1]) * 10 > turns[0] + turns[1]) return false;
     orient_ = turns[1] > turns[0] ? 1 : -1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     typical_ = spans[spans.size() / 2];
