@@ -529,6 +529,15 @@ public:
     }
     // False when the holders cannot be had (the search runs from every cell then).
     bool build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward, bool threads);
+    // Whether some cell within two of map cell i is held: a cell that none near it is lies
+    // outside the swath, where no search finds a pixel.
+    bool near_held(long i) const {
+        const long j = i / mapW_, k = i % mapW_;
+        for (long y = std::max(0L, j - 2); y <= std::min(mapH_ - 1, j + 2); y++)
+            for (long x = std::max(0L, k - 2); x <= std::min(mapW_ - 1, k + 2); x++)
+                if (keys_[y * mapW_ + x]) return true;
+        return false;
+    }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
     long at(long i) const {
         const uint32_t k = keys_[i];
@@ -897,6 +906,11 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (h >= 0) {
                 refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
                 counters[1]++;
+                continue;
+            }
+            if (!holders.near_held(i)) {
+                refi[i] = negated(refi[i]), refj[i] = negated(refj[i]);
+                counters[0]++;
                 continue;
             }
             double lon = 0, lat = 0;
