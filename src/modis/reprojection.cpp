@@ -206,8 +206,17 @@ void gryvane::build_reading_plan() {
     }
     std::fill(t.plan_first, t.plan_first + rows, (uint16_t)65535);
     // First and last source column that a row of map entries names, per source row.
+    // Neighbouring entries mostly name one source row: its extremes are kept aside while
+    // they do, and written once (a column is at most 32768, below the empty 65535).
     auto scan = [rows](const uint16_t *refi, const uint16_t *refj, long n, uint16_t *first,
                        uint16_t *end) {
+        long row = -1;
+        uint16_t low = 65535, high = 0;
+        auto flush = [&]() {
+            if (row < 0) return;
+            first[row] = std::min(first[row], low);
+            end[row] = std::max(end[row], high);
+        };
         for (long c = 0; c < n; c++) {
             uint16_t i = refi[c], j = refj[c];
             if (i == 65535) continue;
@@ -216,9 +225,13 @@ void gryvane::build_reading_plan() {
                 if (j) j = (uint16_t)(65536 - j);
             }
             if (i >= rows) continue;
-            if (first[i] == 65535 || j < first[i]) first[i] = j;
-            end[i] = std::max(end[i], j);
+            if (i != row) {
+                flush();
+                row = i, low = 65535, high = 0;
+            }
+            low = std::min(low, j), high = std::max(high, j);
         }
+        flush();
     };
     const long W = std::max(t.gridWidth, 0);
     if (gryvane::swath_fast() && t.fdREFI < 0 && t.REFI && t.REFJ && t.gridHeight > 64) {
