@@ -731,9 +731,9 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
         return false;
     xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
     const long n = rows_ * cols_;
-    points_ = (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n);
-    centres_ = points_ ? (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n) : nullptr;
-    keys_ = centres_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    points_ = (float *)gryvane::reused_block(sizeof(float) * 2 * (size_t)n);
+    centres_ = points_ ? (float *)gryvane::reused_block(sizeof(float) * 2 * (size_t)n) : nullptr;
+    keys_ = centres_ ? (uint32_t *)gryvane::reused_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
@@ -832,8 +832,10 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     orient_ = turns[1] > turns[0] ? 1 : -1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     typical_ = spans[spans.size() / 2];
-    // One thread takes the fresh pages: faults from many at once wait on each other.
-    std::memset(keys_, 0, sizeof(uint32_t) * (size_t)(mapW * mapH));
+    uint32_t *keys = keys_;
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        std::memset(keys + first * mapW, 0, sizeof(uint32_t) * (size_t)((last - first) * mapW));
+    });
     // Marks in any order give the same holders. Blocks of lattice rows are marked side by
     // side, every other block at a time: a pixel reaches a few cells around it, and scans
     // overlap by less than a block, so blocks marked at the same time never share a cell.

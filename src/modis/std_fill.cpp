@@ -2,7 +2,6 @@
 // latitude/longitude staging grid, the inverse lookup of every output pixel in it, and
 // the auto-crop of polar granules.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +28,8 @@ using gryvane::float_to_int;
 uint16_t *new_map(int64_t cells) {
     if (cells < 1) return nullptr;
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
-    // From malloc, which hands the blocks of the last build back without page faults (the
-    // faults of fresh pages cost more than the work on them); a fresh block takes huge
-    // pages where the system allows them.
-    const size_t bytes = sizeof(uint16_t) * (size_t)cells;
-    uint16_t *m = (uint16_t *)std::malloc(bytes);
-    if (!m) return nullptr;
-    const uintptr_t huge = 2 << 20, from = ((uintptr_t)m + huge - 1) / huge * huge;
-    const uintptr_t to = ((uintptr_t)m + bytes) / huge * huge;
-    if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
-    return m;
+    // The faults of fresh pages cost more than the work on them.
+    return (uint16_t *)gryvane::reused_block(sizeof(uint16_t) * (size_t)cells);
 }
 
 uint16_t *empty_map(int64_t cells) {

@@ -114,6 +114,15 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
 
 bool transform_reentrant(ProjectionTransform f) { return gctp_output_transform_reentrant(f); }
 
+void *reused_block(size_t bytes) {
+    void *m = std::malloc(bytes ? bytes : 1);
+    if (!m) return nullptr;
+    const uintptr_t huge = 2 << 20, from = ((uintptr_t)m + huge - 1) / huge * huge;
+    const uintptr_t to = ((uintptr_t)m + bytes) / huge * huge;
+    if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
+    return m;
+}
+
 void *large_block(size_t bytes) {
     constexpr size_t kHuge = 2 << 20;
     void *p = nullptr;

@@ -69,6 +69,10 @@ void parallel_blocks(long n, long block, F f) {
 
 // A block for large arrays, in huge pages where the system allows it; free() releases it.
 void *large_block(size_t bytes);
+// A block from malloc, which hands back the blocks freed by the last build (or an earlier
+// step of this one) without page faults; fresh pages in its middle take huge pages where
+// the system allows. free() releases it.
+void *reused_block(size_t bytes);
 
 // True when the installed output transform may run on several threads at once.
 bool transform_reentrant(ProjectionTransform f);
