@@ -1207,7 +1207,7 @@ int compute_bjmp250m() {
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
     if (!lat || rows < 1 || cols < 1) return 0;
-    b.jumpMask = (uint8_t *)gryvane::large_block((size_t)(rows * cols));
+    b.jumpMask = (uint8_t *)gryvane::reused_block((size_t)(rows * cols));
     if (!b.jumpMask) return 0;
     if (is_a_reprojection()) {
         std::memset(b.jumpMask, 0, (size_t)(rows * cols));
