@@ -529,14 +529,29 @@ public:
     }
     // False when the holders cannot be had (the search runs from every cell then).
     bool build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward, bool threads);
-    // Whether some cell within two of map cell i is held: a cell that none near it is lies
-    // outside the swath, where no search finds a pixel.
-    bool near_held(long i) const {
+    // The nearest held cell within two of map cell i (the first in row order among equals),
+    // or -1: a cell that none near it is lies outside the swath, where no search finds a
+    // pixel.
+    long nearest_held(long i) const {
         const long j = i / mapW_, k = i % mapW_;
+        long k0 = 0, k1 = -1;
+        if (!reach(j, &k0, &k1) || k < k0 || k > k1) return -1;
+        long best = -1, bestD = 9;
         for (long y = std::max(0L, j - 2); y <= std::min(mapH_ - 1, j + 2); y++)
-            for (long x = std::max(0L, k - 2); x <= std::min(mapW_ - 1, k + 2); x++)
-                if (keys_[y * mapW_ + x]) return true;
-        return false;
+            for (long x = std::max(0L, k - 2); x <= std::min(mapW_ - 1, k + 2); x++) {
+                const long d = (y - j) * (y - j) + (x - k) * (x - k);
+                if (d < bestD && keys_[y * mapW_ + x]) best = y * mapW_ + x, bestD = d;
+            }
+        return best;
+    }
+    // The columns [k0, k1] of map row j within two cells of a held cell of rows j - 2 to
+    // j + 2 (and perhaps a few more); false when there are none.
+    bool reach(long j, long *k0, long *k1) const {
+        long lo = mapW_, hi = -1;
+        for (long y = std::max(0L, j - 2); y <= std::min(mapH_ - 1, j + 2); y++)
+            lo = std::min(lo, (long)rowHeld_[2 * y]), hi = std::max(hi, (long)rowHeld_[2 * y + 1]);
+        *k0 = std::max(0L, lo - 2), *k1 = std::min(mapW_ - 1, hi + 2);
+        return hi >= 0;
     }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
     long at(long i) const {
@@ -567,6 +582,7 @@ private:
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
+    std::vector<int32_t> rowHeld_;  // first and last held column of each map row (-1: none)
     long rows_ = 0, cols_ = 0, mapW_ = 0, mapH_ = 0;
     double xs_ = 1, ys_ = 1;
     double xUnit_ = 1, yUnit_ = 1;  // projection units of a map cell
@@ -627,7 +643,14 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
 
 bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
     Quad q;
-    if (!quad(r, c, &q)) return true;
+    // The pixel's centre first: a contested cell compares it, whatever this pixel holds.
+    float *centre = centres_ + 2 * (r * cols_ + c);
+    if (!quad(r, c, &q)) {
+        centre[0] = centre[1] = NAN;
+        return true;
+    }
+    centre[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
+    centre[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
     // Convex and turning the way the swath turns in the map; else the search decides.
     for (int k = 0; k < 4; k++) {
         const int k1 = (k + 1) & 3, k2 = (k + 2) & 3;
@@ -660,7 +683,6 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
         e[k] = orient_ * (ev * q.u[k] - eu * q.v[k]);
         inv[k] = a[k] != 0 ? 1 / a[k] : 0;
     }
-    const float *centre = centres_ + 2 * (r * cols_ + c);
     const double cu = centre[0], cv = centre[1];
     const uint32_t pixel = (uint32_t)(r << 16 | c);
     for (long j = j0; j <= j1; j++) {
@@ -795,19 +817,6 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
     };
     if (threads) gryvane::parallel_rows(rows_, 16, project);
     else project(0, rows_);
-    gryvane::parallel_rows(rows_, 16, [&](long first, long last) {
-        for (long r = first; r < last; r++)
-            for (long c = 0; c < cols_; c++) {
-                float *at = centres_ + 2 * (r * cols_ + c);
-                Quad q;
-                if (r + 1 < rows_ && c + 1 < cols_ && quad(r, c, &q)) {
-                    at[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
-                    at[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
-                } else {
-                    at[0] = at[1] = NAN;
-                }
-            }
-    });
     // The way pixels turn and their usual extent, from a sample spread over the swath.
     long turns[2] = {0, 0};
     std::vector<double> spans;
@@ -857,6 +866,20 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
             large.insert(large.end(), mine.begin(), mine.end());
         });
     for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true);
+    // The last row and column of the lattice bound pixels without centres of their own.
+    std::fill(centres_ + 2 * (rows_ - 1) * cols_, centres_ + 2 * rows_ * cols_, NAN);
+    for (long r = 0; r + 1 < rows_; r++) centres_[2 * (r * cols_ + cols_ - 1)] = centres_[2 * (r * cols_ + cols_ - 1) + 1] = NAN;
+    rowHeld_.assign(2 * (size_t)mapH, -1);
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        for (long j = first; j < last; j++) {
+            const uint32_t *row = keys + j * mapW;
+            long k0 = 0, k1 = mapW - 1;
+            while (k0 < mapW && !row[k0]) k0++;
+            if (k0 == mapW) continue;
+            while (!row[k1]) k1--;
+            rowHeld_[2 * j] = (int32_t)k0, rowHeld_[2 * j + 1] = (int32_t)k1;
+        }
+    });
     return true;
 }
 
@@ -891,49 +914,84 @@ void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row,
     }
 }
 
+// Whether a position (degrees, continued as the swath's are) lies in the work box, the
+// granule's box of every valid position; a longitude a turn away counts.
+bool in_granule_box(double lon, double lat) {
+    const double *w = TOWOMOD.workBox;
+    if (!(lat >= w[2] && lat <= w[3])) return false;
+    for (double turn : {0.0, 360.0, -360.0})
+        if (lon + turn >= w[0] && lon + turn <= w[1]) return true;
+    return false;
+}
+
 // refine_rows with the holders: a held cell takes its holder, the others are searched from
-// their position's exact inverse.
+// their position's exact inverse. With `alone` the maps come unwritten (no lookup ran):
+// every entry is written here, a search starting from the holder of the nearest held cell.
 void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHolders &holders,
                       long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
-                      int32_t counters[3]) {
+                      int32_t counters[3], bool alone) {
     const ProjectionTransform inverse = TOINVPROJECT;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
-    for (long j = first; j < last; j++)
-        for (long k = 0; k < mapW; k++) {
+    for (long j = first; j < last; j++) {
+        // Maps written here alone are empty where no cell is held nearby.
+        long kFirst = 0, kLast = mapW - 1;
+        if (alone) {
+            if (!holders.reach(j, &kFirst, &kLast)) kFirst = mapW, kLast = mapW - 1;
+            uint16_t *ri = refi + j * mapW, *rj = refj + j * mapW;
+            std::fill(ri, ri + kFirst, 65535), std::fill(rj, rj + kFirst, 65535);
+            std::fill(ri + kLast + 1, ri + mapW, 65535), std::fill(rj + kLast + 1, rj + mapW, 65535);
+        }
+        for (long k = kFirst; k <= kLast; k++) {
             const long i = j * mapW + k;
-            if (refi[i] == 65535) continue;
+            if (!alone && refi[i] == 65535) continue;
             const long h = holders.at(i);
             if (h >= 0) {
                 refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
                 counters[1]++;
                 continue;
             }
-            if (!holders.near_held(i)) {
+            const long near = holders.nearest_held(i);
+            if (near < 0) {
+                if (alone) {
+                    refi[i] = refj[i] = 65535;
+                    continue;
+                }
                 refi[i] = negated(refi[i]), refj[i] = negated(refj[i]);
                 counters[0]++;
                 continue;
             }
+            if (alone) {
+                const long s = holders.at(near);
+                refi[i] = (uint16_t)((s >> 16) + g.offR), refj[i] = (uint16_t)((s & 0xffff) + g.offC);
+            }
             double lon = 0, lat = 0;
-            if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+            if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             lon *= degrees, lat *= degrees;
             gryvane::continue_position(&lon, &lat);
+            // Beyond the granule's box no pixel lies: the cell stays empty, as a staging
+            // grid over that box would leave it.
+            if (alone && !in_granule_box(lon, lat)) {
+                refi[i] = refj[i] = 65535;
+                continue;
+            }
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
         }
+    }
 }
 
 // The refinement of the map rows [first, last) at their output positions, whose inverses
 // the lookup's rows take too. An entry whose position has no inverse stays as it is.
 void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long last, long mapW,
                  uint16_t *refi, uint16_t *refj, int32_t counters[3],
-                 const PixelHolders *holders = nullptr) {
+                 const PixelHolders *holders = nullptr, bool alone = false) {
     const int code = paramsTO.code;
     const bool projected = code != 28 && code != 30;
     const ProjectionTransform inverse = TOINVPROJECT;
     if (projected && !inverse) return;
     if (holders) {
-        refine_held_rows(g, corners, *holders, first, last, mapW, refi, refj, counters);
+        refine_held_rows(g, corners, *holders, first, last, mapW, refi, refj, counters, alone);
         return;
     }
     std::vector<double> rawLon, rawLat;
@@ -967,7 +1025,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
 // The refinement over the whole maps on worker threads; false (nothing done) when the
 // output transform may not run on threads.
 bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
-                     const PixelHolders *holders) {
+                     const PixelHolders *holders, bool alone = false) {
     BilinearPixelState &b = BILINPIXEL;
     if (!refines_on_window() && !b.latitudes) return true;
     const int code = paramsTO.code;
@@ -986,7 +1044,7 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
         // With holders only the few cells none holds are searched: no vectors to keep.
         if (!corners && !holders) corners.reset(new CornerVectors());
         int32_t counters[3] = {0, 0, 0};
-        refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters, holders);
+        refine_rows(g, corners.get(), first, last, mapW, refi, refj, counters, holders, alone);
         for (int n = 0; n < 3; n++) totals[n] += counters[n];
         if (!corners) return;
         const std::lock_guard<std::mutex> hold(spareLock);
@@ -1076,22 +1134,17 @@ int refines_on_window() {
     return is_250m(ATMCOR.productType) && BILINPIXEL.rowsPerGeoRow >= 2 ? 1 : 0;
 }
 
-int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
+namespace {
+
+// The window of source rows and columns around what the maps' entries name, set into
+// BILINPIXEL (its rows and columns returned); false when the entries name none.
+bool set_entry_window(const uint16_t *refi, const uint16_t *refj, long cells, long *rowsOut,
+                      long *colsOut) {
     BilinearPixelState &b = BILINPIXEL;
-    b.active = 0;
-    gryvane::release_bilinear_corners();
-    if (is_a_reprojection() && !b.latitudes) {
-        // Grid arrays that cannot be had leave the maps unrefined.
-        if (!compute_grid_arrays()) return 0;
-    } else {
-        free_window();
-    }
-    if (!refi || !refj || mapW < 1 || mapH < 1) return 0;
-    const long cells = (long)mapW * mapH;
     long minRow = 999999, maxRow = 0, minCol = 999999, maxCol = 0;
     gryvane::map_entry_bounds(refi, refj, cells, &minRow, &maxRow, &minCol, &maxCol);
     maxRow = std::max(maxRow, 0L), maxCol = std::max(maxCol, 0L);
-    if (maxRow == 0 || maxCol == 0) return 0;
+    if (maxRow == 0 || maxCol == 0) return false;
     long fr = minRow - 12, lr = maxRow + 12, fc = minCol - 10, lc = maxCol + 10;
     if (fr > lr) std::swap(fr, lr);
     if (fc > lc) std::swap(fc, lc);
@@ -1104,6 +1157,41 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     b.winFirstCol = (int32_t)fc, b.winLastCol = (int32_t)lc;
     b.winRows = (int32_t)rows, b.winColumns = (int32_t)cols;
     b.rowLimit = (int32_t)rows, b.colLimit = (int32_t)cols;
+    *rowsOut = rows, *colsOut = cols;
+    return true;
+}
+
+// The end of a refinement: the scan-break mask goes, the bilinear state stays only for a
+// bilinear resampling.
+void finish_refinement(const uint16_t *refi, const uint16_t *refj, long mapW, long mapH) {
+    BilinearPixelState &b = BILINPIXEL;
+    std::free(b.jumpMask);
+    b.jumpMask = nullptr;
+    if (!b.bilinear) clear_BILINPIXEL();
+    else if (gryvane::swath_fast()) gryvane::prepare_bilinear_corners(refi, refj, mapW, mapH);
+}
+
+struct ReleaseBreaks {
+    ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
+};
+
+}  // namespace
+
+int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
+    BilinearPixelState &b = BILINPIXEL;
+    b.active = 0;
+    gryvane::release_bilinear_corners();
+    if (is_a_reprojection() && !b.latitudes) {
+        // Grid arrays that cannot be had leave the maps unrefined.
+        if (!compute_grid_arrays()) return 0;
+    } else {
+        free_window();
+    }
+    if (!refi || !refj || mapW < 1 || mapH < 1) return 0;
+    long rows = 0, cols = 0;
+    if (!set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) return 0;
+    const long H = b.geoRows, W = b.geoColumns;
+    const long fr = b.winFirstRow, fc = b.winFirstCol;
     if (refines_on_window()) {
         // Huge pages where the system allows: the window is written whole at once.
         const size_t bytes = sizeof(float) * (size_t)(rows * cols);
@@ -1130,9 +1218,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     }
     if (!compute_bjmp250m()) return 0;
     build_scan_breaks(search_grid());
-    struct ReleaseBreaks {
-        ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
-    } releaseBreaks;
+    ReleaseBreaks releaseBreaks;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
     if (rc < 4 && rr < 4) {
@@ -1145,11 +1231,37 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
             (refines_on_window() || b.latitudes))
             refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, h);
     }
-    std::free(b.jumpMask);
-    b.jumpMask = nullptr;
-    if (!b.bilinear) clear_BILINPIXEL();
-    else if (gryvane::swath_fast()) gryvane::prepare_bilinear_corners(refi, refj, mapW, mapH);
+    finish_refinement(refi, refj, mapW, mapH);
     return 0;
+}
+
+bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
+    BilinearPixelState &b = BILINPIXEL;
+    if (!refi || !refj || mapW < 1 || mapH < 1 || is_a_reprojection() || refines_on_window() ||
+        b.rowsPerGeoRow > 1 || !b.latitudes || !b.longitudes || b.geoRows < 2 || b.geoColumns < 2)
+        return false;
+    // Output cells much coarser than the pixels are not refined at all.
+    if ((double)b.geoColumns / mapW >= 4 || (double)b.geoRows / mapH >= 4) return false;
+    if (!holders_apply(search_grid())) return false;
+    b.active = 0;
+    gryvane::release_bilinear_corners();
+    free_window();
+    if (!compute_bjmp250m()) return false;
+    build_scan_breaks(search_grid());
+    ReleaseBreaks releaseBreaks;
+    PixelHolders holders;
+    const SearchGrid g = search_grid();
+    if (!holders.build(g, mapW, mapH, TOPROJECT, gryvane::transform_reentrant(TOPROJECT))) {
+        std::free(b.jumpMask);
+        b.jumpMask = nullptr;
+        return false;
+    }
+    if (!(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj, &holders, true)))
+        refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, &holders, true);
+    long rows = 0, cols = 0;
+    if (set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) b.active = 1;
+    finish_refinement(refi, refj, mapW, mapH);
+    return true;
 }
 
 void triadjust(int col, int row, double x, double y, uint16_t *colEntry, uint16_t *rowEntry) {

@@ -438,22 +438,49 @@ int coarsestdprojectiondirect(int, int) {
     }
     const double windowFactor = gh > 0 ? (double)t.dataHeight / gh : 1.0;
     const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1);
-    INDEXCOMP = s;
-    compute_FOV(g.lat, g.lon, g.w, g.h, std::max(t.dataWidth, 1));
-    get_maximmum_vector();
-    int scanLast = t.dataWidth - 1;
-    if (g.ratio == 1 && g.w <= t.dataWidth) scanLast = g.w - 2;
     gryvane::SwathStageTimes &times = gryvane::swath_times;
     times = {};
-    double t0 = gryvane::swath_clock();
-    const int ok = gryvane::walk_swath(g, f, 0, scanLast, false, true);
-    times.fill = gryvane::swath_clock() - t0;
-    INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
     auto release = [&]() {
         std::free(s.REFI);
         std::free(s.REFJ);
         if (g.fileOwn) clear_FOV();
     };
+    // The finished maps stored, with the index map and the reading plan.
+    auto store = [&]() {
+        const double t0 = gryvane::swath_clock();
+        FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
+        const int stored = create_and_save_REFIJ(0);
+        if (g.fileOwn) clear_FOV();
+        if (stored) gryvane::build_reading_plan();
+        times.storage = gryvane::swath_clock() - t0;
+        return stored ? 1 : 0;
+    };
+    // A swath lying whole in the fill box is placed by its pixels' quadrilaterals in the map
+    // alone: the staging grid would hold every pixel and decide nothing the holders do not.
+    if (code != 27 && std::equal(f, f + 4, w) && !IS_AUTOCROP()) {
+        if (!allocate_output_maps("(image(2))", true, false)) {
+            release();
+            return 0;
+        }
+        const double t0 = gryvane::swath_clock();
+        const bool held = gryvane::maps_from_holders(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+        times.refinement = gryvane::swath_clock() - t0;
+        if (held) {
+            std::free(s.REFI);
+            std::free(s.REFJ);
+            return store();
+        }
+        times = {};
+    }
+    INDEXCOMP = s;
+    compute_FOV(g.lat, g.lon, g.w, g.h, std::max(t.dataWidth, 1));
+    get_maximmum_vector();
+    int scanLast = t.dataWidth - 1;
+    if (g.ratio == 1 && g.w <= t.dataWidth) scanLast = g.w - 2;
+    double t0 = gryvane::swath_clock();
+    const int ok = gryvane::walk_swath(g, f, 0, scanLast, false, true);
+    times.fill = gryvane::swath_clock() - t0;
+    INDEXCOMP.REFI = INDEXCOMP.REFJ = nullptr;
     // The lookup below writes every entry of the maps.
     if (!ok || !allocate_output_maps("(image(2))", true, false)) {
         release();
@@ -468,13 +495,7 @@ int coarsestdprojectiondirect(int, int) {
     t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
     times.refinement = gryvane::swath_clock() - t0;
-    t0 = gryvane::swath_clock();
-    FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);
-    const int stored = create_and_save_REFIJ(0);
-    if (g.fileOwn) clear_FOV();
-    if (stored) gryvane::build_reading_plan();
-    times.storage = gryvane::swath_clock() - t0;
-    return stored ? 1 : 0;
+    return store();
 }
 
 uint16_t *gryvane::empty_index_map(int64_t cells) { return empty_map(cells); }

@@ -97,6 +97,11 @@ int quadrilateral_edges_test(double x, double y, const double cy[4], const doubl
                              double tolerance);
 // Output position (LINEAR longitude/latitude, else projection units) of map cell corner.
 void map_cell_position(long row, long col, double *x, double *y);
+// The maps of a swath onto a map projection written whole without a staging grid: each
+// pixel's quadrilateral, projected into the map, gives the cells it holds; cells beside
+// held ones are searched, the others left empty (65535). False (maps unwritten) where the
+// holders cannot be had: the staging fill, its lookup and ADJUST_ACCURACY are needed then.
+bool maps_from_holders(int mapWidth, int mapHeight, uint16_t *refi, uint16_t *refj);
 }  // namespace gryvane
 
 // Source-cell interpolation.

@@ -750,6 +750,29 @@ protected:
         TOWOMOD.requestedWidth = width, TOWOMOD.requestedHeight = height;
         TOWOMOD.squarePixel = 0;
     }
+    // Cells of the maps filled, of those naming a pixel, and of those whose pixel holds the
+    // cell's position.
+    struct Placed {
+        int filled = 0, named = 0, held = 0;
+    };
+    static Placed placed_cells() {
+        Placed p;
+        if (!TOWOMOD.REFI) return p;
+        const double *e = TOWOMOD.extents;
+        for (int r = 0; r < TOWOMOD.gridHeight; r++)
+            for (int c = 0; c < TOWOMOD.gridWidth; c++) {
+                const uint16_t i = mapI(r, c), j = mapJ(r, c);
+                if (i == 65535) continue;
+                p.filled++;
+                if (i > 32767 || j > 32767) continue;
+                p.named++;
+                double lon, lat;
+                if (TOINVPROJECT(e[6] + c / TOWOMOD.xScale, e[4] + r / TOWOMOD.yScale, &lon, &lat) == 0 &&
+                    contains(i, j, lon / PI180, lat / PI180, 0.1))
+                    p.held++;
+            }
+        return p;
+    }
     // A lattice at 75-80 N, 10-18 E with the automatic crop on, in an 80 x 80 Lambert
     // azimuthal map centred on the pole.
     void build_polar_crop() {
@@ -769,27 +792,43 @@ protected:
 };
 
 TEST_F(MapProjection, SwathMapsNameTheCellHoldingEachPixel) {
-    build(60, 60);
+    // The whole granule, placed by its pixels' quadrilaterals in the map alone, and a box
+    // inside it, through the staging grid and its lookup.
+    for (bool boxed : {false, true}) {
+        SCOPED_TRACE(boxed ? "box inside the granule" : "whole granule");
+        build(60, 60);
+        const double box[4] = {10.5, 14.5, 60.5, 63.5};
+        if (boxed) std::copy(box, box + 4, TOWOMOD.requestedBox);
+        INDEXCOMP = IndexMapGrid{};
+        ASSERT_EQ(coarsestdprojection(0, 0), 1);
+        EXPECT_EQ(INDEXCOMP.width, boxed ? 1000 : 0);  // staging floor; none needed
+        EXPECT_EQ(INDEXCOMP.height, boxed ? 1000 : 0);
+        EXPECT_DOUBLE_EQ(paramsTO.centreLat, 62);
+        const Placed p = placed_cells();
+        EXPECT_GT(p.filled, 60 * 60 / 2);
+        EXPECT_GT(p.named, p.filled * 9 / 10);
+        EXPECT_EQ(p.held, p.named);
+    }
+}
+
+TEST_F(MapProjection, AFoldedLatticeIsPlacedThroughTheStagingGrid) {
+    // Rows that run east, then rows that run back west: pixels turning both ways in the
+    // map, which their quadrilaterals cannot place alone.
+    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+        *lat = 60 + r * 0.25f, *lon = r < 8 ? 10 + c * 0.25f : 15 - c * 0.25f;
+    }, 0.25);
+    paramsTO.code = 11;
+    paramsTO.centreLon = 8421;
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 60;
+    TOWOMOD.squarePixel = 0;
+    INDEXCOMP = IndexMapGrid{};
     ASSERT_EQ(coarsestdprojection(0, 0), 1);
-    EXPECT_EQ(INDEXCOMP.width, 1000);  // staging floor
-    EXPECT_EQ(INDEXCOMP.height, 1000);
-    EXPECT_DOUBLE_EQ(paramsTO.centreLat, 62);
-    ASSERT_NE(TOWOMOD.REFI, nullptr);
-    const double *e = TOWOMOD.extents;
-    int filled = 0, confirmed = 0;
-    for (int r = 0; r < TOWOMOD.gridHeight; r++)
-        for (int c = 0; c < TOWOMOD.gridWidth; c++) {
-            const uint16_t i = mapI(r, c), j = mapJ(r, c);
-            if (i == 65535) continue;
-            filled++;
-            if (i > 32767 || j > 32767) continue;
-            double lon, lat;
-            ASSERT_EQ(TOINVPROJECT(e[6] + c / TOWOMOD.xScale, e[4] + r / TOWOMOD.yScale, &lon, &lat), 0);
-            EXPECT_TRUE(contains(i, j, lon / PI180, lat / PI180, 0.1)) << r << "," << c;
-            confirmed++;
-        }
-    EXPECT_GT(filled, 60 * 60 / 2);
-    EXPECT_GT(confirmed, filled * 9 / 10);
+    EXPECT_EQ(INDEXCOMP.width, 1000);
+    // Only pixels twisted at the fold may miss.
+    const Placed p = placed_cells();
+    EXPECT_GT(p.filled, 60 * 60 / 3);
+    EXPECT_GT(p.named, p.filled * 9 / 10);
+    EXPECT_GT(p.held, p.named * 49 / 50);
 }
 
 TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
@@ -893,8 +932,12 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     // 0.3 degrees beside the pole (pieces cut at the date line, large exact quadrilaterals,
     // writes that keep the first value); the 500 m granule again in a box narrower than the
     // swath, so the refinement window is narrower than the geolocation.
+    // At the lattice's resolution a whole swath is placed in a map projection by its
+    // pixels' quadrilaterals alone; `boxed` asks for the middle half of the granule's box
+    // (its fill box, a tenth wider on each side, still inside), so that the staging fill
+    // and its lookup run too.
     enum Swath { kTwoScans, kLong, kHalfKm, kPolar, kHalfKmPart };
-    auto run = [&](Swath swath, int code, bool bilinear, bool fast) {
+    auto run = [&](Swath swath, int code, bool bilinear, bool fast, bool boxed) {
         reset_engine();
         release_geolocation_stages();  // the previous run's swath
         const int rows = swath == kTwoScans ? 17 : 301;
@@ -926,7 +969,13 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         if (swath == kHalfKmPart) {
             const double box[4] = {9, 11, 61.5, 63.5};
             std::copy(box, box + 4, TOWOMOD.requestedBox);
+        } else if (boxed) {
+            const double *w = TOWOMOD.workBox;
+            const double dx = (w[1] - w[0]) / 4, dy = (w[3] - w[2]) / 4;
+            const double box[4] = {w[0] + dx, w[1] - dx, w[2] + dy, w[3] - dy};
+            std::copy(box, box + 4, TOWOMOD.requestedBox);
         }
+        const bool staged = code == 28 || halfKm || boxed;
         TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = swath == kTwoScans ? 70 : 200;
         TOWOMOD.squarePixel = 0;
         BILINPIXEL.bilinear = bilinear ? 1 : 0;
@@ -938,7 +987,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         EXPECT_EQ(ok, 1);
         if (!ok || !TOWOMOD.REFI) return out;
         // Long swaths, in memory or in densified files, are filled in bands of grid rows.
-        EXPECT_EQ(gryvane::swath_times.bandedFill, fast && swath != kTwoScans);
+        EXPECT_EQ(gryvane::swath_times.bandedFill, staged && fast && swath != kTwoScans);
         const size_t cells = (size_t)TOWOMOD.gridWidth * TOWOMOD.gridHeight;
         out.maps.assign(TOWOMOD.REFI, TOWOMOD.REFI + cells);
         out.maps.insert(out.maps.end(), TOWOMOD.REFJ, TOWOMOD.REFJ + cells);
@@ -1049,22 +1098,25 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
         }
         return out;
     };
+    const std::pair<int, bool> outputs[] = {{28, false}, {11, false}, {11, true}};
     for (Swath swath : {kTwoScans, kLong, kHalfKm, kPolar, kHalfKmPart})
-    for (int code : {28, 11})
+    for (const auto &[code, boxed] : outputs)
         for (bool bilinear : {false, true}) {
-            const Result plain = run(swath, code, bilinear, false);
-            const Result fast = run(swath, code, bilinear, true);
+            if (boxed && (swath == kHalfKm || swath == kHalfKmPart)) continue;  // staged already
+            const bool staged = code == 28 || boxed || swath == kHalfKm || swath == kHalfKmPart;
+            const Result plain = run(swath, code, bilinear, false, boxed);
+            const Result fast = run(swath, code, bilinear, true, boxed);
             // 16-bit values four lanes at a time (where the processor has eight) and through
             // the queued copies instead of straight into the lanes.
             std::vector<Result> narrower;
             for (int lanes : {4, 0}) {
                 if (!bilinear) break;
                 gryvane::set_bilinear_lanes(lanes);
-                narrower.push_back(run(swath, code, bilinear, true));
+                narrower.push_back(run(swath, code, bilinear, true, boxed));
             }
             gryvane::set_bilinear_lanes(8);
             SCOPED_TRACE(testing::Message() << "swath " << swath << " code " << code
-                                            << (bilinear ? " bilinear" : " nearest"));
+                                            << (boxed ? " boxed" : "") << (bilinear ? " bilinear" : " nearest"));
             ASSERT_FALSE(plain.maps.empty());
             EXPECT_TRUE(plain.maps == fast.maps);
             EXPECT_TRUE(plain.nearest == fast.nearest);
@@ -1072,7 +1124,9 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             for (const Result &other : narrower) EXPECT_TRUE(plain.bilinear == other.bilinear);
             for (int k = 0; k < 3; k++) EXPECT_EQ(plain.counters[k], fast.counters[k]) << k;
             EXPECT_EQ(plain.footprint, fast.footprint);
-            EXPECT_GT(plain.footprint.size(), 2u);
+            if (staged) {
+                EXPECT_GT(plain.footprint.size(), 2u);
+            }
             // Some entries were moved by the searches; bilinear planes were written.
             EXPECT_GT(plain.counters[1] + plain.counters[2], 100);
             if (bilinear) {
