@@ -595,8 +595,9 @@ private:
 constexpr long kHolderRun = 16;
 constexpr double kHolderTolerance = 1e-3;
 
-// Lattice rows of a block marked by one worker.
-constexpr long kHolderBlock = 64;
+// Lattice rows of a block marked by one worker: three scans and more, small enough that
+// the workers' shares of a phase come out even.
+constexpr long kHolderBlock = 32;
 
 // A lattice pixel larger than this many map cells is left to the search.
 constexpr double kMaxHolderSpan = 4096;
@@ -894,15 +895,18 @@ bool holders_apply(const SearchGrid &g) {
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
 // The searches of one entry at (lon, lat) over grid g, counted into counters (not found,
-// near, wide); `corners` may be null.
+// near, wide); `corners` may be null. With `around` only the entry's pixel and the eight
+// beside it are tried.
 void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row, double lon,
-                  double lat, uint16_t *colEntry, uint16_t *rowEntry, int32_t counters[3]) {
+                  double lat, uint16_t *colEntry, uint16_t *rowEntry, int32_t counters[3],
+                  bool around = false) {
     int r = row, c = col;
     Probe p(lon, lat, corners);
     const bool usable = searchable(g);
     int found = usable && near_search(g, &r, &c, p);
     if (found) counters[1]++;
-    else if ((found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p)))) counters[2]++;
+    else if (!around && (found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p))))
+        counters[2]++;
     else counters[0]++;
     if (found) {
         long sr = r - g.offR, sc = c - g.offC;
@@ -926,7 +930,10 @@ bool in_granule_box(double lon, double lat) {
 
 // refine_rows with the holders: a held cell takes its holder, the others are searched from
 // their position's exact inverse. With `alone` the maps come unwritten (no lookup ran):
-// every entry is written here, a search starting from the holder of the nearest held cell.
+// every entry is written here, the search of a cell none holds starting from the holder of
+// the nearest held cell. Where that holder lies on the swath's rim, the cell lies beyond
+// the rim (every quadrilateral that could be placed has marked its cells): only the pixels
+// around it are tried, the searches farther afield would find nothing.
 void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHolders &holders,
                       long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
                       int32_t counters[3], bool alone) {
@@ -962,9 +969,11 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 counters[0]++;
                 continue;
             }
+            bool rim = false;
             if (alone) {
-                const long s = holders.at(near);
-                refi[i] = (uint16_t)((s >> 16) + g.offR), refj[i] = (uint16_t)((s & 0xffff) + g.offC);
+                const long s = holders.at(near), sr = s >> 16, sc = s & 0xffff;
+                refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
+                rim = sr <= 1 || sc <= 1 || sr + 3 >= g.rows || sc + 3 >= g.cols;
             }
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
@@ -976,7 +985,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 refi[i] = refj[i] = 65535;
                 continue;
             }
-            refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+            refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
         }
     }
 }
