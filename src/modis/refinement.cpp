@@ -933,7 +933,8 @@ bool in_granule_box(double lon, double lat) {
 // every entry is written here, the search of a cell none holds starting from the holder of
 // the nearest held cell. Where that holder lies on the swath's rim, the cell lies beyond
 // the rim (every quadrilateral that could be placed has marked its cells): only the pixels
-// around it are tried, the searches farther afield would find nothing.
+// around it are tried, the searches farther afield would find nothing, and a cell none of
+// them holds stays empty rather than taking the rim pixel (no fringe round the swath).
 void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHolders &holders,
                       long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
                       int32_t counters[3], bool alone) {
@@ -985,7 +986,9 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 refi[i] = refj[i] = 65535;
                 continue;
             }
+            const int32_t missed = counters[0];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
+            if (rim && counters[0] != missed) refi[i] = refj[i] = 65535;  // no pixel: left empty
         }
     }
 }

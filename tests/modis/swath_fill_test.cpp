@@ -811,6 +811,23 @@ TEST_F(MapProjection, SwathMapsNameTheCellHoldingEachPixel) {
     }
 }
 
+TEST_F(MapProjection, CellsBeyondTheRimOfAWholeGranuleStayEmpty) {
+    // A bent swath: its latitude/longitude box holds map cells beyond its rim.
+    set_swath(21, 17, [](int r, int c, float *lat, float *lon) {
+        const double x = (c - 10) / 10.0;
+        *lat = (float)(60 + r * 0.25 + 0.8 * x * x), *lon = (float)(10 + c * 0.25);
+    }, 0.25);
+    paramsTO.code = 11;
+    paramsTO.centreLon = 8421;
+    TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 60;
+    TOWOMOD.squarePixel = 0;
+    ASSERT_EQ(coarsestdprojection(0, 0), 1);
+    const Placed p = placed_cells();
+    EXPECT_GT(p.filled, 60 * 60 / 3);
+    EXPECT_EQ(p.held, p.named);
+    EXPECT_EQ(p.named, p.filled);  // no cell flagged with a rim pixel it does not lie in
+}
+
 TEST_F(MapProjection, AFoldedLatticeIsPlacedThroughTheStagingGrid) {
     // Rows that run east, then rows that run back west: pixels turning both ways in the
     // map, which their quadrilaterals cannot place alone.
