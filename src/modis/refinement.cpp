@@ -527,8 +527,9 @@ public:
         std::free(centres_);
         std::free(points_);
     }
-    // False when the holders cannot be had (the search runs from every cell then).
-    bool build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward, bool threads);
+    // Through the output's forward transform; false when the holders cannot be had (the
+    // search runs from every cell then).
+    bool build(const SearchGrid &g, long mapW, long mapH);
     // The nearest held cell within two of map cell i (the first in row order among equals),
     // or -1: a cell that none near it is lies outside the swath, where no search finds a
     // pixel.
@@ -745,8 +746,9 @@ double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
     return dx * dx + dy * dy;
 }
 
-bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTransform forward,
-                         bool threads) {
+bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
+    const ProjectionTransform forward = TOPROJECT;
+    const bool threads = gryvane::transform_reentrant(forward);
     rows_ = g.rows, cols_ = g.cols, mapW_ = mapW, mapH_ = mapH;
     xs_ = TOWOMOD.xScale, ys_ = TOWOMOD.yScale;
     if (!forward || rows_ < 2 || cols_ < 2 || rows_ > 32767 || cols_ > 65535 || mapW < 1 || mapH < 1 ||
@@ -790,22 +792,19 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH, ProjectionTr
                 double um = 0, vm = 0;
                 const long cm = c0 + len / 2;
                 if (smooth) smooth = exact(base + cm, &um, &vm);
-                auto at = [&](double t, double a, double m, double b) {
-                    return a + t * (-3 * a + 4 * m - b) + t * t * (2 * a - 4 * m + 2 * b);
-                };
                 for (int q = 1; smooth && q <= 3; q += 2) {
                     const long cq = c0 + q * len / 4;
                     double uq = 0, vq = 0;
                     smooth = exact(base + cq, &uq, &vq) &&
-                             std::fabs(at(q * 0.25, u0, um, u1) - uq) <= kHolderTolerance &&
-                             std::fabs(at(q * 0.25, v0, vm, v1) - vq) <= kHolderTolerance;
+                             std::fabs(gryvane::through_three(u0, um, u1, q * 0.25) - uq) <= kHolderTolerance &&
+                             std::fabs(gryvane::through_three(v0, vm, v1, q * 0.25) - vq) <= kHolderTolerance;
                 }
                 for (long c = c0 + 1; c <= c1; c++) {
                     double u = u1, v = v1;
                     if (c < c1) {
                         if (smooth) {
                             const double t = (double)(c - c0) / len;
-                            u = at(t, u0, um, u1), v = at(t, v0, vm, v1);
+                            u = gryvane::through_three(u0, um, u1, t), v = gryvane::through_three(v0, vm, v1, t);
                         } else {
                             exact(base + c, &u, &v);
                         }
@@ -1037,7 +1036,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
 // The refinement over the whole maps on worker threads; false (nothing done) when the
 // output transform may not run on threads.
 bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
-                     const PixelHolders *holders, bool alone = false) {
+                     const PixelHolders *holders, bool alone) {
     BilinearPixelState &b = BILINPIXEL;
     if (!refines_on_window() && !b.latitudes) return true;
     const int code = paramsTO.code;
@@ -1187,6 +1186,15 @@ struct ReleaseBreaks {
     ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
 };
 
+// The refinement of every row of the maps, on worker threads where it may run there.
+void refine_all_rows(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
+                     const PixelHolders *holders, bool alone) {
+    BilinearPixelState &b = BILINPIXEL;
+    if (!(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj, holders, alone)) &&
+        (refines_on_window() || b.latitudes))
+        refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, holders, alone);
+}
+
 }  // namespace
 
 int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
@@ -1236,12 +1244,8 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     if (rc < 4 && rr < 4) {
         PixelHolders holders;
         const SearchGrid g = search_grid();
-        const bool held = holders_apply(g) &&
-                          holders.build(g, mapW, mapH, TOPROJECT, gryvane::transform_reentrant(TOPROJECT));
-        const PixelHolders *h = held ? &holders : nullptr;
-        if (!(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj, h)) &&
-            (refines_on_window() || b.latitudes))
-            refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, h);
+        const bool held = holders_apply(g) && holders.build(g, mapW, mapH);
+        refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;
@@ -1263,13 +1267,12 @@ bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *re
     ReleaseBreaks releaseBreaks;
     PixelHolders holders;
     const SearchGrid g = search_grid();
-    if (!holders.build(g, mapW, mapH, TOPROJECT, gryvane::transform_reentrant(TOPROJECT))) {
+    if (!holders.build(g, mapW, mapH)) {
         std::free(b.jumpMask);
         b.jumpMask = nullptr;
         return false;
     }
-    if (!(gryvane::swath_fast() && refine_parallel(mapW, mapH, refi, refj, &holders, true)))
-        refine_rows(g, nullptr, 0, mapH, mapW, refi, refj, b.refineCounters, &holders, true);
+    refine_all_rows(g, mapW, mapH, refi, refj, &holders, true);
     long rows = 0, cols = 0;
     if (set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) b.active = 1;
     finish_refinement(refi, refj, mapW, mapH);

@@ -144,9 +144,6 @@ constexpr double kInverseTolerance = 1e-8;
 // takes these two terms, so that a value is the same wherever it is computed.
 double slope_of(double a, double m, double b) { return 4 * m - 3 * a - b; }
 double curve_of(double a, double m, double b) { return 2 * a + 2 * b - 4 * m; }
-double through_three(double a, double m, double b, double t) {
-    return a + t * (slope_of(a, m, b) + t * curve_of(a, m, b));
-}
 
 // The last cell of the run of a row of n cells that starts at c0.
 long run_end(long c0, long n) { return std::min(c0 + kInverseRun, n - 1); }
@@ -195,6 +192,10 @@ void run_inverses(const RowPoint &p, long c0, long n) {
 }
 
 }  // namespace
+
+double through_three(double a, double m, double b, double t) {
+    return a + t * (slope_of(a, m, b) + t * curve_of(a, m, b));
+}
 
 void row_inverses(ProjectionTransform inverse, double ox, double xs, double y, long n,
                   double *lon, double *lat, uint8_t *status) {

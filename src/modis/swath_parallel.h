@@ -74,6 +74,9 @@ void *large_block(size_t bytes);
 // the system allows. free() releases it.
 void *reused_block(size_t bytes);
 
+// The quadratic through (0, a), (1/2, m), (1, b) at t.
+double through_three(double a, double m, double b, double t);
+
 // True when the installed output transform may run on several threads at once.
 bool transform_reentrant(ProjectionTransform f);
 
