@@ -133,6 +133,18 @@ double Get_Word(const char *key);
 const char *get_TF(int n);
 
 namespace gryvane {
+// What a number option's text holds at its start.
+enum class OptionNumber { Absent, Finite, NotFinite };
+// Reads the number that `text` begins with (an optional sign, digits, point, exponent).
+// NotFinite for "nan", "inf" or "infinity" in any case (a whole word, optionally signed)
+// and for a number too large for a double; *value is set only for Finite, *used (when not
+// null) to the characters read.
+OptionNumber read_option_number(const char *text, double *value, size_t *used = nullptr);
+// Ends the run for an option whose number is NaN or infinite, as any out-of-range number:
+// "<what> is not a finite number!!" and the fatal end of the command file.
+[[noreturn]] void refuse_non_finite(const std::string &what);
+// "KEY=value" with the value printed with "%g".
+std::string option_text(const char *key, double value);
 // CLEAR_DATA's part of the number options: 116 keys back to their start values.
 void clear_data_words();
 // Every number option back to its start value.

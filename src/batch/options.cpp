@@ -3,6 +3,9 @@
 #include "batch/batch.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -37,7 +40,56 @@ bool begins_with_word(const char *text, const char *word) {
     return strncasecmp(text, word, strlen(word)) == 0;
 }
 
+bool is_word_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+// Length of a spelled-out NaN or infinity at the start of `text` (sign included), else 0.
+size_t non_finite_word(const char *text) {
+    size_t sign = (*text == '+' || *text == '-') ? 1 : 0;
+    for (const char *word : {"infinity", "inf", "nan"}) {
+        const size_t n = strlen(word);
+        if (strncasecmp(text + sign, word, n) == 0 && !is_word_char(text[sign + n]))
+            return sign + n;
+    }
+    return 0;
+}
+
 }  // namespace
+
+OptionNumber read_option_number(const char *text, double *value, size_t *used) {
+    if (used) *used = 0;
+    if (!text) return OptionNumber::Absent;
+    if (const size_t n = non_finite_word(text)) {
+        if (used) *used = n;
+        return OptionNumber::NotFinite;
+    }
+    // Decimal numbers only: strtod would also take "nan(...)", "nanx" and the like.
+    const char *digits = text + (*text == '+' || *text == '-');
+    if (!isdigit((unsigned char)*digits) && *digits != '.') return OptionNumber::Absent;
+    char *end = nullptr;
+    const double v = strtod(text, &end);
+    if (end == text) return OptionNumber::Absent;
+    if (used) *used = size_t(end - text);
+    if (!std::isfinite(v)) return OptionNumber::NotFinite;
+    *value = v;
+    return OptionNumber::Finite;
+}
+
+void refuse_non_finite(const std::string &what) {
+    // Named after the command of the line being run, as its own range checks are.
+    std::string command;
+    for (size_t i = current_line.find_first_not_of(" \t");
+         i < current_line.size() && !isspace((unsigned char)current_line[i]); ++i)
+        command += char(toupper((unsigned char)current_line[i]));
+    printf("%s%s%s is not a finite number!!\n", command.c_str(), command.empty() ? "" : ": ",
+           what.c_str());
+    HDF_exitquitNetERR();
+}
+
+std::string option_text(const char *key, double value) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", value);
+    return std::string(key) + number;
+}
 
 void clear_data_words() {
     for (CommandWordEntry &w : WORDS)
@@ -137,15 +189,21 @@ int get_val(const char *text, const char *key) {
             Set_Word(key, 0);
             boolean = true;
         } else if (!boolean) {
+            // A NaN or an infinity is refused, never read as absent or as the next number.
+            using gryvane::OptionNumber;
+            double v = 0;
+            if (gryvane::read_option_number(value, &v) == OptionNumber::NotFinite)
+                gryvane::refuse_non_finite(gryvane::option_text(key, strtod(value, nullptr)));
             // The first number after the key, wherever it stands.
             while (p < n && !isdigit((unsigned char)text[p]) && text[p] != '-' && text[p] != '.')
                 ++p;
-            double v;
-            if (p < n && sscanf(text + p, "%lg", &v) == 1) {
-                Set_Word(key, v);
-                return 1;
+            if (p >= n) return 0;
+            switch (gryvane::read_option_number(text + p, &v)) {
+            case OptionNumber::Finite: Set_Word(key, v); return 1;
+            case OptionNumber::NotFinite:
+                gryvane::refuse_non_finite(gryvane::option_text(key, strtod(text + p, nullptr)));
+            default: return 0;
             }
-            return 0;
         }
         i += len;
     }

@@ -47,9 +47,12 @@ ExpressionItems read_expression(const char *expression) {
         } else if (first == 'h') {
             items.height = k;
         } else {
-            char *end = nullptr;
-            const double v = strtod(item.c_str(), &end);
-            if (end != item.c_str()) items.index[k] = float_to_int<int>(v);
+            double v = 0;
+            switch (read_option_number(item.c_str(), &v)) {
+            case OptionNumber::Finite: items.index[k] = float_to_int<int>(v); break;
+            case OptionNumber::NotFinite: refuse_non_finite("The slice index " + item);
+            default: break;
+            }
         }
     }
     return items;

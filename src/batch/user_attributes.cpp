@@ -1,6 +1,7 @@
 // User attribute commands: named attributes that later HDF exports write onto their files
 // (owner 0) or onto each data set (owner 1).
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <strings.h>
@@ -88,6 +89,10 @@ void Ftrdec_add_global_attr(char *rest, int kind) {
             } else {
                 char *end = nullptr;
                 const double v = std::strtod(value.c_str(), &end);
+                // A float attribute may hold NaN or infinity; an integer one cannot.
+                const bool integer = open->numberType == 22 || open->numberType == 24;
+                if (integer && end != value.c_str() && !std::isfinite(v))
+                    gryvane::refuse_non_finite("VALUE=" + value);
                 if (end != value.c_str()) open->value = v;
             }
         }

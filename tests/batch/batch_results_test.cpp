@@ -96,6 +96,8 @@ TEST_F(BatchResults, MistypedGeometryNumbersAreRefusedAtOnce) {
         {"ProjectionTo=LAMBERT CenterLatitudeTo=91" + box, "CenterLatitudeTo=91 is outside [-90, 90]"},
         {"WidthTo=1e400 HeightTo=60" + box, "WidthTo=inf is not a finite number"},
         {"SphereRadiusTo=-1e999" + box, "SphereRadiusTo=-inf is not a finite number"},
+        {"WidthTo=nan HeightTo=60" + box, "WidthTo=nan is not a finite number"},
+        {"WidthTo=60 HeightTo=-Infinity" + box, "HeightTo=-inf is not a finite number"},
     };
     for (const Case &c : cases) {
         const auto start = std::chrono::steady_clock::now();

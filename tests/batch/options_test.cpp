@@ -43,6 +43,60 @@ TEST_F(BatchTest, NumberOptionsAreFoundInsideLongerNames) {
     }
 }
 
+TEST(OptionNumbers, NanAndInfinityAreToldApartFromNumbersAndWords) {
+    using gryvane::OptionNumber;
+    struct Case {
+        const char *text;
+        OptionNumber kind;
+        double value;
+        size_t used;
+    } cases[] = {
+        {"12.5x", OptionNumber::Finite, 12.5, 4},   {"-3", OptionNumber::Finite, -3, 2},
+        {".5", OptionNumber::Finite, 0.5, 2},       {"1e3 ", OptionNumber::Finite, 1000, 3},
+        {"nan", OptionNumber::NotFinite, 0, 3},     {"-NaN ", OptionNumber::NotFinite, 0, 4},
+        {"Inf,", OptionNumber::NotFinite, 0, 3},    {"+infinity", OptionNumber::NotFinite, 0, 9},
+        {"1e999", OptionNumber::NotFinite, 0, 5},   {"-1e400", OptionNumber::NotFinite, 0, 6},
+        {"infrared", OptionNumber::Absent, 0, 0},   {"nanometre", OptionNumber::Absent, 0, 0},
+        {"abc", OptionNumber::Absent, 0, 0},        {"-", OptionNumber::Absent, 0, 0},
+        {".", OptionNumber::Absent, 0, 0},          {"", OptionNumber::Absent, 0, 0},
+    };
+    for (const Case &c : cases) {
+        double v = -1;
+        size_t used = 99;
+        EXPECT_EQ(gryvane::read_option_number(c.text, &v, &used), c.kind) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+        if (c.kind == OptionNumber::Finite) EXPECT_EQ(v, c.value) << c.text;
+        else EXPECT_EQ(v, -1) << c.text << ": untouched";
+    }
+}
+
+// A NaN or an infinity typed for any number option ends the run like an out-of-range
+// number: it was read as absent (or as the next option's number) before.
+TEST_F(BatchTest, NanAndInfinityInNumberOptionsEndTheRun) {
+    struct Case {
+        std::string line, message;
+    } cases[] = {
+        {"CREATE_MODIS_JPEG_IMAGE FileName=a.jpg WidthTo=nan HeightTo=100",
+         "CREATE_MODIS_JPEG_IMAGE: WidthTo=nan is not a finite number!!\n"},
+        {"ADD_TEXT Text=\"x\" Latitude=-INF Longitude=3", "ADD_TEXT: Latitude=-inf is not a finite number!!\n"},
+        {"  add_maps Coastlines=YES Rivers=1e999", "ADD_MAPS: Rivers=inf is not a finite number!!\n"},
+        {"SET_PIXEL_BACKGROUND Value=Infinity", "SET_PIXEL_BACKGROUND: Value=inf is not a finite number!!\n"},
+    };
+    for (const Case &c : cases) {
+        ForkResult r = run_forked([&] {
+            current_line = c.line;
+            std::string line = c.line;
+            Ftr_get_scan_line(line);
+        });
+        EXPECT_EQ(r.status, 255) << c.line << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.line << "\n" << r.out;
+    }
+    // Words that only begin like them are not numbers and stay what they were.
+    Ftr_anallineoptions(" Width=infrared Height=nanometre");
+    EXPECT_EQ(Get_Word("Width="), 0);
+    EXPECT_EQ(Get_Word("Height="), 0);
+}
+
 TEST_F(BatchTest, NumberOptionsPersistUntilClearData) {
     EXPECT_EQ(Get_Word("ZoneTo="), 8421);
     EXPECT_EQ(Get_Word("CenterLongitudeTo="), 8421);
