@@ -44,7 +44,7 @@ int open_server(int port) {
         gryvane::server_endpoint(SERVER.address[SERVER.choice == 1 ? 1 : 0], port, &ignored);
     if (address == INADDR_NONE) return -1;
     if (port < 1 || port > 65535) return -1;
-    const int s = gryvane::connect_ipv4(address, port, connectWaitMs());
+    const int s = gryvane::connect_ipv4(address, port, gryvane::link_wait_ms(connectWaitMs()));
     if (s == -2) {
         std::printf("Server socket error\n");
         std::fflush(stdout);
@@ -85,6 +85,13 @@ int send_bare(int socket, int command) {
     return send_trame(socket, &frame);
 }
 
+// Closes the extract connection.
+void drop_extract() {
+    if (client_exchange.socket >= 0) close(client_exchange.socket);
+    client_exchange.socket = -1;
+    client_exchange.connected = 0;
+}
+
 // Local host name and address text, established once.
 bool know_local_host() {
     if (COMPUTER.host_name[0]) return true;
@@ -122,6 +129,7 @@ uint32_t gryvane::server_endpoint(const char *text, int defaultPort, int *port) 
 }
 
 int connect_to_daemon(int command) {
+    gryvane::RequestDeadline deadline;
     TrameRecord frame;
     init_trame(&frame);
     if (!know_local_host()) return 0;
@@ -141,7 +149,9 @@ int connect_to_daemon(int command) {
 }
 
 int get_new_port_from_server() {
-    if (gryvane::NET_WAITS.loginWaitMs > 0) poll(nullptr, 0, gryvane::NET_WAITS.loginWaitMs);
+    gryvane::RequestDeadline deadline;
+    const int pause = gryvane::link_wait_ms(gryvane::NET_WAITS.loginWaitMs);
+    if (pause > 0) poll(nullptr, 0, pause);
     TrameRecord frame;
     int ok = read_trame(SERVER.login_socket, &frame);
     if (ok && frame.command == 507) {
@@ -182,6 +192,7 @@ int connect_to_extract() {
 }
 
 void get_photometer_list_network(int day, int month, int year) {
+    gryvane::RequestDeadline deadline;
     if (!connect_to_extract()) {
         gryvane::qimo_status(kConnectionError);
         return;
@@ -207,6 +218,7 @@ void get_photometer_cache_or_net(int day, int month, int year) {
 }
 
 void get_data_from_network(int site, int hour, const char *date, const char *name) {
+    gryvane::RequestDeadline deadline;
     if (!connect_to_extract()) {
         gryvane::qimo_status(kConnectionError);
         return;
@@ -234,8 +246,14 @@ int get_data_cache_or_net(int site, int hour, const char *date, const char *name
 }
 
 int get_ack() {
+    gryvane::RequestDeadline deadline;
     TrameRecord frame;
-    if (!read_trame(client_exchange.socket, &frame)) return 1;
+    if (!read_trame(client_exchange.socket, &frame)) {
+        // The stream may stop inside a frame: the connection is not used again.
+        drop_extract();
+        gryvane::qimo_status(kConnectionError);
+        return 1;
+    }
     const char *text = reply_text(frame);
     const int bytes = text ? frame.items[0].count : 0;
     if (text && frame.command == 501) {
@@ -256,19 +274,17 @@ int get_ack() {
 
 void send_close_extract() {
     if (!client_exchange.connected) return;
+    gryvane::RequestDeadline deadline;
     send_bare(client_exchange.socket, 506);
-    close(client_exchange.socket);
-    client_exchange.socket = -1;
-    client_exchange.connected = 0;
+    drop_extract();
 }
 
 int Send_killuserserver() {
     if (SERVER.connected < 0) return 0;
+    gryvane::RequestDeadline deadline;
     if (!connect_to_extract()) return 0;
     send_bare(client_exchange.socket, 102);
-    close(client_exchange.socket);
-    client_exchange.socket = -1;
-    client_exchange.connected = 0;
+    drop_extract();
     return 1;
 }
 

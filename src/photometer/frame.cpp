@@ -4,8 +4,10 @@
 #include "app/numeric.h"
 #include "overlay/overlay.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +27,33 @@ int32_t net_timeout_us = 500000;
 int32_t main_socket = -1;
 TrameClient client[256] = {};
 
-gryvane::NetWaits gryvane::NET_WAITS = {60000, 1000, 2000, 10000, 3000};
+gryvane::NetWaits gryvane::NET_WAITS = {60000, 1000, 2000, 10000, 3000, 60000, 60000};
 
 namespace {
+
+// Deadlines in force on the steady clock (milliseconds); 0 when none.
+int64_t requestDeadline = 0;
+int64_t frameDeadline = 0;
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One frame read or written within its deadline (an enclosing frame's is kept).
+class FrameDeadline {
+  public:
+    FrameDeadline() : outermost_(frameDeadline == 0) {
+        if (outermost_) frameDeadline = now_ms() + std::max(gryvane::NET_WAITS.frameDeadlineMs, 1);
+    }
+    ~FrameDeadline() {
+        if (outermost_) frameDeadline = 0;
+    }
+
+  private:
+    bool outermost_;
+};
 
 constexpr int kElementSize[6] = {1, 4, 8, 2, 12, 10};
 constexpr int kMaxFailedReads = 11;
@@ -36,13 +62,31 @@ void pause_ms(int ms) {
     if (ms > 0) poll(nullptr, 0, ms);
 }
 
-// Writes all bytes; a closed peer gives 0 instead of SIGPIPE.
+// Waits for the socket to become ready within the read wait and the deadlines in force;
+// false when the time ran out or the wait failed.
+bool wait_ready(int socket, short events) {
+    for (;;) {
+        const int ms = gryvane::link_wait_ms(gryvane::NET_WAITS.readWaitMs);
+        if (ms == 0) return false;
+        struct pollfd pfd = {socket, events, 0};
+        const int ready = poll(&pfd, 1, ms);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
+    }
+}
+
+// Writes all bytes; a closed peer gives 0 instead of SIGPIPE, and a peer that stops
+// reading fails the write once the waits run out.
 int write_all(int socket, const void *buffer, long length) {
     const char *p = static_cast<const char *>(buffer);
     while (length > 0) {
-        ssize_t w = send(socket, p, size_t(length), MSG_NOSIGNAL);
+        ssize_t w = send(socket, p, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (w < 0 && errno == ENOTSOCK) w = write(socket, p, size_t(length));
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_ready(socket, POLLOUT)) return 0;
+            continue;
+        }
         if (w <= 0) return 0;
         p += w;
         length -= long(w);
@@ -51,11 +95,14 @@ int write_all(int socket, const void *buffer, long length) {
 }
 
 // Reads exactly n bytes; `failures` counts reads that gave nothing over the whole
-// read_stream call. A wait for data that runs out fails at once.
+// read_stream call. A wait for data that runs out, or a deadline that passes, fails at
+// once: bytes that trickle in do not restart anything.
 int read_exact(int socket, char *p, long n, int *failures) {
     while (n > 0) {
+        const int ms = gryvane::link_wait_ms(gryvane::NET_WAITS.readWaitMs);
+        if (ms == 0) return 0;
         struct pollfd pfd = {socket, POLLIN, 0};
-        int ready = poll(&pfd, 1, gryvane::NET_WAITS.readWaitMs);
+        int ready = poll(&pfd, 1, ms);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return 0;
         ssize_t r = ready > 0 ? read(socket, p, size_t(n)) : -1;
@@ -66,7 +113,7 @@ int read_exact(int socket, char *p, long n, int *failures) {
         }
         if (r < 0 && errno == EINTR) continue;
         if (++*failures >= kMaxFailedReads) return 0;
-        pause_ms(gryvane::NET_WAITS.retryPauseMs);
+        pause_ms(gryvane::link_wait_ms(gryvane::NET_WAITS.retryPauseMs));
     }
     return 1;
 }
@@ -154,6 +201,22 @@ void decode_elements(int type, int32_t count, char *buffer) {
 }
 
 }  // namespace
+
+gryvane::RequestDeadline::RequestDeadline() : outermost_(requestDeadline == 0) {
+    if (outermost_) requestDeadline = now_ms() + std::max(NET_WAITS.requestDeadlineMs, 1);
+}
+
+gryvane::RequestDeadline::~RequestDeadline() {
+    if (outermost_) requestDeadline = 0;
+}
+
+int gryvane::link_wait_ms(int limit) {
+    int64_t left = limit;
+    const int64_t now = now_ms();
+    for (const int64_t deadline : {requestDeadline, frameDeadline})
+        if (deadline != 0) left = std::min(left, deadline - now);
+    return int(std::max<int64_t>(left, 0));
+}
 
 int gryvane::trame_element_size(int type) { return type >= 0 && type <= 5 ? kElementSize[type] : 0; }
 
@@ -259,6 +322,7 @@ int WRITE(int socket, const void *buffer, long length, long payload) {
 
 int send_trame(int socket, TrameRecord *frame) {
     if (socket == 0) socket = main_socket;
+    FrameDeadline deadline;
     if (frame->count < 0 || frame->count > TRAME_MAX_ITEMS) return 0;
     const int32_t head[2] = {frame->command, frame->count};
     if (!write_all(socket, head, 8)) return 0;
@@ -324,6 +388,7 @@ int read_trame(int socket, TrameRecord *frame) {
         frame->command = 102;
         return 1;
     }
+    FrameDeadline deadline;
     int32_t count = 0;
     if (!read_command(socket, frame) || !read_int(socket, &count)) return 0;
     if (count < 0 || count > TRAME_MAX_ITEMS) return 0;

@@ -84,8 +84,27 @@ struct NetWaits {
     int loginWaitMs;     // wait before the login reply is read (2 s)
     int connectWaitMs;   // longest connect (10 s)
     int exitConnectWaitMs;  // longest connect of the exit sequence (3 s)
+    int frameDeadlineMs;    // longest time for one whole frame read or written (60 s)
+    int requestDeadlineMs;  // longest time for one whole request and its reply (60 s)
 };
 extern NetWaits NET_WAITS;
+
+// A whole request bounded in time: while one lives, every wait of the link ends at the
+// request's deadline, so that a peer that drips bytes cannot hold the program. An inner one
+// keeps the outer deadline.
+class RequestDeadline {
+  public:
+    RequestDeadline();
+    ~RequestDeadline();
+    RequestDeadline(const RequestDeadline &) = delete;
+    RequestDeadline &operator=(const RequestDeadline &) = delete;
+
+  private:
+    bool outermost_;
+};
+// Milliseconds left before the nearest deadline in force (frame or request), at most
+// `limit`; 0 once it has passed.
+int link_wait_ms(int limit);
 
 // Wire encodings of one float and one double (non-finite values travel as zeros).
 void encode_float(float v, int32_t *mantissa, int32_t *exponent);

@@ -172,6 +172,39 @@ TEST_F(ServerDialogue, SilentServerFailsTheRequestAfterTheReadWait) {
     EXPECT_EQ(SCROLLEDTEXT, nullptr) << "nothing reached the result text";
 }
 
+// A server that drips its reply one byte at a time never lets a read wait run out; the
+// deadline of the whole frame and that of the whole request end it all the same.
+TEST_F(ServerDialogue, DrippingServerFailsTheRequestAtTheFrameOrRequestDeadline) {
+    struct Case {
+        const char *which;
+        int frameMs, requestMs;
+    } cases[] = {{"frame", 800, 60000}, {"request", 60000, 800}};
+    for (const Case &c : cases) {
+        reset_browser_state();
+        LocalServer server({"--drip", "50"});
+        ASSERT_TRUE(server.ok());
+        write_file(server.data_dir() + "/data_79", measurement_text(79, "Vorlane", "03/11/1999", 99));
+        start_browser(server.port());
+        ASSERT_EQ(connect_to_daemon(109), 1) << c.which;
+        gryvane::NET_WAITS.readWaitMs = 400;  // each byte comes well within it
+        gryvane::NET_WAITS.frameDeadlineMs = c.frameMs;
+        gryvane::NET_WAITS.requestDeadlineMs = c.requestMs;
+        const auto start = std::chrono::steady_clock::now();
+        get_data_from_network(79, 0, "03/11/1999", "Vorlane");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, 0.7) << c.which;
+        EXPECT_LT(seconds, 3.0) << c.which;
+        EXPECT_EQ(gryvane::browser_fields().get(BrowserField::label5),
+                  "    Connection error!                                         ")
+            << c.which;
+        EXPECT_EQ(SCROLLEDTEXT, nullptr) << c.which << ": nothing reached the result text";
+        // The half-read stream is not used again: the next request connects afresh.
+        EXPECT_EQ(client_exchange.connected, 0) << c.which;
+        EXPECT_EQ(client_exchange.socket, -1) << c.which;
+    }
+}
+
 TEST_F(ServerDialogue, ServerClosingTheConnectionLeavesTheProcessAlive) {
     LocalServer server({"--close-extract"});
     ASSERT_TRUE(server.ok());

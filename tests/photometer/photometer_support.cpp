@@ -79,7 +79,7 @@ std::vector<std::string> LocalServer::log(size_t atLeast, double waitSeconds) co
 }
 
 void reset_browser_state() {
-    gryvane::NET_WAITS = {2000, 10, 0, 2000, 1000};
+    gryvane::NET_WAITS = {2000, 10, 0, 2000, 1000, 60000, 60000};
     KILLMEPOS = 0;
     rep[0] = rep[1] = 0;
     main_socket = -1;

@@ -5,7 +5,9 @@
 //
 //   photometer_server --data DIR --port 0 --print-port [--log FILE] [--lifetime S]
 //                     [--big-endian] [--notice TEXT] [--whois TEXT] [--silent]
-//                     [--close-extract]
+//                     [--close-extract] [--drip MS]
+//
+// --drip: replies on the extract connection go out one byte every MS milliseconds.
 //
 // Site list of a date DD/MM/YYYY: DIR/sites_DDMMYYYY. Measurements of a site: DIR/data_N.
 #include <arpa/inet.h>
@@ -38,7 +40,10 @@ struct Options {
     std::string whois;
     bool silent = false;
     bool closeExtract = false;
+    int dripMs = 0;
 } opt;
+
+bool dripping = false;  // while an extract reply is written under --drip
 
 FILE *logFile = nullptr;
 
@@ -61,7 +66,8 @@ void put32(std::string &out, int32_t v) {
 
 bool write_all(int s, const char *p, size_t n) {
     while (n > 0) {
-        ssize_t w = send(s, p, n, MSG_NOSIGNAL);
+        if (dripping) poll(nullptr, 0, opt.dripMs);
+        ssize_t w = send(s, p, dripping ? 1 : n, MSG_NOSIGNAL);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         p += w;
@@ -223,6 +229,10 @@ bool serve_extract(int c) {
     log_line("extract " + describe(f));
     if (f.command == 506 || f.command == 102) return false;
     if (opt.silent) return true;
+    struct Drip {
+        Drip() { dripping = opt.dripMs > 0; }
+        ~Drip() { dripping = false; }
+    } drip;
     if (f.command == 501 && !f.items.empty()) {
         std::string date = f.items[0];
         std::string key;
@@ -255,6 +265,7 @@ int main(int argc, char **argv) {
         else if (a == "--whois") opt.whois = next();
         else if (a == "--silent") opt.silent = true;
         else if (a == "--close-extract") opt.closeExtract = true;
+        else if (a == "--drip") opt.dripMs = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
