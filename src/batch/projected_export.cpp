@@ -178,6 +178,9 @@ void Ftrdec_export_projection(char *rest) {
     MODIS_file_set(HDFFileName);
     get_extra_global_parameters(HDFFileName);
     TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 0;
+    // The maps address the cells of the data set in force, read through its own grid.
+    if ((STRINGS.SDSName && STRINGS.SDSName->size() >= 2) || word("SDSno=") >= 1)
+        SDS_SELECTION();
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();

@@ -158,25 +158,42 @@ void set_index_readselection(const char *fileName) {
     }
     const char *name = window_data_set();
     if (!name) return;
-    g.selectedSds = -1;
+    g.selectedSds = data_set_entry(fileName, name);
+}
+
+int32_t data_set_entry(const char *fileName, const char *name) {
     const int32_t sd = SDSTART(fileName, DFACC_READ);
-    if (sd == -1) return;
+    if (sd == -1 || !name) return -1;
+    const size_t length = std::strlen(name);
     const int32_t count = hdf_sd::dataset_count(sd);
-    for (int32_t k = 0; k < count; k++) {
+    int32_t exact = -1, prefix = -1;
+    for (int32_t k = 0; k < count && exact < 0; k++) {
         hdf_sd::Description d;
         const int32 sds = hdf_sd::describe(sd, k, &d);
         if (sds == FAIL) {
             std::printf("20)HDF read error %d:%s\n", (int)k, fileName);
             std::fflush(stdout);
             hdf_message("20)HDF read error!!");
-            return;
+            break;
         }
         hdf_sd::calls.endaccess(sds);
-        if (strcasecmp(d.name, name) == 0) {
-            g.selectedSds = k;
-            return;
-        }
+        if (strcasecmp(d.name, name) == 0) exact = k;
+        else if (prefix < 0 && strncasecmp(d.name, name, length) == 0) prefix = k;
     }
+    const int32_t index = exact >= 0 ? exact : prefix;
+    if (index < 0) return -1;
+    // The content list skips coordinate variables and lists rasters first: its entry of
+    // the data set is the one that carries the data set's own geolocation set.
+    for (int32_t i = 0; i < CONTENT_SLOTS && HDFFILE.line[i]; i++)
+        if (HDFFILE.kind[i] == KIND_SDS && HDFFILE.index[i] == index) return i;
+    return index;
+}
+
+int32_t build_geometry_of_data_set(const char *fileName, const char *name) {
+    const int32_t entry = data_set_entry(fileName, name);
+    if (entry < 0) return -1;
+    build_1km_latlon_resolution(fileName, 0, entry);
+    return entry;
 }
 
 void get_close_data_set_size(int32_t *width, int32_t *height) {

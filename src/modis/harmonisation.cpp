@@ -346,8 +346,10 @@ int COMPUTE_LIGHTNING(int background) {
             const int k = col - start;
             int v[3];
             for (int c = 0; c < 3; c++) {
+                // The ramp ends at the mosaic/granule ratio beside the edge, so the seam
+                // pixel takes the mosaic's brightness rather than overshooting past it.
                 const double factor =
-                    1 - k * side * (granuleMean[c] / mosaicMean[c] - 1) / double(L);
+                    1 - k * side * (1 - mosaicMean[c] / granuleMean[c]) / double(L);
                 v[c] = std::clamp(gryvane::float_to_int<int>(after[c][p] * factor), 0, 255);
             }
             if (one_color_test(v[0], v[1], v[2]) == 1)

@@ -226,6 +226,15 @@ void get_onelignerange(float *lonMin, float *lonMax, float *latMin, float *latMa
 int build_1km_latlon_resolution(const char *fileName, int mode, int sdsIndex);
 void build_1km_latlon_geometry(const char *fileName);
 void set_index_readselection(const char *fileName);
+// Content entry of the data set that a read by `name` takes: the first whose name equals
+// it without regard to case, else the first whose name begins with it; -1 when none (a
+// failing query is reported as "20)HDF read error").
+int32_t data_set_entry(const char *fileName, const char *name);
+// Reads a data set through its own geometry: selects the data set named `name` and builds
+// the geolocation of its grid or geolocation set, so that index maps built next address
+// its own cells (a 500 m field of a tile that also holds a 1 km grid gets the 500 m grid).
+// Returns the content entry, or -1 when no data set has that name (nothing is built).
+int32_t build_geometry_of_data_set(const char *fileName, const char *name);
 // Size the geolocation is resampled to when no data set is selected.
 void get_close_data_set_size(int32_t *width, int32_t *height);
 // Geometry cache of a set in the run's working directory.

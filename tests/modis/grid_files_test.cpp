@@ -539,6 +539,81 @@ TEST_F(GridFiles, PartOfATileOntoCoarserCellsAgreesWithGdalwarp) {
     EXPECT_EQ(theirsOnly, 0);
 }
 
+// A daily surface-reflectance tile in small: a 1 km grid listed first and a 500 m grid over
+// the same corners. Every road that reads a 500 m band (the true colour's own choice of
+// data set, a named data set, the index maps a command file exports) reads it through the
+// 500 m grid, on LINEAR and on a pole-centred Lambert map.
+TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
+    const char *corners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    const std::string file = write_grids(
+        "MOD09GA.A2005001.h18v05.005.hdf",
+        {grid("MODIS_Grid_1km_2D", "SNSOID", 120, 120, corners, "6371007.181",
+              "row_1km,state_1km_1"),
+         grid("MODIS_Grid_500m_2D", "SNSOID", 240, 240, corners, "6371007.181",
+              "sur_refl_b01_1,row_500m,col_500m,sur_refl_b04_1,sur_refl_b03_1")});
+    open_granule(file);
+    ASSERT_EQ(ATMCOR.productType, 5);
+    const Output outputs[] = {{"linear", 28, 300, 260, 0, 0, 0},
+                              {"lambert at the pole", 11, 300, 300, 0, 90, 0}};
+    const int saved = MAINWINDOWTYPE;
+    for (const Output &o : outputs) {
+        // The true colour chooses its red band, whatever data set the list shows.
+        select(file, "state_1km_1");
+        MAINWINDOWTYPE = 0;
+        ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 1, -1), 1);
+        MAINWINDOWTYPE = saved;
+        EXPECT_EQ(GEOMETRY.gridWidth, 240);
+        EXPECT_EQ(GEOMETRY.selectedSds, content_entry("sur_refl_b01_1"));
+        TOWOMOD.dataWidth = GEOMETRY.gridWidth, TOWOMOD.dataHeight = GEOMETRY.gridHeight;
+        std::copy(TOWOMOD.workBox, TOWOMOD.workBox + 4, TOWOMOD.requestedBox);
+        expect_as_gdalwarp(file, "MODIS_Grid_500m_2D", "row_500m", "col_500m", o,
+                           o.code == 28 ? 0.9 : 0.5);
+        // A data set named by a prefix of its name, after the 1 km grid was loaded.
+        select(file, "row_1km");
+        EXPECT_EQ(build_geometry_of_data_set(file.c_str(), "sur_refl_b04"),
+                  content_entry("sur_refl_b04_1"));
+        EXPECT_EQ(GEOMETRY.gridWidth, 240);
+        EXPECT_EQ(GEOMETRY.sdsWidth, 240);
+    }
+    EXPECT_EQ(build_geometry_of_data_set(file.c_str(), "no_such_band"), -1);
+
+    // A command file's index maps of the selected 500 m band address 500 m cells: the
+    // largest source column and line are those of the 500 m grid, not half of them.
+    const std::string dir = gryvane_test::tmp_dir();
+    gryvane_test::write_file(
+        dir + "/maps.cmd",
+        "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+            "\nSELECT_SDS SDSName=\"row_500m\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
+            "WidthTo=200 HeightTo=200\nEXPORT_PROJECTION FileName=maps.bin\n");
+    gryvane_test::ChildOptions c;
+    c.args = {dir + "/maps.cmd"};
+    c.unsetEnv = {"DISPLAY"};
+    c.timeoutSeconds = 120;
+    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(c);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string maps = gryvane_test::read_file(dir + "/maps.bin");
+    ASSERT_GT(maps.size(), 60u);
+    // Big-endian: 15 header words, then per line the source columns and the source lines.
+    auto byte = [&](size_t at) { return unsigned(uint8_t(maps[at])); };
+    auto word = [&](int k) {
+        return int32_t(byte(4 * k) << 24 | byte(4 * k + 1) << 16 | byte(4 * k + 2) << 8 |
+                       byte(4 * k + 3));
+    };
+    const int w = word(0), h = word(1);
+    ASSERT_EQ(maps.size(), 60 + size_t(w) * h * 4);
+    EXPECT_EQ(word(2), 240);
+    int most[2] = {0, 0};
+    for (int line = 0; line < h; line++)
+        for (int k = 0; k < 2; k++)
+            for (int x = 0; x < w; x++) {
+                const size_t at = 60 + (size_t(line) * 2 + k) * w * 2 + size_t(x) * 2;
+                const int v = int(byte(at) << 8 | byte(at + 1));
+                if (v != 65535) most[k] = std::max(most[k], v > 32767 ? 65536 - v : v);
+            }
+    EXPECT_GE(most[0], 230);  // columns
+    EXPECT_GE(most[1], 230);  // lines
+}
+
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read
 // through its own projection, whichever was decoded last.
 TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
