@@ -97,27 +97,6 @@ float *read_whole(int32 sds, const hdf_sd::Description &d) {
     return (float *)raw;
 }
 
-// The first and last four rows (all rows of an array of fewer than 8) as floats, with
-// the border-zero test; n receives the rows held.
-float *read_sample(int32 sds, const hdf_sd::Description &d, int32_t *n) {
-    const int32_t W = columns_of(d), H = d.dims[0], bytes = value_bytes(d.type);
-    *n = std::min(8, H);
-    if (bytes < 1 || W < 1 || H < 1) return nullptr;
-    void *raw = hdf_memory::allocate_buffer(
-        hdf_memory::checked_size((size_t)W, (size_t)*n, (size_t)std::max(bytes, 4)));
-    if (!raw) return nullptr;
-    bool ok = H < 8 ? read_rows(sds, d, 0, H, raw)
-                    : read_rows(sds, d, 0, 4, raw) &&
-                          read_rows(sds, d, H - 4, 4, (char *)raw + (size_t)4 * W * bytes);
-    if (!ok) {
-        std::free(raw);
-        return nullptr;
-    }
-    convert_data_to_float(sds, &raw, W, *n, d.type);
-    check_extra_zeros((float *)raw, W, *n);
-    return (float *)raw;
-}
-
 GeoDataSet &current_record() { return GRID_SWATH[GRID_SWATH_NB]; }
 
 void next_record() { GRID_SWATH_NB = std::min(GRID_SWATH_NB + 1, GRID_SWATH_MAX); }
@@ -136,28 +115,19 @@ struct Held {
     int32_t width = 0, rows = 0;
 };
 
-// Sample, or whole array when the sample is empty, of one swath array.
-bool read_swath_array(int32 sds, const hdf_sd::Description &d, int32_t k, char sampleTag,
-                      char wholeTag, const char *what, Held *held) {
+// The whole of one swath array: the box must hold every position, and a swath over a
+// pole reaches its highest latitudes in its middle rows, not in its first or last ones.
+bool read_swath_array(int32 sds, const hdf_sd::Description &d, int32_t k, char readTag,
+                      const char *what, Held *held) {
     free_floats(&held->values);
-    int32_t n = 0;
-    held->values = read_sample(sds, d, &n);
+    held->values = read_whole(sds, d);
     if (!held->values) {
-        read_error(sampleTag, k, what);
+        read_error(readTag, k, what);
         return false;
     }
     held->width = columns_of(d);
-    held->rows = n;
-    if (check_all_latlon_empty(held->values, held->width, n)) {
-        free_floats(&held->values);
-        held->values = read_whole(sds, d);
-        if (!held->values) {
-            read_error(wholeTag, k, what);
-            return false;
-        }
-        held->rows = d.dims[0];
-        check_extra_zeros(held->values, held->width, held->rows);
-    }
+    held->rows = d.dims[0];
+    check_extra_zeros(held->values, held->width, held->rows);
     return true;
 }
 
@@ -335,7 +305,7 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
         if (d.rank == 2 && readable && is_any(d.name, kLatitudeNames)) {
             found++;
             if (box_set(current_record().latMin, current_record().latMax)) next_record();
-            if (!read_swath_array(sds, d, k, 'F', 'G', "Latitude", &lat)) {
+            if (!read_swath_array(sds, d, k, 'F', "Latitude", &lat)) {
                 calls.endaccess(sds);
                 return swath_failure(sd, &lat, &lon);
             }
@@ -345,7 +315,7 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
         } else if (d.rank == 2 && readable && is_any(d.name, kLongitudeNames)) {
             found++;
             if (box_set(current_record().lonMin, current_record().lonMax)) next_record();
-            if (!read_swath_array(sds, d, k, 'H', 'I', "Longitude", &lon)) {
+            if (!read_swath_array(sds, d, k, 'H', "Longitude", &lon)) {
                 calls.endaccess(sds);
                 return swath_failure(sd, &lat, &lon);
             }

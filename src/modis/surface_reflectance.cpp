@@ -907,6 +907,14 @@ int build_modis_rgbMOD09THERMALVRIK(const char *fileName, unsigned char **red,
     *red = nullptr;
     const bool interleaved = !green;
     int32_t Ws = 0, Hs = 0;
+    // The index maps address the 1 km bands read below, whichever data set is selected.
+    if (build_geometry_of_data_set(fileName, RGBTHERMALSLICENAME[4]) < 0) return 0;
+    // The export-time rebuild hands over no output grid (its box has no latitudes): the
+    // settings in force give it, as they give the true colour's.
+    if (interleaved && askedWidth <= 0 &&
+        !compute_image_dimension_set_towomod(1, fileName, USERGEOMETRY.width,
+                                             USERGEOMETRY.height, nullptr, nullptr))
+        return 0;
     if (!thermal_open(fileName, width, height, askedWidth, askedHeight, &Ws, &Hs)) return 0;
     paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = kSwathWindowPixel;
     if (!grid_index_maps(ATMCOR.productType)) return 0;

@@ -100,6 +100,41 @@ TEST_F(PrintCommands, GeometryReportWidensTheCommonAreaUntilClearData) {
         << r.out;
 }
 
+// A swath whose rows run east-west just below the pole: its first and last rows stay near
+// 84 N while its middle rows pass within a few kilometres of the pole. The printed box holds
+// every position of its geolocation.
+TEST_F(PrintCommands, GeometryReportOfAPolarSwathHoldsItsMiddleRows) {
+    const GreatCircleSwath model{88.0, 20.0, 90.0, 10.0, 100, 120};
+    std::vector<float> lat(size_t(model.rows) * model.columns), lon(lat.size());
+    double latMin = 90, latMax = -90;
+    for (int r = 0; r < model.rows; r++)
+        for (int c = 0; c < model.columns; c++) {
+            double a = 0, b = 0;
+            model.at(r, c, &a, &b);
+            lat[size_t(r) * model.columns + c] = float(a), lon[size_t(r) * model.columns + c] = float(b);
+            latMin = std::min(latMin, double(float(a))), latMax = std::max(latMax, double(float(a)));
+        }
+    ASSERT_GT(latMax, 89.5);
+    auto grid = [&](const char *name, const std::vector<float> &v) {
+        return float_grid(name, model.rows, model.columns,
+                          [&](int r, int c) { return v[size_t(r) * model.columns + c]; });
+    };
+    const std::string file = t_ + "/in/polar.hdf";
+    write_sds_file(file, {grid("Latitude", lat), grid("Longitude", lon)});
+    ChildResult r = run_file("MODIS_GEOMETRY_PRINT " + file + "\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const size_t at = r.out.find("(polar.hdf)  latitute:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    double box[4];
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("latitute:", at), "latitute: %lf %lf longitude: %lf %lf",
+                          &box[0], &box[1], &box[2], &box[3]),
+              4)
+        << r.out;
+    EXPECT_LE(box[0], latMin + 1e-4) << r.out;
+    EXPECT_GE(box[1], latMax - 1e-4) << r.out;
+    EXPECT_LE(box[1], 90.0) << r.out;
+}
+
 class ClearData : public BatchTest {};
 
 TEST_F(ClearData, RestoresTheBatchDefaultsAndRunsTwiceCleanly) {

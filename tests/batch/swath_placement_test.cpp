@@ -313,6 +313,29 @@ TEST_P(SwathPlacementOf, EveryPixelHoldsTheNearestSourcePixel) {
     }
 }
 
+// A lat/lon box inside a polar swath on a pole-centred Lambert map and on a sinusoidal map:
+// the output rectangle reaches beyond the box, and every cell of it that has a source pixel
+// within one spacing holds it there too, not only inside the box.
+TEST_F(SwathPlacement, ABoxInsideAPolarSwathFillsItsWholeRectangle) {
+    const Swath s{"polarbox10km", {80.0, 60.0, 90.0, 10.0, 100, 120}};
+    Box whole;
+    const std::string dir = write_swath(s, &whole);
+    Box box;
+    box.latMin = 76.5, box.latMax = 81.0, box.lonMin = 45.0, box.lonMax = 75.0;
+    for (const char *projection : {"LAMBERT", "SINUSOIDAL"}) {
+        const std::string extra = std::string(projection) == "LAMBERT"
+                                      ? " CenterLatitudeTo=90 CenterLongitudeTo=0"
+                                      : "";
+        const Figures f = judge(s, dir, box, projection, 300, extra);
+        SCOPED_TRACE(projection);
+        EXPECT_GT(f.inside, 20000);
+        EXPECT_GE(f.nearest, 0.95);
+        EXPECT_LE(f.empty, 0.01);
+        std::printf("box %s: inside %d nearest %.4f four %.4f empty %.4f\n", projection, f.inside,
+                    f.nearest, f.four, f.empty);
+    }
+}
+
 // A swath across the date line on a Mercator map centred on the other side of the Earth:
 // the swath straddles the map's left and right edges, and both sides must reach the map.
 TEST_F(SwathPlacement, ASwathAcrossTheCutOfAMapKeepsBothSides) {

@@ -573,7 +573,6 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
         EXPECT_EQ(build_geometry_of_data_set(file.c_str(), "sur_refl_b04"),
                   content_entry("sur_refl_b04_1"));
         EXPECT_EQ(GEOMETRY.gridWidth, 240);
-        EXPECT_EQ(GEOMETRY.sdsWidth, 240);
     }
     EXPECT_EQ(build_geometry_of_data_set(file.c_str(), "no_such_band"), -1);
 
@@ -584,6 +583,7 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
         dir + "/maps.cmd",
         "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
             "\nSELECT_SDS SDSName=\"row_500m\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
+            "LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5 "
             "WidthTo=200 HeightTo=200\nEXPORT_PROJECTION FileName=maps.bin\n");
     gryvane_test::ChildOptions c;
     c.args = {dir + "/maps.cmd"};

@@ -91,7 +91,7 @@ protected:
 // Value of the ramp at distance k from the ramp's start for a granule/mosaic mean ratio:
 // from the granule's own value towards value / ratio (the mosaic's level) at the edge.
 int ramp(int value, int k, double ratio, int length = 50) {
-    return int(value * (1 + double(k) / length * (1 / ratio - 1)));
+    return int(value * (1 - k * (1 - 1 / ratio) / length));
 }
 
 TEST(HarmonisationRules, SaturatedPrimariesAreRefused) {
@@ -153,15 +153,16 @@ TEST_F(Harmonisation, StraightEdgeRampsTheNewPixelsLeftOfTheEdge) {
 // Means far apart: the pixels beside the edge come close to the mosaic's level and never
 // fall below both the granule and the mosaic.
 TEST_F(Harmonisation, RampEndsAtTheMosaicLevelWhenTheMeansDifferMuch) {
-    fill(std::vector<int>(BH, 120), {110, 110, 110}, {187, 187, 187});
+    fill(std::vector<int>(BH, 120), {110, 90, 90}, {187, 150, 150});
     stdout_of([] { EXPECT_EQ(COMPUTE_LIGHTNING(BG), 1); });
     for (int col = 70; col < 120; col++) {
         const int v = after(9, col).r;
         EXPECT_GE(v, 110) << col;
         EXPECT_LE(v, 187) << col;
     }
-    EXPECT_NEAR(after(9, 119).g, 110, 2);
-    EXPECT_EQ(after(9, 70).b, 187);
+    EXPECT_NEAR(after(9, 119).r, 110, 2);
+    EXPECT_NEAR(after(9, 119).g, 90, 2);
+    EXPECT_EQ(after(9, 70).b, 150);
 }
 
 // Edge lines of different shapes, with and without tilt: the rows that end up adjusted
@@ -214,13 +215,13 @@ TEST_F(Harmonisation, EdgeShapesAreStraightenedBeforeTheRamp) {
 }
 
 TEST_F(Harmonisation, SaturatedPrimaryKeepsItsUnadjustedValue) {
-    fill(std::vector<int>(BH, 120), {200, 30, 30}, {250, 40, 40});
+    fill(std::vector<int>(BH, 120), {150, 30, 30}, {250, 40, 40});
     stdout_of([] { EXPECT_EQ(COMPUTE_LIGHTNING(BG), 1); });
-    const Rgb kept = after(5, 71);  // 249, 39, 39 would be a saturated red
+    const Rgb kept = after(5, 71);  // 248, 39, 39 would be a saturated red
     EXPECT_EQ(kept.r, 250);
     EXPECT_EQ(kept.g, 40);
     const Rgb ramped = after(5, 119);
-    EXPECT_EQ(ramped.r, ramp(250, 49, 1.25));
+    EXPECT_EQ(ramped.r, ramp(250, 49, 250.0 / 150));
     EXPECT_EQ(ramped.g, ramp(40, 49, 40.0 / 30));
 }
 

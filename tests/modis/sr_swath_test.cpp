@@ -16,7 +16,9 @@
 #include "modis/modis.h"
 #include "modis/rgb.h"
 #include "proj/proj.h"
+#include "support/child.h"
 #include "support/test_env.h"
+#include "support/tiff_pixels.h"
 
 using modis_test::GranuleTest;
 
@@ -325,6 +327,58 @@ TEST_F(SrSwath, ThermalAnomaliesStretchEachChannelOverItsRange) {
     }
     EXPECT_GT(data, w * h / 2);
     std::free(r), std::free(g), std::free(b), std::free(image);
+}
+
+// The thermal-anomaly composite of a command file on LINEAR boxes inside, around and equal
+// to the granule, after a 500 m band was selected: every box builds, the bands' colour
+// inside the granule, the background around it.
+TEST_F(SrSwath, ThermalAnomaliesOnLinearBoxesFromACommandFile) {
+    const std::string dir = gryvane_test::tmp_dir();
+    const struct {
+        const char *what;
+        double box[4];  // lat min, lat max, lon min, lon max
+    } boxes[] = {{"inside", {41.38, 41.47, 10.03, 10.16}},
+                 {"around", {41.3, 41.6, 9.9, 10.3}},
+                 {"equal", {41.35, 41.5, 10.0, 10.19}}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.what);
+        char geometry[256];
+        std::snprintf(geometry, sizeof geometry,
+                      "ProjectionTo=LINEAR LatitudeMinTo=%g LatitudeMaxTo=%g LongitudeMinTo=%g "
+                      "LongitudeMaxTo=%g WidthTo=60 HeightTo=50",
+                      b.box[0], b.box[1], b.box[2], b.box[3]);
+        const std::string out = std::string(b.what) + ".tif";
+        gryvane_test::write_file(
+            dir + "/thermal.cmd",
+            "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file_ +
+                "\nSELECT_SDS SDSName=\"500m Surface Reflectance Band 1\"\n"
+                "SET_IMAGE_RGB_COMPOSITE THERMALANOMALIES\nSET_PROJECTION_TO_GEOMETRY " +
+                geometry + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=" + out + "\n");
+        gryvane_test::ChildOptions o;
+        o.args = {dir + "/thermal.cmd"};
+        o.unsetEnv = {"DISPLAY"};
+        o.timeoutSeconds = 120;
+        const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const gryvane_test::RgbPixels image = gryvane_test::read_tiff_rgb(dir + "/" + out);
+        ASSERT_FALSE(image.rgb.empty()) << r.out;
+        int granule = 0, background = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                const std::vector<int> p = image.at(x, y);
+                if (p[1] == 128 && p[2] == 128) {
+                    granule++;
+                    EXPECT_TRUE(p[0] == 0 || p[0] == 128 || p[0] == 255) << p[0];
+                } else if (p == std::vector<int>{0, 0, 0}) {
+                    background++;
+                } else {
+                    ADD_FAILURE() << x << " " << y << ": " << p[0] << " " << p[1] << " " << p[2];
+                    return;
+                }
+            }
+        EXPECT_GT(granule, image.width * image.height / (b.what[0] == 'a' ? 5 : 2));
+        if (b.what[0] == 'a') EXPECT_GT(background, image.width * image.height / 3);
+    }
 }
 
 }  // namespace
