@@ -952,8 +952,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
         }
         for (long k = kFirst; k <= kLast; k++) {
             const long i = j * mapW + k;
-            if (!alone && refi[i] == 65535) continue;
             const long h = holders.at(i);
+            // A cell the lookup left empty that a pixel holds takes it: beyond a user's box
+            // the staging grid ends, the swath does not.
+            if (!alone && refi[i] == 65535 && h < 0) continue;
             if (h >= 0) {
                 refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
                 counters[1]++;
