@@ -75,8 +75,9 @@ void expect_box(const GeoDataSet &g, double latMin, double latMax, double lonMin
     EXPECT_NEAR(g.lonMax, lonMax, 1e-5);
 }
 
-TEST_F(Geolocation, OneSwathPairBoxedFromItsFirstAndLastFourRows) {
-    // The rows in between hold values far outside the edges' box: only the sample is read.
+TEST_F(Geolocation, OneSwathPairBoxedFromEveryRow) {
+    // The rows in between reach far beyond the first and last rows (as a swath over a pole
+    // peaks in its middle): the box holds them, each array read whole once.
     auto lat = [](int r, int c) { return r < 4 ? 10.0f + c % 10 : r >= 402 ? 20.0f : 89.0f; };
     auto lon = [](int r, int c) { return r < 4 || r >= 402 ? -5.0f + c % 11 : 170.0f; };
     std::string f = write("swath.hdf", {float_set("Latitude", 406, 271, lat),
@@ -84,14 +85,14 @@ TEST_F(Geolocation, OneSwathPairBoxedFromItsFirstAndLastFourRows) {
                                         other("Band", {406, 271}), other("Small", {10, 10})});
     SdFaults counter;
     auto records = analyse(f);
-    EXPECT_EQ(counter.reads(), 4);
+    EXPECT_EQ(counter.reads(), 2);
     ASSERT_EQ(GRID_SWATH_NB, 1);
     const GeoDataSet &g = GRID_SWATH[0];
     EXPECT_EQ(g.latSds, 0);
     EXPECT_EQ(g.lonSds, 1);
     EXPECT_EQ(g.setWidth, 271);
     EXPECT_EQ(g.setHeight, 406);
-    expect_box(g, 10, 20, -5, 5);
+    expect_box(g, 10, 89, -5, 170);
     EXPECT_EQ(GEOMETRY.latMin, g.latMin);
     EXPECT_EQ(GEOMETRY.lonMax, g.lonMax);
     EXPECT_EQ(TOWOMOD.workBox[0], g.lonMin);
@@ -140,15 +141,15 @@ TEST_F(Geolocation, DataBeforeEveryPairMatchedByAMultipleOfItsSize) {
     EXPECT_EQ(records["Odd"], 1);  // after every pair: the last record
 }
 
-TEST_F(Geolocation, EmptySampleReadsTheWholeArray) {
-    // Only the middle rows hold positions: the sample of rows 0-3 and 16-19 is empty.
+TEST_F(Geolocation, PositionsOnlyInTheMiddleRowsMakeTheBox) {
+    // Only the middle rows hold positions: rows 0-3 and 16-19 are empty.
     auto lat = [](int r, int c) { return r >= 4 && r < 16 ? 30.0f + c : 0.0f; };
     auto lon = [](int, int c) { return 60.0f + c; };
     std::string f = write("empty.hdf", {float_set("Latitude", 20, 5, lat),
                                         float_set("Longitude", 20, 5, lon)});
     SdFaults counter;
     analyse(f);
-    EXPECT_EQ(counter.reads(), 5);  // two sample reads and the whole latitude; two for longitude
+    EXPECT_EQ(counter.reads(), 2);
     EXPECT_EQ(GRID_SWATH[0].latMax, 34.0);
 }
 
@@ -428,9 +429,9 @@ TEST_F(Geolocation, ReadErrorsCarryTheTagOfTheirStep) {
         // sets first.
         {SWATH, good, true, 4, "E)HDF read error 1:" + good},
         {SWATH, good, false, 1, "F)HDF read error 0:Latitude"},
-        {SWATH, empty, false, 3, "G)HDF read error 0:Latitude"},
-        {SWATH, good, false, 3, "H)HDF read error 1:Longitude"},
-        {SWATH, empty, false, 6, "I)HDF read error 1:Longitude"},
+        {SWATH, empty, false, 1, "F)HDF read error 0:Latitude"},
+        {SWATH, good, false, 2, "H)HDF read error 1:Longitude"},
+        {SWATH, empty, false, 2, "H)HDF read error 1:Longitude"},
         {SWATH, ceres, false, 1, "J)HDF read error 0:Colatitude of CERES FOV at surface"},
         {SWATH, ceres, false, 2, "K)HDF read error 1:Longitude of CERES FOV at surface"},
         {WHOLE, good, true, 1, "L)HDF read error 0:" + good},

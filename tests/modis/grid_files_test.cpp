@@ -576,6 +576,54 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
     }
     EXPECT_EQ(build_geometry_of_data_set(file.c_str(), "no_such_band"), -1);
 
+    // A 500 m band exported by a command file onto LINEAR and onto a pole-centred Lambert
+    // map equals gdalwarp's nearest pixels on the grid its GeoTIFF declares.
+    const std::string exportDir = gryvane_test::tmp_dir();
+    const char *oracle =
+        "import sys\n"
+        "import numpy as np\n"
+        "from osgeo import gdal\n"
+        "tif, sub = sys.argv[1:3]\n"
+        "ds = gdal.Open(tif)\n"
+        "gt, w, h = ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize\n"
+        "types = {gdal.GDT_UInt16: '<u2', gdal.GDT_Int16: '<i2', gdal.GDT_Int32: '<i4', gdal.GDT_Float32: '<f4'}\n"
+        "b = ds.GetRasterBand(1)\n"
+        "ours = np.frombuffer(b.ReadRaster(), types[b.DataType]).astype(np.float64)\n"
+        "ref = gdal.Warp('', sub, format='MEM', dstSRS=ds.GetProjection(), resampleAlg='near',\n"
+        "                outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),\n"
+        "                width=w, height=h, dstNodata=65535, errorThreshold=0)\n"
+        "r = np.frombuffer(ref.GetRasterBand(1).ReadRaster(), '<u2').astype(np.float64)\n"
+        "valid = r != 65535\n"
+        "print(int(valid.sum()), float((ours[valid] == r[valid]).mean()))\n";
+    const std::string oraclePath = exportDir + "/oracle.py";
+    gryvane_test::write_file(oraclePath, oracle);
+    for (const char *projection :
+         {"ProjectionTo=LINEAR LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 "
+          "LongitudeMaxTo=1.5 WidthTo=300 HeightTo=260",
+          "ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 LatitudeMinTo=39 "
+          "LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5 WidthTo=300 HeightTo=300"}) {
+        SCOPED_TRACE(projection);
+        gryvane_test::write_file(
+            exportDir + "/band.cmd",
+            "SET_OUTPUT_DIRECTORY " + exportDir + "\nSET_INPUT_HDF_FILE " + file +
+                "\nSET_PROJECTION_TO_GEOMETRY " + projection +
+                "\nSELECT_SDS SDSName=\"col_500m\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n");
+        gryvane_test::ChildOptions e;
+        e.args = {exportDir + "/band.cmd"};
+        e.unsetEnv = {"DISPLAY"};
+        e.timeoutSeconds = 120;
+        const gryvane_test::ChildResult er = gryvane_test::run_gryvane(e);
+        ASSERT_EQ(er.exitStatus, 0) << er.out << er.err;
+        const gryvane_test::ChildResult ref =
+            run("/usr/bin/python3", {oraclePath, exportDir + "/band.tif",
+                                     "HDF4_EOS:EOS_GRID:\"" + file + "\":MODIS_Grid_500m_2D:col_500m"});
+        long valid = 0;
+        double equal = 0;
+        ASSERT_EQ(std::sscanf(ref.out.c_str(), "%ld %lf", &valid, &equal), 2) << ref.out << ref.err;
+        EXPECT_GT(valid, 20000);
+        EXPECT_GE(equal, 0.99) << valid;
+    }
+
     // A command file's index maps of the selected 500 m band address 500 m cells: the
     // largest source column and line are those of the 500 m grid, not half of them.
     const std::string dir = gryvane_test::tmp_dir();
