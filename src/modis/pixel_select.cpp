@@ -239,6 +239,23 @@ void pixel_position(const Walk &w, int i, int j, const Cell &c, double *lat, dou
     if (!is_position(*lat, *lon)) *lat = *lon = kMissingPosition;
 }
 
+// Pixel spacing at pixel (i, j) of the positions as read, as a cosine: the farthest of
+// its neighbours that have a position; the cell's own spacing when none has.
+double own_spacing(const Walk &w, int i, int j, const Cell &c) {
+    const Vec3 p = unit(w.ownLat[size_t(i) * size_t(w.width) + size_t(j)],
+                        w.ownLon[size_t(i) * size_t(w.width) + size_t(j)]);
+    double least = 2;
+    const int step[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto &s : step) {
+        const int r = i + s[0], k = j + s[1];
+        if (r < 0 || k < 0 || r >= w.height || k >= w.width) continue;
+        const size_t at = size_t(r) * size_t(w.width) + size_t(k);
+        if (is_position(w.ownLat[at], w.ownLon[at]))
+            least = std::min(least, dot(p, unit(w.ownLat[at], w.ownLon[at])));
+    }
+    return least <= 1 ? least : cell_spacing(c);
+}
+
 // Visits cell (i, j) of a swath grid: writes the line of pixel (i, j) when selected, at
 // the pixel's position; a Point= search only weighs the cell's pixels.
 void visit_cell(const Walk &w, int i, int j, const Cell &c) {
@@ -246,7 +263,8 @@ void visit_cell(const Walk &w, int i, int j, const Cell &c) {
     double lat = 0, lon = 0;
     pixel_position(w, i, j, c, &lat, &lon);
     if (w.search) {
-        if (w.search->offer(i, j, lat, lon)) w.search->reach = cell_spacing(c);
+        if (w.search->offer(i, j, lat, lon))
+            w.search->reach = w.ownLat ? own_spacing(w, i, j, c) : cell_spacing(c);
         if (w.corners) return;
         // On a grid of pixel centres the last line and column are corners of cells only.
         const bool lastColumn = j + 2 == w.width, lastLine = i + 2 == w.height;
