@@ -368,27 +368,24 @@ void select_binned(FILE *dump, const char *fileName) {
         }
 }
 
-// Grid cells: a point dumps the cell that holds it; an area every cell whose centre lies
-// inside it, lines outer. Each line prints the cell's upper-left corner.
+// Grid cells: a point dumps the cell that holds it (the lookup of the pixel report); an
+// area every cell whose centre lies inside it, lines outer. Each line prints the cell's
+// upper-left corner, with the grid's own size.
 void select_grid(FILE *dump, const char *fileName) {
     const PixelDumpRequest &q = PIXEL_DUMP;
     const GranuleGeometry &g = GEOMETRY;
     if (!g.gridForward || g.gridXPixel == 0 || g.gridYPixel == 0) return;
-    int32_t W = 0, H = 0;
-    set_geometry_arrays(&W, &H, nullptr, nullptr);
-    if (W < 1 || H < 1) W = g.gridWidth, H = g.gridHeight;
-    const int columns = g.gridWidth > 0 ? g.gridWidth : W, lines = g.gridHeight > 0 ? g.gridHeight : H;
+    int columns = g.gridWidth, lines = g.gridHeight;
+    if (columns < 1 || lines < 1) set_geometry_arrays(&columns, &lines, nullptr, nullptr);
     auto write = [&](int i, int j) {
         double lat = kMissingPosition, lon = kMissingPosition;
         if (!grid_position(i, j, &lat, &lon)) lat = lon = kMissingPosition;
-        direct_pixel_dump(dump, fileName, i, j, W, H, lat, lon);
+        direct_pixel_dump(dump, fileName, i, j, columns, lines, lat, lon);
     };
     if (single_point()) {
-        double x = 0, y = 0;
-        if (g.gridForward(q.lon1 * PI180, q.lat1 * PI180, &x, &y, g.gridName) != 0) return;
-        const double column = std::floor((x - g.gridXMin) / g.gridXPixel);
-        const double line = std::floor((g.gridYMax - y) / g.gridYPixel);
-        if (column >= 0 && column < columns && line >= 0 && line < lines) write(int(line), int(column));
+        int line = 0, column = 0;
+        if (get_MODIS_indexNS(q.lat1, q.lon1, &line, &column) && line < lines && column < columns)
+            write(line, column);
         return;
     }
     for (int i = 0; i < lines; ++i)
