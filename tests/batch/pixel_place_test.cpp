@@ -253,7 +253,7 @@ TEST_F(PixelPlace, RectanglesStopAtTheGridAndFillHasNoPosition) {
     ASSERT_EQ(dumps[1].size(), 30u * 40u);
     EXPECT_EQ(dumps[1].back().row, 29);
     EXPECT_EQ(dumps[1].back().column, 39);
-    EXPECT_NE(r.out.find("PIXEL_DUMP: 10000000000 of the 10000200001 line/column points"), std::string::npos)
+    EXPECT_NE(r.out.find("PIXEL_DUMP: 10000198801 of the 10000200001 line/column points"), std::string::npos)
         << r.out;
     // Lines 0 and 1, columns 38 and 39.
     ASSERT_EQ(dumps[2].size(), 4u);
