@@ -72,8 +72,9 @@ struct Vec3 {
 };
 
 Vec3 unit(double lat, double lon) {
-    const double f = lat * PI180, l = lon * PI180;
-    return {std::cos(f) * std::cos(l), std::cos(f) * std::sin(l), std::sin(f)};
+    double v[3];
+    gryvane::unit_vector(lat, lon, v);
+    return {v[0], v[1], v[2]};
 }
 
 double dot(const Vec3 &a, const Vec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
