@@ -363,6 +363,7 @@ void pixel_dump_once(char *rest) {
         build_1km_latlon_resolution(HDFFileName, 0, -1);
         q.command_count = 0;
         compute250mgeometry();
+        gryvane::read_fill_geolocation(HDFFileName);
     }
     q.polder_line = q.polder_column = DUMP_NONE;
     ++q.command_count;

@@ -127,6 +127,9 @@ constexpr double kMissingPosition = -999;
 // Point (degrees) inside the geolocation cell of corners P, Q, R, S, on the sphere; edges
 // included.
 int cell_holds(const double cellLat[4], const double cellLon[4], double lat, double lon);
+// Notes which pixels of the file's own geolocation are fill, so that their dump lines
+// print no position.
+void read_fill_geolocation(const char *fileName);
 }  // namespace gryvane
 
 // Pixel selection.

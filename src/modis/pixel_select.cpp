@@ -11,9 +11,12 @@
 #include <optional>
 #include <unistd.h>
 
+#include <hdf/mfhdf.h>
+
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/hdf.h"
+#include "hdf/latlon.h"
 #include "modis/modis.h"
 #include "modis/swath_engine.h"
 #include "proj/proj.h"
@@ -117,6 +120,23 @@ bool in_area(double lat, double lon) {
     return in_quadrilateral(lat, lon, cy, cx);
 }
 
+// Pixels of the input file whose own geolocation is fill: the granule model fills them in,
+// so their positions are made up. Width x height of the file's own geolocation.
+struct FillMask {
+    std::vector<bool> fill;
+    int32_t width = 0, height = 0;
+    bool at(int i, int j, int32_t w, int32_t h) const {
+        return w == width && h == height && i >= 0 && j >= 0 && i < h && j < w &&
+               fill[size_t(i) * size_t(w) + size_t(j)];
+    }
+} fillMask;
+
+double normal_longitude(double lon) {
+    if (lon > 180) return lon - 360;
+    if (lon < -180) return lon + 360;
+    return lon;
+}
+
 bool single_point() {
     const PixelDumpRequest &q = PIXEL_DUMP;
     return q.lat1 == q.lat2 && q.lat1 == q.lat3 && q.lat1 == q.lat4 && q.lon1 == q.lon2 &&
@@ -144,7 +164,12 @@ DumpGrid dump_grid() {
     const SatelliteFileState &a = ATMCOR;
     g.corners = lat && lat == a.workLat && a.srcGeoWidth > 0 && a.workGeoWidth == a.srcGeoWidth + 1 &&
                 a.workGeoHeight == a.srcGeoHeight + 1;
-    if (g.corners && a.srcLat && a.srcLon) g.ownLat = a.srcLat, g.ownLon = a.srcLon;
+    if (g.corners && a.srcLat && a.srcLon) {
+        g.ownLat = a.srcLat, g.ownLon = a.srcLon;
+    } else if (g.corners && a.fileLat && a.fileLon && a.fileGeoWidth == g.width() &&
+               a.fileGeoHeight == g.height()) {
+        g.ownLat = a.fileLat, g.ownLon = a.fileLon;
+    }
     return g;
 }
 
@@ -159,7 +184,7 @@ void cell_centre(const Cell &c, double *lat, double *lon) {
         la += c.lat[k];
         lo += c.lon[0] + std::remainder(c.lon[k] - c.lon[0], 360.0);
     }
-    *lat = la / 4, *lon = lo / 4;
+    *lat = la / 4, *lon = normal_longitude(lo / 4);
 }
 
 // Largest angle between neighbouring corners of a cell, as a cosine: the pixel spacing
@@ -237,7 +262,10 @@ void pixel_position(const Walk &w, int i, int j, const Cell &c, double *lat, dou
     } else if (w.corners) {
         cell_centre(c, lat, lon);
     }
-    if (!is_position(*lat, *lon)) *lat = *lon = kMissingPosition;
+    if (!is_position(*lat, *lon) || fillMask.at(i, j, w.width, w.height))
+        *lat = *lon = kMissingPosition;
+    else
+        *lon = normal_longitude(*lon);
 }
 
 // Pixel spacing at pixel (i, j) of the positions as read, as a cosine: the farthest of
@@ -442,6 +470,23 @@ int test_in_box(int, int, double latP, double latQ, double latR, double latS, do
     return 0;
 }
 
+void gryvane::read_fill_geolocation(const char *fileName) {
+    fillMask = FillMask{};
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1) return;
+    float *lat = nullptr, *lon = nullptr;
+    int32_t w = 0, h = 0;
+    if (get_latitude_longitude(sd, &w, &h, &lat, &lon) && lat && lon && w > 0 && h > 0) {
+        fillMask.width = w, fillMask.height = h;
+        fillMask.fill.assign(size_t(w) * size_t(h), false);
+        for (size_t k = 0; k < fillMask.fill.size(); ++k)
+            fillMask.fill[k] = !is_position(lat[k], lon[k]);
+    }
+    std::free(lat);
+    std::free(lon);
+    SDEND(sd);
+}
+
 void compute250mgeometry() {
     PixelDumpRequest &q = PIXEL_DUMP;
     const int f = fine_factor(ATMCOR.productType);
@@ -571,7 +616,10 @@ void select_rectangle(FILE *dump, const char *fileName) {
                 } else {
                     lat = g.lat[k], lon = g.lon[k];
                 }
-                if (!is_position(lat, lon)) lat = lon = kMissingPosition;
+                if (!is_position(lat, lon) || fillMask.at(int(i), int(j), W, H))
+                    lat = lon = kMissingPosition;
+                else
+                    lon = normal_longitude(lon);
             } else if (!grid_position(int(i), int(j), &lat, &lon)) {
                 lat = DUMP_NONE;  // no position known
             }

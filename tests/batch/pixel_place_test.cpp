@@ -98,6 +98,7 @@ struct DumpLine {
     int count, row, column;
     double lat, lon;
     int rowValue, columnValue;
+    std::string text;
 };
 
 std::vector<DumpLine> dump_lines(const std::string &text) {
@@ -106,11 +107,12 @@ std::vector<DumpLine> dump_lines(const std::string &text) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("scaling:", 0) == 0) continue;
         DumpLine d{};
+        d.text = line;
         if (sscanf(line.c_str(), "%d %d %d %lf %lf %d %d", &d.count, &d.row, &d.column, &d.lat, &d.lon,
                    &d.rowValue, &d.columnValue) == 7)
             out.push_back(d);
         else
-            out.push_back(DumpLine{-1, -1, -1, 0, 0, -1, -1});
+            out.push_back(DumpLine{-1, -1, -1, 0, 0, -1, -1, line});
     }
     return out;
 }
@@ -121,7 +123,7 @@ protected:
     std::vector<std::vector<DumpLine>> dump_places(const Swath &s, const std::vector<std::string> &places,
                                                    ChildResult *result = nullptr) {
         write_swath(work_dir() + "/swath.hdf", s);
-        std::string cmd = "SET_INPUT_HDF_FILE swath.hdf\nPIXEL_DUMP_SET SDSNAME=Row SDSNAME=Col SCALING=NONE\n";
+        std::string cmd = "SET_INPUT_HDF_FILE swath.hdf\nPIXEL_DUMP_SET SDSNAME=Row SCALING=NONE SDSNAME=Col SCALING=NONE\n";
         for (size_t k = 0; k < places.size(); ++k)
             cmd += "PIXEL_DUMP FileName=p" + std::to_string(k) + ".txt " + places[k] + "\n";
         ChildResult r = run_file(cmd);
@@ -150,7 +152,7 @@ protected:
                 continue;
             }
             ASSERT_EQ(got.size(), 1u) << places[k];
-            EXPECT_EQ(got[0].row, want->first) << places[k];
+            EXPECT_EQ(got[0].row, want->first) << places[k] << ": " << got[0].text;
             EXPECT_EQ(got[0].column, want->second) << places[k];
             // The values are those of the pixel named, at its own position.
             EXPECT_EQ(got[0].rowValue, want->first) << places[k];
@@ -180,7 +182,7 @@ TEST_F(PixelPlace, PointsOverThePoleDumpTheNearestPixel) {
 TEST_F(PixelPlace, PointsAtMidLatitudesDumpTheNearestPixel) {
     const Swath s = mid_latitude_swath();
     expect_nearest(s, {{40.1, 10.2}, {40.123, 10.311}, {40.15, 10.1},  {40.0, 10.0},
-                       {40.142, 10.107}, {40.134, 10.162},  // among the fill pixels
+                       {40.147, 10.107}, {40.134, 10.162},  // among the fill pixels
                        {40.2, 10.7}, {39.0, 10.2}, {40.15, 10.9}, {45.0, 15.0}});
 }
 
@@ -219,8 +221,9 @@ TEST_F(PixelPlace, BoxesAtTheDateLineAndThePole) {
         }
         for (int r = 0; r < line.rows; ++r)
             for (int c = 0; c < line.columns; ++c)
-                if (line.valid(r, c) && inside(line.at(r, c).first, line.at(r, c).second, -3))
+                if (line.valid(r, c) && inside(line.at(r, c).first, line.at(r, c).second, -3)) {
                     EXPECT_TRUE(written.count({r, c})) << b.place << ": pixel " << r << "," << c << " missing";
+                }
     }
     // Over the pole, a box up to 90 N holds every pixel north of its edge.
     const Swath pole = polar_swath();
@@ -293,11 +296,13 @@ TEST_F(PixelPlace, BadPlacesAreRefused) {
     };
     for (const auto &c : cases) {
         std::remove((work_dir() + "/bad.txt").c_str());
+        std::remove((work_dir() + "/next.txt").c_str());
+        // The commands after it still run.
         ChildResult r = run_file("SET_INPUT_HDF_FILE swath.hdf\n" + c.before + "PIXEL_DUMP FileName=bad.txt " +
-                                 c.place + "\nECHO after\n");
+                                 c.place + "\n" + set + "PIXEL_DUMP FileName=next.txt Point=40.1,10.2\n");
         EXPECT_EQ(r.exitStatus, 1) << c.place << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << c.place << "\n" << r.out;
-        EXPECT_NE(r.out.find("after"), std::string::npos) << c.place;
+        EXPECT_TRUE(file_exists(work_dir() + "/next.txt")) << c.place;
         EXPECT_FALSE(file_exists(work_dir() + "/bad.txt")) << c.place;
     }
     // Good places beside them still run with status 0; an unquoted annotation is kept.
@@ -366,7 +371,7 @@ protected:
     // Dumps each (longitude, latitude) point of the grid file: the cell named, or (-1, -1).
     std::vector<std::pair<int, int>> dump_points(const std::string &file,
                                                  const std::vector<std::pair<double, double>> &points) {
-        std::string cmd = "SET_INPUT_HDF_FILE " + file + "\nPIXEL_DUMP_SET SDSNAME=row_v SDSNAME=col_v SCALING=NONE\n";
+        std::string cmd = "SET_INPUT_HDF_FILE " + file + "\nPIXEL_DUMP_SET SDSNAME=row_v SCALING=NONE SDSNAME=col_v SCALING=NONE\n";
         for (size_t k = 0; k < points.size(); ++k)
             cmd += "PIXEL_DUMP FileName=g" + std::to_string(k) + ".txt Point=" + number(points[k].second) + "," +
                    number(points[k].first) + "\n";
@@ -434,7 +439,7 @@ const GridSpec kEaseNorth{"Northern Hemisphere", "LAMAZ", "6371228,0,0,0,0,90000
 
 TEST_F(GridPlace, PointsNameTheCellThatHoldsThem) {
     for (const GridSpec *g : {&kSinusoidal, &kGeographic}) {
-        const std::string file = work_dir() + "/" + g->name + ".hdf";
+        const std::string file = work_dir() + "/" + g->proj + ".hdf";
         write_grid(file, *g);
         const int last = g->rows - 1, lastColumn = g->columns - 1;
         const auto points = quarter_points(*g, {{0, 0}, {last, lastColumn}, {g->rows / 2, g->columns / 3},
@@ -483,7 +488,7 @@ TEST_F(GridPlace, BoxesDumpTheCellsWhoseCentresLieInside) {
         {&kEaseNorth, 80.0, 90.0, -180.0, 180.0, 90, 210, 90, 210},
     };
     for (const auto &b : boxes) {
-        const std::string file = work_dir() + "/" + b.g->name + ".hdf";
+        const std::string file = work_dir() + "/" + b.g->proj + ".hdf";
         write_grid(file, *b.g);
         std::vector<std::pair<double, double>> xy;
         std::vector<std::pair<int, int>> cells;
@@ -509,7 +514,7 @@ TEST_F(GridPlace, BoxesDumpTheCellsWhoseCentresLieInside) {
         snprintf(place, sizeof place, "LatitudeMin=%g LatitudeMax=%g LongitudeMin=%g LongitudeMax=%g", b.la0, b.la1,
                  b.lo0, b.lo1);
         const ChildResult r = run_file("SET_INPUT_HDF_FILE " + file +
-                                       "\nPIXEL_DUMP_SET SDSNAME=row_v SDSNAME=col_v SCALING=NONE\n"
+                                       "\nPIXEL_DUMP_SET SDSNAME=row_v SCALING=NONE SDSNAME=col_v SCALING=NONE\n"
                                        "PIXEL_DUMP FileName=box.txt " + place + "\n");
         EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
         std::vector<std::pair<int, int>> got;
