@@ -221,6 +221,7 @@ TEST_F(PixelReport, GridReportNamesTheCellUnderTheCursor) {
     open_granule(file);
     ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 0, -1), 1);
     ASSERT_EQ(GEOMETRY.gridWidth, 240);
+    ASSERT_EQ(BUILD_GLOBAL_PIXEL(file.c_str()), 1);
     std::vector<uint16_t> rows(100, 3), columns(100, 7);
     IMAINDEX.active = 1;
     IMAINDEX.full = IndexMapCacheSlot{120, 120, 10, 10, rows.data(), columns.data()};
