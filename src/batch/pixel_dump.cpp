@@ -262,13 +262,97 @@ void read_pair(const std::string &text, size_t p, double *a, double *b) {
     if (sscanf(collected.c_str(), "%lf %lf", a, b) < 1) *a = 0;
 }
 
-void pixel_dump_once(char *rest) {
+// A request is refused, before anything is written, with one message naming the option
+// and its value; the run then ends with status 1.
+bool refuse_request(const std::string &option, const std::string &value, const char *why) {
+    printf("PIXEL_DUMP: %s%s refused: %s!!\n", option.c_str(), value.c_str(), why);
+    gryvane::note_output_failure();
+    return false;
+}
+
+// Checks the two numbers of a point word at p: present, finite and, for Point=, a
+// latitude and a longitude.
+bool check_pair(const std::string &text, size_t p, const std::string &option, bool latlon) {
+    size_t v = after_equal(text, p);
+    if (v == std::string::npos) v = text.size();
+    while (v < text.size() && text[v] == ' ') ++v;
+    size_t end = v;
+    double a = 0, b = 0;
+    using gryvane::OptionNumber;
+    OptionNumber first = OptionNumber::Absent, second = OptionNumber::Absent;
+    size_t used = 0;
+    first = gryvane::read_option_number(text.c_str() + end, &a, &used);
+    if (first == OptionNumber::Finite) {
+        end += used;
+        size_t s = end;
+        while (s < text.size() && text[s] == ' ') ++s;
+        if (s < text.size() && text[s] == ',') ++s;
+        while (s < text.size() && text[s] == ' ') ++s;
+        second = gryvane::read_option_number(text.c_str() + s, &b, &used);
+        if (second != OptionNumber::Absent) end = s + used;
+    }
+    const bool ended = end >= text.size() || isspace(static_cast<unsigned char>(text[end]));
+    size_t shown = end;
+    while (shown < text.size() && !isspace(static_cast<unsigned char>(text[shown]))) ++shown;
+    const std::string value = text.substr(v, shown - v);
+    if (first == OptionNumber::NotFinite || second == OptionNumber::NotFinite)
+        return refuse_request(option, value, "not a finite number");
+    if (first != OptionNumber::Finite || second != OptionNumber::Finite || !ended)
+        return refuse_request(option, value,
+                              latlon ? "a latitude and a longitude are needed"
+                                     : "a line and a column are needed");
+    if (latlon && (a < -90 || a > 90)) return refuse_request(option, value, "latitude outside -90 .. 90");
+    if (latlon && (b < -180 || b > 360))
+        return refuse_request(option, value, "longitude outside -180 .. 360");
+    return true;
+}
+
+// The place and the columns of a PIXEL_DUMP, checked before any file is touched.
+bool check_dump_request(const std::string &text) {
+    if (!DUMPSET) {
+        printf("PIXEL_DUMP: no PIXEL_DUMP_SET before it: nothing written!!\n");
+        gryvane::note_output_failure();
+        return false;
+    }
+    for (size_t p = 0; p < text.size(); ++p) {
+        if (p > 0 && text[p - 1] != ' ') continue;
+        if (word_at(text, p, "LCPOINT")) {
+            if (!check_pair(text, p, "LCPoint=", false)) return false;
+        } else if (word_at(text, p, "POINT")) {
+            if (!check_pair(text, p, "Point=", true)) return false;
+        } else if (word_at(text, p, "POLDER") && (p + 6 >= text.size() || toupper(text[p + 6]) != 'G')) {
+            if (!check_pair(text, p, "Polder=", false)) return false;
+        }
+    }
+    const struct {
+        const char *key;
+        double low, high;
+    } box[] = {{"LatitudeMin=", -90, 90}, {"LatitudeMax=", -90, 90}, {"LongitudeMin=", -180, 360},
+               {"LongitudeMax=", -180, 360}};
+    for (const auto &k : box) {
+        const double v = Get_Word(k.key);
+        if (v != DUMP_NONE && (v < k.low || v > k.high)) {
+            char number[64];
+            snprintf(number, sizeof number, "%g", v);
+            return refuse_request(k.key, number,
+                                  k.high == 90 ? "latitude outside -90 .. 90" : "longitude outside -180 .. 360");
+        }
+    }
+    return true;
+}
+
+// Step 1 of a dump: the place options back to unset, then this command's.
+void read_dump_options(char *rest) {
     for (const char *key : {"LatitudeMin=", "LatitudeMax=", "LongitudeMin=", "LongitudeMax="})
         Set_Word(key, DUMP_NONE);
     Set_Word("PolderGrid=", 0);
     STRINGS.Annotation.reset();
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
+}
+
+void pixel_dump_once(char *rest) {
+    read_dump_options(rest);
     PixelDumpRequest &q = PIXEL_DUMP;
     if (q.input_file.empty() || q.input_file != HDFFileName) {
         READ_GLOBALS(HDFFileName);
@@ -279,6 +363,7 @@ void pixel_dump_once(char *rest) {
         build_1km_latlon_resolution(HDFFileName, 0, -1);
         q.command_count = 0;
         compute250mgeometry();
+        gryvane::read_fill_geolocation(HDFFileName);
     }
     q.polder_line = q.polder_column = DUMP_NONE;
     ++q.command_count;
@@ -466,6 +551,8 @@ void Ftrdec_pixeldumpoption(char *rest) {
 void Ftrdec_pixeldumploop(char *rest) { pixel_dump_once(rest); }
 
 void Ftrdec_pixeldump(char *rest) {
+    read_dump_options(rest);
+    if (!check_dump_request(rest ? rest : "")) return;
     if (HDFFILENAME.empty()) {
         Ftrdec_pixeldumploop(rest);
         return;

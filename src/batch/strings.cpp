@@ -18,7 +18,8 @@ using Slot = StringSlot CommandStringsRecord::*;
 
 struct StringKey {
     const char *key;
-    char rule;  // W one word, Q quoted text, I slice expression, S data-set names
+    char rule;  // W one word, Q quoted text, I slice expression, S data-set names,
+                // T quoted text or, unquoted, one word
     Slot slot;
 };
 
@@ -64,7 +65,7 @@ const StringKey kStringKeys[] = {
     {"TopTitle=", 'Q', &CommandStringsRecord::TopTitle},
     {"BottomTitle=", 'Q', &CommandStringsRecord::BottomTitle},
     {"CompressMode=", 'W', &CommandStringsRecord::CompressMode},
-    {"Annotation=", 'Q', &CommandStringsRecord::Annotation},
+    {"Annotation=", 'T', &CommandStringsRecord::Annotation},
     {"ColorLut=", 'W', &CommandStringsRecord::ColorLut},
     {"EnhanceLUTMode=", 'W', &CommandStringsRecord::EnhanceLUTMode},
     {"LUTMode=", 'W', &CommandStringsRecord::LUTMode},
@@ -92,6 +93,15 @@ void store(StringSlot &slot, const char *key, std::string value) {
     slot = std::move(value);
 }
 
+// The key's value begins with a double quote (or the key is absent).
+bool quoted_value(const char *text, const char *key) {
+    const std::string t(text ? text : "");
+    const size_t at = find_key(t, key);
+    if (at == std::string::npos) return true;
+    const size_t v = t.find_first_not_of(' ', at + strlen(key));
+    return v == std::string::npos || t[v] == '"';
+}
+
 void remove_quotes(std::string &s) { s.erase(std::remove(s.begin(), s.end(), '"'), s.end()); }
 
 }  // namespace
@@ -103,6 +113,12 @@ void Ftr_analstrings(const char *text) {
         case 'W': Ftr_analonestring(text, k.key, STRINGS.*k.slot); break;
         case 'Q': Ftr_analonestring2(text, k.key, STRINGS.*k.slot); break;
         case 'I': Ftr_analonestring3(text, k.key, STRINGS.*k.slot); break;
+        case 'T':
+            if (gryvane::quoted_value(text, k.key))
+                Ftr_analonestring2(text, k.key, STRINGS.*k.slot);
+            else
+                Ftr_analonestring(text, k.key, STRINGS.*k.slot);
+            break;
         default: Ftr_analonestringSDSName(text); break;
         }
     }

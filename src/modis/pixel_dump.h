@@ -122,6 +122,14 @@ namespace gryvane {
 extern size_t dump_plane_budget;
 // A number format for one double value: exactly one e, E, f, F, g or G conversion.
 bool dump_format_valid(const std::string &format);
+// Latitude and longitude printed for a pixel whose geolocation is fill.
+constexpr double kMissingPosition = -999;
+// Point (degrees) inside the geolocation cell of corners P, Q, R, S, on the sphere; edges
+// included.
+int cell_holds(const double cellLat[4], const double cellLon[4], double lat, double lon);
+// Notes which pixels of the file's own geolocation are fill, so that their dump lines
+// print no position.
+void read_fill_geolocation(const char *fileName);
 }  // namespace gryvane
 
 // Pixel selection.

@@ -462,7 +462,13 @@ std::optional<std::string> gryvane::modis_pixel_report(int x, int y, double lat,
     if (sd == -1) return std::nullopt;
     int row = 0, column = 0, fromMaps = 0;
     std::string text;
-    if (!get_MODIS_indexNS2(y, x, lat, lon, &row, &column, &fromMaps)) {
+    // On a grid the cell is the one that holds the cursor's position, as a batch dump of
+    // that position finds it: the index maps may index a coarser copy of the grid.
+    const bool grid = GEOMETRY.gridParams.code != -1 && GEOMETRY.gridParams.code != 77 &&
+                      GEOMETRY.gridForward && GEOMETRY.gridWidth > 0 && GEOMETRY.gridHeight > 0;
+    if (grid) gw = GEOMETRY.gridWidth, gh = GEOMETRY.gridHeight;
+    if (grid ? !get_MODIS_indexNS(lat, lon, &row, &column)
+             : !get_MODIS_indexNS2(y, x, lat, lon, &row, &column, &fromMaps)) {
         appendf(text, "Latitude: %.4f Longitude %.4f (cursor: %d,%d)\n", lat, lon, x, y);
         return text;
     }

@@ -41,8 +41,9 @@ bool far_from_plane(double lat, const double cy[4], const double cx[4]) {
            *std::max_element(cx, cx + 4) - *std::min_element(cx, cx + 4) > kPlaneLongitudeSpan;
 }
 
-// Unit vector of a position; a latitude continued past a pole is taken back first.
-void unit_vector(double lat, double lon, double v[3]) {
+}  // namespace
+
+void gryvane::unit_vector(double lat, double lon, double v[3]) {
     if (lat > 90) lat -= 180;
     else if (lat < -90) lat += 180;
     const double phi = lat * PI180, lambda = lon * PI180;
@@ -50,6 +51,10 @@ void unit_vector(double lat, double lon, double v[3]) {
     v[1] = std::cos(phi) * std::sin(lambda);
     v[2] = std::sin(phi);
 }
+
+namespace {
+
+using gryvane::unit_vector;
 
 // The plane tangent to the sphere at a position, seen from the centre (gnomonic): its
 // straight lines are great circles, so no pole or date-line rule is needed there.

@@ -136,7 +136,13 @@ int grid_lookup(double lat, double lon, int *row, int *col) {
         return 0;
     const double px = g.gridXPixel, py = g.gridYPixel;
     // Cell (c, r) covers x from the west edge + c px and y down from the north edge - r py.
-    const double fc = std::floor((x - g.gridXMin) / px), fr = std::floor((g.gridYMax - y) / py);
+    // A point on the grid's outer edge (the date line, a pole) belongs to the edge cell.
+    auto cell = [](double at, int count) {
+        if (at > -1e-9 && at < 0) return 0.0;
+        if (at >= count && at < count + 1e-9) return count - 1.0;
+        return std::floor(at);
+    };
+    const double fc = cell((x - g.gridXMin) / px, g.gridWidth), fr = cell((g.gridYMax - y) / py, g.gridHeight);
     if (!(fc >= 0 && fr >= 0 && fc < g.gridWidth && fr < g.gridHeight)) return 0;
     const int c = (int)fc, r = (int)fr;
     *row = r, *col = c;

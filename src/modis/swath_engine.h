@@ -88,6 +88,8 @@ int check_quadriA(double lon, double lat, int r0, int r1, int c0, int c1);
 int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
                double cx2, double cx3, double cx4, double tolerance);
 namespace gryvane {
+// Unit vector of a position; a latitude continued past a pole is taken back first.
+void unit_vector(double lat, double lon, double v[3]);
 // Point test of is_quadri with the box widened by `margin` and an edge accepting the point
 // up to `tolerance` beyond it.
 int quadrilateral_test(double x, double y, const double cy[4], const double cx[4], double margin,

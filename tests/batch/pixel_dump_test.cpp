@@ -284,10 +284,10 @@ TEST_F(PixelDump, SelectionsOfPlaces) {
         std::vector<std::string> lines;  // empty: only the count matters
         size_t count;
     } cases[] = {
-        // Outside the geolocation: a line without position (and no value there).
-        {"LCPoint=100,200", {""}, 1},
+        // Outside the geolocation: nothing (the points are counted in a message).
+        {"LCPoint=100,200", {}, 0},
         {"LCPoint=0,0 LCPoint=10,10", {}, 121},
-        {"LCPoint=19,28 LCPoint=20,29", {"  3    19    28 41.9000 12.8000  1194.000", "  3    19    29 41.9000 12.9000  1196.000", "", ""}, 4},
+        {"LCPoint=19,28 LCPoint=20,29", {"  3    19    28 41.9000 12.8000  1194.000", "  3    19    29 41.9000 12.9000  1196.000"}, 2},
         // One point selects the pixel whose footprint holds it.
         {"Point=40.12,10.22", {"  4     1     2 40.1000 10.2000    62.000"}, 1},
         // A box: the pixels it touches, line by line.

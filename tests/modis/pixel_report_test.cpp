@@ -4,6 +4,7 @@
 #include <hdf/mfhdf.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "hdf/pixel_reads.h"
 #include "modis/modis.h"
 #include "modis/pixel_report.h"
+#include "support/child.h"
 
 using modis_test::GranuleTest;
 using namespace gryvane_test;
@@ -199,6 +201,67 @@ TEST(PixelReportText, BitStringsBandNamesAndPadding) {
     pad.clear();
     add_maxtitle(15, 4, 1, pad);
     EXPECT_EQ(pad, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A sinusoidal tile of 240 x 240 cells (h18v05, 4.6 km) whose fields hold each cell's row
+// and column. The index maps of the window index a coarser copy of it (120 x 120): the
+// report names the cell that holds the cursor's position, found through PROJ, with that
+// cell's values, as a batch dump of the printed position finds it.
+TEST_F(PixelReport, GridReportNamesTheCellUnderTheCursor) {
+    use_test_tmp_dir();
+    const std::string file = path("tile.hdf");
+    gryvane_test::ChildOptions o;
+    o.args = {file, "Tile", "SNSOID", "240", "240", "0", "4447802.078667", "1111950.519667", "3335851.559",
+              "6371007.181", "row_v,col_v"};
+    ASSERT_EQ(gryvane_test::run_child(GRYVANE_GRID_WRITER, o).exitStatus, 0);
+    open_granule(file);
+    ASSERT_EQ(build_1km_latlon_resolution(file.c_str(), 0, -1), 1);
+    ASSERT_EQ(GEOMETRY.gridWidth, 240);
+    ASSERT_EQ(BUILD_GLOBAL_PIXEL(file.c_str()), 1);
+    std::vector<uint16_t> rows(100, 3), columns(100, 7);
+    IMAINDEX.active = 1;
+    IMAINDEX.full = IndexMapCacheSlot{120, 120, 10, 10, rows.data(), columns.data()};
+    IMAINDEX.zoom = IMAINDEX.full;
+    TOWOMOD.dataHeight = 240;
+    const double cell = 1111950.519667 / 240;
+    const int cells[][2] = {{0, 0}, {17, 201}, {120, 33}, {239, 239}, {88, 150}};
+    std::string in;
+    std::vector<std::pair<int, int>> want;
+    for (const auto &c : cells)
+        for (double fy : {0.3, 0.8})
+            for (double fx : {0.2, 0.7}) {
+                char line[96];
+                snprintf(line, sizeof line, "%.6f %.6f\n", (c[1] + fx) * cell, 4447802.078667 - (c[0] + fy) * cell);
+                in += line;
+                want.push_back({c[0], c[1]});
+            }
+    gryvane_test::ChildOptions p;
+    p.args = {"-I", "-f", "%.10f", "+proj=sinu", "+R=6371007.181"};
+    p.input = in;
+    const gryvane_test::ChildResult r = gryvane_test::run_child("/usr/bin/proj", p);
+    std::istringstream places(r.out);
+    for (const auto &w : want) {
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(places >> lon >> lat) << r.out << r.err;
+        const auto report = gryvane::modis_pixel_report(5, 5, lat, lon, file.c_str());
+        ASSERT_TRUE(report);
+        char head[96];
+        snprintf(head, sizeof head, "(row %d column %d)\n", w.first, w.second);
+        EXPECT_TRUE(has(*report, head)) << lat << "," << lon << "\n" << report->substr(0, 200);
+        char values[64];
+        snprintf(values, sizeof values, "row_v: %5d", w.first);
+        EXPECT_TRUE(has(*report, values)) << *report;
+        snprintf(values, sizeof values, "col_v: %5d", w.second);
+        EXPECT_TRUE(has(*report, values)) << *report;
+        int row = -1, column = -1;
+        ASSERT_EQ(get_MODIS_indexNS(lat, lon, &row, &column), 1);
+        EXPECT_EQ(std::make_pair(row, column), w);
+    }
+    IMAINDEX = IndexMapCache{};
 }
 
 }  // namespace
