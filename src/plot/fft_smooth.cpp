@@ -1,6 +1,7 @@
 // FFT smoothing of the visible curves: the straight line through the end values is
 // removed, the series padded to a power of two, damped in the frequency domain, brought
 // back and the line restored.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -12,17 +13,12 @@
 
 using namespace gryvane::fitting;
 
-// Exchange sort of indices: which of equal values comes first decides which ordinate a
-// merged spline knot keeps, so the permutation is the exchange sort's own. A series that
-// already never decreases is left in place, which is what the exchange sort does with it.
+// Indices in increasing order of value; equal values keep their stored order, which
+// decides which ordinate a merged spline knot keeps (the later one).
 void tri_nuag(const float *values, int *index, int count) {
     for (int i = 0; i < count; ++i) index[i] = i;
-    bool ordered = true;
-    for (int i = 1; i < count && ordered; ++i) ordered = !(values[i - 1] > values[i]);
-    if (ordered) return;
-    for (int i = 0; i < count - 1; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (values[index[i]] > values[index[j]]) std::swap(index[i], index[j]);
+    std::stable_sort(index, index + (count > 0 ? count : 0),
+                     [values](int a, int b) { return values[a] < values[b]; });
 }
 
 // data holds 2n floats (n complex values), indexed from 1 in the comments' sense.
@@ -176,7 +172,7 @@ void smoo_histo(float *window) {
     if (w < 0.0f) w = 0.0f;
     for (int i = 0; i < PLOT_CURVES; ++i) {
         if (!is_a_curve(i, windownum)) continue;
-        int n = GRWIN->curves[i].count;
+        int n = source_count(i);
         if (n <= 2) continue;
         int h = n / 2;
         if (float(h) < w) {

@@ -90,7 +90,7 @@ int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys,
 
 void spline(int points) {
     for (int i = 0; i < PLOT_CURVES; ++i) {
-        if (!is_a_curve(i, windownum) || GRWIN->curves[i].count <= 2) continue;
+        if (!is_a_curve(i, windownum) || source_count(i) <= 2) continue;
         Result r;
         if (!take_result(r, i, points, long(points) + 10)) continue;
         std::vector<float> xs(size_t(GRWIN->curves[i].count)), ys(xs.size());
