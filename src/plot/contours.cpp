@@ -35,8 +35,11 @@ struct TraceWork {
     std::unique_ptr<float[]> bx, by;
     std::vector<unsigned char> marks;
     long size = -1;
+    bool primed = false;  // marks hold the initial marks
+    const unsigned char *base = nullptr;
     bool reserve(int count) {
         if (count == size) return true;
+        primed = false;
         try {
             bx.reset(new float[size_t(count) * 2 + 2]);
             by.reset(new float[size_t(count) * 2 + 2]);
@@ -243,11 +246,23 @@ int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, co
         return -1;
     }
     if (C.count == 0) return 0;
-    if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
-    else std::memset(work.marks.data(), 0, mark_bytes(n));
+    if (!work.primed || work.base != marks) {
+        if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
+        else std::memset(work.marks.data(), 0, mark_bytes(n));
+        work.primed = true;
+        work.base = marks;
+    }
     Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.get(), work.by.get(), C);
     tr.premark();
-    return tr.trace(ox, oy, room);
+    int got = tr.trace(ox, oy, room);
+    // Only candidates were marked (a premarked neighbour is a candidate or marked from the
+    // start): put their bytes back for the next level.
+    unsigned char *M = work.marks.data();
+    for (long c = 0; c < C.count; ++c) {
+        size_t b = size_t(C.list[c]) >> 3;
+        M[b] = marks ? marks[b] : 0;
+    }
+    return got;
 }
 
 // Candidates of one level found by looking at every triangle.
@@ -270,6 +285,17 @@ struct LevelScan {
         return Candidates{list.data(), long(list.size()), bits.data()};
     }
 };
+
+// The mesh is the regular triangulation of its nx x ny points (triangulate_reg).
+bool regular_layout(const SurfaceMesh &m) {
+    const long nx = m.nx, ny = m.ny;
+    if (nx < 2 || ny < 2 || m.nb_points != nx * ny || m.nb_triangles != 2 * (nx - 1) * (ny - 1))
+        return false;
+    const int32_t *T = m.triangles, *last = m.triangles + 3 * (m.nb_triangles - 1);
+    // Its first and last triangles, as triangulate_reg lays them out.
+    return T[0] == nx * (ny - 2) && T[1] == nx * (ny - 1) && T[2] == nx * (ny - 2) + 1 &&
+           last[0] == nx - 1 + nx && last[1] == nx - 1 && last[2] == nx - 2 + nx;
+}
 
 // The levels of a call, a block at a time, with the candidate triangles of each level
 // found in one pass over the points and triangles: a point's value is placed among the
@@ -317,28 +343,49 @@ public:
             low_[size_t(p)] = uint16_t(g);
             high_[size_t(p)] = uint16_t(h);
         }
-        // Two passes over the triangles: counts, then the lists in triangle order.
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (int k = 0; k < K; ++k) start_[size_t(k + 1)] += start_[size_t(k)];
-                try {
-                    list_.resize(size_t(start_[size_t(K)]));
-                } catch (const std::bad_alloc &) {
-                    return false;
+        // The triangles that cross any level, with their level ranges, in triangle order;
+        // then the lists by level (a counting sort, so each list stays in triangle order).
+        crossing_.clear();
+        auto consider = [&](long t, int a, int b, int c) {
+            int lo = std::min({low_[size_t(a)], low_[size_t(b)], low_[size_t(c)]});
+            int hi = std::max({high_[size_t(a)], high_[size_t(b)], high_[size_t(c)]});
+            if (lo >= hi || (m.marks && marked(m.marks, t))) return;
+            crossing_.push_back(Crossing{int32_t(t), uint16_t(lo), uint16_t(hi)});
+            for (int k = lo; k < hi; ++k) ++start_[size_t(k + 1)];
+        };
+        try {
+            const int nx = m.nx;
+            if (regular_layout(m)) {
+                // The regular triangulation's corners straight from the cell, row by row.
+                // A cell whose four corners span no level is passed over whole.
+                for (int i = 0; i < m.ny - 1; ++i) {
+                    const long g = long(nx) * (m.ny - i - 2);
+                    const long t0 = 2L * i * (nx - 1);
+                    const uint16_t *lt = low_.data() + g, *lb = lt + nx;
+                    const uint16_t *ht = high_.data() + g, *hb = ht + nx;
+                    for (int q = 0; q < nx - 1; ++q) {
+                        int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
+                        int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
+                        if (lo >= hi) continue;
+                        const int tl = int(g + q), bl = int(g + nx + q);
+                        consider(t0 + 2 * q, tl, bl, tl + 1);
+                        consider(t0 + 2 * q + 1, bl + 1, tl + 1, bl);
+                    }
                 }
-                fill_.assign(start_.begin(), start_.end() - 1);
-            }
-            for (long t = 0; t < n; ++t) {
-                const int32_t *v = m.triangles + 3 * t;
-                int lo = std::min({low_[size_t(v[0])], low_[size_t(v[1])], low_[size_t(v[2])]});
-                int hi = std::max({high_[size_t(v[0])], high_[size_t(v[1])], high_[size_t(v[2])]});
-                if (lo >= hi || (m.marks && marked(m.marks, t))) continue;
-                for (int k = lo; k < hi; ++k) {
-                    if (pass == 0) ++start_[size_t(k + 1)];
-                    else list_[size_t(fill_[size_t(k)]++)] = int32_t(t);
+            } else {
+                for (long t = 0; t < n; ++t) {
+                    const int32_t *v = m.triangles + 3 * t;
+                    consider(t, v[0], v[1], v[2]);
                 }
             }
+            for (int k = 0; k < K; ++k) start_[size_t(k + 1)] += start_[size_t(k)];
+            list_.resize(size_t(start_[size_t(K)]));
+        } catch (const std::bad_alloc &) {
+            return false;
         }
+        fill_.assign(start_.begin(), start_.end() - 1);
+        for (const Crossing &c : crossing_)
+            for (int k = c.lo; k < c.hi; ++k) list_[size_t(fill_[size_t(k)]++)] = c.t;
         return true;
     }
 
@@ -359,6 +406,11 @@ public:
     }
 
 private:
+    struct Crossing {
+        int32_t t;
+        uint16_t lo, hi;
+    };
+    std::vector<Crossing> crossing_;
     std::vector<int> order_, rank_;
     std::vector<uint16_t> low_, high_;
     std::vector<size_t> start_, fill_;
