@@ -3,7 +3,10 @@
 // back and the line restored.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/app.h"
@@ -13,12 +16,53 @@
 
 using namespace gryvane::fitting;
 
+namespace {
+
+// A float's bits turned so that unsigned order is numeric order (both zeros equal).
+inline uint32_t order_key(float v) {
+    if (v == 0.0f) v = 0.0f;
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Least-significant-digit radix sort of (key, index) pairs on the key alone: each pass is
+// stable, so equal keys keep their index order.
+void radix_sort_indices(const float *values, int *index, int count) {
+    // Scratch kept between calls: fresh pages cost more than the sort on large curves.
+    static std::unique_ptr<uint64_t[]> scratchA, scratchB;
+    static size_t room = 0;
+    if (room < size_t(count)) {
+        scratchA.reset(new uint64_t[size_t(count)]);
+        scratchB.reset(new uint64_t[size_t(count)]);
+        room = size_t(count);
+    }
+    uint64_t *a = scratchA.get(), *b = scratchB.get();
+    for (int i = 0; i < count; ++i) a[i] = (uint64_t(order_key(values[i])) << 32) | uint32_t(i);
+    constexpr int BITS = 11, BUCKETS = 1 << BITS;
+    for (int shift = 32; shift < 64; shift += BITS) {
+        size_t counts[BUCKETS + 1] = {};
+        for (int i = 0; i < count; ++i) ++counts[((a[i] >> shift) & (BUCKETS - 1)) + 1];
+        if (counts[((a[0] >> shift) & (BUCKETS - 1)) + 1] == size_t(count)) continue;  // one digit
+        for (int d = 0; d < BUCKETS; ++d) counts[d + 1] += counts[d];
+        for (int i = 0; i < count; ++i) b[counts[(a[i] >> shift) & (BUCKETS - 1)]++] = a[i];
+        std::swap(a, b);
+    }
+    for (int i = 0; i < count; ++i) index[i] = int(uint32_t(a[i]));
+}
+
+}  // namespace
+
 // Indices in increasing order of value; equal values keep their stored order, which
 // decides which ordinate a merged spline knot keeps (the later one).
 void tri_nuag(const float *values, int *index, int count) {
+    if (count <= 0) return;
+    if (count >= 4096) {
+        radix_sort_indices(values, index, count);
+        return;
+    }
     for (int i = 0; i < count; ++i) index[i] = i;
-    std::stable_sort(index, index + (count > 0 ? count : 0),
-                     [values](int a, int b) { return values[a] < values[b]; });
+    std::stable_sort(index, index + count, [values](int a, int b) { return values[a] < values[b]; });
 }
 
 // data holds 2n floats (n complex values), indexed from 1 in the comments' sense.

@@ -381,7 +381,8 @@ TEST_F(CurveFit, IndexSortOrdersByValueAndKeepsStoredOrderOfTies) {
     std::uniform_int_distribution<int> d(0, 5);
     for (int round = 0; round < 20; ++round) {
         std::vector<float> v(round % 2 ? 50 : 5000);
-        for (float &x : v) x = float(d(rng));
+        // Negative values, and both zeros, which are equal.
+        for (float &x : v) x = d(rng) == 2 ? (d(rng) < 3 ? -0.0f : 0.0f) : float(d(rng) - 2) * 1.5f;
         if (round % 4 == 0) std::sort(v.begin(), v.end());
         std::vector<int> got(v.size());
         tri_nuag(v.data(), got.data(), int(v.size()));
