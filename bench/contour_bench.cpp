@@ -1,15 +1,14 @@
-// Contour tracing of a 775 x 774 grid (a sum of Gaussians) at 20 levels, loaded and traced
-// through the surface slots, against gdal_contour on the same grid written as an ASCII grid.
-// Best of three runs each; the outputs are not compared point for point (different tracers).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Contour tracing against GDAL's in-process ContourGenerate (through Debian's python3-gdal,
+// timing only the call) on the same grid and levels: a 2400 x 2400 field with 20 % of its
+// cells missing (reduced to 774 x 774 by the load, and GDAL given that same grid) and a
+// complete 774 x 774 field. Best of five runs each; the lines are compared both ways
+// (symmetric Hausdorff distance in grid cells over the vertices of both).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,110 +19,185 @@ using namespace gryvane::surface;
 
 namespace {
 
-constexpr int NX = 775, NY = 774, LEVELS = 20;
+constexpr int LEVELS = 20, RUNS = 5;
 
-std::vector<float> make_grid() {
+const char *kPeer = R"PY(
+import sys, time
+import numpy as np
+from osgeo import gdal, ogr
+from scipy.spatial import cKDTree
+gdal.UseExceptions()
+d, nx, ny, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+grid = np.fromfile(d + "/grid.f32", dtype=np.float32).reshape(ny, nx)
+levels = [float(v) for v in open(d + "/levels.txt").read().split()]
+ds = gdal.GetDriverByName("MEM").Create("", nx, ny, 1, gdal.GDT_Float32)
+ds.SetGeoTransform([-0.5, 1, 0, -0.5, 0, 1])  # pixel centres at (col, row)
+band = ds.GetRasterBand(1)
+band.WriteArray(grid)
+band.SetNoDataValue(-8421.0)
+best = 1e30
+for r in range(runs):
+    src = ogr.GetDriverByName("Memory").CreateDataSource("")
+    layer = src.CreateLayer("c")
+    layer.CreateField(ogr.FieldDefn("id", ogr.OFTInteger))
+    layer.CreateField(ogr.FieldDefn("level", ogr.OFTReal))
+    t0 = time.perf_counter()
+    gdal.ContourGenerate(band, 0, 0, levels, 1, -8421.0, layer, 0, 1)
+    best = min(best, time.perf_counter() - t0)
+pts = []
+for f in layer:
+    g = f.GetGeometryRef()
+    pts.extend(g.GetPoints() or [])
+peer = np.array([p[:2] for p in pts])
+ours = np.fromfile(d + "/ours.f32", dtype=np.float32).astype(np.float64).reshape(-1, 2)
+h1 = cKDTree(peer).query(ours)[0].max() if len(ours) and len(peer) else float("inf")
+h2 = cKDTree(ours).query(peer)[0].max() if len(ours) and len(peer) else float("inf")
+print("gdal_seconds %.9g" % best)
+print("gdal_points %d" % len(peer))
+print("hausdorff %.6g" % max(h1, h2))
+)PY";
+
+// A sum of Gaussians; with `holes`, about a fifth of the cells missing in cloud-like blobs.
+std::vector<float> make_grid(int nx, int ny, bool holes) {
     const double peaks[6][4] = {{0.2, 0.3, 0.08, 1.0}, {0.7, 0.6, 0.15, 0.8}, {0.5, 0.8, 0.05, -0.6},
                                 {0.85, 0.2, 0.1, 0.5}, {0.35, 0.65, 0.2, 0.4}, {0.6, 0.35, 0.03, 0.9}};
-    std::vector<float> g(size_t(NX) * NY);
-    for (int r = 0; r < NY; ++r)
-        for (int c = 0; c < NX; ++c) {
-            double x = c / double(NX - 1), y = r / double(NY - 1), v = 0;
+    std::vector<float> g(size_t(nx) * ny);
+    long missing = 0;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            double x = c / double(nx - 1), y = r / double(ny - 1), v = 0;
             for (auto &p : peaks) {
                 double dx = x - p[0], dy = y - p[1];
                 v += p[3] * std::exp(-(dx * dx + dy * dy) / (2 * p[2] * p[2]));
             }
-            g[size_t(r) * NX + c] = float(v);
+            double cloud = std::sin(23.0 * x + 3.0 * std::sin(17.0 * y)) * std::sin(19.0 * y + 2.0 * std::cos(13.0 * x));
+            bool hole = holes && cloud > 0.42;
+            missing += hole;
+            g[size_t(r) * nx + c] = hole ? PLOT_MISSING : float(v);
         }
+    if (holes) bench::figure("missing_share", double(missing) / double(g.size()), "");
     return g;
 }
 
-int run(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+struct Outcome {
+    double seconds = 1e30, loadSeconds = 1e30;
+    std::vector<float> grid, points;  // the loaded grid; traced vertices in grid cells
+    int nx = 0, ny = 0;
+    std::vector<double> levels;
+};
+
+Outcome ours(const std::vector<float> &source, int nx, int ny) {
+    Outcome o;
+    init_Gfx();
+    for (int k = 0; k < RUNS; ++k) {
+        float *copy = static_cast<float *>(std::malloc(source.size() * sizeof(float)));
+        std::memcpy(copy, source.data(), source.size() * sizeof(float));
+        setpointer = 0;
+        double t0 = bench::now();
+        read_cont_from_net(&copy, nx, ny, PLOT_MISSING, 0, float(nx - 1), 0, float(ny - 1));
+        double t1 = bench::now();
+        SurfaceMesh &m = Tria[0];
+        Gfx[0].value_min = m.z_min;
+        Gfx[0].value_max = m.z_max;
+        float step = (m.z_max - m.z_min) / (LEVELS + 1);
+        float first = m.z_min + step, last = m.z_min + LEVELS * step + step / 2;
+        double t2 = bench::now();
+        computecontours(&m, first, last, step);
+        double t3 = bench::now();
+        o.seconds = std::min(o.seconds, t3 - t2);
+        o.loadSeconds = std::min(o.loadSeconds, t1 - t0);
+        if (k == 0) {
+            o.nx = m.nx;
+            o.ny = m.ny;
+            o.grid.assign(m.z, m.z + size_t(m.nb_points));
+            for (float level = first; level <= last; level += step) o.levels.push_back(level);
+            for (int i = 0; i < m.nb_contour_points; ++i) {
+                if (m.contour_x[i] == SEPARATOR) continue;
+                o.points.push_back(m.contour_x[i] * float(m.nx - 1));
+                o.points.push_back((1.0f - m.contour_y[i]) * float(m.ny - 1));
+            }
+        }
+        std::free(copy);
+        Tria[0].in_use = 1;
+        clear_DataStructure(0);
+    }
+    return o;
+}
+
+void write_floats(const std::string &path, const std::vector<float> &v) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(v.data()), std::streamsize(v.size() * sizeof(float)));
+}
+
+// Runs the peer on our loaded grid; its figures by name.
+bool peer(const std::string &dir, const Outcome &o, double *seconds, double *hausdorff, long *points) {
+    write_floats(dir + "/grid.f32", o.grid);
+    write_floats(dir + "/ours.f32", o.points);
+    {
+        std::ofstream lv(dir + "/levels.txt");
+        lv.precision(17);
+        for (double v : o.levels) lv << v << "\n";
+    }
+    bench::write_text(dir + "/peer.py", kPeer);
+    std::string out = dir + "/peer.txt";
+    bench::Run r = bench::spawn({"/usr/bin/python3", dir + "/peer.py", dir, std::to_string(o.nx),
+                                 std::to_string(o.ny), std::to_string(RUNS)},
+                                true, out.c_str());
+    std::ifstream in(out);
+    std::string name;
+    double value;
+    int found = 0;
+    while (in >> name >> value) {
+        if (name == "gdal_seconds") *seconds = value, ++found;
+        if (name == "hausdorff") *hausdorff = value, ++found;
+        if (name == "gdal_points") *points = long(value), ++found;
+    }
+    for (const char *f : {"grid.f32", "ours.f32", "levels.txt", "peer.py", "peer.txt"})
+        std::remove((dir + "/" + f).c_str());
+    return r.ok && found == 3;
 }
 
 }  // namespace
 
 int main() {
-    std::vector<float> grid = make_grid();
-    float lo = grid[0], hi = grid[0];
-    for (float v : grid) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    float step = (hi - lo) / (LEVELS + 1);
-    float first = lo + step, last = lo + LEVELS * step + step / 2;
-
-    init_Gfx();
-    double ours = 1e30;
-    long points = 0;
-    for (int k = 0; k < 3; ++k) {
-        float *copy = static_cast<float *>(std::malloc(grid.size() * sizeof(float)));
-        std::memcpy(copy, grid.data(), grid.size() * sizeof(float));
-        setpointer = 0;
-        double t0 = bench::now();
-        read_cont_from_net(&copy, NX, NY, PLOT_MISSING, 0, NX - 1, 0, NY - 1);
-        Gfx[0].value_min = Tria[0].z_min;
-        Gfx[0].value_max = Tria[0].z_max;
-        computecontours(&Tria[0], first, last, step);
-        double t = bench::now() - t0;
-        ours = std::min(ours, t);
-        points = Tria[0].nb_contour_points;
-        std::free(copy);
-        Tria[0].in_use = 1;
-        clear_DataStructure(0);
-    }
-
-    char tmpl[] = "/tmp/contour_benchXXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    std::string dir = tmpl, asc = dir + "/grid.asc", out = dir + "/contours.geojson";
-    FILE *f = std::fopen(asc.c_str(), "w");
-    std::fprintf(f, "ncols %d\nnrows %d\nxllcorner 0\nyllcorner 0\ncellsize 1\n", NX, NY);
-    for (int r = 0; r < NY; ++r) {
-        for (int c = 0; c < NX; ++c) std::fprintf(f, "%.9g ", double(grid[size_t(r) * NX + c]));
-        std::fputc('\n', f);
-    }
-    std::fclose(f);
-    std::vector<std::string> args = {"gdal_contour", "-f", "GeoJSON", "-fl"};
-    for (int k = 0; k < LEVELS; ++k) {
-        char v[32];
-        std::snprintf(v, sizeof v, "%.9g", double(first + float(k) * step));
-        args.push_back(v);
-    }
-    args.push_back(asc);
-    args.push_back(out);
-    double peer = 1e30;
-    for (int k = 0; k < 3; ++k) {
-        std::remove(out.c_str());
-        double t0 = bench::now();
-        int rc = run(args);
-        double t = bench::now() - t0;
-        if (rc != 0) {
-            std::fprintf(stderr, "gdal_contour failed (%d)\n", rc);
-            return 1;
+    std::string dir = bench::make_work_dir("GryvaneContourBench");
+    if (dir.empty()) return 1;
+    bench::load_figure("contour", "start");
+    struct Case {
+        const char *name;
+        int n;
+        bool holes;
+    } cases[] = {{"holes_2400", 2400, true}, {"complete_774", 774, false}};
+    int rc = 0;
+    std::vector<std::string> ratios;
+    for (const Case &c : cases) {
+        std::vector<float> g = make_grid(c.n, c.n, c.holes);
+        Outcome o = ours(g, c.n, c.n);
+        double gdal = 0, hausdorff = 0;
+        long gdalPoints = 0;
+        std::string tag = c.name;
+        bench::figure(tag + "_grid_traced", double(o.nx), "cells square");
+        bench::figure(tag + "_load_seconds", o.loadSeconds, "s");
+        bench::figure(tag + "_trace_seconds", o.seconds, "s");
+        bench::figure(tag + "_traced_points", double(o.points.size() / 2), "");
+        if (!peer(dir, o, &gdal, &hausdorff, &gdalPoints)) {
+            std::printf("%s: python3 with osgeo.gdal and scipy did not run\n", c.name);
+            rc = 1;
+            continue;
         }
-        peer = std::min(peer, t);
+        bench::figure(tag + "_gdal_contourgenerate_seconds", gdal, "s");
+        bench::figure(tag + "_gdal_points", double(gdalPoints), "");
+        bench::figure(tag + "_hausdorff", hausdorff, "cells");
+        if (hausdorff > 1.5) {
+            std::printf("%s: lines differ from GDAL's by more than 1.5 cells\n", c.name);
+            rc = 1;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "ratio_vs_gdal_contourgenerate: %.3f (%s)", gdal / o.seconds, c.name);
+        ratios.push_back(line);
     }
-    std::remove(out.c_str());
-    std::remove(asc.c_str());
+    bench::load_figure("contour", "end");
     rmdir(dir.c_str());
-
-    bench::figure("contour_seconds", ours, "s");
-    bench::figure("gdal_contour_seconds", peer, "s");
-    bench::figure("traced_points", double(points), "");
-    std::printf("ratio_vs_gdal_contour: %.3f\n", ours / peer);
-    return 0;
+    for (const std::string &r : ratios) std::printf("%s\n", r.c_str());
+    return rc;
 }

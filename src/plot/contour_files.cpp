@@ -1,5 +1,6 @@
 // Surface and contour maps: loaders that fill a surface slot from a regular-grid or
 // scattered-point text file, a raw binary grid or an image file.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -158,24 +159,26 @@ void read_contour_data_reg(const char *path, int W, int H, float missing, int sk
     *z_min = PLOT_FLT_MAX;
     *z_max = -PLOT_FLT_MAX;
     double dx = W > 1 ? W - 1 : 1, dy = H > 1 ? H - 1 : 1;
-    long n = 0;
+    // Every cell keeps its place, a missing one as PLOT_MISSING: the grid stays regular.
     for (long k = 0; k < wanted; ++k) {
         float v = values[size_t(k)];
-        if (v == missing) continue;
         long row = k / W, col = k % W;
-        (*x)[n] = float(double(col) / dx);
-        (*y)[n] = float(double(H - 1 - row) / dy);
-        (*z)[n] = v;
+        (*x)[k] = float(double(col) / dx);
+        (*y)[k] = float(double(H - 1 - row) / dy);
+        if (v == missing || cell_missing(v)) {
+            (*z)[k] = PLOT_MISSING;
+            continue;
+        }
+        (*z)[k] = v;
         if (v < *z_min) *z_min = v;
         if (v > *z_max) *z_max = v;
-        ++n;
     }
     *x_min = 0;
     *x_max = float(W - 1);
     *y_min = 0;
     *y_max = float(H - 1);
-    *count = int(n);
-    rescale(*z, n, missing, z_min, z_max, low, high);
+    *count = int(wanted);
+    rescale(*z, wanted, PLOT_MISSING, z_min, z_max, low, high);
 }
 
 void read_contour_data_xyz(const char *path, int W, float missing, int skip, float **x,
@@ -263,9 +266,11 @@ int Contour_Read_and_Compute(const char *path, int W, int H, int skip, int xc, i
         return 0;  // no reader for a grid with missing cells
     }
     m.nb_points = count;
-    if (count < 4) return 0;
+    long present = count;
+    if (g.grid_mode == 0 && m.z) present = std::count_if(m.z, m.z + count, [](float v) { return !cell_missing(v); });
+    if (present < 4) return 0;
     if (g.grid_mode == 0) {
-        if (long(count) != long(W) * long(H)) g.grid_mode = 2;
+        if (present != long(W) * long(H)) g.grid_mode = 2;
         m.nx = W;
         m.ny = H;
     } else {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "app/numeric.h"
@@ -27,31 +29,51 @@ inline void mark(unsigned char *bits, long n) {
 
 size_t mark_bytes(long triangles) { return size_t((triangles + 8) / 8); }
 
-// Working memory of the tracing, kept across the levels of one call.
+// Working memory of the tracing, kept across the levels of one call. The position arrays
+// are left uninitialised: a trace touches only the few pages around their middle.
 struct TraceWork {
-    std::vector<float> bx, by;
+    std::unique_ptr<float[]> bx, by;
     std::vector<unsigned char> marks;
+    long size = -1;
+    bool primed = false;  // marks hold the initial marks
+    const unsigned char *base = nullptr;
     bool reserve(int count) {
+        if (count == size) return true;
+        primed = false;
         try {
-            bx.resize(size_t(count) * 2 + 2);
-            by.resize(size_t(count) * 2 + 2);
+            bx.reset(new float[size_t(count) * 2 + 2]);
+            by.reset(new float[size_t(count) * 2 + 2]);
             marks.resize(mark_bytes(count));
         } catch (const std::bad_alloc &) {
+            size = -1;
             return false;
         }
+        size = count;
         return true;
     }
+};
+
+// The triangles that a level can cross (both ends of their value range included), in
+// increasing order, and the same as bits; every other triangle counts as marked.
+struct Candidates {
+    const int32_t *list = nullptr;
+    long count = 0;
+    const unsigned char *bits = nullptr;
 };
 
 // The tracing of one level (see contour3).
 class Tracer {
 public:
     Tracer(const int32_t *T, const int32_t *N, int n, const float *x, const float *y,
-           const float *z, double L, unsigned char *M, float *bx, float *by)
-        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by) {}
+           const float *z, double L, unsigned char *M, float *bx, float *by,
+           const Candidates &C)
+        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by), C_(C) {}
 
+    // Marks the candidates the level does not cross and the far side of edges lying on it;
+    // a triangle that is no candidate is never crossed and counts as marked already.
     void premark() {
-        for (long t = 0; t < n_; ++t) {
+        for (long c = 0; c < C_.count; ++c) {
+            const long t = C_.list[c];
             if (marked(M_, t)) continue;
             const int32_t *v = T_ + 3 * t;
             bool ended = false;
@@ -73,8 +95,9 @@ public:
     int trace(float *ox, float *oy, int room) {
         int out = 0;
         const long centre = n_;  // the start point's position in the work arrays
-        for (long t0 = 0; t0 < n_; ++t0) {
-            if (marked(M_, t0)) continue;
+        for (long c = 0; c < C_.count; ++c) {
+            const long t0 = C_.list[c];
+            if (done(t0)) continue;
             const int32_t *v = T_ + 3 * t0;
             int k0 = -1;
             for (int k = 0; k < 3; ++k) {
@@ -107,6 +130,9 @@ private:
     double L_;
     unsigned char *M_;
     float *bx_, *by_;
+    Candidates C_;
+
+    bool done(long t) const { return marked(M_, t) || !marked(C_.bits, t); }
 
     void crossing(int a, int b, float *px, float *py) const {
         double za = z_[a], zb = z_[b];
@@ -139,7 +165,7 @@ private:
             if (u == t) return -1;
             int kv = index_in(u, vertex);
             if (kv < 0) return -1;  // not a triangle around the vertex: an inconsistent mesh
-            if (!marked(M_, u)) {
+            if (!done(u)) {
                 *entry = (kv + 2) % 3;
                 return u;
             }
@@ -199,7 +225,7 @@ private:
                 next = N_[3 * t + k];
                 pos -= dir;  // nothing stored in this triangle
             }
-            if (next < 0 || next >= n_ || marked(M_, next)) return separator(pos + dir);
+            if (next < 0 || next >= n_ || done(next)) return separator(pos + dir);
             int entry = -1;
             for (int e = 0; e < 3; ++e)
                 if (N_[3 * next + e] == t) entry = e;
@@ -213,18 +239,184 @@ private:
 
 int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, const float *x,
                   const float *y, const float *z, double level, const unsigned char *marks,
-                  float *ox, float *oy, int room) {
+                  const Candidates &C, float *ox, float *oy, int room) {
     if (n <= 0 || !T || !N || !x || !y || !z) return 0;
     if (!work.reserve(n)) {
         std::printf("Out of memory \n");
         return -1;
     }
-    if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
-    else std::memset(work.marks.data(), 0, mark_bytes(n));
-    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.data(), work.by.data());
+    if (C.count == 0) return 0;
+    if (!work.primed || work.base != marks) {
+        if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
+        else std::memset(work.marks.data(), 0, mark_bytes(n));
+        work.primed = true;
+        work.base = marks;
+    }
+    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.get(), work.by.get(), C);
     tr.premark();
-    return tr.trace(ox, oy, room);
+    int got = tr.trace(ox, oy, room);
+    // Only candidates were marked (a premarked neighbour is a candidate or marked from the
+    // start): put their bytes back for the next level.
+    unsigned char *M = work.marks.data();
+    for (long c = 0; c < C.count; ++c) {
+        size_t b = size_t(C.list[c]) >> 3;
+        M[b] = marks ? marks[b] : 0;
+    }
+    return got;
 }
+
+// Candidates of one level found by looking at every triangle.
+struct LevelScan {
+    std::vector<int32_t> list;
+    std::vector<unsigned char> bits;
+    Candidates scan(const int32_t *T, int n, const float *z, double level,
+                    const unsigned char *marks) {
+        bits.assign(mark_bytes(n), 0);
+        list.clear();
+        for (long t = 0; t < n; ++t) {
+            if (marks && marked(marks, t)) continue;
+            const int32_t *v = T + 3 * t;
+            double a = z[v[0]], b = z[v[1]], c = z[v[2]];
+            if (std::min({a, b, c}) <= level && level <= std::max({a, b, c})) {
+                list.push_back(int32_t(t));
+                mark(bits.data(), t);
+            }
+        }
+        return Candidates{list.data(), long(list.size()), bits.data()};
+    }
+};
+
+// The mesh is the regular triangulation of its nx x ny points (triangulate_reg).
+bool regular_layout(const SurfaceMesh &m) {
+    const long nx = m.nx, ny = m.ny;
+    if (nx < 2 || ny < 2 || m.nb_points != nx * ny || m.nb_triangles != 2 * (nx - 1) * (ny - 1))
+        return false;
+    const int32_t *T = m.triangles, *last = m.triangles + 3 * (m.nb_triangles - 1);
+    // Its first and last triangles, as triangulate_reg lays them out.
+    return T[0] == nx * (ny - 2) && T[1] == nx * (ny - 1) && T[2] == nx * (ny - 2) + 1 &&
+           last[0] == nx - 1 + nx && last[1] == nx - 1 && last[2] == nx - 2 + nx;
+}
+
+// The levels of a call, a block at a time, with the candidate triangles of each level
+// found in one pass over the points and triangles: a point's value is placed among the
+// levels once, and a triangle is listed under the levels between its lowest and highest
+// corner. Levels are ascending in data units or descending; `order` sorts them.
+class LevelBlock {
+public:
+    // Levels (data units) of the block; false when memory runs short.
+    bool build(const SurfaceMesh &m, const std::vector<double> &levels) {
+        const long n = m.nb_triangles, points = m.nb_points;
+        const int K = int(levels.size());
+        order_.resize(size_t(K));
+        for (int k = 0; k < K; ++k) order_[size_t(k)] = k;
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](int a, int b) { return levels[size_t(a)] < levels[size_t(b)]; });
+        std::vector<double> zs(static_cast<size_t>(K));
+        rank_.resize(size_t(K));
+        for (int k = 0; k < K; ++k) {
+            zs[size_t(k)] = levels[size_t(order_[size_t(k)])];
+            rank_[size_t(order_[size_t(k)])] = k;
+        }
+        try {
+            low_.resize(size_t(points));
+            high_.resize(size_t(points));
+            start_.assign(size_t(K) + 1, 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        // Place each point: low = levels below its value, high = levels at or below it.
+        const double z0 = zs[0], span = K > 1 ? zs[size_t(K - 1)] - z0 : 0.0;
+        const double perStep = span > 0 ? double(K - 1) / span : 0.0;
+        for (long p = 0; p < points; ++p) {
+            const double v = m.z[p];
+            if (!std::isfinite(v)) {  // in no range: such corners are marked anyway
+                low_[size_t(p)] = uint16_t(K);
+                high_[size_t(p)] = 0;
+                continue;
+            }
+            double guess = (v - z0) * perStep;
+            int g = guess <= 0 ? 0 : (guess >= K ? K : int(guess));
+            while (g < K && zs[size_t(g)] < v) ++g;
+            while (g > 0 && zs[size_t(g - 1)] >= v) --g;
+            int h = g;
+            while (h < K && zs[size_t(h)] <= v) ++h;
+            low_[size_t(p)] = uint16_t(g);
+            high_[size_t(p)] = uint16_t(h);
+        }
+        // The triangles that cross any level, with their level ranges, in triangle order;
+        // then the lists by level (a counting sort, so each list stays in triangle order).
+        crossing_.clear();
+        auto consider = [&](long t, int a, int b, int c) {
+            int lo = std::min({low_[size_t(a)], low_[size_t(b)], low_[size_t(c)]});
+            int hi = std::max({high_[size_t(a)], high_[size_t(b)], high_[size_t(c)]});
+            if (lo >= hi || (m.marks && marked(m.marks, t))) return;
+            crossing_.push_back(Crossing{int32_t(t), uint16_t(lo), uint16_t(hi)});
+            for (int k = lo; k < hi; ++k) ++start_[size_t(k + 1)];
+        };
+        try {
+            const int nx = m.nx;
+            if (regular_layout(m)) {
+                // The regular triangulation's corners straight from the cell, row by row.
+                // A cell whose four corners span no level is passed over whole.
+                for (int i = 0; i < m.ny - 1; ++i) {
+                    const long g = long(nx) * (m.ny - i - 2);
+                    const long t0 = 2L * i * (nx - 1);
+                    const uint16_t *lt = low_.data() + g, *lb = lt + nx;
+                    const uint16_t *ht = high_.data() + g, *hb = ht + nx;
+                    for (int q = 0; q < nx - 1; ++q) {
+                        int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
+                        int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
+                        if (lo >= hi) continue;
+                        const int tl = int(g + q), bl = int(g + nx + q);
+                        consider(t0 + 2 * q, tl, bl, tl + 1);
+                        consider(t0 + 2 * q + 1, bl + 1, tl + 1, bl);
+                    }
+                }
+            } else {
+                for (long t = 0; t < n; ++t) {
+                    const int32_t *v = m.triangles + 3 * t;
+                    consider(t, v[0], v[1], v[2]);
+                }
+            }
+            for (int k = 0; k < K; ++k) start_[size_t(k + 1)] += start_[size_t(k)];
+            list_.resize(size_t(start_[size_t(K)]));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        fill_.assign(start_.begin(), start_.end() - 1);
+        for (const Crossing &c : crossing_)
+            for (int k = c.lo; k < c.hi; ++k) list_[size_t(fill_[size_t(k)]++)] = c.t;
+        return true;
+    }
+
+    // Candidates of the block's level `index` (in the caller's order); the bits are set
+    // in `bits` until release().
+    Candidates take(int index, std::vector<unsigned char> &bits) {
+        const int k = rank_[size_t(index)];
+        current_ = k;
+        const int32_t *first = list_.data() + start_[size_t(k)];
+        long count = long(start_[size_t(k + 1)] - start_[size_t(k)]);
+        for (long c = 0; c < count; ++c) mark(bits.data(), first[c]);
+        return Candidates{first, count, bits.data()};
+    }
+    void release(std::vector<unsigned char> &bits) {
+        const int32_t *first = list_.data() + start_[size_t(current_)];
+        long count = long(start_[size_t(current_ + 1)] - start_[size_t(current_)]);
+        for (long c = 0; c < count; ++c) bits[size_t(first[c]) >> 3] = 0;
+    }
+
+private:
+    struct Crossing {
+        int32_t t;
+        uint16_t lo, hi;
+    };
+    std::vector<Crossing> crossing_;
+    std::vector<int> order_, rank_;
+    std::vector<uint16_t> low_, high_;
+    std::vector<size_t> start_, fill_;
+    std::vector<int32_t> list_;
+    int current_ = 0;
+};
 
 void set_label_text(char *out, float level) {
     const char *format = GRWIN && GRWIN->contourLabelFormat ? GRWIN->contourLabelFormat : "%.3g";
@@ -359,6 +551,21 @@ void triangulate_points(SurfaceMesh *m) {
     m->nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
 }
 
+// A regular grid whose missing cells stay in place (value PLOT_MISSING): such a mesh keeps
+// the regular triangulation, with the triangles that touch a missing cell marked.
+bool regular_with_holes(const SurfaceMesh &m, int mode) {
+    return mode == 2 && m.nx >= 2 && m.ny >= 2 && m.nb_points == m.nx * m.ny && m.z;
+}
+
+void mark_missing_corners(SurfaceMesh *m) {
+    if (!m->marks) return;
+    for (long t = 0; t < m->nb_triangles; ++t) {
+        const int32_t *v = m->triangles + 3 * t;
+        if (cell_missing(m->z[v[0]]) || cell_missing(m->z[v[1]]) || cell_missing(m->z[v[2]]))
+            mark(m->marks, t);
+    }
+}
+
 void triangulate_and_finish() {
     if (setpointer < 0 || setpointer >= SLOTS) return;
     SurfaceMesh &m = Tria[setpointer];
@@ -366,13 +573,15 @@ void triangulate_and_finish() {
     std::free(m.neighbours);
     m.triangles = m.neighbours = nullptr;
     m.nb_triangles = 0;
-    if (Gfx[setpointer].grid_mode != 0) {
+    const int mode = Gfx[setpointer].grid_mode;
+    if (mode == 0 || regular_with_holes(m, mode)) {
+        triangulate_reg(&m);
+        if (mode == 2) mark_missing_corners(&m);
+    } else {
         triangulate_points(&m);
         // The service brings no mark array: the tracing needs a clear one.
         std::free(m.marks);
         m.marks = static_cast<unsigned char *>(std::calloc(mark_bytes(m.nb_triangles), 1));
-    } else {
-        triangulate_reg(&m);
     }
     m.x_scale = 1.0f;
     set_mesh_factors(&m);
@@ -392,25 +601,30 @@ void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min
     m.z = static_cast<float *>(std::malloc(cells * sizeof(float) + 1));
     m.z_min = PLOT_FLT_MAX;
     m.z_max = -PLOT_FLT_MAX;
-    long kept = 0;
+    long kept = 0, holes = 0;
     if (m.x && m.y && m.z) {
         double dx = nx > 1 ? double(nx - 1) : 1.0, dy = ny > 1 ? double(ny - 1) : 1.0;
         const float *g = *grid;
+        // Every cell keeps its place; a missing one (or one that is no finite number)
+        // carries PLOT_MISSING, so the grid stays regular.
         for (int j = 0; j < ny; ++j) {
             float yj = float(double(ny - 1 - j) / dy);
             for (int k = 0; k < nx; ++k) {
                 float v = g[size_t(j) * size_t(nx) + size_t(k)];
-                if (v == missing) continue;
                 m.x[kept] = float(double(k) / dx);
                 m.y[kept] = yj;
-                m.z[kept] = v;
+                if (v == missing || cell_missing(v)) {
+                    m.z[kept++] = PLOT_MISSING;
+                    ++holes;
+                    continue;
+                }
+                m.z[kept++] = v;
                 if (v < m.z_min) m.z_min = v;
                 if (v > m.z_max) m.z_max = v;
-                ++kept;
             }
         }
     }
-    Gfx[setpointer].grid_mode = size_t(kept) == cells ? 0 : 2;
+    Gfx[setpointer].grid_mode = kept > 0 && holes == 0 ? 0 : 2;
     m.nb_points = int32_t(kept);
     m.nx = nx;
     m.ny = ny;
@@ -449,23 +663,62 @@ int contour3(const int32_t *T, const int32_t *N, int n, const float *x, const fl
              int *count) {
     *count = 0;
     if (!ox || !oy || !*ox || !*oy) return 0;
+    if (n <= 0 || !T || !N || !x || !y || !z) return 1;
     TraceWork work;
-    int got = contour3_with(work, T, N, n, x, y, z, level, marks, *ox, *oy, 2 * n);
+    LevelScan scan;
+    Candidates C;
+    try {
+        C = scan.scan(T, n, z, level, marks);
+    } catch (const std::bad_alloc &) {
+        std::printf("Out of memory \n");
+        return 0;
+    }
+    int got = contour3_with(work, T, N, n, x, y, z, level, marks, C, *ox, *oy, 2 * n);
     if (got < 0) return 0;
     *count = got;
     return 1;
 }
+
+namespace {
+
+constexpr size_t LEVEL_BLOCK = 4096;
+
+// Appends the traced entries of one level to the slot's arrays and labels; false when
+// memory for them runs out (everything is then dropped).
+bool append_level(SurfaceMesh *m, long *i, int *labels, float level, const float *wx,
+                  const float *wy, int got) {
+    fill_contours_space(&m->contour_x, &m->contour_y, int(*i + got), int(*i));
+    fill_label_space(nullptr, &m->labels, *labels, level);
+    if (!m->contour_x || !m->contour_y || !m->labels) return false;
+    ContourLabel &lab = m->labels[*labels];
+    set_label_text(lab.text, level);
+    lab.first_point = label_index(*i);
+    for (int k = 0; k < got; ++k) {
+        bool sep = wx[k] < 0;
+        m->contour_x[*i + k] = sep ? SEPARATOR : wx[k];
+        m->contour_y[*i + k] = sep ? SEPARATOR : wy[k];
+    }
+    *i += got;
+    lab.last_point = label_index(*i - 1);
+    ++*labels;
+    return true;
+}
+
+}  // namespace
 
 void computecontours(SurfaceMesh *m, float first, float last, float step) {
     if (!m) return;
     int slot = setpointer >= 0 && setpointer < SLOTS ? setpointer : 0;
     const SurfaceDisplay &g = Gfx[slot];
     long n = m->nb_triangles > 0 ? m->nb_triangles : 0;
-    std::vector<float> wx, wy;
+    if (!m->triangles || !m->neighbours || !m->x || !m->y || !m->z) n = 0;
+    std::unique_ptr<float[]> wx, wy;
     TraceWork work;
+    std::vector<unsigned char> candidateBits;
     try {
-        wx.resize(size_t(2 * n) + 1);
-        wy.resize(size_t(2 * n) + 1);
+        wx.reset(new float[size_t(2 * n) + 1]);
+        wy.reset(new float[size_t(2 * n) + 1]);
+        candidateBits.assign(mark_bytes(n), 0);
     } catch (const std::bad_alloc &) {
         std::printf("Out of memory \n");
         return;
@@ -479,38 +732,42 @@ void computecontours(SurfaceMesh *m, float first, float last, float step) {
     m->nb_contour_points = m->nb_labels = 0;
     long i = 0;
     int labels = 0;
-    for (float level = first; level <= last; level += step) {
-        double zl = level;
-        if (g.value_max != g.value_min)
-            zl = m->z_min + (double(level) - g.value_min) * (double(m->z_max) - m->z_min) /
-                                (double(g.value_max) - g.value_min);
-        int got = 0;
-        if (n > 0) {
-            got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z, zl,
-                                m->marks, wx.data(), wy.data(), int(2 * n));
-            if (got < 0) got = 0;
+    bool more = first <= last;
+    float level = first;
+    std::vector<float> asked;
+    std::vector<double> mapped;
+    LevelBlock block;
+    while (more) {
+        // The next block of levels, accumulated in single precision.
+        asked.clear();
+        mapped.clear();
+        while (more && asked.size() < LEVEL_BLOCK) {
+            double zl = level;
+            if (g.value_max != g.value_min)
+                zl = m->z_min + (double(level) - g.value_min) * (double(m->z_max) - m->z_min) /
+                                    (double(g.value_max) - g.value_min);
+            asked.push_back(level);
+            mapped.push_back(zl);
+            float next = level + step;
+            // A step of 0 or below, or one too small to move the level, never passes the last.
+            more = step > 0 && next != level && next <= last;
+            level = next;
         }
-        if (got > 0) {
-            fill_contours_space(&m->contour_x, &m->contour_y, int(i + got), int(i));
-            fill_label_space(nullptr, &m->labels, labels, level);
-            if (!m->contour_x || !m->contour_y || !m->labels) {
+        bool ok = n > 0 && block.build(*m, mapped);
+        if (n > 0 && !ok) std::printf("Out of memory \n");
+        for (size_t k = 0; ok && k < asked.size(); ++k) {
+            Candidates C = block.take(int(k), candidateBits);
+            int got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z,
+                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n));
+            block.release(candidateBits);
+            if (got < 0) got = 0;
+            if (got > 0 && !append_level(m, &i, &labels, asked[k], wx.get(), wy.get(), got)) {
                 i = 0;
                 labels = 0;
+                more = false;
                 break;
             }
-            ContourLabel &lab = m->labels[labels];
-            set_label_text(lab.text, level);
-            lab.first_point = label_index(i);
-            for (int k = 0; k < got; ++k) {
-                bool sep = wx[size_t(k)] < 0;
-                m->contour_x[i + k] = sep ? SEPARATOR : wx[size_t(k)];
-                m->contour_y[i + k] = sep ? SEPARATOR : wy[size_t(k)];
-            }
-            i += got;
-            lab.last_point = label_index(i - 1);
-            ++labels;
         }
-        if (!(step > 0)) break;  // a step of 0 or below would never pass the last level
     }
     m->nb_contour_points = int32_t(i);
     m->nb_labels = labels;

@@ -134,7 +134,8 @@ bool result_alive(const Result &r);
 // A value in units of axis 0 (X) or 1 (Y) of the current window; a formula axis sees
 // the point (x, y).
 float to_axis(int axis, float v, float x, float y);
-// Appends the points of curve i inside the request's interval, in axis space.
+// Appends the points of curve i inside the request's interval, in axis space; points with
+// a coordinate that is not a finite number are left out, before and after the mapping.
 int select_points(int curve, float *xs, float *ys, MapOrder order);
 // Axis space back to data space for `count` points of the result curve.
 void map_back(const Result &r, int count);
@@ -143,12 +144,18 @@ void finish_result(const Result &r, int count, int source);
 // Results of the window made visible.
 void end_of_run();
 void end_of_run_slot(int slot);
-// Lowest visible curve, -1 when none; total points of visible curves.
+// Points of curve i that can take part: those whose coordinates are finite numbers.
+int source_count(int curve);
+// Lowest visible curve, -1 when none; total points of visible curves that can take part.
 int reference_curve();
 long visible_points();
 // The selected points of every visible curve, one after another in xs and ys (resized to
 // hold them all); gives back how many there are.
 int select_visible_points(std::vector<float> &xs, std::vector<float> &ys, MapOrder order);
+// The least-squares polynomial of order 1..13 through the points (as the regression fits
+// it), evaluated in double precision at `count` abscissae; false when the system is singular.
+bool polynomial_values(const float *abscissae, const float *ordinates, int count, int degree,
+                       const double *at, int atCount, double *out);
 // Appends to the shared text buffer, never past its end.
 void text_append(const char *s);
 // Starts a report block with its curve number and quality figures; past 2999 characters

@@ -1,8 +1,12 @@
 // FFT smoothing of the visible curves: the straight line through the end values is
 // removed, the series padded to a power of two, damped in the frequency domain, brought
 // back and the line restored.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/app.h"
@@ -12,17 +16,53 @@
 
 using namespace gryvane::fitting;
 
-// Exchange sort of indices: which of equal values comes first decides which ordinate a
-// merged spline knot keeps, so the permutation is the exchange sort's own. A series that
-// already never decreases is left in place, which is what the exchange sort does with it.
+namespace {
+
+// A float's bits turned so that unsigned order is numeric order (both zeros equal).
+inline uint32_t order_key(float v) {
+    if (v == 0.0f) v = 0.0f;
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Least-significant-digit radix sort of (key, index) pairs on the key alone: each pass is
+// stable, so equal keys keep their index order.
+void radix_sort_indices(const float *values, int *index, int count) {
+    // Scratch kept between calls: fresh pages cost more than the sort on large curves.
+    static std::unique_ptr<uint64_t[]> scratchA, scratchB;
+    static size_t room = 0;
+    if (room < size_t(count)) {
+        scratchA.reset(new uint64_t[size_t(count)]);
+        scratchB.reset(new uint64_t[size_t(count)]);
+        room = size_t(count);
+    }
+    uint64_t *a = scratchA.get(), *b = scratchB.get();
+    for (int i = 0; i < count; ++i) a[i] = (uint64_t(order_key(values[i])) << 32) | uint32_t(i);
+    constexpr int BITS = 11, BUCKETS = 1 << BITS;
+    for (int shift = 32; shift < 64; shift += BITS) {
+        size_t counts[BUCKETS + 1] = {};
+        for (int i = 0; i < count; ++i) ++counts[((a[i] >> shift) & (BUCKETS - 1)) + 1];
+        if (counts[((a[0] >> shift) & (BUCKETS - 1)) + 1] == size_t(count)) continue;  // one digit
+        for (int d = 0; d < BUCKETS; ++d) counts[d + 1] += counts[d];
+        for (int i = 0; i < count; ++i) b[counts[(a[i] >> shift) & (BUCKETS - 1)]++] = a[i];
+        std::swap(a, b);
+    }
+    for (int i = 0; i < count; ++i) index[i] = int(uint32_t(a[i]));
+}
+
+}  // namespace
+
+// Indices in increasing order of value; equal values keep their stored order, which
+// decides which ordinate a merged spline knot keeps (the later one).
 void tri_nuag(const float *values, int *index, int count) {
+    if (count <= 0) return;
+    if (count >= 4096) {
+        radix_sort_indices(values, index, count);
+        return;
+    }
     for (int i = 0; i < count; ++i) index[i] = i;
-    bool ordered = true;
-    for (int i = 1; i < count && ordered; ++i) ordered = !(values[i - 1] > values[i]);
-    if (ordered) return;
-    for (int i = 0; i < count - 1; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (values[index[i]] > values[index[j]]) std::swap(index[i], index[j]);
+    std::stable_sort(index, index + count, [values](int a, int b) { return values[a] < values[b]; });
 }
 
 // data holds 2n floats (n complex values), indexed from 1 in the comments' sense.
@@ -176,7 +216,7 @@ void smoo_histo(float *window) {
     if (w < 0.0f) w = 0.0f;
     for (int i = 0; i < PLOT_CURVES; ++i) {
         if (!is_a_curve(i, windownum)) continue;
-        int n = GRWIN->curves[i].count;
+        int n = source_count(i);
         if (n <= 2) continue;
         int h = n / 2;
         if (float(h) < w) {

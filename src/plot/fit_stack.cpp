@@ -162,6 +162,7 @@ int select_points(int curve, float *xs, float *ys, MapOrder order) {
     for (int k = 0; k < c.count; ++k) {
         float x = c.x[k], y = c.y[k];
         if (x == PLOT_MISSING && y == PLOT_MISSING) continue;
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
         if (order == MapOrder::YFirst) {
             y = to_axis(1, y, x, y);
             x = to_axis(0, x, x, y);
@@ -169,6 +170,7 @@ int select_points(int curve, float *xs, float *ys, MapOrder order) {
             x = to_axis(0, x, x, y);
             y = to_axis(1, y, x, y);
         }
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
         if (x < fit.x_start || x > fit.x_end || y < fit.y_start || y > fit.y_end) continue;
         xs[n] = x;
         ys[n] = y;
@@ -220,10 +222,17 @@ int reference_curve() {
     return -1;
 }
 
+int source_count(int curve) {
+    const CurveData &c = GRWIN->curves[curve];
+    int n = 0;
+    for (int k = 0; k < c.count; ++k) n += std::isfinite(c.x[k]) && std::isfinite(c.y[k]);
+    return n;
+}
+
 long visible_points() {
     long total = 0;
     for (int i = 0; i < PLOT_CURVES; ++i)
-        if (is_a_curve(i, windownum)) total += GRWIN->curves[i].count;
+        if (is_a_curve(i, windownum)) total += source_count(i);
     return total;
 }
 

@@ -226,7 +226,7 @@ void Plot_solve_system(int n, int points) {
     bool tooMany = false;
     for (int i = 0; i < PLOT_CURVES; ++i) {
         window_still_current();
-        if (!is_a_curve(i, windownum) || GRWIN->curves[i].count <= 2) continue;
+        if (!is_a_curve(i, windownum) || source_count(i) <= 2) continue;
         int count = GRWIN->curves[i].count;
         if (!take_result(run_result, i, points, long(points) + 1)) continue;
         size_t room = size_t(count > long(points) + 1 ? count : long(points) + 1);

@@ -327,7 +327,12 @@ float *sample_map(ImageMapState &m, double xLo, double xHi, double yLo, double y
                   int ny, int recompute) {
     size_t cells = size_t(nx) * size_t(ny);
     const SurfaceDisplay &g = m.gfx;
-    if (m.gfx.grid_mode == 0) {
+    // A grid with missing cells keeps all its cells (missing ones as PLOT_MISSING) and is
+    // drawn as a grid: its missing cells stay background.
+    const bool regular = g.grid_mode == 0 ||
+                         (g.grid_mode == 2 && m.gridColumns >= 2 && m.gridRows >= 2 &&
+                          m.pointCount == m.gridColumns * m.gridRows);
+    if (regular) {
         int nc = m.gridColumns, nr = m.gridRows;
         float *values = nullptr;
         if (nc < 2 || nr < 2 || !m.pointValue || m.pointCount < 0 ||

@@ -22,6 +22,31 @@ void spline_run(const float *x, const float *y, int K, double *d2, double *u) {
     for (int k = K - 2; k >= 0; --k) d2[k] = d2[k] * d2[k + 1] + u[k];
 }
 
+namespace {
+
+// The spline's value on the knot interval [lo, hi].
+float spline_value(float t, int lo, int hi, const float *x, const float *y, const double *d2) {
+    float h = x[hi] - x[lo];
+    if (h == 0.0f) return y[hi];
+    double A = double(x[hi] - t) / h, B = double(t - x[lo]) / h;
+    return float(A * y[lo] + B * y[hi] +
+                 ((A * A * A - A) * d2[lo] + (B * B * B - B) * d2[hi]) * double(h) * h / 6.0);
+}
+
+// The interval the bisection finds for t: the last knot at or below t (the first interval
+// below the knots, the last one above them).
+struct KnotCursor {
+    int lo = 0;
+    int find(float t, const float *x, int K) {
+        if (K < 2) return 0;
+        if (lo > K - 2 || t < x[lo]) lo = 0;
+        while (lo < K - 2 && !(t < x[lo + 1])) ++lo;
+        return lo;
+    }
+};
+
+}  // namespace
+
 void spline_eval(float t, float *value, const float *x, const float *y, int K,
                  const double *d2) {
     int lo = 0, hi = K - 1;
@@ -30,15 +55,9 @@ void spline_eval(float t, float *value, const float *x, const float *y, int K,
         if (t < x[k]) hi = k;
         else lo = k;
     }
-    float h = x[hi] - x[lo];
-    if (h == 0.0f) {
-        *value = y[hi];
-        return;
-    }
-    double A = double(x[hi] - t) / h, B = double(t - x[lo]) / h;
-    *value = float(A * y[lo] + B * y[hi] +
-                   ((A * A * A - A) * d2[lo] + (B * B * B - B) * d2[hi]) * double(h) * h / 6.0);
+    *value = spline_value(t, lo, hi, x, y, d2);
 }
+
 
 namespace {
 
@@ -65,12 +84,17 @@ int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys,
     float a1 = ka.front(), aK = ka.back();
     float start = COMPXFY ? fit.y_start : fit.x_start, end = COMPXFY ? fit.y_end : fit.x_end;
     int count = 0;
+    KnotCursor cursor;
+    auto value_at = [&](float t) {
+        int lo = cursor.find(t, ka.data(), K);
+        return spline_value(t, lo, K > 1 ? lo + 1 : 0, ka.data(), ko.data(), d2.data());
+    };
     if (start == end || fit.step == 0.0) {
         float spacing = (aK - a1) / float(pooled ? P : P - 1);
         for (int g = 0; g < P; ++g) {
             float t = float(double(a1) + double(g) * spacing);
             outA[count] = t;
-            spline_eval(t, &outV[count], ka.data(), ko.data(), K, d2.data());
+            outV[count] = value_at(t);
             ++count;
         }
     } else {
@@ -78,7 +102,7 @@ int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys,
             float t = float(double(start) + double(g) * fit.step);
             if (t < a1) continue;
             outA[count] = t;
-            spline_eval(t, &outV[count], ka.data(), ko.data(), K, d2.data());
+            outV[count] = value_at(t);
             ++count;
         }
     }
@@ -90,7 +114,7 @@ int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys,
 
 void spline(int points) {
     for (int i = 0; i < PLOT_CURVES; ++i) {
-        if (!is_a_curve(i, windownum) || GRWIN->curves[i].count <= 2) continue;
+        if (!is_a_curve(i, windownum) || source_count(i) <= 2) continue;
         Result r;
         if (!take_result(r, i, points, long(points) + 10)) continue;
         std::vector<float> xs(size_t(GRWIN->curves[i].count)), ys(xs.size());

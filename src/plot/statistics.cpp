@@ -113,10 +113,13 @@ std::string curve_statistics_report() {
         for (int k = 0; k < c.count; ++k) {
             float x = c.x[k], y = c.y[k];
             if (x == PLOT_MISSING && y == PLOT_MISSING) continue;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
             if (x < W.limits[0] || x > W.limits[3] || y < W.limits[1] || y > W.limits[4])
                 continue;
-            xs.push_back(gryvane::fitting::to_axis(0, x, x, y));
-            ys.push_back(gryvane::fitting::to_axis(1, y, x, y));
+            float ax = gryvane::fitting::to_axis(0, x, x, y), ay = gryvane::fitting::to_axis(1, y, x, y);
+            if (!std::isfinite(ax) || !std::isfinite(ay)) continue;
+            xs.push_back(ax);
+            ys.push_back(ay);
         }
         Column &cx = cols[size_t(2 * j)], &cy = cols[size_t(2 * j + 1)];
         cx.count = cy.count = int(xs.size());

@@ -3,6 +3,7 @@
 // names (ContourLabel, the colour-table builders, MIN/MAX) are taken elsewhere in the program.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -61,6 +62,8 @@ void clear_DataStructure(int slot);
 void clear_contour_structures(int slot);
 
 // ---- Contour computation ----
+// A grid cell without a value: the missing-value marker, or no finite number.
+inline bool cell_missing(float v) { return v == PLOT_MISSING || !std::isfinite(v); }
 void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min, float x_max,
                         float y_min, float y_max);
 // Triangulates the current slot's points (regular grid or the triangulation hook) and sets

@@ -77,13 +77,19 @@ TEST_F(ContourFiles, RegularGridTextFiles) {
     std::string holes = file("holes.txt", "1 2 3\n4 -8421 6\n7 8 1e39\n");
     Gfx[0].grid_mode = 0;
     EXPECT_EQ(Contour_Read_and_Compute(holes.c_str(), 3, 3, 0, 0, 0, 0, 0, 80), 1);
-    EXPECT_EQ(m.nb_points, 7);
+    // The missing cells keep their places: the grid stays regular, and only the one
+    // triangle whose corners all hold values (cells 0, 3, 1) is left unmarked.
+    EXPECT_EQ(m.nb_points, 9);
     EXPECT_EQ(Gfx[0].grid_mode, 2);
     EXPECT_EQ(OVER, 1);
     EXPECT_EQ(m.z_min, 0.0f);
     EXPECT_EQ(m.z_max, 80.0f);
-    EXPECT_FLOAT_EQ(m.z[6], 80.0f);  // 8, the largest kept
-    EXPECT_EQ(m.nb_triangles, 0);  // the triangulation hook
+    EXPECT_EQ(m.z[4], PLOT_MISSING);
+    EXPECT_EQ(m.z[8], PLOT_MISSING);
+    EXPECT_FLOAT_EQ(m.z[7], 80.0f);  // 8, the largest kept
+    EXPECT_EQ(m.nb_triangles, 8);
+    ASSERT_NE(m.marks, nullptr);
+    EXPECT_EQ(m.marks[0], 0xF7);
 
     struct {
         const char *name, *text;
@@ -216,9 +222,10 @@ TEST_F(ContourFiles, BinaryGrids) {
     EXPECT_EQ(m.z[3], 10.0f);
     Gfx[0].missing_value = 0;
     ASSERT_EQ(Contour_Read_and_Compute_Bin(bytes.c_str(), 2, 2, 2, 1, -10, 10, 0, 0), 1);
-    EXPECT_EQ(m.nb_points, 3);  // the 0 is the missing value
+    EXPECT_EQ(m.nb_points, 4);
+    EXPECT_EQ(m.z[1], PLOT_MISSING);  // the 0 is the missing value
     EXPECT_EQ(m.z[0], -100.0f);
-    EXPECT_EQ(m.z[2], 100.0f);
+    EXPECT_EQ(m.z[3], 100.0f);
     Gfx[0].missing_value = PLOT_MISSING;
     ASSERT_EQ(Contour_Read_and_Compute_Bin(bytes.c_str(), 2, 2, 2, 1, 0, 0, 0, 1), 1);
     EXPECT_FLOAT_EQ(m.z[0], 0.0f);
@@ -229,9 +236,10 @@ TEST_F(ContourFiles, BinaryGrids) {
     std::string floats = binary<float>("floats.bin", {1.5f, inf, 2.5f, 3.5f});
     std::string out = printed([&] { EXPECT_EQ(Contour_Read_and_Compute_Bin(floats.c_str(), 2, 2, 5, 0, 0, 0, 0, 0), 1); });
     EXPECT_NE(out.find("Not a numbers in file ????"), std::string::npos) << out;
-    EXPECT_EQ(m.nb_points, 3);
+    EXPECT_EQ(m.nb_points, 4);
     EXPECT_EQ(Gfx[0].grid_mode, 2);
-    EXPECT_EQ(m.z[1], 2.5f);
+    EXPECT_EQ(m.z[1], PLOT_MISSING);
+    EXPECT_EQ(m.z[2], 2.5f);
     // Refusals: a dimension of 1, a missing file, a size that overflows.
     EXPECT_EQ(Contour_Read_and_Compute_Bin(floats.c_str(), 1, 4, 5, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(Contour_Read_and_Compute_Bin((dir_ + "/none").c_str(), 2, 2, 5, 0, 0, 0, 0, 0), 0);

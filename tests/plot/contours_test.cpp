@@ -3,6 +3,7 @@
 // shrinking and resampling, and the automatic display range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -114,17 +115,135 @@ TEST_F(Contours, RegularGridTriangulationAndFactors) {
     }
 }
 
-TEST_F(Contours, MissingCellGoesToTheTriangulationHook) {
-    SurfaceMesh &m = load({1, 2, 3, 4, PLOT_MISSING, 6, 7, 8, 9}, 3, 3);
-    EXPECT_EQ(Gfx[0].grid_mode, 2);
-    EXPECT_EQ(m.nb_points, 8);
-    EXPECT_EQ(m.z[4], 6.0f);  // the points after the missing cell move up
-    EXPECT_EQ(m.nb_triangles, 0);  // the hook triangulates nothing
-    ASSERT_NE(m.marks, nullptr);
-    EXPECT_EQ(m.marks[0], 0);
-    computecontours(&m, 1.5f, 8.5f, 1.0f);
-    EXPECT_EQ(m.nb_contour_points, 0);
-    EXPECT_EQ(m.nb_labels, 0);
+// A field with holes: a ring of missing cells, a missing corner, missing cells where a
+// level runs, a NaN and an infinity. The grid stays regular; every traced point lies on
+// its level by the grid's linear interpolation, no segment enters a triangle with a
+// missing corner, and every valid triangle that the level crosses holds its segment.
+TEST_F(Contours, GridWithMissingCellsIsTracedInsideItsData) {
+    const int nx = 41, ny = 33;
+    const float hole = -9999.0f;
+    std::vector<float> grid(size_t(nx) * ny);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            double x = c / double(nx - 1), y = (ny - 1 - r) / double(ny - 1);
+            grid[size_t(r) * nx + c] = float(3.0 * std::sin(4.0 * x) * std::cos(3.0 * y) + 2.0 * x);
+        }
+    auto at = [&](int r, int c) -> float & { return grid[size_t(r) * nx + c]; };
+    const float levels[] = {0.5f, 1.0f, 2.25f, 3.0f};
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            double d = std::hypot(c - 25.0, r - 14.0);
+            if (d >= 6.0 && d < 7.5) at(r, c) = hole;   // the ring
+            if (r < 5 && c < 6) at(r, c) = hole;         // the top-left corner
+            // Cells next to where the level 1 runs, in the lower rows.
+            if (r > 24 && r % 2 == 0 && std::fabs(at(r, c) - 1.0f) < 0.12f) at(r, c) = hole;
+        }
+    at(20, 3) = std::nanf("");
+    at(10, 38) = HUGE_VALF;
+    at(30, 30) = 2.25f;  // values exactly on a level beside a hole
+    at(30, 31) = hole;
+    SurfaceMesh &m = load(grid, nx, ny, hole);
+    ASSERT_EQ(Gfx[0].grid_mode, 2);
+    ASSERT_EQ(m.nb_points, nx * ny);
+    ASSERT_EQ(m.nb_triangles, 2 * (nx - 1) * (ny - 1));
+
+    auto missing = [&](int r, int c) {
+        float v = at(r, c);
+        return v == hole || !std::isfinite(v);
+    };
+    // The grid's linear interpolation on the triangle of cell (r, c) holding (fx, fy)
+    // (fractions from its top-left corner); NaN when a corner is missing.
+    auto interpolate = [&](int r, int c, double fx, double fy, bool upper) {
+        if (upper) {  // top left, bottom left, top right
+            if (missing(r, c) || missing(r + 1, c) || missing(r, c + 1)) return std::nan("");
+            return at(r, c) + fx * (at(r, c + 1) - at(r, c)) + fy * (at(r + 1, c) - at(r, c));
+        }
+        if (missing(r + 1, c + 1) || missing(r, c + 1) || missing(r + 1, c)) return std::nan("");
+        return at(r + 1, c + 1) + (1 - fx) * (at(r + 1, c) - at(r + 1, c + 1)) +
+               (1 - fy) * (at(r, c + 1) - at(r + 1, c + 1));
+    };
+    // The least distance from the level of any triangle with valid corners holding p.
+    auto off_level = [&](double px, double py, double level) {
+        double gx = px * (nx - 1), gy = (1.0 - py) * (ny - 1), best = 1e30;
+        for (int r = int(gy) - 1; r <= int(gy) + 1; ++r)
+            for (int c = int(gx) - 1; c <= int(gx) + 1; ++c) {
+                if (r < 0 || c < 0 || r >= ny - 1 || c >= nx - 1) continue;
+                double fx = gx - c, fy = gy - r;
+                const double e = 1e-5;
+                if (fx < -e || fy < -e || fx > 1 + e || fy > 1 + e) continue;
+                for (bool upper : {true, false}) {
+                    if (upper ? fx + fy > 1 + e : fx + fy < 1 - e) continue;
+                    double v = interpolate(r, c, fx, fy, upper);
+                    if (!std::isnan(v)) best = std::min(best, std::fabs(v - level));
+                }
+            }
+        return best;
+    };
+    int pieces = 0;
+    for (float level : levels) {
+        SCOPED_TRACE(level);
+        Gfx[0].value_min = m.z_min;
+        Gfx[0].value_max = m.z_max;
+        computecontours(&m, level, level, 1.0f);
+        ASSERT_GT(m.nb_contour_points, 0);
+        std::vector<std::pair<Pt, Pt>> segments;
+        for (int k = 0; k < m.nb_contour_points; ++k) {
+            float x = m.contour_x[k], y = m.contour_y[k];
+            if (x == SEPARATOR) {
+                ++pieces;
+                continue;
+            }
+            ASSERT_LE(off_level(x, y, level), 1e-4) << x << "," << y;
+            if (k + 1 < m.nb_contour_points && m.contour_x[k + 1] != SEPARATOR) {
+                Pt a{x, y}, b{m.contour_x[k + 1], m.contour_y[k + 1]};
+                // The segment's middle lies in a valid triangle, on the level.
+                ASSERT_LE(off_level((a.x + b.x) / 2, (a.y + b.y) / 2, level), 1e-4)
+                    << a.x << "," << a.y << " - " << b.x << "," << b.y;
+                segments.push_back({a, b});
+            }
+        }
+        // Every valid triangle strictly crossed by the level holds its segment.
+        auto near = [](Pt p, Pt q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-5; };
+        for (int r = 0; r < ny - 1; ++r)
+            for (int c = 0; c < nx - 1; ++c)
+                for (bool upper : {true, false}) {
+                    int corner[3][2] = {{r, c}, {r + 1, c}, {r, c + 1}};
+                    if (!upper) corner[0][0] = r + 1, corner[0][1] = c + 1;
+                    bool valid = true, above = false, below = false;
+                    for (auto &q : corner) {
+                        if (missing(q[0], q[1])) valid = false;
+                        else if (at(q[0], q[1]) > level) above = true;
+                        else if (at(q[0], q[1]) < level) below = true;
+                        else valid = false;  // a corner on the level: checked above
+                    }
+                    if (!valid || !above || !below) continue;
+                    std::vector<Pt> cross;
+                    for (int e = 0; e < 3; ++e) {
+                        auto &p = corner[e], &q = corner[(e + 1) % 3];
+                        double zp = at(p[0], p[1]), zq = at(q[0], q[1]);
+                        if ((zp - level) * (zq - level) >= 0) continue;
+                        double w = (level - zp) / (zq - zp);
+                        double cx = p[1] + w * (q[1] - p[1]), cy = p[0] + w * (q[0] - p[0]);
+                        cross.push_back({cx / (nx - 1), 1.0 - cy / (ny - 1)});
+                    }
+                    ASSERT_EQ(cross.size(), 2u);
+                    bool found = false;
+                    for (auto &s : segments)
+                        found = found || (near(s.first, cross[0]) && near(s.second, cross[1])) ||
+                                (near(s.first, cross[1]) && near(s.second, cross[0]));
+                    ASSERT_TRUE(found) << "cell " << r << "," << c << (upper ? " upper" : " lower");
+                }
+        std::free(m.contour_x);
+        std::free(m.contour_y);
+        std::free(m.labels);
+        m.contour_x = m.contour_y = nullptr;
+        m.labels = nullptr;
+    }
+    EXPECT_GT(pieces, 8);  // the holes cut the lines into pieces
+    // A grid with every cell missing traces nothing.
+    SurfaceMesh &e = load(std::vector<float>(12, hole), 4, 3, hole);
+    computecontours(&e, 0.0f, 1.0f, 0.5f);
+    EXPECT_EQ(e.nb_contour_points, 0);
 }
 
 TEST_F(Contours, ShrinkKeepsOneFactorOnBothAxes) {

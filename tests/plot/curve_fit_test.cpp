@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <algorithm>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
 #include "plot_fixture.h"
+#include "support/child.h"
+#include "support/test_env.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -163,6 +167,87 @@ TEST_F(CurveFit, RegressionThroughExactLineAndOrderZeroRange) {
     EXPECT_NE(std::string(text).find("C00= 3  \n"), std::string::npos) << text;
 }
 
+// Fitted values against numpy's least squares on abscissae as real data have them: years,
+// days since 1950, and 0..1, degrees 1 to 8.
+TEST_F(CurveFit, RegressionOnRealAbscissaeAgreesWithNumpy) {
+    struct Case {
+        const char *name;
+        double first, spacing;
+        int count;
+    };
+    const Case cases[] = {
+        {"monthly years", 1990.0, 1.0 / 12.0, 361},
+        {"days since 1950", 18262.0, 3.7, 400},
+        {"unit interval", 0.0, 1.0 / 199.0, 200},
+    };
+    const std::string path = gryvane_test::tmp_dir() + "/points.f32";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> x, y, xy;
+        for (int k = 0; k < c.count; ++k) {
+            double u = double(k) / (c.count - 1);
+            x.push_back(float(c.first + k * c.spacing));
+            // A wave on a trend, with a deterministic jitter.
+            y.push_back(float(250.0 + 12.0 * std::sin(9.0 * u) + 30.0 * u + std::fmod(k * 7.31, 1.7)));
+            xy.push_back(x.back());
+            xy.push_back(y.back());
+        }
+        gryvane_test::write_file(path, std::string(reinterpret_cast<const char *>(xy.data()),
+                                                   xy.size() * sizeof(float)));
+        gryvane_test::ChildOptions o;
+        o.args = {GRYVANE_SOURCE_DIR "/tests/plot/polyfit_reference.py", path};
+        for (int d = 1; d <= 8; ++d) o.args.push_back(std::to_string(d));
+        const gryvane_test::ChildResult ref = gryvane_test::run_child("/usr/bin/python3", o);
+        ASSERT_EQ(ref.exitStatus, 0) << ref.err;
+        std::istringstream lines(ref.out);
+        const double range = *std::max_element(y.begin(), y.end()) - *std::min_element(y.begin(), y.end());
+        std::vector<double> at(x.begin(), x.end()), got(x.size());
+        for (int d = 1; d <= 8; ++d) {
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line)) << d;
+            std::istringstream values(line);
+            ASSERT_TRUE(gryvane::fitting::polynomial_values(x.data(), y.data(), c.count, d, at.data(),
+                                                            c.count, got.data()));
+            double worst = 0.0;
+            for (int k = 0; k < c.count; ++k) {
+                double v = 0.0;
+                values >> v;
+                worst = std::max(worst, std::fabs(got[size_t(k)] - v) / range);
+            }
+            EXPECT_LE(worst, 1e-9) << "degree " << d;
+            // The drawn curve is the same polynomial, to the precision of its floats.
+            if (d != 8) continue;
+            Plot_clearfits();
+            for (int i = 0; i < PLOT_CURVES; ++i) clear_this_curve(i);
+            curve(0, x, y);
+            axes(x.front(), x.back(), -1e6f, 1e6f);
+            regres_nuag(d, c.count);
+            ASSERT_EQ(results().size(), 1u);
+            const CurveData &R = data(results()[0]);
+            ASSERT_EQ(R.count, c.count);
+            // Sampled where the drawn abscissae are before their rounding to floats.
+            std::vector<double> rx(size_t(R.count)), ry(size_t(R.count));
+            const double step = (x.back() - x.front()) / float(c.count - 1);
+            double t = x.front();
+            for (int k = 0; k < R.count; ++k, t += step) rx[size_t(k)] = t;
+            gryvane::fitting::polynomial_values(x.data(), y.data(), c.count, d, rx.data(), R.count,
+                                                ry.data());
+            for (int k = 0; k < R.count; ++k)
+                ASSERT_NEAR(R.y[k], ry[size_t(k)], 1e-6 * range) << k;
+            // The report's standard deviation is that of the residuals of this polynomial.
+            double ss = 0.0;
+            for (int k = 0; k < c.count; ++k) ss += std::pow(double(y[size_t(k)]) - got[size_t(k)], 2);
+            EXPECT_NEAR(number_after(text, "Standard deviation: "), std::sqrt(ss / (c.count - 9)),
+                        1e-3 * std::sqrt(ss / (c.count - 9)));
+        }
+    }
+    // Fewer distinct abscissae than unknowns: singular, no curve.
+    std::vector<double> none(1);
+    const float fx[4] = {1990, 1990, 2000, 2000}, fy[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(gryvane::fitting::polynomial_values(fx, fy, 4, 2, none.data(), 1, none.data()));
+    EXPECT_TRUE(gryvane::fitting::polynomial_values(fx, fy, 4, 1, none.data(), 1, none.data()));
+}
+
 TEST_F(CurveFit, TwoPointCurvesAreSkippedPerCurveButPooled) {
     curve_a(0);
     curve(1, {0, 1, 2}, {1, 3, 5});
@@ -182,7 +267,9 @@ TEST_F(CurveFit, TwoPointCurvesAreSkippedPerCurveButPooled) {
 }
 
 TEST_F(CurveFit, LongReportEndsWithTooManyPrintsButKeepsDrawing) {
-    for (int c = 0; c < 30; ++c) curve(c, {0, 1, 2, 3}, {float(c), 1, 4, 9});
+    for (int c = 0; c < 30; ++c)
+        curve(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+              {float(c), 1, 4, 9, 3, 5, 7, 1, 2, 8, 4, 6});
     regres_nuag(11, 5);
     std::string r = text;
     EXPECT_GT(r.size(), 2999u);
@@ -282,20 +369,27 @@ TEST_F(CurveFit, SmoothingEdgeCases) {
     EXPECT_FLOAT_EQ(data(results()[0]).y[0], 9.0f);
 }
 
-TEST_F(CurveFit, IndexSortKeepsExchangeSortOrderWithTies) {
+TEST_F(CurveFit, IndexSortOrdersByValueAndKeepsStoredOrderOfTies) {
+    // Equal values stay in stored order even where a smaller value follows them.
+    {
+        const std::vector<float> v = {2, 2, 1, 2, 0};
+        std::vector<int> got(v.size());
+        tri_nuag(v.data(), got.data(), int(v.size()));
+        EXPECT_EQ(got, (std::vector<int>{4, 2, 0, 1, 3}));
+    }
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> d(0, 5);
     for (int round = 0; round < 20; ++round) {
-        std::vector<float> v(50);
-        for (float &x : v) x = float(d(rng));
+        std::vector<float> v(round % 2 ? 50 : 5000);
+        // Negative values, and both zeros, which are equal.
+        for (float &x : v) x = d(rng) == 2 ? (d(rng) < 3 ? -0.0f : 0.0f) : float(d(rng) - 2) * 1.5f;
         if (round % 4 == 0) std::sort(v.begin(), v.end());
-        std::vector<int> got(v.size()), ref(v.size());
+        std::vector<int> got(v.size());
         tri_nuag(v.data(), got.data(), int(v.size()));
-        for (size_t i = 0; i < ref.size(); ++i) ref[i] = int(i);
-        for (size_t i = 0; i + 1 < ref.size(); ++i)
-            for (size_t j = i + 1; j < ref.size(); ++j)
-                if (v[size_t(ref[i])] > v[size_t(ref[j])]) std::swap(ref[i], ref[j]);
-        EXPECT_EQ(got, ref);
+        std::vector<std::pair<float, int>> ref;
+        for (size_t i = 0; i < v.size(); ++i) ref.emplace_back(v[i], int(i));
+        std::sort(ref.begin(), ref.end());
+        for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(got[i], ref[i].second) << i;
     }
 }
 
@@ -493,6 +587,79 @@ TEST_F(CurveFit, StatisticsReportColumnsAndLimits) {
 }
 
 // ---- Result curves ----
+
+// Points whose coordinates are not finite numbers take no part: every method and the
+// statistics give what they give without them.
+TEST_F(CurveFit, NonFinitePointsAreLeftOutOfEveryFitAndTheStatistics) {
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    std::vector<float> x, y;
+    for (int k = 0; k < 12; ++k) {
+        x.push_back(float(k) * 0.75f);
+        y.push_back(float(std::sin(0.6 * k) * 3.0 + 0.2 * k));
+    }
+    // The same curve with spoilt points inserted at the front, inside and at the end.
+    std::vector<float> xb = x, yb = y;
+    const std::pair<float, float> bad[] = {{nan, 1.0f}, {2.0f, nan}, {inf, 3.0f},
+                                              {4.0f, -inf}, {nan, nan}};
+    const size_t at[] = {0, 4, 7, 9, 16};
+    for (size_t k = 0; k < 5; ++k) {
+        xb.insert(xb.begin() + long(at[k]), bad[k].first);
+        yb.insert(yb.begin() + long(at[k]), bad[k].second);
+    }
+    struct Method {
+        const char *name;
+        int merge;
+        void (*run)();
+    };
+    const Method methods[] = {
+        {"regression", 0, [] { regres_nuag(3, 25); }},
+        {"pooled regression", 1, [] { regres_nuag_all(2, 25); }},
+        {"smoothing", 0, [] { float w = 3.0f; smoo_histo(&w); }},
+        {"pooled smoothing", 1, [] { float w = 3.0f; smoo_histo_all(&w); }},
+        {"spline", 0, [] { spline(25); }},
+        {"pooled spline", 1, [] { spline_all(25); }},
+        {"formula fit", 0, [] {
+             std::string msg;
+             run_fit("y=a*x+b*sin(c*x)", "c=0.8", &msg, 25);
+         }},
+    };
+    auto outcome = [&](const Method &m, const std::vector<float> &cx, const std::vector<float> &cy) {
+        Plot_clearfits();
+        for (int i = 0; i < PLOT_CURVES; ++i) clear_this_curve(i);
+        curve(0, cx, cy);
+        curve(1, {0.5f, 1.5f, 2.5f}, {0.0f, 1.0f, 0.5f});
+        MERGEALL = m.merge;
+        axes(-1.0f, 10.0f, -10.0f, 10.0f);
+        m.run();
+        std::vector<float> out;
+        for (int r : results()) {
+            const CurveData &R = data(r);
+            out.insert(out.end(), R.x, R.x + R.count);
+            out.insert(out.end(), R.y, R.y + R.count);
+        }
+        return std::make_pair(out, std::string(text));
+    };
+    for (const Method &m : methods) {
+        text[0] = '\0';
+        auto clean = outcome(m, x, y);
+        text[0] = '\0';
+        auto spoilt = outcome(m, xb, yb);
+        ASSERT_FALSE(clean.first.empty()) << m.name;
+        EXPECT_EQ(clean.first, spoilt.first) << m.name;
+        EXPECT_EQ(clean.second, spoilt.second) << m.name;
+        for (float v : spoilt.first) ASSERT_TRUE(std::isfinite(v)) << m.name;
+    }
+    MERGEALL = 0;
+    for (int i = 0; i < PLOT_CURVES; ++i) clear_this_curve(i);
+    GRAPH[1].limits[0] = -10, GRAPH[1].limits[3] = 10;
+    GRAPH[1].limits[1] = -10, GRAPH[1].limits[4] = 10;
+    curve(0, x, y);
+    const std::string cleanReport = curve_statistics_report();
+    curve(0, xb, yb);
+    const std::string spoiltReport = curve_statistics_report();
+    EXPECT_EQ(cleanReport, spoiltReport);
+    EXPECT_EQ(spoiltReport.find("nan"), std::string::npos) << spoiltReport;
+}
 
 TEST_F(CurveFit, ResultColourFollowsSourceStyle) {
     struct Case {

@@ -4,6 +4,7 @@
 // the fixture maps were made from).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -378,6 +379,64 @@ TEST_F(ImageMap, GridMapOnLinearAndLogarithmicAxes) {
         double x = std::pow(10.0, double(j) / (W - 1));
         EXPECT_NEAR(RealComputedSurface[1].values[size_t(H / 2) * W + j], x, 0.01 * x) << j;
     }
+}
+
+// A grid with missing cells loaded into a surface slot and handed to the map: the valid
+// cells are drawn as a grid (a linear field comes back exactly), the missing ones stay
+// background.
+TEST_F(ImageMap, GridWithMissingCellsShowsItsValidCells) {
+    const int nx = 20, ny = 16;
+    const float hole = -9999.0f;
+    std::vector<float> grid(size_t(nx) * ny);
+    auto missing = [](int r, int c) {
+        double d = std::hypot(c - 12.0, r - 8.0);
+        return (d >= 3.0 && d < 4.5) || (r < 4 && c < 5) || (r == 12 && c == 3);
+    };
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c)
+            grid[size_t(r) * nx + c] = missing(r, c) ? hole : float(c + 2 * (ny - 1 - r));
+    grid[size_t(12) * nx + 3] = std::nanf("");
+    using namespace gryvane::surface;
+    init_Gfx();
+    setpointer = 0;
+    float *g = static_cast<float *>(std::malloc(grid.size() * sizeof(float)));
+    std::memcpy(g, grid.data(), grid.size() * sizeof(float));
+    read_cont_from_net(&g, nx, ny, hole, 0, float(nx - 1), 0, float(ny - 1));
+    std::free(g);
+    ASSERT_EQ(Gfx[0].grid_mode, 2);
+    display_from_mesh(&Gfx[0], Tria[0]);
+    limits(1, 0, float(nx - 1), 0, float(ny - 1));
+    hand_over_slot(1, 0);
+    GRAPH[1].map.shown = 1;
+    PlotLayout &L = drawn_layout(1, 400, 300);
+    DrawImage(&L, 1);
+    ASSERT_EQ(g_image.calls, 1);
+    const ComputedSurface &s = RealComputedSurface[1];
+    const int W = s.columns, H = s.rows;
+    ASSERT_GT(W, 100);
+    int shown = 0, background = 0;
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            double x = (nx - 1.0) * j / (W - 1), y = (ny - 1.0) * (1.0 - double(i) / (H - 1));
+            int c = std::min(int(x), nx - 2), r = std::min(int((ny - 1) - y), ny - 2);
+            // A picture cell on a grid line may take either neighbour.
+            double fx = x - c, fy = (ny - 1) - y - r;
+            if (fx < 0.01 || fx > 0.99 || fy < 0.01 || fy > 0.99) continue;
+            int bad = missing(r, c) + missing(r + 1, c) + missing(r, c + 1) + missing(r + 1, c + 1);
+            float v = s.values[size_t(i) * W + j];
+            if (bad == 0) {
+                ASSERT_NEAR(v, x + 2 * y, 1e-3) << i << "," << j;
+                ++shown;
+            } else if (bad == 4) {
+                ASSERT_EQ(v, MISS) << i << "," << j;
+                ++background;
+            }
+        }
+    EXPECT_GT(shown, W * H / 2);
+    EXPECT_GT(background, 0);
+    Tria[0].in_use = 1;
+    clear_DataStructure(0);
+    setpointer = -1;
 }
 
 TEST_F(ImageMap, PageDrawingComputesOneCellPerTenUnitsAndKeepsTheCacheMarked) {
