@@ -468,17 +468,26 @@ int run(int scale, const std::string &dir, const std::string &mode) {
     // The finer jobs need the densified geolocation: its time is part of theirs.
     double densification = 0;
     if (scale > 1) {
+        const double cpu0 = bench::cpu_seconds();
         densification = densify(scale);
+        const double cpu = bench::cpu_seconds() - cpu0;
         std::snprintf(name, sizeof name, "%s_densification", label);
         figure(name, densification, "s");
         // The plain single-threaded densification: the same files.
         const std::vector<char> fast = file_copy(MISCFILES.curLatFile) + file_copy(MISCFILES.curLonFile);
         gryvane::set_swath_fast(false);
+        const double cpu1 = bench::cpu_seconds();
         const double plain = densify(scale);
+        const double plainCpu = bench::cpu_seconds() - cpu1;
         gryvane::set_swath_fast(true);
         const bool same = fast == file_copy(MISCFILES.curLatFile) + file_copy(MISCFILES.curLonFile);
         std::snprintf(name, sizeof name, "%s_densification_plain", label);
         figure(name, plain, "s");
+        // CPU seconds: on a busy machine the wall time says little.
+        std::snprintf(name, sizeof name, "%s_densification_cpu", label);
+        figure(name, cpu, "s");
+        std::snprintf(name, sizeof name, "%s_densification_plain_cpu", label);
+        figure(name, plainCpu, "s");
         std::snprintf(name, sizeof name, "%s_densification_plain_identical", label);
         figure(name, same && !fast.empty() ? 1 : 0, "");
         std::snprintf(name, sizeof name, "%s_densification_ratio_vs_plain", label);
