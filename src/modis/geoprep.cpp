@@ -44,12 +44,27 @@ long count_of(int32_t width, int32_t height) {
     return width > 0 && height > 0 ? (long)width * height : 0;
 }
 
-// rows(first, last) over the h rows of a w-wide array: on the workers for a whole granule,
-// in one call for the small arrays that the workers themselves hand over (a scan).
+// Points of an array small enough to be a scan that the workers hand over (a 250 m scan
+// has 40 x 5417): such arrays are shifted on the calling thread in buffers it keeps, larger
+// ones on the workers in buffers of their own.
+constexpr long kScanPoints = 1L << 18;
+
+// rows(first, last) over the h rows of a w-wide array.
 template <typename F>
 void over_rows(long w, long h, F rows) {
-    if (w * h >= (1L << 18)) gryvane::parallel_rows(h, 16, rows);
+    if (w * h >= kScanPoints) gryvane::parallel_rows(h, 16, rows);
     else if (h > 0) rows(0, h);
+}
+
+// Working arrays of one shift. A thread shifting scan after scan keeps its own, so that
+// each scan reuses the pages of the last instead of faulting in fresh ones.
+struct ShiftBuffers {
+    std::vector<double> points, moved;
+    std::vector<uint8_t> valid, breaks;
+};
+ShiftBuffers &kept_buffers() {
+    thread_local ShiftBuffers kept;
+    return kept;
 }
 
 // The half-pixel shift moves every point by half a row step and half a column step onto
@@ -64,13 +79,14 @@ void over_rows(long w, long h, F rows) {
 template <int N>
 class CornerShift {
 public:
-    CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap)
-        : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap) {}
+    CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap, ShiftBuffers &buffers)
+        : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap), breaks_(buffers.breaks), out_(buffers.moved) {}
 
     // Moves every valid point by `sign` times half its row and column steps.
     void run(int sign) {
         mark_scan_breaks();
-        std::vector<double> out(p_, p_ + w_ * h_ * N);
+        std::vector<double> &out = out_;
+        out.assign(p_, p_ + w_ * h_ * N);
         over_rows(w_, h_, [&](long first, long last) {
             for (long r = first; r < last; r++)
                 for (long c = 0; c < w_; c++) {
@@ -151,7 +167,8 @@ private:
     const uint8_t *ok_;
     long w_, h_;
     bool wrap_;
-    std::vector<uint8_t> breaks_;
+    std::vector<uint8_t> &breaks_;
+    std::vector<double> &out_;
 };
 
 // Latitude on the sphere of a value that the continuation may have carried past a pole.
@@ -196,19 +213,26 @@ void clamp_usable(float *lat, float *lon, const std::vector<uint8_t> &ok, long n
 void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
     if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 1 || (w < 2 && h < 2)) return;
     const long n = count_of(w, h);
-    std::vector<double> v((size_t)n * 3);
-    std::vector<uint8_t> ok((size_t)n);
+    ShiftBuffers own;
+    ShiftBuffers &buffers = n < kScanPoints ? kept_buffers() : own;
+    std::vector<double> &v = buffers.points;
+    std::vector<uint8_t> &ok = buffers.valid;
+    v.resize((size_t)n * 3);
+    ok.resize((size_t)n);
     over_rows(w, h, [&](long first, long last) {
         for (long i = first * w; i < last * w; i++) {
             ok[i] = usable(lat[i], lon[i]);
-            if (!ok[i]) continue;
+            if (!ok[i]) {
+                v[i * 3] = v[i * 3 + 1] = v[i * 3 + 2] = 0;
+                continue;
+            }
             const double phi = true_latitude(lat[i]) * PI180, lambda = lon[i] * PI180;
             v[i * 3] = std::cos(phi) * std::cos(lambda);
             v[i * 3 + 1] = std::cos(phi) * std::sin(lambda);
             v[i * 3 + 2] = std::sin(phi);
         }
     });
-    CornerShift<3>(v.data(), ok.data(), w, h, false).run(sign);
+    CornerShift<3>(v.data(), ok.data(), w, h, false, buffers).run(sign);
     const bool continued = continued_longitudes(lon, ok);
     over_rows(w, h, [&](long first, long last) {
         for (long i = first * w; i < last * w; i++) {
@@ -295,7 +319,8 @@ void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t w, int32_
     std::vector<uint8_t> ok((size_t)n);
     const float limit = kind == 0 ? 180.0f : 360.0f;
     for (long i = 0; i < n; i++) ok[i] = std::fabs(values[i]) <= limit;
-    CornerShift<1>(v.data(), ok.data(), w, h, kind != 0).run(-1);
+    ShiftBuffers buffers;
+    CornerShift<1>(v.data(), ok.data(), w, h, kind != 0, buffers).run(-1);
     const bool continued = kind != 0 && continued_longitudes(values, ok);
     for (long i = 0; i < n; i++)
         if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i], continued));
