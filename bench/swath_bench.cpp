@@ -180,20 +180,20 @@ bool read_set(int32 sd, const char *name, int32 rows, int32 cols, void *data) {
     return SDendaccess(sds) != FAIL && ok;
 }
 
-std::vector<char> file_copy(const char *path) {
-    std::vector<char> v;
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return v;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) v.insert(v.end(), buffer, buffer + n);
-    std::fclose(f);
-    return v;
-}
-
-std::vector<char> operator+(std::vector<char> a, const std::vector<char> &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+// Whether two files hold the same bytes, read a piece at a time (the densified files of
+// a 250 m granule would double the peak RSS if held).
+bool same_files(const std::string &a, const std::string &b) {
+    FILE *f = std::fopen(a.c_str(), "rb"), *g = std::fopen(b.c_str(), "rb");
+    bool same = f && g;
+    static char x[1 << 16], y[1 << 16];
+    while (same) {
+        const size_t n = std::fread(x, 1, sizeof x, f), m = std::fread(y, 1, sizeof y, g);
+        same = n == m && std::memcmp(x, y, n) == 0;
+        if (n == 0) break;
+    }
+    if (f) std::fclose(f);
+    if (g) std::fclose(g);
+    return same;
 }
 
 long file_bytes(const std::string &path) {
@@ -474,13 +474,16 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         std::snprintf(name, sizeof name, "%s_densification", label);
         figure(name, densification, "s");
         // The plain single-threaded densification: the same files.
-        const std::vector<char> fast = file_copy(MISCFILES.curLatFile) + file_copy(MISCFILES.curLonFile);
+        const std::string files[2] = {MISCFILES.curLatFile, MISCFILES.curLonFile};
+        const std::string kept[2] = {dir + "/fast_lat.raw", dir + "/fast_lon.raw"};
+        for (int k = 0; k < 2; k++) std::rename(files[k].c_str(), kept[k].c_str());
         gryvane::set_swath_fast(false);
         const double cpu1 = bench::cpu_seconds();
         const double plain = densify(scale);
         const double plainCpu = bench::cpu_seconds() - cpu1;
         gryvane::set_swath_fast(true);
-        const bool same = fast == file_copy(MISCFILES.curLatFile) + file_copy(MISCFILES.curLonFile);
+        const bool same = same_files(files[0], kept[0]) && same_files(files[1], kept[1]);
+        for (const std::string &k : kept) std::remove(k.c_str());
         std::snprintf(name, sizeof name, "%s_densification_plain", label);
         figure(name, plain, "s");
         // CPU seconds: on a busy machine the wall time says little.
@@ -489,15 +492,19 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         std::snprintf(name, sizeof name, "%s_densification_plain_cpu", label);
         figure(name, plainCpu, "s");
         std::snprintf(name, sizeof name, "%s_densification_plain_identical", label);
-        figure(name, same && !fast.empty() ? 1 : 0, "");
+        figure(name, same ? 1 : 0, "");
         std::snprintf(name, sizeof name, "%s_densification_ratio_vs_plain", label);
         figure(name, plain / densification, "");
-        if (!same || fast.empty()) return 1;
+        if (!same) return 1;
         if (mode == "densify") {
-            // A profiling run; with GRYVANE_BENCH_MAPS set, both files are written there
-            // one after the other (to compare two versions of the densification).
+            // A profiling run; with GRYVANE_BENCH_MAPS set, both files are copied there
+            // with the suffixes .lat and .lon (to compare two versions of the densification).
             const char *dump = std::getenv("GRYVANE_BENCH_MAPS");
-            return dump && !write_file(dump, fast.data(), fast.size()) ? 1 : 0;
+            for (int k = 0; dump && k < 2; k++) {
+                const std::vector<std::string> cp = {"cp", files[k], std::string(dump) + (k ? ".lon" : ".lat")};
+                if (!bench::spawn(cp).ok) return 1;
+            }
+            return 0;
         }
     }
     if (mode == "accuracy") return accuracy_only(scale, dir, label, band);
