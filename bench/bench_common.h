@@ -107,18 +107,27 @@ inline std::string hdf4_sds(const std::string &file, int index) {
     return "HDF4_SDS:UNKNOWN:&quot;" + file + "&quot;:" + std::to_string(index);
 }
 
-// Runs this program again once per argument, one after the other, so that each peak RSS is
-// its own; 1 when any run failed.
-inline int run_each(char *self, std::initializer_list<const char *> args) {
+// Runs this program again once per list of arguments, one after the other, so that each
+// peak RSS is its own; 1 when any run failed.
+inline int run_each_args(char *self, std::initializer_list<std::vector<const char *>> runs) {
     int rc = 0;
-    for (const char *arg : args) {
+    for (const std::vector<const char *> &args : runs) {
+        std::vector<char *> argv = {self};
+        for (const char *a : args) argv.push_back(const_cast<char *>(a));
+        argv.push_back(nullptr);
         pid_t pid;
-        char *argv[] = {self, const_cast<char *>(arg), nullptr};
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return 1;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return 1;
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
     }
+    return rc;
+}
+
+// The same with one argument per run.
+inline int run_each(char *self, std::initializer_list<const char *> args) {
+    int rc = 0;
+    for (const char *arg : args) rc |= run_each_args(self, {{arg}});
     return rc;
 }
 

@@ -2,7 +2,8 @@
 // per-band resampling in LINEAR and LAEA, nearest and bilinear, against gdalwarp -geoloc
 // and pyresample (k-d tree nearest, EWA) on the same swath and grid, with every thread and
 // on one; the maps' agreement with the nearest source pixel of every output cell. Run
-// through bench/run swath.
+// through bench/run swath (500 m, 250 m without gdalwarp, then 1 km) or bench/run swath
+// SCALE (1, 2 or 4 data pixels per 1 km pixel; every peer).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -179,6 +180,22 @@ bool read_set(int32 sd, const char *name, int32 rows, int32 cols, void *data) {
     return SDendaccess(sds) != FAIL && ok;
 }
 
+// Whether two files hold the same bytes, read a piece at a time (the densified files of
+// a 250 m granule would double the peak RSS if held).
+bool same_files(const std::string &a, const std::string &b) {
+    FILE *f = std::fopen(a.c_str(), "rb"), *g = std::fopen(b.c_str(), "rb");
+    bool same = f && g;
+    static char x[1 << 16], y[1 << 16];
+    while (same) {
+        const size_t n = std::fread(x, 1, sizeof x, f), m = std::fread(y, 1, sizeof y, g);
+        same = n == m && std::memcmp(x, y, n) == 0;
+        if (n == 0) break;
+    }
+    if (f) std::fclose(f);
+    if (g) std::fclose(g);
+    return same;
+}
+
 long file_bytes(const std::string &path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? (long)st.st_size : 0;
@@ -306,8 +323,19 @@ void pin_threads(const cpu_set_t &mask) {
     closedir(d);
 }
 
-// Seconds of the whole LAEA nearest job (map build and first band) with every thread of
-// the engine on one core; negative when the build failed.
+// Seconds of the densification of the granule's 1 km geolocation to `scale` (both files
+// written again).
+double densify(int scale) {
+    const double t0 = now();
+    create_tmp_files(ATMCOR.productType);
+    COMPUTE_GEOMETRY_INTERPOLATION(scale, ATMCOR.workLat, ATMCOR.workLon, ATMCOR.workGeoWidth,
+                                   ATMCOR.workGeoHeight);
+    return now() - t0;
+}
+
+// Seconds of the whole LAEA nearest job (densification where the size needs it, map build
+// and first band) with every thread of the engine on one core; negative when the build
+// failed.
 double one_core_job(const std::vector<uint16_t> &band, int scale) {
     cpu_set_t all, one;
     if (sched_getaffinity(0, sizeof all, &all) != 0) return -1;
@@ -317,10 +345,11 @@ double one_core_job(const std::vector<uint16_t> &band, int scale) {
     BILINPIXEL.bilinear = 0;
     std::free(TOWOMOD.outputBuffer);
     TOWOMOD.outputBuffer = nullptr, TOWOMOD.outputBytes = 0;
+    const double densification = scale > 1 ? densify(scale) : 0;
     const Build b = build_maps(11, scale);
     const double band1 = b.ok ? one_band(band, false) : 0;
     pin_threads(all);
-    return b.ok ? b.seconds + band1 : -1;
+    return b.ok ? densification + b.seconds + band1 : -1;
 }
 
 // Agreement of the current maps with the nearest source pixel (dir/nearest.raw), over the
@@ -436,13 +465,47 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         return 1;
     }
     char name[96];
+    // The finer jobs need the densified geolocation: its time is part of theirs.
+    double densification = 0;
     if (scale > 1) {
-        const double t0 = now();
-        if (create_tmp_files(ATMCOR.productType) == 1)
-            COMPUTE_GEOMETRY_INTERPOLATION(scale, ATMCOR.workLat, ATMCOR.workLon,
-                                           ATMCOR.workGeoWidth, ATMCOR.workGeoHeight);
+        const double cpu0 = bench::cpu_seconds();
+        densification = densify(scale);
+        const double cpu = bench::cpu_seconds() - cpu0;
         std::snprintf(name, sizeof name, "%s_densification", label);
-        figure(name, now() - t0, "s");
+        figure(name, densification, "s");
+        // The plain single-threaded densification: the same files.
+        const std::string files[2] = {MISCFILES.curLatFile, MISCFILES.curLonFile};
+        const std::string kept[2] = {dir + "/fast_lat.raw", dir + "/fast_lon.raw"};
+        for (int k = 0; k < 2; k++) std::rename(files[k].c_str(), kept[k].c_str());
+        gryvane::set_swath_fast(false);
+        const double cpu1 = bench::cpu_seconds();
+        const double plain = densify(scale);
+        const double plainCpu = bench::cpu_seconds() - cpu1;
+        gryvane::set_swath_fast(true);
+        const bool same = same_files(files[0], kept[0]) && same_files(files[1], kept[1]);
+        for (const std::string &k : kept) std::remove(k.c_str());
+        std::snprintf(name, sizeof name, "%s_densification_plain", label);
+        figure(name, plain, "s");
+        // CPU seconds: on a busy machine the wall time says little.
+        std::snprintf(name, sizeof name, "%s_densification_cpu", label);
+        figure(name, cpu, "s");
+        std::snprintf(name, sizeof name, "%s_densification_plain_cpu", label);
+        figure(name, plainCpu, "s");
+        std::snprintf(name, sizeof name, "%s_densification_plain_identical", label);
+        figure(name, same ? 1 : 0, "");
+        std::snprintf(name, sizeof name, "%s_densification_ratio_vs_plain", label);
+        figure(name, plain / densification, "");
+        if (!same) return 1;
+        if (mode == "densify") {
+            // A profiling run; with GRYVANE_BENCH_MAPS set, both files are copied there
+            // with the suffixes .lat and .lon (to compare two versions of the densification).
+            const char *dump = std::getenv("GRYVANE_BENCH_MAPS");
+            for (int k = 0; dump && k < 2; k++) {
+                const std::vector<std::string> cp = {"cp", files[k], std::string(dump) + (k ? ".lon" : ".lat")};
+                if (!bench::spawn(cp).ok) return 1;
+            }
+            return 0;
+        }
     }
     if (mode == "accuracy") return accuracy_only(scale, dir, label, band);
     if (mode == "build" || mode == "build-linear") {
@@ -506,7 +569,8 @@ int run(int scale, const std::string &dir, const std::string &mode) {
             stage("band", band1);
             std::snprintf(name, sizeof name, "%s_%s_%s_band_share_of_build", label, proj, method);
             figure(name, 100 * band1 / b.seconds, "%");
-            if (code == 11) ours[bil] = b.seconds + t1.first;  // the whole job: build, first band
+            // The whole job: densification, build, first band.
+            if (code == 11) ours[bil] = densification + b.seconds + t1.first;
             if (bandsOnly) continue;
             // The plain single-threaded path on the same job: identical maps and plane.
             gryvane::set_swath_fast(false);
@@ -550,16 +614,23 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         if (threads) args.insert(args.begin() + 1, {"-multi", "-wo", "NUM_THREADS=ALL_CPUS"});
         return timed_run(args);
     };
-    const double near = warp("near", true, dir + "/swath.vrt", dir + "/near.img");
-    const double nearOne = warp("near", false, dir + "/swath.vrt", dir + "/near.img");
-    const double bil = warp("bilinear", true, dir + "/swath.vrt", dir + "/bilinear.img");
     auto labelled = [&](const char *what, double v, const char *unit) {
         std::snprintf(name, sizeof name, "%s_%s", label, what);
         figure(name, v, unit);
     };
-    labelled("gdalwarp_near", near, "s");
-    labelled("gdalwarp_near_one_thread", nearOne, "s");
-    labelled("gdalwarp_bilinear", bil, "s");
+    // gdalwarp takes over ten minutes at 250 m: the whole suite leaves it out there, an
+    // explicit run of that size has it.
+    double near = -1, nearOne = -1, bil = -1;
+    if (mode == "suite" && scale == 4) {
+        std::printf("%s_gdalwarp: not run (bench/run swath 4 runs it)\n", label);
+    } else {
+        near = warp("near", true, dir + "/swath.vrt", dir + "/near.img");
+        nearOne = warp("near", false, dir + "/swath.vrt", dir + "/near.img");
+        bil = warp("bilinear", true, dir + "/swath.vrt", dir + "/bilinear.img");
+        labelled("gdalwarp_near", near, "s");
+        labelled("gdalwarp_near_one_thread", nearOne, "s");
+        labelled("gdalwarp_bilinear", bil, "s");
+    }
 
     // pyresample: k-d tree nearest and EWA, and the nearest source pixel of every cell.
     std::vector<std::string> py = peer_command(dir, scale, grid);
@@ -611,7 +682,7 @@ int main(int argc, char **argv) {
     NODISPLAY = 1;
     const std::string dir = bench::make_work_dir("GryvaneSwathBench");
     if (dir.empty()) return 1;
-    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 ? argv[2] : "") : bench::run_each(argv[0], {"2", "4", "1"});
+    const int rc = argc > 1 ? run(std::atoi(argv[1]), dir, argc > 2 ? argv[2] : "") : bench::run_each_args(argv[0], {{"2"}, {"4", "suite"}, {"1"}});
     destroy_tmp_files(1, 0);
     gryvane::remove_run_tmp_dir();
     for (const char *n : {"lat.raw", "lon.raw", "band.raw", "nearest.raw", "peer.txt", "lat.vrt", "lon.vrt",

@@ -1,6 +1,7 @@
 // Densification of 1 km geolocation to 500 m or 250 m by two-dimensional natural cubic
 // splines, one 10-line scan at a time, into raw float files or into memory.
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 #include <unistd.h>
 
@@ -109,28 +110,43 @@ private:
 };
 
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
-// each; -1 when both were written, else the index of the file that failed. A scan's fine rows move onto their pixel corners together, so that the shift works
-// on positions rather than on one coordinate at a time.
+// each; -1 when both were written, else the index of the file that failed. A scan's fine
+// rows move onto their pixel corners together, so that the shift works on positions rather
+// than on one coordinate at a time. Scans depend on nothing but their own coarse rows: the
+// fast path makes a group of them at once on the workers and writes them in order, so that
+// only that group is held in memory.
 int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_t w, int32_t h,
                       int a) {
-    Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
-    const int32_t W = d[0].out_width();
-    std::vector<float> fine[2], lastTwo[2];
+    const int32_t W = Densifier(lat, w, h, a, true).out_width();
+    std::vector<int32_t> starts;
+    for (int32_t r = 0; r < h; r += 10)
+        if (r + 1 != h) starts.push_back(r);
+    const long group = gryvane::swath_fast() ? 32 : 1;
+    std::vector<std::vector<float>> fine[2];
+    for (auto &f : fine) f.resize((size_t)std::min<long>(group, (long)starts.size()));
+    std::vector<float> lastTwo[2];
     long written = 0;
-    for (int32_t r = 0; r < h; r += 10) {
-        if (r + 1 == h) continue;
-        d[0].block(r, fine[0]);
-        d[1].block(r, fine[1]);
-        shift_all_halfpixel(fine[0].data(), fine[1].data(), W, 10 * a);
-        // A short last block keeps only the fine rows of its own coarse rows.
-        const long rows = std::min<long>(10L * a, (long)a * (h - r));
-        for (int k = 0; k < 2; k++) {
-            if (!gryvane::write_fully(fd[k], fine[k].data(), sizeof(float) * (size_t)rows * W))
-                return k;
-            const float *tail = fine[k].data() + (size_t)(rows - 2) * W;
-            lastTwo[k].assign(tail, tail + 2 * (size_t)W);
+    for (long g0 = 0; g0 < (long)starts.size(); g0 += group) {
+        const long n = std::min<long>(group, (long)starts.size() - g0);
+        gryvane::parallel_rows(n, 1, [&](long first, long last) {
+            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+            for (long b = first; b < last; b++) {
+                d[0].block(starts[g0 + b], fine[0][b]);
+                d[1].block(starts[g0 + b], fine[1][b]);
+                shift_all_halfpixel(fine[0][b].data(), fine[1][b].data(), W, 10 * a);
+            }
+        });
+        for (long b = 0; b < n; b++) {
+            // A short last block keeps only the fine rows of its own coarse rows.
+            const long rows = std::min<long>(10L * a, (long)a * (h - starts[g0 + b]));
+            for (int k = 0; k < 2; k++) {
+                const std::vector<float> &f = fine[k][b];
+                if (!gryvane::write_fully(fd[k], f.data(), sizeof(float) * (size_t)rows * W)) return k;
+                const float *tail = f.data() + (size_t)(rows - 2) * W;
+                lastTwo[k].assign(tail, tail + 2 * (size_t)W);
+            }
+            written += rows;
         }
-        written += rows;
     }
     if (written < 2) return 0;
     // One fine row beyond the last: the lower corners of the last fine row.

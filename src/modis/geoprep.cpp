@@ -2,6 +2,7 @@
 // and absurd values, clamping, the half-pixel shift onto pixel corners, the continuation
 // of longitudes across the date line and the polar longitude cut.
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,29 @@ long count_of(int32_t width, int32_t height) {
     return width > 0 && height > 0 ? (long)width * height : 0;
 }
 
+// Points of an array small enough to be a scan that the workers hand over (a 250 m scan
+// has 40 x 5417): such arrays are shifted on the calling thread in buffers it keeps, larger
+// ones on the workers in buffers of their own.
+constexpr long kScanPoints = 1L << 18;
+
+// rows(first, last) over the h rows of a w-wide array.
+template <typename F>
+void over_rows(long w, long h, F rows) {
+    if (w * h >= kScanPoints) gryvane::parallel_rows(h, 16, rows);
+    else if (h > 0) rows(0, h);
+}
+
+// Working arrays of one shift. A thread shifting scan after scan keeps its own, so that
+// each scan reuses the pages of the last instead of faulting in fresh ones.
+struct ShiftBuffers {
+    std::vector<double> points, moved;
+    std::vector<uint8_t> valid, breaks;
+};
+ShiftBuffers &kept_buffers() {
+    thread_local ShiftBuffers kept;
+    return kept;
+}
+
 // The half-pixel shift moves every point by half a row step and half a column step onto
 // the upper-left corner of its pixel (sign -1), the unshift moves a corner back onto the
 // centre (sign +1). Both work on points of N coordinates: unit vectors for a pair of
@@ -55,22 +79,25 @@ long count_of(int32_t width, int32_t height) {
 template <int N>
 class CornerShift {
 public:
-    CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap)
-        : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap) {}
+    CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap, ShiftBuffers &buffers)
+        : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap), breaks_(buffers.breaks), out_(buffers.moved) {}
 
     // Moves every valid point by `sign` times half its row and column steps.
     void run(int sign) {
         mark_scan_breaks();
-        std::vector<double> out(p_, p_ + w_ * h_ * N);
-        for (long r = 0; r < h_; r++)
-            for (long c = 0; c < w_; c++) {
-                const long i = r * w_ + c;
-                if (!ok_[i]) continue;
-                double sr[N], sc[N];
-                row_step(r, c, sign, sr);
-                column_step(r, c, sign, sc);
-                for (int k = 0; k < N; k++) out[i * N + k] += sign * 0.5 * (sr[k] + sc[k]);
-            }
+        std::vector<double> &out = out_;
+        out.assign(p_, p_ + w_ * h_ * N);
+        over_rows(w_, h_, [&](long first, long last) {
+            for (long r = first; r < last; r++)
+                for (long c = 0; c < w_; c++) {
+                    const long i = r * w_ + c;
+                    if (!ok_[i]) continue;
+                    double sr[N], sc[N];
+                    row_step(r, c, sign, sr);
+                    column_step(r, c, sign, sc);
+                    for (int k = 0; k < N; k++) out[i * N + k] += sign * 0.5 * (sr[k] + sc[k]);
+                }
+        });
         std::copy(out.begin(), out.end(), p_);
     }
 
@@ -95,21 +122,23 @@ private:
     // much shorter or longer than the steps beside it, or turned against them.
     void mark_scan_breaks() {
         breaks_.assign((size_t)(w_ * h_), 0);
-        for (long r = 0; r + 1 < h_; r++)
-            for (long c = 0; c < w_; c++) {
-                const long i = r * w_ + c, j = i + w_;
-                if (!both(i, j)) continue;
-                int seen = 0, unlike = 0;
-                if (r >= 1 && both(i - w_, i)) {
-                    seen++;
-                    unlike += unlike_step(i, j, i - w_, i);
+        over_rows(w_, h_ - 1, [&](long first, long last) {
+            for (long r = first; r < last; r++)
+                for (long c = 0; c < w_; c++) {
+                    const long i = r * w_ + c, j = i + w_;
+                    if (!both(i, j)) continue;
+                    int seen = 0, unlike = 0;
+                    if (r >= 1 && both(i - w_, i)) {
+                        seen++;
+                        unlike += unlike_step(i, j, i - w_, i);
+                    }
+                    if (r + 2 < h_ && both(j, j + w_)) {
+                        seen++;
+                        unlike += unlike_step(i, j, j, j + w_);
+                    }
+                    breaks_[i] = seen > 0 && unlike == seen;
                 }
-                if (r + 2 < h_ && both(j, j + w_)) {
-                    seen++;
-                    unlike += unlike_step(i, j, j, j + w_);
-                }
-                breaks_[i] = seen > 0 && unlike == seen;
-            }
+        });
     }
 
     // Step from line r - 1 to r (`back`) or from r to r + 1, inside the scan when it can be.
@@ -138,7 +167,8 @@ private:
     const uint8_t *ok_;
     long w_, h_;
     bool wrap_;
-    std::vector<uint8_t> breaks_;
+    std::vector<uint8_t> &breaks_;
+    std::vector<double> &out_;
 };
 
 // Latitude on the sphere of a value that the continuation may have carried past a pole.
@@ -183,31 +213,42 @@ void clamp_usable(float *lat, float *lon, const std::vector<uint8_t> &ok, long n
 void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
     if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 1 || (w < 2 && h < 2)) return;
     const long n = count_of(w, h);
-    std::vector<double> v((size_t)n * 3);
-    std::vector<uint8_t> ok((size_t)n);
-    for (long i = 0; i < n; i++) {
-        ok[i] = usable(lat[i], lon[i]);
-        if (!ok[i]) continue;
-        const double phi = true_latitude(lat[i]) * PI180, lambda = lon[i] * PI180;
-        v[i * 3] = std::cos(phi) * std::cos(lambda);
-        v[i * 3 + 1] = std::cos(phi) * std::sin(lambda);
-        v[i * 3 + 2] = std::sin(phi);
-    }
-    CornerShift<3>(v.data(), ok.data(), w, h, false).run(sign);
+    ShiftBuffers own;
+    ShiftBuffers &buffers = n < kScanPoints ? kept_buffers() : own;
+    std::vector<double> &v = buffers.points;
+    std::vector<uint8_t> &ok = buffers.valid;
+    v.resize((size_t)n * 3);
+    ok.resize((size_t)n);
+    over_rows(w, h, [&](long first, long last) {
+        for (long i = first * w; i < last * w; i++) {
+            ok[i] = usable(lat[i], lon[i]);
+            if (!ok[i]) {
+                v[i * 3] = v[i * 3 + 1] = v[i * 3 + 2] = 0;
+                continue;
+            }
+            const double phi = true_latitude(lat[i]) * PI180, lambda = lon[i] * PI180;
+            v[i * 3] = std::cos(phi) * std::cos(lambda);
+            v[i * 3 + 1] = std::cos(phi) * std::sin(lambda);
+            v[i * 3 + 2] = std::sin(phi);
+        }
+    });
+    CornerShift<3>(v.data(), ok.data(), w, h, false, buffers).run(sign);
     const bool continued = continued_longitudes(lon, ok);
-    for (long i = 0; i < n; i++) {
-        if (!ok[i]) continue;
-        const double x = v[i * 3], y = v[i * 3 + 1], z = v[i * 3 + 2];
-        const double norm = std::sqrt(x * x + y * y);
-        double phi = std::atan2(z, norm) / PI180;
-        if (lat[i] > 90) phi += 180;
-        else if (lat[i] < -90) phi -= 180;
-        lat[i] = (float)phi;
-        // A point on the pole keeps its longitude.
-        if (norm > 0)
-            lon[i] = (float)same_turn(lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0),
-                                      continued);
-    }
+    over_rows(w, h, [&](long first, long last) {
+        for (long i = first * w; i < last * w; i++) {
+            if (!ok[i]) continue;
+            const double x = v[i * 3], y = v[i * 3 + 1], z = v[i * 3 + 2];
+            const double norm = std::sqrt(x * x + y * y);
+            double phi = std::atan2(z, norm) / PI180;
+            if (lat[i] > 90) phi += 180;
+            else if (lat[i] < -90) phi -= 180;
+            lat[i] = (float)phi;
+            // A point on the pole keeps its longitude.
+            if (norm > 0)
+                lon[i] = (float)same_turn(
+                    lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0), continued);
+        }
+    });
     clamp_usable(lat, lon, ok, n, w, h);
 }
 
@@ -278,7 +319,8 @@ void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t w, int32_
     std::vector<uint8_t> ok((size_t)n);
     const float limit = kind == 0 ? 180.0f : 360.0f;
     for (long i = 0; i < n; i++) ok[i] = std::fabs(values[i]) <= limit;
-    CornerShift<1>(v.data(), ok.data(), w, h, kind != 0).run(-1);
+    ShiftBuffers buffers;
+    CornerShift<1>(v.data(), ok.data(), w, h, kind != 0, buffers).run(-1);
     const bool continued = kind != 0 && continued_longitudes(values, ok);
     for (long i = 0; i < n; i++)
         if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i], continued));

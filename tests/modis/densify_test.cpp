@@ -14,6 +14,7 @@
 #include "granule_fixture.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 
 using modis_test::GranuleTest;
 using namespace gryvane_test;
@@ -132,6 +133,36 @@ TEST_F(Densify, DensifiedPointsAreTheCornersOfTheFinePixels) {
             worst = std::max(worst, distance_km(la, lo, fl[i], fo[i]));
         }
     EXPECT_LT(worst, 0.05 * model.km / a);
+}
+
+// The workers make groups of scans at once: the files are those of the plain path, byte
+// for byte, over several groups and a short last scan, with the shift on.
+TEST_F(Densify, FastPathWritesThePlainFiles) {
+    MISC_OPTIONS.halfPixel = 1;
+    const int w = 30, h = 10 * 70 + 5;
+    // Scans of 10 rows that widen toward the edges overlap there (bow-tie).
+    const GreatCircleSwath model = {70, 20, 40, 1, w, h, 10, 0.6};
+    std::vector<float> lat((size_t)w * h), lon(lat.size());
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            double la, lo;
+            model.at(r, c, &la, &lo);
+            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
+        }
+    const std::string dir = gryvane::run_tmp_dir();
+    for (int a : {2, 4}) {
+        std::vector<float> files[2][2];
+        for (int fast = 0; fast < 2; fast++) {
+            gryvane::set_swath_fast(fast != 0);
+            const std::string la = dir + "/la" + std::to_string(fast), lo = dir + "/lo" + std::to_string(fast);
+            ASSERT_EQ(compute_geometry_interpolation(la.c_str(), lo.c_str(), a, w, h, lat.data(), lon.data()), 1);
+            files[fast][0] = read_floats(la), files[fast][1] = read_floats(lo);
+        }
+        gryvane::set_swath_fast(true);
+        ASSERT_EQ(files[0][0].size(), (size_t)(a * w + 1) * (a * h + 1)) << a;
+        for (int k = 0; k < 2; k++)
+            EXPECT_EQ(std::memcmp(files[0][k].data(), files[1][k].data(), files[0][k].size() * 4), 0) << a << k;
+    }
 }
 
 TEST_F(Densify, PairsAreMadeOncePerGranuleAndResolution) {

@@ -7,6 +7,7 @@
 
 #include "granule_fixture.h"
 #include "modis/modis.h"
+#include "modis/swath_parallel.h"
 #include "proj/proj.h"
 
 using modis_test::GranuleTest;
@@ -149,6 +150,36 @@ TEST_F(GeoPrep, SingleArrayShiftGivesTheSameCorners) {
             EXPECT_NEAR(std::remainder(lo[i] - lon[i], 360.0f), 0.0f, 1e-3) << i;
         }
     }
+}
+
+// A whole granule's shift runs on the workers: the arrays are those of the plain path, bit
+// for bit, with bow-tie scans, missing points and longitudes across the date line.
+TEST_F(GeoPrep, WholeGranuleShiftOnTheWorkersMatchesThePlainPath) {
+    MISC_OPTIONS.halfPixel = 1;
+    const int w = 512, h = 520;
+    const gryvane_test::GreatCircleSwath model = {65, 179, 20, 1, w, h, 10, 0.6};
+    std::vector<float> lat((size_t)w * h), lon(lat.size());
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++) {
+            double la, lo;
+            model.at(r, c, &la, &lo);
+            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
+        }
+    for (size_t i = 777; i < lat.size(); i += 16411) lat[i] = lon[i] = -999.f;
+    std::vector<float> out[2][4];
+    for (int fast = 0; fast < 2; fast++) {
+        gryvane::set_swath_fast(fast != 0);
+        std::vector<float> la = lat, lo = lon, single = lon;
+        shift_all_halfpixel(la.data(), lo.data(), w, h);
+        out[fast][0] = la, out[fast][1] = lo;
+        unshift_all_halfpixel(la.data(), lo.data(), w, h);
+        out[fast][2] = la;
+        shift_all_halfpixel_simplelatlon(1, single.data(), w, h);
+        out[fast][3] = single;
+    }
+    gryvane::set_swath_fast(true);
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * 4), 0) << k;
 }
 
 TEST_F(GeoPrep, RepairMarksAbsurdValuesAndFillsFromNeighbours) {
