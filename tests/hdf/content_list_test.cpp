@@ -199,15 +199,15 @@ TEST_F(ContentList, CubeAfterItsCoordinateVariablesIsListed) {
     name.push_back('\0');
     ASSERT_EQ(DFSDadddata(name.data(), 3, dims, values), 0);
     DFSDclear();
-    ASSERT_EQ(HDFinfo(f.c_str()), 1);
-    EXPECT_EQ(lines(), (std::vector<std::string>{" 4: (    2 x    3 x    4 ) Data-Set-2"}));
-    EXPECT_EQ(HDFFILE.index[0], 3);
-    EXPECT_EQ(HDFFILE.sdsCount, 1);
     const gryvane_test::ForkResult forked = gryvane_test::run_forked([&] {
         JUSTALIST = 1;
         HDFinfo(f.c_str());
     });
     EXPECT_EQ(forked.out, "   4: Data-Set-2 :: [2 x 3 x 4]\n");
+    ASSERT_EQ(HDFinfo(f.c_str()), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{" 4: (    2 x    3 x    4 ) Data-Set-2"}));
+    EXPECT_EQ(HDFFILE.index[0], 3);
+    EXPECT_EQ(HDFFILE.sdsCount, 1);
 }
 
 TEST_F(ContentList, ListModePrintsDataSetsAndVdataAndEnds) {
