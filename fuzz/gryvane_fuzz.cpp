@@ -13,7 +13,8 @@
 // itself, so that one in our code stands out. A crash whose stack names no owner (the
 // library smashing its own stack leaves none) is tried again through --library: when
 // the library alone crashes on the file too, it is the library's. With --keep the
-// mutants that crashed in our code are copied there for a regression test.
+// mutants that crashed in our code or ran past the time limit are copied there (named
+// crash-SEED-N or timeout-SEED-N) for a regression test.
 #include <hdf/mfhdf.h>
 
 #include <dlfcn.h>
@@ -555,12 +556,16 @@ int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::stri
         else o = classify_crash(read_bytes(r.err));
         if (o == CRASH_OURS && library_crashes(exe, r, home, timeout)) o = CRASH_HDF4;
         counts[o]++;
-        if (o == CRASH_OURS) {
-            std::fprintf(stderr, "mutant %zu: crash in project code\n", r.mutant);
+        // Crashes in our code and hangs (wherever they are) are named and kept for replay.
+        if (o == CRASH_OURS || o == TIMEOUT) {
+            const char *kind = o == TIMEOUT ? "timeout" : "crash";
+            std::fprintf(stderr, "mutant %zu: %s\n", r.mutant, kOutcomeNames[o]);
             if (!keep.empty()) {
-                std::string kept = keep + "/crash-" + std::to_string(seed) + "-" + std::to_string(r.mutant);
+                std::string kept = keep + "/" + kind + "-" + std::to_string(seed) + "-" +
+                                   std::to_string(r.mutant);
                 write_bytes(kept + ".hdf", read_bytes(r.file));
                 write_bytes(kept + ".txt", read_bytes(r.err));
+                std::fprintf(stderr, "mutant %zu kept as %s.hdf\n", r.mutant, kept.c_str());
             }
         }
         unlink(r.file.c_str()), unlink(r.out.c_str()), unlink(r.err.c_str());

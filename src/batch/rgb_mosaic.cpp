@@ -91,7 +91,8 @@ bool polar_granule_in_box() {
 }
 
 // One granule (HDFFileName) added to the mosaic.
-void mosaic_granule(bool hdf, char *rest, int first) {
+// 1 when the granule was added, -1 when it was refused or failed, 0 when it was passed by.
+int mosaic_granule(bool hdf, char *rest, int first) {
     for (const char *key : {"Width=", "Height=", "LatitudeMin=", "LatitudeMax=", "LongitudeMin=",
                             "LongitudeMax=", "ClearFile=", "Enhance=", "minR=", "minG=", "minB=",
                             "maxR=", "maxG=", "maxB=", "Short=", "X=", "Y="})
@@ -115,7 +116,7 @@ void mosaic_granule(bool hdf, char *rest, int first) {
     MISC_OPTIONS.createGeotiff = word("CreateGEOTIFF=");
     if (!is_rgb_image()) {
         std::printf("%s", kNoRgb);
-        return;
+        return 0;
     }
     if (HDFVERBOSE) echo_granule(hdf, fileName, word("ClearFile="));
     get_extra_global_parameters(HDFFileName);
@@ -123,16 +124,16 @@ void mosaic_granule(bool hdf, char *rest, int first) {
         TOWOMOD.requestedWidth = USERGEOMETRY.width = word("WidthTo=");
         TOWOMOD.requestedHeight = USERGEOMETRY.height = word("HeightTo=");
     }
-    if (EJECT_FLAG_TEST()) return;
+    if (EJECT_FLAG_TEST()) return 0;
     build_1km_latlon_resolution(HDFFileName, 1, -1);
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     move_earthicon();
     if (!first) Set_Word("ClearFile=", 0);
-    if (!hdf && EXTRABANDS.polarMode && !polar_granule_in_box()) return;
+    if (!hdf && EXTRABANDS.polarMode && !polar_granule_in_box()) return 0;
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
-        return;
+        return 0;
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();
@@ -140,10 +141,13 @@ void mosaic_granule(bool hdf, char *rest, int first) {
         HDFFileName, path.c_str(), word("ClearFile="), word("Short=") == 0 ? 1 : 0,
         word("Plane="), word("X="), word("Y="), hdf ? 1 : 0, hdf ? label.c_str() : nullptr);
     MAINWINDOWTYPE = SAVEMAINWINDOWTYPE;
-    if (!added)
+    if (!added) {
         gryvane::report_output_failure(word("Plane=") >= 1 ? "the workspace planes" : path,
                                        "the granule could not be added to the mosaic");
+        return -1;
+    }
     set_status_file(HDFFileName);
+    return 1;
 }
 
 // Whole plane file of width x height bytes into byte `channel` of each pixel triple.
@@ -170,7 +174,7 @@ bool read_plane_file(const std::string &path, int channel, std::vector<unsigned 
 // The three colour data sets of an HDF mosaic; only height x width uint8 sets fit.
 bool read_hdf_planes(const std::string &path, std::vector<unsigned char> &rgb, int width,
                      int height) {
-    const int32 sd = SDstart(path.c_str(), DFACC_RDWR);
+    const int32 sd = SDstart(path.c_str(), DFACC_READ);
     if (sd == -1) return false;
     const std::string label = hdf_label();
     bool ok = true;
@@ -297,9 +301,12 @@ bool scan_part_file(ExtraBandsLocal &part) {
 
 void run_mosaic_command(bool hdf, char *rest) {
     int first = 1, width = 0, height = 0;
+    bool added = false, refused = false;
     auto granule = [&]() {
         READ_GLOBALS(HDFFileName);
-        mosaic_granule(hdf, rest, first);
+        const int result = mosaic_granule(hdf, rest, first);
+        added = added || result > 0;
+        refused = refused || result < 0;
         if (width == 0) width = USERGEOMETRY.width, height = USERGEOMETRY.height;
         first = 0;
     };
@@ -314,7 +321,8 @@ void run_mosaic_command(bool hdf, char *rest) {
         if (Zel_readfilecheckHDF(HDFFileName)) granule();
     };
     if (HDFFILENAME.empty()) {
-        mosaic_granule(hdf, rest, first);
+        const int result = mosaic_granule(hdf, rest, first);
+        added = result > 0, refused = result < 0;
     } else {
         // Polar part mode: the granules the part file names go first, and leave the list.
         if (!hdf && EXTRABANDSLOCAL.on && scan_part_file(EXTRABANDSLOCAL)) {
@@ -354,6 +362,8 @@ void run_mosaic_command(bool hdf, char *rest) {
     if (!check_dumprgbfilename(fileName.c_str())) return;
     if (width == 0) width = USERGEOMETRY.width, height = USERGEOMETRY.height;
     if (width <= 0 || height <= 0) return;
+    // A command whose granules were all refused leaves the pictures as they were.
+    if (refused && !added) return;
     write_pictures(hdf, OUTPUTDIRECT + fileName, width, height);
 }
 

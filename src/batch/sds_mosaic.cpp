@@ -117,9 +117,10 @@ void mosaic_granule(bool hdf, char *rest, int first) {
     if (!first) Set_Word("ClearFile=", 0);
     std::string localtext = OUTPUTDIRECT + fileName;
     const std::string label = text_of(STRINGS.OUTPUTSDSname);
-    HDF_filewriteRAWprojectionFILEMOSAICdoit(localtext, word("ClearFile="), word("Plane="),
-                                             word("X="), word("Y="), hdf ? 1 : 0,
-                                             hdf ? label.c_str() : nullptr);
+    if (!HDF_filewriteRAWprojectionFILEMOSAICdoit(localtext, word("ClearFile="), word("Plane="),
+                                                  word("X="), word("Y="), hdf ? 1 : 0,
+                                                  hdf ? label.c_str() : nullptr))
+        return;
     if (!hdf && filter_variant()) {
         if (widthTo != 0 && heightTo != 0) {
             TOWOMOD.requestedWidth = widthTo;
@@ -199,6 +200,7 @@ void raw_entry_pictures(const SdsMosaicOutputEntry &e, bool filter) {
     if (!read) {
         std::free(values);
         if (!sized) std::printf("Error:  mosaic %s is not %d x %d!!\n", e.name.c_str(), width, height);
+        gryvane::note_output_failure();
         return;
     }
     rows_north_first(values, size_t(valueSize), width, height);
@@ -278,6 +280,7 @@ bool hdf_pictures() {
         getimagedeep(&valueSize, type);
         if (rank != 2 || dims[0] != height || dims[1] != width || valueSize <= 0) {
             std::printf("Error:  mosaic %s is not %d x %d!!\n", e.name.c_str(), width, height);
+            gryvane::note_output_failure();
             SDendaccess(sds);
             continue;
         }

@@ -19,26 +19,30 @@ namespace {
 
 bool g_sideFileWarned = false;
 
+std::string base_name(const char *path) {
+    const std::string p = path ? path : "";
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// In the output directory a side file takes the command file's own name (its directories
+// would lead out of the directory); without one it lies beside the command file.
 std::string side_file(const char *suffix) {
     if (INPUTFILENAME.empty()) return "";
-    if (!OUTPUTDIRECT.empty()) return OUTPUTDIRECT + "/" + INPUTFILENAME + suffix;
+    if (!OUTPUTDIRECT.empty()) return OUTPUTDIRECT + "/" + base_name(INPUTFILENAME.c_str()) + suffix;
     return INPUTFILENAME + suffix;
 }
 
-// Opens a side file; the first one of a run that cannot be opened is said once.
+// Opens a side file; the first one of a run that cannot be opened is said once, and the
+// run ends in failure.
 FILE *open_side_file(const std::string &path, const char *mode) {
     FILE *f = std::fopen(path.c_str(), mode);
+    if (!f) gryvane::note_output_failure();
     if (!f && !g_sideFileWarned) {
         g_sideFileWarned = true;
         hdf_message(("Unable to open the side file " + path).c_str());
     }
     return f;
-}
-
-std::string base_name(const char *path) {
-    const std::string p = path ? path : "";
-    const size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 }  // namespace

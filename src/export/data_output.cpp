@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -92,6 +93,15 @@ int32_t open_hdf_output(const std::string &path) {
         return -1;
     }
     return sd;
+}
+
+NewOutput::NewOutput(std::string path) : path_(std::move(path)) {
+    struct stat st;
+    existed_ = ::lstat(path_.c_str(), &st) == 0;
+}
+
+NewOutput::~NewOutput() {
+    if (!existed_ && !kept_) ::unlink(path_.c_str());
 }
 
 SubArea make_sub_area(int firstColumn, int lastColumn, int columnStep, int firstLine,

@@ -17,6 +17,22 @@ bool write_plane_file(const std::string &path, const void *data, size_t count, i
 // "Unable to create the HDF file!!".
 int32_t open_hdf_output(const std::string &path);
 
+// An output file that an export may create: removed again at the end of the scope unless
+// the export keeps it, so that a failed export leaves no file (a file that was already
+// there is never removed).
+class NewOutput {
+public:
+    explicit NewOutput(std::string path);
+    ~NewOutput();
+    NewOutput(const NewOutput &) = delete;
+    NewOutput &operator=(const NewOutput &) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool existed_ = true, kept_ = false;
+};
+
 // The sub-area of a plane export, 1-based; `active` false means the whole plane.
 struct SubArea {
     int firstColumn = -1, lastColumn = -1, columnStep = -1;

@@ -106,6 +106,7 @@ void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn
         gryvane::report_output_failure(path, "the geolocation cannot be expanded");
         return;
     }
+    io::NewOutput fresh(path);
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;
     int w = e.width, h = e.height;
@@ -131,4 +132,5 @@ void HDF_readfiledumpRAWvaluesHDFMOD250(const std::string &path, int firstColumn
     CopyGlobalAttr(sd, HDFFileName, path.c_str());
     SDendaccess(sds);
     SDend(sd);
+    fresh.keep();
 }

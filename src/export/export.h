@@ -146,11 +146,13 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
 // The selected data set of the current granule added to a mosaic: raw files per slice
 // (plane below 0, hdf 0), the HDF mosaic data set outputSdsName (hdf 1) or workspace
 // planes from `plane` at x, y. clearFile starts the mosaic afresh.
-void HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
-                                              int x, int y, int hdf, const char *outputSdsName);
-void HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
-                                                 int plane, int x, int y, int hdf,
-                                                 const char *outputSdsName);
+// 1 when the granule was added; 0 when it was refused (the mosaic untouched: another size,
+// no valid data) or failed, the run then ending in failure.
+int HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
+                                             int x, int y, int hdf, const char *outputSdsName);
+int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
+                                                int plane, int x, int y, int hdf,
+                                                const char *outputSdsName);
 // The granule's pixel-filter flags added to the flag mosaic; nothing without flags.
 void HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(const std::string &path, int clearFile);
 // Bottom-pixel filler of a slice (zero bytes are empty), per MISC_OPTIONS.

@@ -73,9 +73,11 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
     const bool named = sdsName && sdsName[0];
     const std::string outName = named ? sdsName : name;
 
+    io::NewOutput fresh(path);
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;
     if (HDFgetimagesimple3(HDFFileName, entry)) {
+        fresh.keep();
         HDF_readfiledumpRAWvaluesHDFSPECdoit(path, sd);
         return;
     }
@@ -199,6 +201,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         SDend(sd);
         size = io::dump_size_line(count, true, w, h);
     }
+    fresh.keep();
     io::show_dump_lines(path, size);
 }
 

@@ -297,8 +297,8 @@ void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int heigh
                 }
 }
 
-void HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
-                                              int x, int y, int hdf, const char *outputSdsName) {
+int HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
+                                             int x, int y, int hdf, const char *outputSdsName) {
     if (is_CERESFORMAT()) {
         std::vector<char> p(std::max<size_t>(512, path.size() + 1), '\0');
         std::memcpy(p.data(), path.data(), path.size());
@@ -307,19 +307,60 @@ void HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clear
         name.push_back('\0');
         HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(p.data(), clearFile, plane, x, y, hdf,
                                                       outputSdsName ? name.data() : nullptr);
-        return;
+        return 1;
     }
-    HDF_filewriteRAWprojectionFILEMOSAICdoitstd(path, clearFile, plane, x, y, hdf, outputSdsName);
+    return HDF_filewriteRAWprojectionFILEMOSAICdoitstd(path, clearFile, plane, x, y, hdf,
+                                                       outputSdsName);
 }
 
-void HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
-                                                 int plane, int x, int y, int hdf,
-                                                 const char *outputSdsName) {
+namespace {
+
+// One slice of the granule projected onto its box, kept until every slice is known to fit.
+struct ProjectedSlice {
+    std::string label;
+    void *data = nullptr;
+    int32_t numberType = 0, valueSize = 0;
+    ProjectedSlice() = default;
+    ProjectedSlice(const ProjectedSlice &) = delete;
+    ProjectedSlice &operator=(const ProjectedSlice &) = delete;
+    ~ProjectedSlice() { std::free(data); }
+};
+
+bool holds_data(const ProjectedSlice &s, const GranuleBox &box) {
+    const std::vector<unsigned char> bg = gryvane::mosaic_background(s.numberType, s.valueSize);
+    const unsigned char *v = static_cast<const unsigned char *>(s.data);
+    const size_t cells = size_t(box.w) * size_t(box.h);
+    for (size_t i = 0; i < cells; i++)
+        if (!gryvane::is_mosaic_background(v + i * size_t(s.valueSize), s.numberType, bg))
+            return true;
+    return false;
+}
+
+// An existing raw mosaic file must have the mosaic's size unless it is started afresh.
+bool raw_mosaic_fits(const std::string &file, int clearFile, int64_t bytes) {
+    if (clearFile) return true;
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return true;
+    struct stat st;
+    const bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t(st.st_size) == bytes;
+    close(fd);
+    if (!fits) {
+        char message[1200];
+        std::snprintf(message, sizeof message, "Mosaic file of another size: %s!!", file.c_str());
+        hdf_message(message);
+    }
+    return fits;
+}
+
+}  // namespace
+
+int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int clearFile,
+                                                int plane, int x, int y, int hdf,
+                                                const char *outputSdsName) {
     io::ProjectedDataSet d;
-    if (!io::prepare_projected_data_set(13, 14, &d)) return;
+    if (!io::prepare_projected_data_set(13, 14, &d)) return 0;
     const int entry = d.entry;
     const char *name = d.name;
-    int32_t numberType = d.numberType, valueSize = d.valueSize;
     const GranuleBox box = narrow_to_granule_box();
     const int rank = INDEX.rank;
     const io::SliceWalk walk = io::slice_walk(rank);
@@ -328,62 +369,100 @@ void HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cl
     const int firstPlane = plane;
     const std::string sdsBase = outputSdsName ? outputSdsName : "";
     const std::string inputName = get_file_name(HDFFileName);
-    std::string firstSdsName;
+    // Every slice is projected before the mosaic is touched, so that a granule refused for
+    // its sizes or its lack of data leaves the mosaic as it was.
+    std::vector<ProjectedSlice> slices(size_t(std::max<int32_t>(count, 0)));
+    bool any = false, complete = true;
     for (int32_t k = 0; k < count; k++) {
         io::ExportSlice slice;
         if (!io::read_slice(path, entry, rank, walk, k, &slice)) {
             HDFgetSDSdirectimageClear();
-            return;
+            return 0;
         }
-        const std::string file = path + slice.label;
-        const std::string sdsName = sdsBase + slice.label;
-        if (k == 0) firstSdsName = sdsName;
-        numberType = slice.numberType, valueSize = slice.valueSize;
-        void *projected = io::project_filtered_slice(&slice.data, numberType, slice.width,
-                                                     slice.height, valueSize, false);
+        ProjectedSlice &p = slices[size_t(k)];
+        p.label = slice.label;
+        p.numberType = slice.numberType, p.valueSize = slice.valueSize;
+        p.data = io::project_filtered_slice(&slice.data, p.numberType, slice.width, slice.height,
+                                            p.valueSize, false);
         std::free(slice.data);
-        if (!projected) {
+        if (!p.data) {
             hdf_message("Unable to get memory!!");
+            complete = false;
             continue;
         }
-        if (box.bottomUp) rows_bottom_first(projected, valueSize, box.w, box.h);
-        fill_one_extra_pixel_slice(projected, valueSize, box.w, box.h);
+        if (box.bottomUp) rows_bottom_first(p.data, p.valueSize, box.w, box.h);
+        fill_one_extra_pixel_slice(p.data, p.valueSize, box.w, box.h);
+        any = any || holds_data(p, box);
+    }
+    HDFgetSDSdirectimageClear();
+    if (!any) {
+        if (complete) hdf_message(("no valid data in " + std::string(HDFFileName)).c_str());
+        gryvane::note_output_failure();
+        return 0;
+    }
+    bool fits = true;
+    for (const ProjectedSlice &p : slices) {
+        if (!p.data || toWorkspace) continue;
+        if (hdf)
+            fits = fits && mosaic_sds_fits_file(path.c_str(), (sdsBase + p.label).c_str(), box.W,
+                                                box.H);
+        else
+            fits = fits &&
+                   raw_mosaic_fits(path + p.label, clearFile,
+                                   int64_t(box.W) * box.H * p.valueSize) &&
+                   (!MISC_OPTIONS.dumpImageNb ||
+                    raw_mosaic_fits(path + p.label + "_ImageNb", clearFile, int64_t(box.W) * box.H));
+    }
+    if (!fits) {
+        gryvane::note_output_failure();
+        return 0;
+    }
+    bool written = complete;
+    for (int32_t k = 0; k < count; k++) {
+        const ProjectedSlice &p = slices[size_t(k)];
+        if (!p.data) continue;
+        const std::string file = path + p.label;
+        const std::string sdsName = sdsBase + p.label;
         if (toWorkspace) {
-            create_dravost_mosaic_plane(plane, numberType, x, y, box.W, box.H, clearFile,
+            create_dravost_mosaic_plane(plane, p.numberType, x, y, box.W, box.H, clearFile,
                                         PIXELFILTER.background_value);
             char label[1024];
             std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1, name,
                           inputName.c_str());
-            dump_to_zelmar_mosaicSDS(numberType, plane, projected, box.w, box.h, box.W, box.H,
+            dump_to_zelmar_mosaicSDS(p.numberType, plane, p.data, box.w, box.h, box.W, box.H,
                                      label, box.bottomUp, box.ry, box.cx);
             plane++;
         } else if (hdf) {
             if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path.c_str(), sdsName.c_str());
-            overlap_mosaic_hdf_file(path.c_str(), projected, sdsName.c_str(), clearFile, box.W,
-                                    box.H, numberType, box.ry, box.cx, box.w, box.h,
-                                    box.bottomUp);
+            written = overlap_mosaic_hdf_file(path.c_str(), p.data, sdsName.c_str(), clearFile,
+                                              box.W, box.H, p.numberType, box.ry, box.cx, box.w,
+                                              box.h, box.bottomUp) != 0 &&
+                      written;
         } else {
             if (HDFVERBOSE) std::printf("FILE:%s\n", file.c_str());
-            overlap_mosaic_file(file.c_str(), projected, clearFile, box.W, box.H, numberType,
-                                valueSize, box.ry, box.cx, box.w, box.h, box.bottomUp);
+            written = overlap_mosaic_file(file.c_str(), p.data, clearFile, box.W, box.H,
+                                          p.numberType, p.valueSize, box.ry, box.cx, box.w, box.h,
+                                          box.bottomUp) != 0 &&
+                      written;
             if (MISC_OPTIONS.dumpImageNb) {
                 const std::vector<unsigned char> numbers =
-                    image_number_plane(projected, numberType, valueSize, box.w, box.h);
+                    image_number_plane(p.data, p.numberType, p.valueSize, box.w, box.h);
                 BackgroundValue zero(0);
-                overlap_mosaic_file((file + "_ImageNb").c_str(), numbers.data(), clearFile,
-                                    box.W, box.H, 21, 1, box.ry, box.cx, box.w, box.h,
-                                    box.bottomUp);
+                written = overlap_mosaic_file((file + "_ImageNb").c_str(), numbers.data(),
+                                              clearFile, box.W, box.H, 21, 1, box.ry, box.cx,
+                                              box.w, box.h, box.bottomUp) != 0 &&
+                          written;
             }
         }
-        std::free(projected);
     }
-    HDFgetSDSdirectimageClear();
     if (toWorkspace)
         dump_zelmarproject2(firstPlane, plane, x, y, box.W, box.H);
     else if (hdf)
-        insert_hdf_file_comments(path.c_str(), firstSdsName.c_str(), 0);
+        insert_hdf_file_comments(path.c_str(), (sdsBase + slices[0].label).c_str(), 0);
     else
         io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, box.W, box.H));
+    if (!written) gryvane::note_output_failure();
+    return written ? 1 : 0;
 }
 
 void HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(const std::string &path, int clearFile) {

@@ -24,10 +24,24 @@ namespace io = gryvane::exportio;
 
 namespace {
 
+// Cells without data (beyond the swath, or fill in the input) hold the background value in
+// a projected data set: a copied fill value must name that value, in the data set's type,
+// or every reader takes those cells for data.
+void name_written_fill(int32_t sds) {
+    if (SDfindattr(sds, "_FillValue") == FAIL) return;
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+    if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
+    if (!gryvane::is_mosaic_number_type(type)) return;
+    const std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
+    SDsetattr(sds, "_FillValue", type, 1, fill.data());
+}
+
 // The projection attributes and the input data set's own attributes, then access ends.
 void finish_data_set(int32_t sd, int32_t sds, int32_t sdsIndex) {
     set_attr_projection_parameters(sds, 1);
     CopyLocalAttrNotAll(sd, sds, HDFFileName, sdsIndex);
+    name_written_fill(sds);
     SDendaccess(sds);
 }
 
@@ -69,6 +83,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
     const int32_t sdsIndex = d.sdsIndex;
     const std::string name = d.name;
     int32_t numberType = d.numberType, valueSize = d.valueSize;
+    io::NewOutput fresh(path);
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;
 
@@ -130,6 +145,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
     if (whole != FAIL) finish_data_set(sd, whole, sdsIndex);
     CopyGlobalAttr(sd, HDFFileName, path.c_str());
     SDend(sd);
+    fresh.keep();
 }
 
 void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string &sdsName,
@@ -138,6 +154,7 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
     const bool prepared = io::prepare_projected_tiles(10, 11, &t);
     sdsName = t.name;
     if (!prepared) return;
+    io::NewOutput fresh(path);
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;
     const std::string outName = outputName && outputName[0] ? std::string(outputName) : t.name;
@@ -170,8 +187,10 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
     if (out != FAIL) {
         set_attr_projection_parameters(out, 1);
         if (t.sdsIndex >= 0) CopyLocalAttrNotAll(sd, out, HDFFileName, t.sdsIndex);
+        name_written_fill(out);
         SDendaccess(out);
     }
     CopyGlobalAttr(sd, HDFFileName, path.c_str());
     SDend(sd);
+    fresh.keep();
 }

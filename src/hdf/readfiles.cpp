@@ -19,11 +19,15 @@
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 char dirName[340] = "";
 char dirUser[340] = "";
@@ -347,7 +351,47 @@ void hide_small_icon9() {
 // ---------------------------------------------------------------------------------
 // Opening a file.
 
+namespace {
+
+// Some damaged files make the HDF library loop for ever while it opens them (a named pipe
+// without writer blocks it the same way). Without a display nobody can stop such a run, so
+// each input is first opened by a child process that has this long to finish.
+constexpr int kOpenSeconds = 10;
+
+bool opens_in_time(const char *path) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return true;  // no probe possible: opened as before
+    if (child == 0) {
+        alarm(kOpenSeconds + 5);  // ends even if the parent is gone
+        if (Hishdf(path)) {
+            const int32 sd = SDstart(path, DFACC_READ);
+            if (sd != FAIL) SDend(sd);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    for (int waited = 0; waited < kOpenSeconds * 20; waited++) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+        if (done < 0 && errno != EINTR) return true;
+        usleep(50000);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
+
+}  // namespace
+
 int Zel_readfilecheckHDF(const char *path) {
+    if (path && NODISPLAY && !opens_in_time(path)) {
+        std::printf("Skipped %s: the HDF library did not open it within %d seconds\n", path,
+                    kOpenSeconds);
+        gryvane::note_output_failure();
+        return 0;
+    }
     if (path && Hishdf(path) && HDFinfo(path)) {
         clear_zoom(1);
         return 1;

@@ -41,6 +41,26 @@ struct MosaicSds {
     }
 };
 
+// A mosaic data set found at `index`: rank 2 and size H x W, or false with the refusal said.
+bool mosaic_sds_shape_ok(int32 sds, int index, int W, int H) {
+    char found[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+    if (sds == FAIL || SDgetinfo(sds, found, &rank, dims, &type, &attributes) == FAIL) {
+        std::printf("Error:  in selecting sds %d\n", index);
+        return false;
+    }
+    if (rank != 2) {
+        std::printf("Error:  in writing image bad file sizes %d must be 2\n", int(rank));
+        return false;
+    }
+    if (dims[0] != H || dims[1] != W) {
+        std::printf("Error:  in writing image bad dimensions: sds sizes %d,%d must be %d,%d\n",
+                    int(dims[0]), int(dims[1]), H, W);
+        return false;
+    }
+    return true;
+}
+
 // Opens or creates the file and the data set `name` of number type and size H x W, with
 // the mosaic messages; false when it cannot be written.
 bool open_mosaic_sds(MosaicSds &m, const char *path, const char *name, int32 numberType,
@@ -73,22 +93,7 @@ bool open_mosaic_sds(MosaicSds &m, const char *path, const char *name, int32 num
         return true;
     }
     m.sds = SDselect(m.sd, index);
-    char found[H4_MAX_NC_NAME + 1] = "";
-    int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
-    if (m.sds == FAIL || SDgetinfo(m.sds, found, &rank, dims, &type, &attributes) == FAIL) {
-        std::printf("Error:  in selecting sds %d\n", index);
-        return false;
-    }
-    if (rank != 2) {
-        std::printf("Error:  in writing image bad file sizes %d must be 2\n", int(rank));
-        return false;
-    }
-    if (dims[0] != H || dims[1] != W) {
-        std::printf("Error:  in writing image bad dimensions: sds sizes %d,%d must be %d,%d\n",
-                    int(dims[0]), int(dims[1]), H, W);
-        return false;
-    }
-    return true;
+    return mosaic_sds_shape_ok(m.sds, index, W, H);
 }
 
 bool write_rows(int32 sds, int first, int count, int W, void *rows) {
@@ -121,6 +126,26 @@ int32 select_colour(int32 sd, const char *label, int channel, int *index) {
 }
 
 }  // namespace
+
+// The refusal of open_mosaic_sds said before anything is written: true when the file or its
+// data set is missing, or the data set has rank 2 and size H x W.
+bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H) {
+    if (!path || access(path, F_OK) != 0) return true;
+    const int32 sd = SDstart(path, DFACC_READ);
+    if (sd == FAIL) {
+        std::printf("Error:  in writing image %s\n", path);
+        return false;
+    }
+    const int index = check_is_sds_there(sd, name);
+    bool fits = true;
+    if (index >= 0) {
+        const int32 sds = SDselect(sd, index);
+        fits = mosaic_sds_shape_ok(sds, index, W, H);
+        if (sds != FAIL) SDendaccess(sds);
+    }
+    SDend(sd);
+    return fits;
+}
 
 int write_on_hdf_file2(const char *path, int channel, const char *label, const uint8_t *plane,
                        int clear, int background, const MosaicUpdate &u, uint8_t *blend) {

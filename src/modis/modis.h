@@ -812,6 +812,9 @@ char *get_calibration_text(char *buffer, size_t size = 2048);
 int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sdsName,
                             int clear, int width, int height, int numberType, int firstRow,
                             int firstColumn, int sourceWidth, int sourceHeight, int flipRows);
+// False, with the refusal said, when the HDF mosaic `path` holds data set `name` of another
+// size than H x W (or cannot be read); nothing is written.
+bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H);
 // Projection attributes and the input file names on an HDF output's data set.
 int insert_hdf_file_comments(const char *path, const char *sdsName, int flag);
 

@@ -254,6 +254,29 @@ void append_log(const std::string &base, const std::string &block) {
     }
 }
 
+// A refused update writes nothing: every plane or data set that is there must already
+// have the mosaic's size (planes are cleared with ClearFile=, data sets never are).
+bool update_fits(int target, const std::string &base, const char *label, int clear,
+                 const MosaicUpdate &u) {
+    // Without its red plane the mosaic starts afresh (as the writer does).
+    if (target == 0 && access((base + kPlaneSuffix[0]).c_str(), F_OK) != 0) return true;
+    for (int channel = 0; channel < 3; channel++) {
+        if (target == 1) {
+            char name[256];
+            set_sds_outputlabel(name, label, channel);
+            if (!mosaic_sds_fits_file(base.c_str(), name, u.W, u.H)) return false;
+        } else if (target == 0 && !clear) {
+            const std::string path = base + kPlaneSuffix[channel];
+            const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+            if (fd < 0) continue;
+            const bool ok = plane_size_ok(fd, path, (long long)u.W * u.H);
+            close(fd);
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 MosaicUpdate gryvane::current_update() {
@@ -345,6 +368,10 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
     if (!build_modis_rgb1Hkm_open(&sd, fileName, USERGEOMETRY.width, USERGEOMETRY.height))
         return 0;
     const MosaicUpdate u = gryvane::current_update();
+    if (!update_fits(target, base, label, clearFile, u)) {
+        SDEND(sd);
+        return 0;
+    }
     clear_SPEC_FILTER();
     bool ok = true;
     for (int channel = 0; ok && channel < 3; channel++)

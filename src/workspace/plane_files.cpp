@@ -6,6 +6,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +114,7 @@ bool rebuild_through_scratch(const PlaneRect &old, const PlaneRect &grown, int s
     const int64_t oldRow = int64_t(old.x1 - old.x0) * s;
     const int64_t newRow = int64_t(grown.x1 - grown.x0) * s;
     if (!workspace::plane_dir_path("scratchdata", scratch_file)) return false;
-    const int fd = open(scratch_file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0660);
+    const int fd = open(scratch_file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0660);
     if (fd < 0) return false;
     fchmod(fd, 0660);
     bool ok = write_zeros(fd, 0, int64_t(old.y0 - grown.y0) * newRow);
@@ -274,16 +275,19 @@ int ze_open_mem_file(int p, int mode) {
     char name[16];
     FILL_DATA_BANK_NAME(p, name);
     if (!workspace::plane_dir_path(name, data_file)) return 0;
+    // A link in place of a plane file is never followed: its target lies outside the project.
     int fd = -1;
     switch (mode) {
     case 1:
-        fd = open(data_file.c_str(), O_RDWR | O_CREAT, 0660);
+        fd = open(data_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0660);
         if (fd >= 0) fchmod(fd, 0660);
         break;
-    case 2: fd = open(data_file.c_str(), O_RDONLY); break;
-    case 0: fd = open(data_file.c_str(), O_RDWR); break;
+    case 2: fd = open(data_file.c_str(), O_RDONLY | O_NOFOLLOW); break;
+    case 0: fd = open(data_file.c_str(), O_RDWR | O_NOFOLLOW); break;
     default: return 0;
     }
+    if (fd < 0 && errno == ELOOP)
+        std::printf("Plane file is a symbolic link, not used: %s\n", data_file.c_str());
     if (fd < 0) return 0;
     MIRRORFD = fd;
     openPlane = p;

@@ -78,7 +78,7 @@ int move_memory(int p, int newType) {
     std::string planePath, tempPath;
     if (!workspace::plane_dir_path(name, planePath) || !workspace::plane_dir_path("MIR", tempPath))
         return 0;
-    const int in = open(planePath.c_str(), O_RDONLY);
+    const int in = open(planePath.c_str(), O_RDONLY | O_NOFOLLOW);
     if (in < 0) return 0;
     unlink(tempPath.c_str());
     const int out = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);

@@ -212,6 +212,15 @@ void hdf_HDFPRJSElect() {
             hdf_message("Give a project name");
             return;
         }
+        // The name is one entry of the chosen directory (a trailing "/" aside): never a
+        // path that leads out of it.
+        std::string entry = name;
+        drop_trailing_slash(entry);
+        if (entry.find('/') != std::string::npos || entry == "." || entry == ".." ||
+            entry.empty()) {
+            hdf_message(("A project name is one name, without \"/\": " + name).c_str());
+            return;
+        }
         std::string typed = dir;
         if (typed.empty() || typed.back() != '/') typed += "/";
         typed += name;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,11 +29,61 @@ struct File {
 
 void cannot_open(const std::string &path) { std::printf("Can't create or open: %s\n", path.c_str()); }
 
+// A state file written under a temporary name in its own directory and renamed over the
+// old one when closed, so that a stop while saving leaves the old file whole. A symbolic
+// link in its place is refused: its target lies anywhere.
+struct StateFile {
+    std::FILE *f = nullptr;
+    explicit StateFile(const std::string &path) : path_(path) {
+        struct stat st;
+        mode_t mode = 0;
+        if (lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                std::printf("State file is a symbolic link, not written: %s\n", path.c_str());
+                return;
+            }
+            mode = st.st_mode & 07777;
+        } else {
+            mode = umask(0);
+            umask(mode);
+            mode = 0666 & ~mode;
+        }
+        temp_ = path + ".XXXXXX";
+        const int fd = mkstemp(&temp_[0]);
+        if (fd < 0) {
+            temp_.clear();
+            return;
+        }
+        slot_ = gryvane::hold_stop_file(temp_.c_str());
+        fchmod(fd, mode);
+        f = fdopen(fd, "w");
+        if (!f) {
+            close(fd);
+            unlink(temp_.c_str());
+        }
+    }
+    ~StateFile() {
+        if (f) {
+            const bool written = !std::ferror(f) && std::fflush(f) == 0;
+            if (std::fclose(f) == 0 && written) std::rename(temp_.c_str(), path_.c_str());
+            unlink(temp_.c_str());  // left only when the rename failed
+        }
+        gryvane::release_stop_file(slot_);
+    }
+    StateFile(const StateFile &) = delete;
+    StateFile &operator=(const StateFile &) = delete;
+    explicit operator bool() const { return f != nullptr; }
+
+private:
+    std::string path_, temp_;
+    int slot_ = -1;
+};
+
 // Opens a state file of the project for writing; reports and gives null when it cannot.
-bool open_state(const char *name, File *&out, bool quiet = false) {
+bool open_state(const char *name, StateFile *&out, bool quiet = false) {
     out = nullptr;
     if (!workspace::plane_dir_path(name, workspace::filename)) return false;
-    out = new File(workspace::filename, "w");
+    out = new StateFile(workspace::filename);
     if (!*out) {
         if (!quiet) cannot_open(workspace::filename);
         delete out;
@@ -140,7 +191,7 @@ void zel_writeDisplayOnDisk() {
     mirror.displayOnDisk = 1;
     const std::string path = std::string(DRAVOSTHome) + "/.Dravost/DisplayOnDisk";
     {
-        File f(path, "w");
+        StateFile f(path);
         if (!f) {
             cannot_open(path);
             return;
@@ -152,7 +203,7 @@ void zel_writeDisplayOnDisk() {
 
 void zel_SaveMISConfile() {
     mirror.overlap = 0;
-    File *f = nullptr;
+    StateFile *f = nullptr;
     if (!open_state("MiscOptions", f, true)) return;
     std::fprintf(f->f, "Overlap      %d\n", mirror.overlap);
     delete f;
@@ -160,7 +211,7 @@ void zel_SaveMISConfile() {
 
 void zel_dispresSaveonfile() {
     display_for_saving();
-    File *f = nullptr;
+    StateFile *f = nullptr;
     if (!open_state("DisplayOptions", f)) return;
     const DisplayWindowOptions &o = RESIZE_WIN;
     std::fprintf(f->f, "edit      %d\n", o.edit);
@@ -186,7 +237,7 @@ void Zel_gridSaveonfile(int d) {
     const std::string path = display_grid_path(d);
     if (path.empty()) return;
     workspace::filename = path;
-    File f(path, "w");
+    StateFile f(path);
     if (!f) {
         cannot_open(path);
         return;
@@ -266,34 +317,39 @@ int Zel_gridReadonfile() {
 
 void Zel_dump_bank_filelist() {
     if (!workspace::plane_dir_path("file_list", workspace::filename)) return;
-    const char *path = workspace::filename.c_str();
-    int fd = open(path, O_RDWR);
-    if (fd < 0) {
-        fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0660);
-        if (fd < 0) {
-            cannot_open(workspace::filename);
-            return;
-        }
-        fchmod(fd, 0660);
-        static const char zeros[SOURCE_NAME_SLOT * 64] = {};
-        for (int i = 0; i < WORKSPACE_PLANES / 64; ++i)
-            if (write(fd, zeros, sizeof zeros) != (ssize_t)sizeof zeros) break;
+    const std::string path = workspace::filename;
+    // The slots of the file as it is, each name written over the start of its slot; a new
+    // file starts as all zeros.
+    std::vector<char> bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd >= 0) {
+        char block[65536];
+        for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + n);
+        close(fd);
+    } else {
+        bytes.assign(size_t(SOURCE_NAME_SLOT) * WORKSPACE_PLANES, '\0');
     }
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
         const char *name = mirror_format.sourceName[p];
         if (!name) continue;
-        char slot[SOURCE_NAME_SLOT];
         const size_t n = strnlen(name, SOURCE_NAME_SLOT - 1);
-        std::memcpy(slot, name, n);
-        slot[n] = '\0';
-        if (pwrite(fd, slot, n + 1, (off_t)p * SOURCE_NAME_SLOT) != (ssize_t)(n + 1)) break;
+        const size_t at = size_t(p) * SOURCE_NAME_SLOT;
+        if (bytes.size() < at + n + 1) bytes.resize(at + n + 1, '\0');
+        std::memcpy(&bytes[at], name, n);
+        bytes[at + n] = '\0';
     }
-    close(fd);
+    StateFile f(path);
+    if (!f) {
+        cannot_open(path);
+        return;
+    }
+    if (fd < 0) fchmod(fileno(f.f), 0660);
+    std::fwrite(bytes.data(), 1, bytes.size(), f.f);
 }
 
 void Zel_load_filenames_from_disk() {
     if (!workspace::plane_dir_path("file_list", workspace::filename)) return;
-    const int fd = open(workspace::filename.c_str(), O_RDONLY);
+    const int fd = open(workspace::filename.c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return;
     char slot[SOURCE_NAME_SLOT];
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
@@ -308,7 +364,7 @@ void Zel_load_filenames_from_disk() {
 
 void Zel_writelastdisp() {
     const WorkspaceDisplay *d = display_for_saving();
-    File *f = nullptr;
+    StateFile *f = nullptr;
     if (!d || !open_state("disp_structure", f)) return;
     std::fprintf(f->f, "%d %d %d %d\n", mirror.red, mirror.green, mirror.blue, mirror.headerCode);
     std::fprintf(f->f, "%d %d %d %d\n", mirror.workspaceWidth, mirror.workspaceHeight,
@@ -329,7 +385,7 @@ void Zel_writelastdisp() {
 }
 
 void Zel_writelastxy() {
-    File *f = nullptr;
+    StateFile *f = nullptr;
     if (!open_state("data_format", f)) return;
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
         const PlaneRect &r = mirror.planes[p];
@@ -374,6 +430,32 @@ int Zel_readlastdisp(int *currentDisplay, int header[8], WorkspaceDisplay *displ
     return 1;
 }
 
+namespace {
+
+// The workspace size the rectangles of data_format and view_structure must lie in: the
+// size disp_structure gives, or the open project's when that was not read.
+int g_limitWidth = 0, g_limitHeight = 0;
+
+// Why a line of data_format (seven numbers) or view_structure (five) is refused, or null.
+const char *refusal(const char *text, bool planes, int limit, int *n, PlaneRect *r, int *type,
+                    int *a) {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0, used = -1;
+    const int got = planes ? std::sscanf(text, "%d%d%d%d%d%d%d %n", n, &x0, &x1, &y0, &y1, type,
+                                         a, &used)
+                           : std::sscanf(text, "%d%d%d%d%d %n", n, &x0, &x1, &y0, &y1, &used);
+    if (got != (planes ? 7 : 5) || used < 0 || text[used] != '\0') return "it does not parse";
+    if (*n >= limit) return nullptr;  // outside the table: ignored
+    if (x1 < x0 || y1 < y0) return "its rectangle is reversed";
+    const int width = std::max(g_limitWidth, mirror.workspaceWidth);
+    const int height = std::max(g_limitHeight, mirror.workspaceHeight);
+    if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return "it lies outside the workspace";
+    if (planes && (*type < 0 || *type > 7)) return "its element type is unknown";
+    *r = {x0, y0, x1, y1};
+    return nullptr;
+}
+
+}  // namespace
+
 int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types) {
     const bool planes = which == 0;
     if (!workspace::plane_dir_path(planes ? "data_format" : "view_structure",
@@ -383,19 +465,30 @@ int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types) {
     if (!f) return 0;
     const int limit = planes ? WORKSPACE_PLANES : WORKSPACE_VIEWS;
     for (int i = 0; i < limit; ++i) rects[i].x0 = -1;
-    for (int line = 0; line < limit; ++line) {
-        int n = -1, x0 = 0, x1 = 0, y0 = 0, y1 = 0, type = 0, a = 0;
-        const int got = planes ? scan(f.f, "%d%d%d%d%d%d%d", &n, &x0, &x1, &y0, &y1,
-                                             &type, &a)
-                               : scan(f.f, "%d%d%d%d%d", &n, &x0, &x1, &y0, &y1);
-        if (got < 1 || n < 0) break;
-        if (n >= limit) continue;  // outside the table: ignored
-        rects[n] = {x0, y0, x1, y1};
+    // Line by line, so that a damaged line (a save cut short) is refused alone and never
+    // taken together with the next one.
+    char *text = nullptr;
+    size_t size = 0;
+    int lineNumber = 0;
+    for (int line = 0; line < limit && getline(&text, &size, f.f) != -1;) {
+        ++lineNumber;
+        if (text[std::strspn(text, " \t\r\n")] == '\0') continue;
+        ++line;
+        int n = -1, type = 0, a = 0;
+        if (std::sscanf(text, "%d", &n) != 1 || n < 0) break;
+        PlaneRect r{-1, 0, 0, 0};
+        if (const char *why = refusal(text, planes, limit, &n, &r, &type, &a)) {
+            std::printf("%s, line %d refused: %s\n", workspace::filename.c_str(), lineNumber, why);
+            continue;
+        }
+        if (n >= limit) continue;
+        rects[n] = r;
         if (planes) {
             types[n] = uint8_t(type);
             aux[n] = a;
         }
     }
+    std::free(text);
     return 1;
 }
 
@@ -403,6 +496,7 @@ int Zel_read_last_DISKDISP() {
     int current = -1, header[8];
     WorkspaceDisplay display = {};
     if (!Zel_readlastdisp(&current, header, &display)) return 0;
+    g_limitWidth = header[4], g_limitHeight = header[5];
     std::vector<PlaneRect> rects(WORKSPACE_PLANES);
     std::vector<int32_t> aux(WORKSPACE_PLANES, 0);
     std::vector<uint8_t> types(WORKSPACE_PLANES, 0);

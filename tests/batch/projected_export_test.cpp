@@ -161,6 +161,44 @@ TEST_F(ProjectedExport, ProjectedPlaneTakesTheValuesTheMapsPointAt) {
     EXPECT_EQ(read_sds(out("PROJECTEDSDS.hdf"), "proj").dims, (std::vector<int32_t>{kH, kW}));
 }
 
+// Cells without data hold the background value; the copied fill value names that value,
+// not the input's.
+TEST_F(ProjectedExport, CopiedFillValueNamesTheValueWrittenForMissingCells) {
+    std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet filled = data_set("filled", DFNT_INT16, {kRows, kColumns});
+    std::vector<int16_t> v(size_t(kRows * kColumns), 5);
+    for (int c = 0; c < kColumns; c++) v[size_t(c)] = -999;  // the southern row is fill
+    filled.values = bytes_of(v);
+    filled.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999})};
+    sets.push_back(filled);
+    write_sds_file(test_root() + "/filled.hdf", sets);
+    dispatch("SET_INPUT_HDF_FILE " + test_root() + "/filled.hdf");
+    dispatch("SELECT_SDS SDSName=\"filled\"");
+    dispatch("SET_PIXEL_BACKGROUND Value=-7");
+    dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF FileName=f.hdf Width=40 Height=30 OUTPUTSDSname=\"f\"");
+    const HdfArray a = read_sds(out("f.hdf"), "f");
+    ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW}));
+    int16_t corner = 0;  // 12 N 19 E: beyond the granule
+    std::memcpy(&corner, a.at({0, 0}), 2);
+    EXPECT_EQ(corner, -7);
+    int fills = 0, data = 0;
+    for (int r = 0; r < kH; r++)
+        for (int c = 0; c < kW; c++) {
+            int16_t x = 0;
+            std::memcpy(&x, a.at({r, c}), 2);
+            fills += x == -999, data += x == 5;
+        }
+    EXPECT_EQ(fills, 0) << "fill cells are written as the background";
+    EXPECT_GT(data, 100);
+    const int32 sd = SDstart(out("f.hdf").c_str(), DFACC_READ);
+    const int32 sds = SDselect(sd, SDnametoindex(sd, "f"));
+    int16_t fill = 0;
+    EXPECT_NE(SDgetfillvalue(sds, &fill), FAIL);
+    EXPECT_EQ(fill, -7);
+    SDendaccess(sds);
+    SDend(sd);
+}
+
 TEST_F(ProjectedExport, NoProjectionWritesNoMaps) {
     dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION");
     const std::string said = dispatch("EXPORT_PROJECTION FileName=none.bin");

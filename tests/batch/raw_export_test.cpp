@@ -212,19 +212,22 @@ TEST_F(RawExport, DefaultNamesStayForLaterLines) {
     EXPECT_EQ(read_sds(out("plain.hdf"), "temperature").dims.size(), 2u);
 }
 
-// A zero step: the writer refuses it, the run goes on and ends non-zero with no file.
+// A zero step: the writers refuse it, the run goes on and ends non-zero with no file.
 TEST_F(BatchChild, RawExportWithZeroStepFailsTheRun) {
     const std::string input = test_root() + "/swath.hdf";
     write_swath(input);
     ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE " +
                              input + "\nSELECT_SDS SDSName=\"temperature\"\n"
                              "EXPORT_MODIS_RAW_SDS FileName=zero ColumnStart=1 ColumnStep=0 "
-                             "LineStart=1 LineStep=1\nEXPORT_RAW_SDS FileName=next\n");
+                             "LineStart=1 LineStep=1\n"
+                             "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=zero.hdf ColumnStart=1 "
+                             "ColumnStep=0 LineStart=1 LineStep=1\nEXPORT_RAW_SDS FileName=next\n");
     EXPECT_NE(r.out.find("Bad sampling values !!"), std::string::npos) << r.out;
     EXPECT_TRUE(file_exists(work_dir() + "/next"));
     EXPECT_NE(r.exitStatus, 0);
     EXPECT_FALSE(file_exists(work_dir() + "/zero"));
     EXPECT_FALSE(file_exists(work_dir() + "/zero_60X40.met"));
+    EXPECT_FALSE(file_exists(work_dir() + "/zero.hdf")) << r.out;
 }
 
 // A 250 m level-1B granule: its latitude or longitude expanded four times; other sets not.

@@ -191,6 +191,24 @@ TEST_F(RgbMosaic, GranuleThatCannotBeAddedFailsTheRun) {
     EXPECT_TRUE(has(r.out, "Unable to write " + out("missing/eu"))) << r.out;
 }
 
+// An update refused for the mosaic's size changes none of its files (planes, log,
+// input-file list, pictures, status file) and fails the run.
+TEST_F(RgbMosaic, RefusedUpdateLeavesEveryMosaicFileAsItWas) {
+    for (const char *command : {"CREATE_MODIS_RGB_MOSAIC FileName=eu CreateJPEG=YES",
+                                "CREATE_MODIS_RGB_HDF_MOSAIC FileName=eu.hdf CreateJPEG=YES"}) {
+        ChildResult r = run_file(head(first()) + command + " ClearFile=YES\n");
+        ASSERT_EQ(r.exitStatus, 0) << command << r.out << r.err;
+        const auto before = directory_contents(t_ + "/out");
+        ASSERT_TRUE(before.count("run.cmd_STATUS")) << command;
+        std::string wider = head(first());
+        wider.replace(wider.find("WidthTo=200"), 11, "WidthTo=300");
+        r = run_file(wider + command + "\n");
+        EXPECT_EQ(r.exitStatus, 1) << command << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "bad dimensions")) << command << r.out;
+        EXPECT_TRUE(directory_contents(t_ + "/out") == before) << command << r.out;
+    }
+}
+
 TEST_F(RgbMosaic, PolarPartFileSendsItsGranulesFirstAndTakesThemOffTheList) {
     // Granule-index plane: slot 1 (value 2) opens row 0; the odd row, the value past the
     // first 100 bytes and the value of an empty slot (3) send nothing.

@@ -7,6 +7,7 @@
 #include "support/workspace_home.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "imageview/pixel_filter.h"
 #include "modis/modis.h"
@@ -105,10 +106,13 @@ TEST_F(SdsMosaic, ClearFileActsOnTheFirstGranuleAndEachCommandDrawsItsOwnMosaic)
 
     // A second run without ClearFile= on an ejected first granule keeps what is there.
     write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 11, "Night");
+    // The later granules, on the command's own grid, find a mosaic of another size: they
+    // are refused and the run fails.
     r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES OnlyDay=YES "
                           "SDSName=\"AOD\"\n");
-    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("(EJECT) NIGHT or MIXED granule\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Mosaic file of another size: " + out("mos") + "!!"), std::string::npos) << r.out;
     std::vector<int16_t> v(kW * kH);
     const std::string bytes = read_file(out("mos"));
     ASSERT_EQ(bytes.size(), v.size() * 2);
@@ -182,6 +186,92 @@ TEST_F(SdsMosaic, HdfMosaicHoldsTheDataSetAndDrawsItsPicture) {
     EXPECT_LT(v10[0], v20[0]);
     EXPECT_LT(v20[0], v30[0]);
     EXPECT_EQ(tif.at(int(6 / 0.2), int((20 - 14) / 0.2)), (std::vector<int>{255, 255, 255}));
+}
+
+// A granule the mosaic cannot take, for its size or for want of data, changes no file of
+// the mosaic, adds no status line and fails the run.
+TEST_F(SdsMosaic, RefusedGranuleLeavesEveryMosaicFileAsItWas) {
+    struct Case {
+        const char *form;
+        const char *command;
+    } cases[] = {
+        {"raw", "CREATE_MODIS_SDS_MOSAIC FileName=mos SDSName=\"AOD\" CreateGEOTIFF=YES "},
+        {"hdf", "CREATE_MODIS_SDS_HDF_MOSAIC FileName=mos.hdf OUTPUTSDSname=\"aod\" "
+                "SDSName=\"AOD\" CreateGEOTIFF=YES "},
+    };
+    const std::string area = "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40";
+    for (const Case &c : cases) {
+        ChildResult r = run_file(head() + c.command + "ClearFile=YES WidthTo=200 HeightTo=100 " + area + "\n");
+        ASSERT_EQ(r.exitStatus, 0) << c.form << r.out << r.err;
+        const auto before = directory_contents(t_ + "/out");
+        ASSERT_TRUE(before.count("run.cmd_STATUS")) << c.form;
+        r = run_file(head() + c.command + "WidthTo=300 HeightTo=100 " + area + "\n");
+        EXPECT_EQ(r.exitStatus, 1) << c.form << r.out << r.err;
+        EXPECT_NE(r.out.find(c.form == std::string("raw") ? "Mosaic file of another size"
+                                                         : "sds sizes 100,200 must be 100,300"),
+                  std::string::npos)
+            << c.form << r.out;
+        EXPECT_TRUE(directory_contents(t_ + "/out") == before) << c.form;
+    }
+}
+
+TEST_F(SdsMosaic, GranuleWithoutValidDataIsSaidAndNotAdded) {
+    // Every value of the third granule is its fill value.
+    const std::string empty = t_ + "/in/MOD04_L2.A2000001.0300.hdf";
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, 5, 10, 25, 10);
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+    aod.values = bytes_of(std::vector<int16_t>(21 * 21, -999));
+    aod.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999})};
+    sets.push_back(aod);
+    write_sds_file(empty, sets,
+                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
+    ChildResult r = run_file(head() + kMosaic);
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("no valid data in " + t_ + "/in//MOD04_L2.A2000001.0300.hdf"),
+              std::string::npos)
+        << r.out;
+    const std::string bytes = read_file(out("mos"));
+    ASSERT_EQ(bytes.size(), size_t(kW * kH * 2));
+    std::vector<int16_t> v(kW * kH);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 10);  // the others are in
+    EXPECT_EQ(v[cell(10, 30)], -1);
+    const std::string status = read_file(out("run.cmd_STATUS"));
+    EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 2) << status;
+    EXPECT_EQ(status.find("0300"), std::string::npos) << status;
+}
+
+// The status file takes the command file's own name in the output directory, however the
+// command file was named; one that cannot be written fails the run.
+TEST_F(SdsMosaic, StatusFileNamedAfterTheCommandFileInTheOutputDirectory) {
+    write_file(work_dir() + "/run.cmd", head() + kMosaic);
+    ChildResult r = run({work_dir() + "/run.cmd"});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string status = read_file(t_ + "/out//run.cmd_STATUS");
+    EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 3) << status << r.out;
+
+    std::remove(out("run.cmd_STATUS").c_str());
+    make_dirs(out("run.cmd_STATUS"));  // cannot be opened for appending
+    r = run({work_dir() + "/run.cmd"});
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Unable to open the side file " + t_ + "/out//run.cmd_STATUS"),
+              std::string::npos)
+        << r.out;
+}
+
+// An input that the HDF library cannot open in time (here a named pipe nobody writes to,
+// on which opening blocks for ever) is skipped with a message; the run goes on and fails.
+TEST_F(SdsMosaic, InputThatHangsTheLibraryIsSkipped) {
+    const std::string stuck = t_ + "/in/MOD04_L2.A2000001.0250.hdf";
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0644), 0);
+    ChildResult r = run_file(head() + kMosaic);
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Skipped " + t_ + "/in//MOD04_L2.A2000001.0250.hdf: the HDF library did "
+                         "not open it within 10 seconds\n"),
+              std::string::npos)
+        << r.out;
+    const std::string status = read_file(out("run.cmd_STATUS"));
+    EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 3) << status;
 }
 
 class Ejection : public BatchTest {};

@@ -184,6 +184,32 @@ TEST_F(ContentList, FileThatCouldNotBeListedIsNotRecordedAsListed) {
     EXPECT_TRUE(lines().empty());
 }
 
+// A file of the old single-file interface: one cube whose three dimension scales come
+// first as coordinate variables. The cube keeps its place (4) in the numbering.
+TEST_F(ContentList, CubeAfterItsCoordinateVariablesIsListed) {
+    const std::string f = path("dfsd.hdf");
+    int32 dims[3] = {2, 3, 4};
+    float32 s0[2] = {1, 2}, s1[3] = {1, 2, 3}, s2[4] = {1, 2, 3, 4}, values[24] = {};
+    ASSERT_EQ(DFSDsetNT(DFNT_FLOAT32), 0);
+    ASSERT_EQ(DFSDsetdims(3, dims), 0);
+    DFSDsetdimscale(1, 2, s0);
+    DFSDsetdimscale(2, 3, s1);
+    DFSDsetdimscale(3, 4, s2);
+    std::vector<char> name(f.begin(), f.end());
+    name.push_back('\0');
+    ASSERT_EQ(DFSDadddata(name.data(), 3, dims, values), 0);
+    DFSDclear();
+    const gryvane_test::ForkResult forked = gryvane_test::run_forked([&] {
+        JUSTALIST = 1;
+        HDFinfo(f.c_str());
+    });
+    EXPECT_EQ(forked.out, "   4: Data-Set-2 :: [2 x 3 x 4]\n");
+    ASSERT_EQ(HDFinfo(f.c_str()), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{" 4: (    2 x    3 x    4 ) Data-Set-2"}));
+    EXPECT_EQ(HDFFILE.index[0], 3);
+    EXPECT_EQ(HDFFILE.sdsCount, 1);
+}
+
 TEST_F(ContentList, ListModePrintsDataSetsAndVdataAndEnds) {
     std::string f = path("listed.hdf");
     write_sds_file(f, {data_set("Latitude", DFNT_FLOAT32, {406, 271}), data_set("Cube", DFNT_INT16, {2, 3, 4})});

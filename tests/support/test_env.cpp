@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ftw.h>
+#include <dirent.h>
 #include <climits>
 #include <vector>
 
@@ -107,6 +108,19 @@ void make_dirs(const std::string &path) {
         cur += "/" + part;
         mkdir(cur.c_str(), 0755);
     }
+}
+
+std::map<std::string, std::string> directory_contents(const std::string &path) {
+    std::map<std::string, std::string> files;
+    DIR *d = opendir(path.c_str());
+    if (!d) return files;
+    while (const dirent *e = readdir(d)) {
+        const std::string full = path + "/" + e->d_name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files[e->d_name] = read_file(full);
+    }
+    closedir(d);
+    return files;
 }
 
 }  // namespace gryvane_test

@@ -2,6 +2,7 @@
 // working directory, made fresh before it starts and removed after it ends.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace gryvane_test {
@@ -17,5 +18,7 @@ void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
 void make_dirs(const std::string &path);
+// Name and bytes of every regular file directly in a directory.
+std::map<std::string, std::string> directory_contents(const std::string &path);
 
 }  // namespace gryvane_test

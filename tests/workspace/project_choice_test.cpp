@@ -118,6 +118,20 @@ TEST_F(WorkspaceChoice, TypedDirectoryAndName) {
     hdf_HDFPRJSElect();
     EXPECT_EQ(out.finish(), "Give a project name\n");
     EXPECT_FALSE(project_export_page_opened());
+
+    // A name that is not one entry of the directory is refused: nothing is created or chosen.
+    const std::string chosen = PRO_filename;
+    for (const char *name : {"../../escape", "..", ".", "a/b", "/abs"}) {
+        forget_opening();
+        page_.t46 = test_root() + "/d/x/y", page_.t45 = name;
+        StdoutCapture said;
+        hdf_HDFPRJSElect();
+        EXPECT_EQ(said.finish(), std::string("A project name is one name, without \"/\": ") + name + "\n");
+        EXPECT_FALSE(project_export_page_opened()) << name;
+        EXPECT_EQ(PRO_filename, chosen) << name;
+    }
+    EXPECT_FALSE(file_exists(test_root() + "/d/escape.prj"));
+    EXPECT_FALSE(file_exists(test_root() + "/escape.prj"));
 }
 
 TEST_F(WorkspaceChoice, RememberedProjectAndTheProjectList) {

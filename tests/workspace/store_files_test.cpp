@@ -2,6 +2,9 @@
 // the loader over a literal project, and the readers' defaults on damaged files.
 #include "workspace_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace gryvane_test;
 using workspace_test::WorkspaceTest;
 using workspace::mirror;
@@ -180,6 +183,67 @@ TEST_F(WorkspaceStore, ReadersKeepDefaultsOnDamagedFiles) {
     EXPECT_EQ(Zel_gridReadonfile(), 0);
     EXPECT_EQ(DisplayBase.nb_displ, 0);
     EXPECT_EQ(out.finish(), "Unable to read file structures (infoSize)!!\n");
+}
+
+// A damaged line of data_format (a save cut short, a rectangle outside the workspace or
+// reversed, an unknown element type) is refused with its file and line; the lines around
+// it are read as they stand.
+TEST_F(WorkspaceStore, DamagedDataFormatLinesAreRefusedAlone) {
+    const std::string planes = home_.project + "/DATA_PLANES/";
+    PRO_filename = home_.project;
+    write_file(planes + "disp_structure", "1 2 3 2\n800 600 0 1048576\n0 0 1\n0 800 600 0\n0 0 8 8\n");
+    write_file(planes + "data_format",
+               "1 0 350 0\n"                // cut short
+               "2 0 8 0 8 0 0\n"
+               "3 0 4 0 4 99 0\n"           // element type 99
+               "4 0 2000000000 0 9 0 0\n"   // far outside 800 x 600
+               "5 9 2 0 4 0 0\n"            // x1 < x0
+               "6 0 4 0 4 1 3\n"
+               "7 0 4 0 4 1 3 8\n");        // one number too many
+    StdoutCapture out;
+    read_zelmar_structure();
+    const std::string said = out.finish();
+    const std::string file = planes + "data_format";
+    for (const char *line : {"line 1 refused: it does not parse", "line 3 refused: its element type is unknown",
+                             "line 4 refused: it lies outside the workspace",
+                             "line 5 refused: its rectangle is reversed", "line 7 refused: it does not parse"})
+        EXPECT_NE(said.find(file + ", " + line + "\n"), std::string::npos) << line << "\n" << said;
+    for (int p : {1, 3, 4, 5, 7}) EXPECT_EQ(mirror.planes[p].x0, -1) << p;
+    EXPECT_EQ(mirror.planes[2].x1, 8);
+    EXPECT_EQ(mirror.planes[6].y1, 4);
+    EXPECT_EQ(mirror_format.aux[6], 3);
+}
+
+// State files are replaced whole through a new file, never rewritten in place; a link in
+// place of a state or plane file is refused and its target left alone.
+TEST_F(WorkspaceStore, StateAndPlaneFilesAreReplacedWholeAndNeverWrittenThroughLinks) {
+    const std::string p = new_project();
+    int16_t values[4 * 4] = {};
+    dump_to_zelmar(22, 1, 0, 0, values, 4, 4, "four");
+    const std::string old = state(p, "data_format");
+    ASSERT_EQ(link((p + "/DATA_PLANES/data_format").c_str(), (p + "/kept").c_str()), 0);
+    dump_to_zelmar(22, 2, 0, 0, values, 4, 4, "four again");
+    EXPECT_EQ(read_file(p + "/kept"), old) << "the old file was not written into";
+    EXPECT_EQ(state(p, "data_format"), "1 0 4 0 4 2 0\n2 0 4 0 4 2 0\n");
+    for (const std::string &name : list_directory(p + "/DATA_PLANES"))
+        EXPECT_EQ(name.find('.'), std::string::npos) << "a temporary file was left: " << name;
+
+    const std::string outside = test_root() + "/outside";
+    for (const char *name : {"P003", "DisplayOptions"}) {
+        write_file(outside, "keep me");
+        chmod(outside.c_str(), 0644);
+        const std::string at = p + "/DATA_PLANES/" + name;
+        unlink(at.c_str());
+        ASSERT_EQ(symlink(outside.c_str(), at.c_str()), 0);
+        StdoutCapture out;
+        dump_to_zelmar(22, 3, 0, 0, values, 4, 4, "three");
+        const std::string said = out.finish();
+        EXPECT_NE(said.find("symbolic link"), std::string::npos) << name << said;
+        EXPECT_NE(said.find(at), std::string::npos) << name << said;
+        EXPECT_EQ(read_file(outside), "keep me") << name;
+        EXPECT_EQ(file_mode(outside), 0644) << name;
+        unlink(at.c_str());
+    }
 }
 
 TEST_F(WorkspaceStore, DisplayOptionsAreClampedToTheCurrentDisplay) {
