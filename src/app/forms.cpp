@@ -49,6 +49,25 @@ void DeleteContextCB(Widget w, XtPointer, XtPointer) {
     XDeleteContext(XtDisplayOfObject(w), (XID)w, xcontext_id);
 }
 
+// Moves a realised shell so that the whole window, border included, lies on the screen:
+// a place given for a wider screen (or a zoom of the forms) must not leave it out of reach.
+void fit_on_screen(Widget shell) {
+    if (!XtIsRealized(shell)) return;
+    Display *d = XtDisplay(shell);
+    const int s = DefaultScreen(d);
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0, border = 0;
+    XtVaGetValues(shell, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, XmNborderWidth,
+                  &border, nullptr);
+    auto inside = [](int at, int size, int screenSize) {
+        if (at + size > screenSize) at = screenSize - size;
+        return at < 0 ? 0 : at;
+    };
+    const int nx = inside(x, width + 2 * border, DisplayWidth(d, s));
+    const int ny = inside(y, height + 2 * border, DisplayHeight(d, s));
+    if (nx != x || ny != y) XtVaSetValues(shell, XmNx, Position(nx), XmNy, Position(ny), nullptr);
+}
+
 }  // namespace
 
 int UxPopupInterface(Widget widget, XtGrabKind grab) {
@@ -59,8 +78,12 @@ int UxPopupInterface(Widget widget, XtGrabKind grab) {
         if (child) XtManageChild(child);
         else XtPopup(shell, grab);
     } else {
+        // Realised first, so that the size the window takes is known before it shows.
+        XtRealizeWidget(shell);
+        fit_on_screen(shell);
         XtPopup(shell, grab);
     }
+    fit_on_screen(shell);
     return 0;
 }
 
@@ -174,6 +197,33 @@ Widget create_form_top(const char *formName, WidgetClass topClass, int x, int y,
                                          XmNresizePolicy, XmRESIZE_NONE, nullptr);
     UxPutContext(top, context);
     return top;
+}
+
+void place_beside(Widget widget, Widget beside) {
+    if (!widget || !beside) return;
+    Widget shell = shell_of(widget), other = shell_of(beside);
+    if (shell == other || !XtIsRealized(shell) || !XtIsRealized(other)) return;
+    struct Outer {
+        Position x = 0, y = 0;
+        int width = 0, height = 0;
+    };
+    auto outer = [](Widget w) {
+        Outer o;
+        Dimension width = 0, height = 0, border = 0;
+        XtVaGetValues(w, XmNx, &o.x, XmNy, &o.y, XmNwidth, &width, XmNheight, &height,
+                      XmNborderWidth, &border, nullptr);
+        o.width = width + 2 * border, o.height = height + 2 * border;
+        return o;
+    };
+    const Outer a = outer(shell), b = outer(other);
+    const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                         b.y < a.y + a.height;
+    if (!overlap) return;
+    const int screenWidth = DisplayWidth(XtDisplay(shell), DefaultScreen(XtDisplay(shell)));
+    if (b.x - a.width >= 0)
+        XtVaSetValues(shell, XmNx, Position(b.x - a.width), nullptr);
+    else if (b.x + b.width + a.width <= screenWidth)
+        XtVaSetValues(shell, XmNx, Position(b.x + b.width), nullptr);
 }
 
 Widget show_slot(int slot, Widget (*create)(), void (*firstTime)(Widget)) {

@@ -94,6 +94,11 @@ Widget create_form_shell(const char *formName, int x, int y, int width, int heig
 Widget create_form_top(const char *formName, WidgetClass topClass, int x, int y, int width,
                        int height, XtPointer context);
 
+// Moves the shell of `widget` to the left or the right of the shell of `beside` when the
+// two overlap and the screen has room there; otherwise it stays. A window that a person
+// works with then does not hide the one it acts on.
+void place_beside(Widget widget, Widget beside);
+
 // Shows a singleton window through its slot: creates it on first use, pops it down when
 // shown (so that it comes to the front), pops it up without grab; the first time the
 // shell gets the working colormap and `firstTime` runs. Returns the form's top widget.

@@ -41,10 +41,11 @@ void draw_icon(Window window) {
               std::min(unsigned(icon.width), unsigned(icon.image->width)),
               std::min(unsigned(icon.height), unsigned(icon.image->height)));
     if (GEOMETRY.latMin != -8421.0 && icon.corner1[1] != -8421) {
+        // Round the box, NW, NE, SE, SW: any other order crosses itself.
         XPoint p[5] = {{short(icon.corner1[0]), short(icon.corner1[1])},
                        {short(icon.corner2[0]), short(icon.corner2[1])},
-                       {short(icon.corner4[0]), short(icon.corner4[1])},
                        {short(icon.corner3[0]), short(icon.corner3[1])},
+                       {short(icon.corner4[0]), short(icon.corner4[1])},
                        {short(icon.corner1[0]), short(icon.corner1[1])}};
         XSetForeground(display, gc, graphic_colors[2].pixel);
         XSetLineAttributes(display, gc, 2, LineSolid, CapButt, JoinMiter);

@@ -138,6 +138,9 @@ void Set_mmz() {
     if (first && slot.created) {
         HDF_set_stretchContextRec *ctx = context();
         setwindowcolormap(0, ctx->UxHDF_set_stretch, ctx->UxdrawingArea4);
+        // Beside the image window it stretches, not over it.
+        const WindowSlot &image = Drawing_window[SLOT_IMAGE];
+        if (image.shown) gryvane::place_beside(ctx->UxHDF_set_stretch, image.widget);
         XtVaSetValues(ctx->UxscrolledText2, XmNeditable, True, XmNeditMode, XmMULTI_LINE_EDIT,
                       XmNwordWrap, True, XmNscrollVertical, True, XmNscrollHorizontal, False,
                       XmNautoShowCursorPosition, True, nullptr);

@@ -133,8 +133,12 @@ void Set_mmzM() {
     const bool first = !slot.created;
     gryvane::show_slot(SLOT_MODIS_STRETCH, create_HDF_set_stretch_MODIS);
     if (first && slot.created)
-        if (HDF_set_stretch_MODISContextRec *ctx = context())
+        if (HDF_set_stretch_MODISContextRec *ctx = context()) {
             setwindowcolormap(0, ctx->UxHDF_set_stretch_MODIS, ctx->UxdrawingArea8);
+            // Beside the MODIS window it stretches, not over it.
+            const WindowSlot &image = Drawing_window[SLOT_MODIS];
+            if (image.shown) gryvane::place_beside(ctx->UxHDF_set_stretch_MODIS, image.widget);
+        }
     Draw_mmzM();
 }
 

@@ -52,16 +52,8 @@ Widget _Uxbuild_drawing_X_axis() {
                              K(create_push(axes, "menu10_p18_b5", ".... Z axis ...."))};
     K(create_option_menu(top, "menu55", axes, 0, 0));
 
-    // The annotation panel, made first so that the editors panel lies above it.
-    Widget notes = K(create_bulletin_board("bulletinBoard15", top, 10, 48, 284, 293));
-    K(create_label("label33", notes, 0, 0, 280, 40,
-                   "Annotation list\n(axe value, label value or \"string\")"));
-    Widget annotation = K(create_scrolled_text("scrolledWindow29", "scrolledText22", notes, 5, 45,
-                                               270, 238, 249, 209, {},
-                                               {{XmNeditMode, XmMULTI_LINE_EDIT}}));
-    K(XtParent(annotation));
-
-    // The editors panel.
+    // The editors panel, made before the annotation panel: the toolkit stacks the first
+    // child made on top, so the editors lie above it.
     Widget editors = K(create_bulletin_board("bulletinBoard29", top, 0, 44, 284, 299));
     struct Row {
         const char *field, *label, *text;
@@ -82,11 +74,22 @@ Widget _Uxbuild_drawing_X_axis() {
     int y = 0;
     for (const Row &r : rows) {
         K(create_text_field(r.field, editors, 0, y, r.width, 29));
-        K(create_label(r.label, editors, r.width + 4, y + 4, 284 - r.width - 4, 22, r.text,
+        // The last label ends before "Default", at the right end of its row.
+        const int end = &r == &rows[9] ? 212 : 284;
+        K(create_label(r.label, editors, r.width + 4, y + 4, end - r.width - 4, 22, r.text,
                        {{XmNalignment, XmALIGNMENT_BEGINNING}}));
         y += 29;
     }
     Widget defaults = K(create_push_button("pushButton70", editors, 214, 261, 68, 28, "Default"));
+
+    // The annotation panel, beneath the editors.
+    Widget notes = K(create_bulletin_board("bulletinBoard15", top, 10, 48, 284, 293));
+    K(create_label("label33", notes, 0, 0, 280, 40,
+                   "Annotation list\n(axe value, label value or \"string\")"));
+    Widget annotation = K(create_scrolled_text("scrolledWindow29", "scrolledText22", notes, 5, 45,
+                                               270, 238, 249, 209, {},
+                                               {{XmNeditMode, XmMULTI_LINE_EDIT}}));
+    K(XtParent(annotation));
 
     K(create_text_field("text17", top, 0, 345, 50, 29));
     K(create_label("label101", top, 52, 349, 120, 22, "Thickness (factor)"));

@@ -61,7 +61,9 @@ Widget _Uxbuild_drawing_print() {
     K(create_text_field("text13", board, 5, 4, 60, 32));
     K(create_label("label46", board, 68, 10, 120, 22, "Number of copies"));
     K(create_text_field("text14", board, 5, 38, 60, 32));
-    K(create_label("label47", board, 68, 44, 120, 22, "Plot size (cm)        "));
+    // Begun at its left edge: centred, the padded text loses letters at both ends.
+    K(create_label("label47", board, 68, 44, 120, 22, "Plot size (cm)        ",
+                   {{XmNalignment, XmALIGNMENT_BEGINNING}}));
     Widget square = K(create_toggle("toggleButton11", board, 5, 76, 130, 25, "Square frame"));
     K(create_label("label48", board, 200, 10, 110, 22, "Print type"));
     Widget types = K(create_pane(board, "menu3_p"));

@@ -165,10 +165,12 @@ Widget _Uxbuild_HDF_build_rgb() {
     keep(XtParent(list));
     keep(list);
     on.browse_selection(list, act(chooser_list));
-    button("pushButton65", chooser, 4, 498, 610, 26, "Close", act(hdf_usRGBSDSCancel));
+    // The window option menu (245 to 382, 486 to 515) stays shown over the chooser: the
+    // chooser's bottom row keeps clear of it.
+    button("pushButton65", chooser, 376, 498, 240, 26, "Close", act(hdf_usRGBSDSCancel));
     button("pushButton63", chooser, 390, 472, 74, 25, "Set RED", act(hdf_URselectSDS, 0));
     button("pushButton64", chooser, 466, 472, 74, 25, "Set GREEN", act(hdf_URselectSDS, 1));
-    text("text71", chooser, 12, 471, 372, 25);
+    text("text71", chooser, 12, 471, 220, 25);
     button("pushButton66", chooser, 542, 472, 74, 25, "Set BLUE", act(hdf_URselectSDS, 2));
 
     Widget windows = keep(create_pane(top, "menu5_p2"));
@@ -208,7 +210,12 @@ class FormView : public gryvane::userrgb::DialogView {
         if (Widget w = build_rgb_widget(name)) XmToggleButtonSetState(w, state, False);
     }
     void map(const char *name, bool shown) override {
-        if (Widget w = build_rgb_widget(name)) XtSetMappedWhenManaged(w, shown);
+        Widget w = build_rgb_widget(name);
+        if (!w) return;
+        XtSetMappedWhenManaged(w, shown);
+        // The flag changes nothing when it already holds `shown` while the window does not
+        // (a window unmapped or mapped directly): map or unmap it as well.
+        if (XtIsRealized(w) && XtIsManaged(w)) shown ? XtMapWidget(w) : XtUnmapWidget(w);
     }
     void clear_list() override {
         if (Widget w = build_rgb_widget("scrolledList5")) XmListDeleteAllItems(w);

@@ -85,6 +85,8 @@ void HDF_MODIS_USER_RGB_create() {
         RGBPREV[n].window = XtWindow(drawing);
         UserRGB[n].shell = HDF_USERS_RGB_image_shell;
         UserRGB[n].drawing = drawing;
+        // A new window beside the composition dialog, which would hide its list.
+        if (dialog().shown) gryvane::place_beside(e.widget, dialog().widget);
     }
     if (SCREEN.window == 0) SCREEN.window = RGBPREV[n].window;
     get_user_reprojection_geometry();
@@ -147,9 +149,19 @@ void User_build_RGB() {
         if (Widget a = build_rgb_widget("drawingArea73"))
             XtVaGetValues(a, XmNwidth, &w, XmNheight, &h, nullptr);
         for (UserRgbRecord &r : UserRGB) r.histo_width = w, r.histo_height = h;
-        if (Widget b = build_rgb_widget("bulletinBoard32")) XtUnmapWidget(b);
+        if (Widget b = build_rgb_widget("bulletinBoard32")) XtSetMappedWhenManaged(b, False);
+        // The toolkit stacks the first-made widget on top: the window menu, made after the
+        // chooser, must lie just above it (and still below the panel's controls).
+        Widget m = build_rgb_widget("menu36"), b = build_rgb_widget("bulletinBoard32");
+        if (m && b && XtIsRealized(m) && XtIsRealized(b)) {
+            XWindowChanges above = {};
+            above.sibling = XtWindow(b);
+            above.stack_mode = Above;
+            XConfigureWindow(XtDisplay(m), XtWindow(m), CWSibling | CWStackMode, &above);
+        }
         if (Widget l = build_rgb_widget("scrolledList5"))
             XtVaSetValues(l, XmNdoubleClickInterval, 0, nullptr);
+        gryvane::place_beside(entry(current()).widget, d.widget);
     }
     set_SDS_selection();
     fill_panel_editors();

@@ -23,6 +23,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <Xm/ToggleB.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -165,6 +166,28 @@ TEST_F(ModisBlockX, HalfKmGranuleFromTheFileGreysTheThermalEntries) {
         if (y + dy >= 0 && y + dy < SMALLICON.height) reds += XGetPixel(shown, x, y + dy) == red;
     EXPECT_GE(reds, 2);
     EXPECT_LE(reds, 3);
+    // The outline runs round the box, NW, NE, SE, SW: red at the middle of every edge,
+    // none at the box's centre (where the diagonals of a crossed outline would meet).
+    auto red_near = [&](int cx, int cy) {
+        int n = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (cx + dx >= 0 && cx + dx < SMALLICON.width && cy + dy >= 0 &&
+                    cy + dy < SMALLICON.height)
+                    n += XGetPixel(shown, cx + dx, cy + dy) == red;
+        return n;
+    };
+    const int32_t *c[4] = {SMALLICON.corner1, SMALLICON.corner2, SMALLICON.corner3,
+                           SMALLICON.corner4};
+    const char *edges[4] = {"north", "east", "south", "west"};
+    for (int e = 0; e < 4; e++) {
+        const int32_t *a = c[e], *b = c[(e + 1) % 4];
+        EXPECT_GT(red_near((a[0] + b[0]) / 2, (a[1] + b[1]) / 2), 0) << edges[e];
+    }
+    int cx = 0, cy = 0;
+    for (const int32_t *k : c) cx += k[0], cy += k[1];
+    ASSERT_GT(std::abs(c[2][1] - c[1][1]), 8);  // a box tall enough for its centre to be clear
+    EXPECT_EQ(red_near(cx / 4, cy / 4), 0);
     XDestroyImage(shown);
 }
 

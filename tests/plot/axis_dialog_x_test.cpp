@@ -4,12 +4,14 @@
 #include "plot_window_x_fixture.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/form_menus.h"
 #include "plot/axis_dialog.h"
 #include "plot/plot_dialog_view.h"
 #include "support/motif_readback.h"
+#include "support/on_screen.h"
 
 namespace {
 
@@ -46,6 +48,43 @@ protected:
         settle();
     }
 };
+
+// On a display of its own, so that the real pointer can click and no other test's window
+// lies over the dialog.
+class AxisDialogSeenX : public AxisDialogX {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        start(server_->name());
+        vexa_init_plot_stack();
+        for (PlotDialogState &d : W_vexatateplot) d = PlotDialogState{};
+        AXIS_TYPE = 0;
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
+};
+
+// Every editor with its label lies on the screen uncovered by the annotation panel, and
+// "Default" takes a click of the pointer.
+TEST_F(AxisDialogSeenX, EditorsLieAboveTheAnnotationPanelAndTakeClicks) {
+    show(1, 400, 300);
+    curve(1);
+    open_from(1);
+    ASSERT_EQ(W_vexatateplot[5].shown, 1);
+    const char *fields[] = {"text66", "text78", "text59", "text60", "text22",
+                            "text65", "text83", "text63", "text64", "text67"};
+    for (const char *f : fields) EXPECT_EQ(gryvane_test::hidden_reason(find(f)), "") << f;
+    for (int k = 90; k <= 100; ++k) {
+        if (k == 97) continue;
+        const std::string label = "label" + std::to_string(k);
+        EXPECT_EQ(gryvane_test::hidden_reason(find(label.c_str())), "") << label;
+        EXPECT_GT(gryvane_test::ink_pixels(find(label.c_str())), 20) << label;
+    }
+    EXPECT_EQ(gryvane_test::hidden_reason(find("pushButton70")), "");
+    type("text63", "5");
+    gryvane_test::click_widget(find("pushButton70"));  // "Default"
+    EXPECT_EQ(field("text63"), "-1");
+}
 
 TEST_F(AxisDialogX, EditorsKeepTheirRangesAndTheChooserStoresTheAxisLeft) {
     show(1, 400, 300);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
@@ -16,6 +17,7 @@
 #include "plot/plot_dialog_view.h"
 #include "ps_render.h"
 #include "support/motif_readback.h"
+#include "support/on_screen.h"
 #include "support/test_env.h"
 
 namespace {
@@ -55,6 +57,55 @@ protected:
         settle();
     }
 };
+
+// On a display of its own: nothing of another test lies over the dialog.
+class PrintDialogSeenX : public PlotDialogsX {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<gryvane_test::XvfbServer>(24);
+        ASSERT_TRUE(server_->ok());
+        start(server_->name());
+        std::snprintf(dirHome, sizeof dirHome, "%s/", gryvane_test::home_dir().c_str());
+        vexa_init_plot_stack();
+        NODISPLAY = 0;
+        for (PlotDialogState &d : W_vexatateplot) d = PlotDialogState{};
+        PRINT = PrintSettings{};
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
+};
+
+// Every label of the print dialog shows its whole text: the ink drawn spans at least the
+// text's width and touches neither end of the label.
+TEST_F(PrintDialogSeenX, LabelsShowTheirWholeText) {
+    show(1, 500, 400);
+    two_curves(1);
+    activate_menu(1, "menu1_p1_b3");  // Print...
+    ASSERT_EQ(W_vexatateplot[6].shown, 1);
+    auto check = [](const std::string &name) {
+        Widget label = find(6, name.c_str());
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(gryvane_test::hidden_reason(label), "") << name;
+        std::string text = gryvane_test::label_of(label);
+        text.erase(text.find_last_not_of(' ') + 1);
+        XmRenderTable table = nullptr;
+        XtVaGetValues(label, XmNrenderTable, &table, nullptr);
+        XmString shown = XmStringCreateLocalized(const_cast<char *>(text.c_str()));
+        const int textWidth = XmStringWidth(table, shown);
+        XmStringFree(shown);
+        Dimension width = 0;
+        XtVaGetValues(label, XmNwidth, &width, nullptr);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(gryvane_test::ink_extent(label, &x0, &y0, &x1, &y1)) << name;
+        EXPECT_GT(x0, 0) << name << " \"" << text << "\"";
+        EXPECT_LT(x1, int(width) - 1) << name << " \"" << text << "\"";
+        EXPECT_GE(x1 - x0 + 1, textWidth - 3) << name << " \"" << text << "\"";
+    };
+    press(6, "Custom");  // shows the paper's width and height
+    for (int k = 40; k <= 48; ++k)
+        if (k != 45) check("label" + std::to_string(k));
+    press(6, "SavePostScript");  // shows the file's label
+    check("label45");
+}
 
 TEST_F(PlotDialogsX, PrintDialogSavesNumberedPostScriptAndEps) {
     write_file("print.ps", "old");

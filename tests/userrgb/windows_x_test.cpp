@@ -3,6 +3,8 @@
 // with their own menus, destroy, zoom by a dragged box, full image and resize.
 #include "batch/batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/motif_readback.h"
+#include "support/on_screen.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
 
@@ -76,18 +78,6 @@ Widget window_widget(int slot, const char *name) {
     for (int i = 0; i < f->count; i++)
         if (std::string(XtName(f->widgets[i])) == name) return f->widgets[i];
     return nullptr;
-}
-
-std::string title_of(Widget shell) {
-    char *t = nullptr;
-    XtVaGetValues(shell, XmNtitle, &t, nullptr);
-    return t ? t : "";
-}
-
-bool mapped_when_managed(Widget w) {
-    Boolean m = False;
-    XtVaGetValues(w, XmNmappedWhenManaged, &m, nullptr);
-    return m;
 }
 
 void activate(Widget w) {
@@ -299,28 +289,41 @@ TEST_F(UserRgbWindowX, OpensFromTheContentWindowAndAppliesTheComposite) {
     EXPECT_EQ(composite_diffs(0, 30, 20), 0);
 }
 
-TEST_F(UserRgbWindowX, SelectingAnEmptyWindowShowsTheChooser) {
+// Clicked as a person does: the chooser shows its list and buttons over the panel, its
+// "Close" brings every control of the panel back, and the window menu reopens it.
+TEST_F(UserRgbWindowX, MultiSdsSelectionShowsTheChooserAndCloseBringsThePanelBack) {
     User_build_RGB();
     settle();
-    activate(build_rgb_widget("menu5_p2_b19"));  // "Select Window 4"
+    const char *panel[] = {"pushButton62", "pushButton185", "pushButton184", "text68",
+                           "drawingArea73", "label155"};
+    const char *chooser[] = {"scrolledList5", "pushButton63", "pushButton64", "pushButton66",
+                             "pushButton65", "text71"};
+    for (const char *n : panel) EXPECT_EQ(hidden_reason(build_rgb_widget(n)), "") << n;
+
+    click_widget(build_rgb_widget("pushButton62"));  // "Multi SDS selection"
+    for (const char *n : chooser) EXPECT_EQ(hidden_reason(build_rgb_widget(n)), "") << n;
+    EXPECT_NE(hidden_reason(build_rgb_widget("drawingArea76")), "");
+    EXPECT_EQ(list_items(build_rgb_widget("scrolledList5")).size(), 3u);
+    EXPECT_GT(ink_pixels(build_rgb_widget("scrolledList5")), 100);
+
+    click_widget(build_rgb_widget("pushButton65"));  // the chooser's "Close"
+    for (const char *n : panel) EXPECT_EQ(hidden_reason(build_rgb_widget(n)), "") << n;
+    EXPECT_NE(hidden_reason(build_rgb_widget("bulletinBoard32")), "");
+
+    // "Select Window 4" of a slot with nothing composed opens "[4]" and the chooser.
+    choose_option(build_rgb_widget("menu36"), build_rgb_widget("menu5_p2_b19"));
     settle();
     EXPECT_EQ(URGBWIND, 3);
     ASSERT_TRUE(entry(3).shown);
     EXPECT_EQ(title_of(UserRGB[3].shell), "[4]");
-    EXPECT_TRUE(mapped_when_managed(build_rgb_widget("bulletinBoard32")));
-    EXPECT_FALSE(mapped_when_managed(build_rgb_widget("drawingArea76")));
-    EXPECT_TRUE(mapped_when_managed(build_rgb_widget("menu36")));
-    // Its chooser lists the data sets; "Close" returns to the composition panel.
-    int items = 0;
-    XtVaGetValues(build_rgb_widget("scrolledList5"), XmNitemCount, &items, nullptr);
-    EXPECT_EQ(items, 3);
-    activate(build_rgb_widget("pushButton65"));
-    EXPECT_FALSE(mapped_when_managed(build_rgb_widget("bulletinBoard32")));
-    EXPECT_TRUE(mapped_when_managed(build_rgb_widget("drawingArea76")));
-    EXPECT_TRUE(Drawing_window[SLOT_USER_RGB].shown);
+    for (const char *n : chooser) EXPECT_EQ(hidden_reason(build_rgb_widget(n)), "") << n;
+    EXPECT_EQ(hidden_reason(build_rgb_widget("menu36")), "");
+    click_widget(build_rgb_widget("pushButton65"));
+    for (const char *n : panel) EXPECT_EQ(hidden_reason(build_rgb_widget(n)), "") << n;
     // "Close" of the composition panel hides the dialog.
-    activate(build_rgb_widget("pushButton184"));
+    click_widget(build_rgb_widget("pushButton184"));
     EXPECT_FALSE(Drawing_window[SLOT_USER_RGB].shown);
+    EXPECT_NE(hidden_reason(build_rgb_widget("pushButton62")), "");
 }
 
 TEST_F(UserRgbWindowX, TenWindowsEachWithItsOwnMenusAndTheLastDestroyClosesTheDialog) {
