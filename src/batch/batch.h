@@ -406,8 +406,8 @@ void Ftrdec_export_raw_sds_to_hdf(char *rest);
 // ExpandGeolocation= option.
 void is_an_expand_SDS();
 // Box mode: the 1-based window of the option box, also stored in EXPORT_GEOLOCATION;
-// sampling mode: only EXPORT_GEOLOCATION is filled.
-void compute_geolocation(int *firstColumn, int *lastColumn, int *firstLine, int *lastLine);
+// sampling mode: only EXPORT_GEOLOCATION is filled. False when the box holds no data.
+bool compute_geolocation(int *firstColumn, int *lastColumn, int *firstLine, int *lastLine);
 void Ftrdec_export_MODIS_projected_sds(char *rest);     // projected_export.cpp
 void Ftrdec_export_MODIS_projected_sds_to_hdf(char *rest);
 void Ftrdec_export_projection(char *rest);

@@ -167,6 +167,9 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     for (const gryvane::KeyReset &k : gryvane::kProjectionKeys) Set_Word(k.key, k.value);
     Ftr_anallineoptions(rest);
     Ftr_analonestring(rest, "ProjectionTo=", STRINGS.ProjectionTo);
+    // Every line starts from the default record: a radius, axes or rows left by an
+    // earlier line (a UTM datum's spheroid, say) must not shape this line's map.
+    paramsTO = default_projection_params();
     SET_PARAMSTO_PROJTYPE();
     const std::string refused = gryvane::out_of_bounds();
     if (!refused.empty()) gryvane::refuse_geometry(refused);

@@ -29,6 +29,16 @@ bool box_mode() {
            Get_Word("LongitudeMin=") != Get_Word("LongitudeMax=");
 }
 
+// A box that holds none of the data: said with both boxes, nothing written.
+void empty_box() {
+    const GranuleGeometry &g = GEOMETRY;
+    std::printf("The box latitude %g to %g, longitude %g to %g holds no data of %s (its data lie "
+                "within latitude %g to %g, longitude %g to %g): nothing written!!\n",
+                Get_Word("LatitudeMin="), Get_Word("LatitudeMax="), Get_Word("LongitudeMin="),
+                Get_Word("LongitudeMax="), HDFFileName, g.latMin, g.latMax, g.lonMin, g.lonMax);
+    gryvane::note_output_failure();
+}
+
 // Width and height of the selected data set's slice; 0 without a selection.
 void slice_size(int32_t *width, int32_t *height) {
     *width = *height = 0;
@@ -108,9 +118,12 @@ void run_raw_export(const RawExport &c, char *rest) {
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     const bool box = box_mode();
     int firstColumn = -1, lastColumn = -1, firstLine = -1, lastLine = -1;
-    compute_geolocation(&firstColumn, &lastColumn, &firstLine, &lastLine);
     const std::string fileName = gryvane::handler::text_of(STRINGS.FileName);
     const std::string localtext = OUTPUTDIRECT + fileName;
+    if (!compute_geolocation(&firstColumn, &lastColumn, &firstLine, &lastLine)) {
+        empty_box();
+        return;
+    }
     gryvane::exportio::BinnedAsPlain plain;
     int columnStep = -1, lineStep = -1;
     if (box) {
@@ -168,7 +181,7 @@ void is_an_expand_SDS() {
     OUTFILE.longitudePlane = longitude ? 1 : 0;
 }
 
-void compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLineOut,
+bool compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLineOut,
                          int *lastLineOut) {
     ExportGeolocation &g = EXPORT_GEOLOCATION;
     g.lonMin = g.lonMax = g.latMin = g.latMax = 0;
@@ -183,7 +196,7 @@ void compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLine
         // A step of 0 is refused later by the writer; nothing is divided here.
         g.lastColumn = columnStep == 0 ? -1 : (width - firstColumn + 1) / columnStep + firstColumn;
         g.lastLine = lineStep == 0 ? -1 : (height - firstLine + 1) / lineStep + firstLine;
-        return;
+        return true;
     }
     const int expansion = OUTFILE.expansionKind;
     int factor = expansion == 1 ? 2 : expansion == 2 ? 4 : 0;
@@ -191,8 +204,12 @@ void compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLine
     const double latMin = Get_Word("LatitudeMin="), latMax = Get_Word("LatitudeMax=");
     const double lonMin = Get_Word("LongitudeMin="), lonMax = Get_Word("LongitudeMax=");
     int row1 = 0, column1 = 0, row2 = 0, column2 = 0;
-    get_MODIS_indexNS(latMin, lonMin, &row1, &column1);
-    get_MODIS_indexNS(latMax, lonMax, &row2, &column2);
+    const bool corners = get_MODIS_indexNS(latMin, lonMin, &row1, &column1) != 0 &&
+                         get_MODIS_indexNS(latMax, lonMax, &row2, &column2) != 0;
+    // A corner outside the data: the window of the cells inside the box, if any.
+    if (!corners && GEOMETRY.gridParams.code != 77 &&
+        !gryvane::box_cells(latMin, latMax, lonMin, lonMax, &row1, &row2, &column1, &column2))
+        return false;
     int firstColumn = std::min(column1, column2) + 1, lastColumn = std::max(column1, column2) + 1;
     int firstLine = std::min(row1, row2) + 1, lastLine = std::max(row1, row2) + 1;
     const bool swath = GEOMETRY.gridParams.code == -1;
@@ -220,6 +237,7 @@ void compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLine
     *lastLineOut = g.lastLine = lastLine;
     g.latMin = latMin, g.latMax = latMax, g.lonMin = lonMin, g.lonMax = lonMax;
     g.flag = swath ? 0 : 1;
+    return true;
 }
 
 void Ftrdec_export_MODIS_raw_sds(char *rest) {

@@ -84,7 +84,12 @@ int tranlateprojection() {
     return row < 0 ? -1 : TRANSLATEMODELS[row].code;
 }
 
-double semi_major() { return paramsTO.majorAxis > 0 ? paramsTO.majorAxis : 6370997.0; }
+// The earth the map was built on, whatever the record holds now.
+double semi_major() { return gryvane::output_earth().semiMajor; }
+double semi_minor() {
+    const double b = gryvane::output_earth().semiMinor;
+    return b > 1 ? b : semi_major();
+}
 
 int utm_zone() { return paramsTO.utmZone == 8421 ? COMPUTE_UTM_ZONE() : paramsTO.utmZone; }
 
@@ -201,8 +206,7 @@ void set_user_utm_keys(GTIF *gtif, int zone) {
     GTIFKeySet(gtif, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(gtif, GeogEllipsoidGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, semi_major());
-    GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1,
-               paramsTO.minorAxis > 0 ? paramsTO.minorAxis : semi_major());
+    GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, semi_minor());
     GTIFKeySet(gtif, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
     GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, 6.0 * std::abs(zone) - 183.0);
     GTIFKeySet(gtif, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1,
@@ -222,7 +226,7 @@ void SetUpGeoKeys(GTIF *gtif, int p, int t) {
     double b = a;
     double trueScale = 0;
     if (p == 32) {
-        b = paramsTO.minorAxis > 0 ? paramsTO.minorAxis : a;
+        b = semi_minor();
         trueScale = centreLat;
         centreLat = 0;
     }

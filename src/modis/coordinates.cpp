@@ -36,6 +36,9 @@ void modimage_to_screen(double lon, double lat, int *x, int *y) {
         *x = *y = -1;
         return;
     }
+    // A longitude in the box's own turn: a box written past 180 holds -179.5 as 180.5.
+    const double middle = (t.requestedBox[0] + t.requestedBox[1]) / 2;
+    lon = gryvane::longitude_in_turn(lon, middle - 180);
     *x = trunc_int((lon - t.requestedBox[0]) / t.xScale + 0.4);
     *y = trunc_int(t.imageHeight - 1 - (lat - t.requestedBox[2]) / t.yScale + 0.4);
 }

@@ -274,6 +274,15 @@ int compute_image_dimension_set_towomod(int productBand, const char *fileName, i
 
 // Source-pixel lookup: source row and column at a latitude/longitude (1 found).
 int get_MODIS_indexNS(double lat, double lon, int *row, int *col);
+namespace gryvane {
+// The rows and columns (0-based, inclusive) of the source cells whose positions lie in the
+// box, on the cells get_MODIS_indexNS answers with; longitudes are taken in the box's own
+// turn (a box 179..181 holds -179.5). False when no cell does.
+bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0, int *row1,
+               int *col0, int *col1);
+// A longitude brought into the turn that starts at `west` (west <= result < west + 360).
+double longitude_in_turn(double lon, double west);
+}  // namespace gryvane
 // Point (x, y) strictly inside the quadrilateral of corners (cx1, cy1) .. (cx4, cy4).
 int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
               double cx2, double cx3, double cx4);

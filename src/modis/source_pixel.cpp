@@ -4,6 +4,7 @@
 #include "modis/modis.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,46 @@ int get_MODIS_indexNS(double lat, double lon, int *row, int *col) {
     if (code == -1) return swath_lookup(lat, lon, row, col);
     if (code == 77) return get_MODIS_indexNSBINNED(CURX, CURY, lat, lon, row, col);
     return grid_lookup(lat, lon, row, col);
+}
+
+double gryvane::longitude_in_turn(double lon, double west) {
+    if (!std::isfinite(lon) || !std::isfinite(west)) return lon;
+    return west + std::fmod(std::fmod(lon - west, 360.0) + 360.0, 360.0);
+}
+
+bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
+                        int *row1, int *col0, int *col1) {
+    if (latMin > latMax) std::swap(latMin, latMax);
+    if (lonMin > lonMax) std::swap(lonMin, lonMax);
+    long r0 = LONG_MAX, r1 = -1, c0 = LONG_MAX, c1 = -1;
+    auto take = [&](long r, long c, double lat, double lon) {
+        if (!(lat >= latMin && lat <= latMax)) return;
+        if (!(longitude_in_turn(lon, lonMin) <= lonMax)) return;
+        r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
+    };
+    const GranuleGeometry &g = GEOMETRY;
+    if (g.gridParams.code != -1 && g.gridParams.code != 77) {
+        // A cell is in the box when its centre is.
+        if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
+        for (long r = 0; r < g.gridHeight; r++)
+            for (long c = 0; c < g.gridWidth; c++) {
+                const double x = g.gridXMin + g.gridXPixel * (c + 0.5);
+                const double y = g.gridYMax - g.gridYPixel * (r + 0.5);
+                double lo = 0, la = 0;
+                if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0) continue;
+                take(r, c, la / PI180, lo / PI180);
+            }
+    } else {
+        int32_t w = 0, h = 0;
+        float *la = nullptr, *lo = nullptr;
+        set_geometry_arrays(&w, &h, &la, &lo);
+        if (!la || !lo || w < 1 || h < 1) return false;
+        for (long r = 0; r < h; r++)
+            for (long c = 0; c < w; c++) take(r, c, la[r * w + c], lo[r * w + c]);
+    }
+    if (r1 < 0) return false;
+    *row0 = int(r0), *row1 = int(r1), *col0 = int(c0), *col1 = int(c1);
+    return true;
 }
 
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,

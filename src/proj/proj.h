@@ -57,6 +57,13 @@ namespace gryvane {
 // Counts the installations of the output transforms: results kept from them are stale
 // once it moves.
 unsigned long projection_generation();
+// Axes (metres) of the earth the installed output transforms were built on: what a file
+// written on that map declares.
+struct OutputEarth {
+    double semiMajor;
+    double semiMinor;
+};
+OutputEarth output_earth();
 }  // namespace gryvane
 int COMPUTE_UTM_ZONE();
 // The last projection code chosen in the window, per user.

@@ -86,6 +86,17 @@ int refused_forward(double, double, double *, double *) { return 1; }
 int refused_inverse(double, double, double *, double *) { return 1; }
 
 unsigned long installations = 0;
+gryvane::OutputEarth installedEarth = {kSphere, kSphere};
+
+// GCTP projections whose initialiser takes the sphere radius rather than the axes.
+bool takes_sphere_radius(int code) {
+    switch (code) {
+        case 1: case 2: case 4: case 11: case 15: case 16: case 20: case 21: case 22: case 24: case 26:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void install(ProjectionTransform forward, ProjectionTransform inverse) {
     installations++;
@@ -150,6 +161,8 @@ bool projection_code_known(int code) {
 
 unsigned long gryvane::projection_generation() { return installations; }
 
+gryvane::OutputEarth gryvane::output_earth() { return installedEarth; }
+
 void init_projection(ProjectionParams record) {
     if (record.centreLat == kUnset) record.centreLat = GEOMETRY.centreLat;
     if (record.centreLon == kUnset) record.centreLon = GEOMETRY.centreLon;
@@ -177,6 +190,9 @@ void init_projection(ProjectionParams record) {
     p.phi2 = phi2;
     p.falseEasting = record.falseEasting;
     p.falseNorthing = record.falseNorthing;
+    // The sphere of the record's radius; the cases below say where the map differs.
+    installedEarth = {record.majorAxis > 0 ? record.majorAxis : kSphere,
+                      record.majorAxis > 0 ? record.majorAxis : kSphere};
 
     switch (record.code) {
         case kCodePolder:
@@ -191,6 +207,7 @@ void init_projection(ProjectionParams record) {
         case kCodeIsin:
         case kCodeBinned: {
             if (rows <= 0) rows = 1024;
+            installedEarth = {a, a};
             int forward = Isin_for_init(a, lon0, record.falseEasting, record.falseNorthing, rows, justify);
             int inverse = Isin_inv_init(a, lon0, record.falseEasting, record.falseNorthing, rows, justify);
             if (forward != 0 || inverse != 0)
@@ -211,6 +228,7 @@ void init_projection(ProjectionParams record) {
             }
             p.a = paramsTO.majorAxis;
             p.b = paramsTO.minorAxis;
+            installedEarth = {p.a, p.b};
             p.scale = paramsTO.scaleFactor;
             p.zone = zone;
             init_gctp(record.code, p);
@@ -223,9 +241,13 @@ void init_projection(ProjectionParams record) {
             }
             p.a = paramsTO.majorAxis;
             p.b = paramsTO.minorAxis;
+            installedEarth = {p.a, p.b};
             init_gctp(record.code, p);
             return;
         default:
+            if (takes_sphere_radius(record.code)) installedEarth = {kSphere, kSphere};
+            else if (record.code == 6 || record.code == 8 || record.code == 17) installedEarth = {a, a};
+            else installedEarth = {a, b};
             if (gryvane::gctp_has_projection(record.code))
                 init_gctp(record.code, p);
             else

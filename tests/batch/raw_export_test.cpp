@@ -5,6 +5,7 @@
 #include "support/modis_fixtures.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "export/export.h"
 
@@ -162,6 +163,50 @@ TEST_F(RawExport, BoxOnAFinerDataSetCoversTheSameGroundAndIsClipped) {
     expect_window_values(out("edge"), w, kColumns);
 }
 
+// A data set twenty times finer than its geolocation, and eight columns more (as a 500 m
+// set over 10 km positions): the window of a box lies on the same ground whether or not a
+// data set of another resolution was exported before it.
+TEST_F(BatchTest, BoxWindowOfAFineDataSetDoesNotDependOnTheExportBefore) {
+    constexpr int kFactor = 20, kFineRows = kGeoRows * kFactor, kFineColumns = kGeoColumns * kFactor + 8;
+    const std::string input = test_root() + "/fine.hdf";
+    std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet fine = data_set("fine", DFNT_INT32, {kFineRows, kFineColumns});
+    std::vector<int32_t> v;
+    for (int r = 0; r < kFineRows; r++)
+        for (int c = 0; c < kFineColumns; c++) v.push_back(1000 * r + c);
+    fine.values = bytes_of(v);
+    sets.push_back(fine);
+    HdfDataSet coarse = data_set("coarse", DFNT_INT16, {kGeoRows, kGeoColumns});
+    sets.push_back(coarse);
+    write_sds_file(input, sets);
+    OUTPUTDIRECT = work_dir() + "/";
+    dispatch("SET_INPUT_HDF_FILE " + input);
+    dispatch("VERBOSE");
+    const std::string box = " LatitudeMin=11.21 LatitudeMax=11.69 LongitudeMin=22.21 LongitudeMax=22.69";
+    dispatch("SELECT_SDS SDSName=\"fine\"");
+    const Window alone = echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=alone" + box));
+    dispatch("SELECT_SDS SDSName=\"coarse\"");
+    dispatch("EXPORT_MODIS_RAW_SDS FileName=coarse" + box);
+    dispatch("SELECT_SDS SDSName=\"fine\"");
+    const Window after = echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=after" + box));
+    EXPECT_EQ(after.firstColumn, alone.firstColumn);
+    EXPECT_EQ(after.lastColumn, alone.lastColumn);
+    EXPECT_EQ(after.firstLine, alone.firstLine);
+    EXPECT_EQ(after.lastLine, alone.lastLine);
+    EXPECT_EQ(read_file(work_dir() + "/after"), read_file(work_dir() + "/alone"));
+    // Fine column j is centred on geolocation column (j + 0.5) / 20 - 0.5: each edge of the
+    // window lies within one geolocation cell of the box's edge.
+    auto column_of = [](double lon) { return ((lon - 20) / 0.1 + 0.5) * kFactor - 0.5 + 1; };
+    auto line_of = [](double lat) { return ((lat - 10) / 0.1 + 0.5) * kFactor - 0.5 + 1; };
+    for (const Window &w : {alone, after}) {
+        EXPECT_NEAR(w.firstColumn, column_of(22.21), kFactor);
+        EXPECT_NEAR(w.lastColumn, column_of(22.69), kFactor);
+        EXPECT_NEAR(w.firstLine, line_of(11.21), kFactor);
+        EXPECT_NEAR(w.lastLine, line_of(11.69), kFactor);
+    }
+    OUTPUTDIRECT.clear();
+}
+
 TEST_F(RawExport, SamplingAndWholeDataSet) {
     // No options: the whole data set, and the plain command leaves the selection alone.
     EXPORT_SELECT.fullWidth = 77;
@@ -228,6 +273,73 @@ TEST_F(BatchChild, RawExportWithZeroStepFailsTheRun) {
     EXPECT_FALSE(file_exists(work_dir() + "/zero"));
     EXPECT_FALSE(file_exists(work_dir() + "/zero_60X40.met"));
     EXPECT_FALSE(file_exists(work_dir() + "/zero.hdf")) << r.out;
+}
+
+// A box beside the data writes nothing, says which box and where the data lie, and the run
+// ends with status 1; a box across the data's edge exports the cells inside it. On a swath
+// and on a sinusoidal tile (cells of 2 km from 0 m east, 3400 km north).
+TEST_F(BatchChild, BoxBesideTheDataWritesNothingAndABoxAcrossItsEdgeItsPartInside) {
+    const std::string swath = test_root() + "/swath.hdf", tile = test_root() + "/tile.hdf";
+    write_swath(swath);
+    constexpr int kCells = 60;
+    constexpr double kR = 6371007.181, kCell = 2000, kNorth = 3400000;
+    ChildOptions w;
+    w.args = {tile, "Sin", "SNSOID", std::to_string(kCells), std::to_string(kCells), "0",
+              std::to_string(kNorth), std::to_string(kCells * kCell), std::to_string(kNorth - kCells * kCell),
+              "6371007.181", "row_s,col_s"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    // The tile's cells whose centres lie in a box, by the sinusoidal inverse itself.
+    auto tile_window = [&](double latMin, double latMax, double lonMin, double lonMax) {
+        Window win{1 << 30, -1, 1 << 30, -1};
+        for (int r = 0; r < kCells; r++)
+            for (int c = 0; c < kCells; c++) {
+                const double lat = (kNorth - (r + 0.5) * kCell) / kR;
+                const double lon = (c + 0.5) * kCell / (kR * std::cos(lat)) * 180 / M_PI;
+                if (lat * 180 / M_PI < latMin || lat * 180 / M_PI > latMax || lon < lonMin || lon > lonMax) continue;
+                win.firstLine = std::min(win.firstLine, r + 1), win.lastLine = std::max(win.lastLine, r + 1);
+                win.firstColumn = std::min(win.firstColumn, c + 1), win.lastColumn = std::max(win.lastColumn, c + 1);
+            }
+        return win;
+    };
+    const std::string out = work_dir() + "/";
+    const ChildResult r = run_file(
+        "VERBOSE\nSET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + swath +
+        "\nSELECT_SDS SDSName=\"small\"\n"
+        "EXPORT_MODIS_RAW_SDS FileName=swathout LatitudeMin=30 LatitudeMax=31 LongitudeMin=40 LongitudeMax=41\n"
+        "EXPORT_MODIS_RAW_SDS FileName=swathpart LatitudeMin=11.55 LatitudeMax=13 LongitudeMin=22.45 "
+        "LongitudeMax=25\nSET_INPUT_HDF_FILE " + tile + "\nSELECT_SDS SDSName=\"col_s\"\n"
+        "EXPORT_MODIS_RAW_SDS FileName=tileout LatitudeMin=40 LatitudeMax=41 LongitudeMin=10 LongitudeMax=11\n"
+        "EXPORT_MODIS_RAW_SDS FileName=tilecols LatitudeMin=30.2 LatitudeMax=31 LongitudeMin=0.6 LongitudeMax=2\n"
+        "SELECT_SDS SDSName=\"row_s\"\n"
+        "EXPORT_MODIS_RAW_SDS FileName=tilerows LatitudeMin=30.2 LatitudeMax=31 LongitudeMin=0.6 LongitudeMax=2\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    for (const char *box : {"The box latitude 30 to 31, longitude 40 to 41 holds no data of " ,
+                            "The box latitude 40 to 41, longitude 10 to 11 holds no data of "})
+        EXPECT_NE(r.out.find(box), std::string::npos) << box << r.out;
+    // The data's box, its cells' outer edges included.
+    EXPECT_NE(r.out.find("its data lie within latitude 9.9"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("longitude 0 to 1.25"), std::string::npos) << r.out;
+    for (const char *name : {"swathout", "tileout"}) {
+        EXPECT_FALSE(file_exists(out + name)) << name;
+        for (const auto &f : std::filesystem::directory_iterator(work_dir()))
+            EXPECT_NE(f.path().filename().string().rfind(name, 0), 0u) << f.path();
+    }
+
+    // The swath's cells inside: latitude 11.6 .. 11.9 (rows 16 .. 19), longitude 22.5 .. 22.9
+    // (columns 25 .. 29).
+    expect_window_values(out + "swathpart", Window{17, 20, 26, 30}, kGeoColumns);
+    const Window t = tile_window(30.2, 31, 0.6, 2);
+    ASSERT_GT(t.lastLine, 0);
+    ASSERT_LT(t.lastLine - t.firstLine, kCells / 2);
+    for (const char *name : {"tilecols", "tilerows"}) {
+        const std::vector<int16_t> v = big_endian_int16(read_file(out + name));
+        ASSERT_EQ(v.size(), size_t(t.width() * t.height())) << name << r.out;
+        const bool rows = name[4] == 'r';
+        for (int i = 0; i < t.height(); i++)
+            for (int j = 0; j < t.width(); j++)
+                ASSERT_EQ(v[size_t(i * t.width() + j)], rows ? t.firstLine - 1 + i : t.firstColumn - 1 + j)
+                    << name << " " << i << "," << j;
+    }
 }
 
 // A 250 m level-1B granule: its latitude or longitude expanded four times; other sets not.

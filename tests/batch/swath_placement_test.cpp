@@ -336,6 +336,78 @@ TEST_F(SwathPlacement, ABoxInsideAPolarSwathFillsItsWholeRectangle) {
     }
 }
 
+// What a GeoTIFF declares depends only on its own command: one run takes a swath through
+// every output projection in turn (UTM and Mercator on a spheroid first, then the
+// sphere projections, LINEAR, and UTM again), and each file must declare
+// the georeferencing of the same command run alone (as GDAL reads it) and place every
+// pixel on the source pixel nearest to its declared centre.
+TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
+    const Swath s{"sequence10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
+    Box b;
+    const std::string dir = write_swath(s, &b);
+    char box[256];
+    std::snprintf(box, sizeof box,
+                  " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f",
+                  b.latMin, b.latMax, b.lonMin, b.lonMax);
+    const std::vector<std::string> projections = {"UTM",    "MERCATOR",      "SINUSOIDAL", "MILLER",
+                                                  "VANDERGRINTEN", "LAMBERT", "AZIMUTHAL",  "ORTHOGRAPHIC",
+                                                  "LINEAR", "UTM"};
+    auto commands = [&](const std::string &projection, const std::string &name) {
+        std::string cmd = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=" + projection + box + " WidthTo=160 HeightTo=160\n";
+        for (const char *set : {"Latitude", "Longitude"})
+            cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name +
+                   "_" + set + ".tif IntScale=10000\n";
+        return cmd;
+    };
+    const std::string head = "SET_INPUT_HDF_FILE " + dir + "/swath.hdf\n";
+    std::string sequence = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + head;
+    for (size_t i = 0; i < projections.size(); i++)
+        sequence += commands(projections[i], "seq" + std::to_string(i));
+    ChildResult r = run_file(sequence);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+
+    // gdalinfo's account of a file without its name.
+    auto declared = [](const std::string &path) {
+        ChildOptions o;
+        o.args = {"-nomd", "-noct", path};
+        const ChildResult info = run_child("/usr/bin/gdalinfo", o);
+        std::istringstream in(info.out);
+        std::string line, kept;
+        while (std::getline(in, line))
+            if (line.find(path) == std::string::npos && line.find("Files:") == std::string::npos) kept += line + "\n";
+        return kept;
+    };
+    for (size_t i = 0; i < projections.size(); i++) {
+        const std::string &projection = projections[i];
+        SCOPED_TRACE(projection + " at step " + std::to_string(i));
+        const std::string alone = dir + "/alone" + std::to_string(i);
+        make_dirs(alone);
+        r = run_file("SET_OUTPUT_DIRECTORY " + alone + "\n" + head + commands(projection, "alone"));
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const std::string seq = dir + "/out/seq" + std::to_string(i);
+        const std::string mine = declared(seq + "_Latitude.tif");
+        EXPECT_NE(mine.find("Origin"), std::string::npos) << mine;
+        EXPECT_EQ(mine, declared(alone + "/alone_Latitude.tif"));
+
+        ChildOptions o;
+        o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
+                  std::to_string(s.model.columns), std::to_string(s.model.rows), seq + "_Latitude.tif",
+                  seq + "_Longitude.tif", "10000"};
+        const ChildResult ref = run_child("/usr/bin/python3", o);
+        Figures f;
+        ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside, &f.nearest,
+                              &f.four, &f.empty),
+                  4)
+            << ref.out << ref.err;
+        std::printf("%s: inside %d nearest %.4f four %.4f empty %.4f\n", projection.c_str(), f.inside, f.nearest,
+                    f.four, f.empty);
+        EXPECT_GT(f.inside, 1000);
+        EXPECT_GE(f.nearest, 0.95);
+        EXPECT_GE(f.four, 0.99);
+        EXPECT_LE(f.empty, 0.01);
+    }
+}
+
 // A swath across the date line on a Mercator map centred on the other side of the Earth:
 // the swath straddles the map's left and right edges, and both sides must reach the map.
 TEST_F(SwathPlacement, ASwathAcrossTheCutOfAMapKeepsBothSides) {
