@@ -233,6 +233,14 @@ TEST_F(ReadmeExamples, SinusoidalLandTileWithNoData) {
     }
 }
 
+// White pixels of a box (fractions of the image).
+int white(const RgbPixels &im, double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (int y = int(y0 * im.height); y < int(y1 * im.height); y++)
+        for (int x = int(x0 * im.width); x < int(x1 * im.width); x++) n += is_colour(im.at(x, y), 255, 255, 255);
+    return n;
+}
+
 TEST_F(ReadmeExamples, Level1BWithCoastlinesGridLegendAndText) {
     write_lattice_granule(work_dir());
     const std::string text = example("level-1b");
@@ -240,25 +248,31 @@ TEST_F(ReadmeExamples, Level1BWithCoastlinesGridLegendAndText) {
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     const std::string file = out("gulf.tif");
     EXPECT_NE(tool("/usr/bin/gdalsrsinfo", {"-o", "epsg", file}).find("EPSG:32631"), std::string::npos);
-    const RgbPixels with = read_tiff_rgb(file);
+    const RgbPixels with = read_tiff_rgb(file), band = read_tiff_rgb(out("band1.tif"));
     ASSERT_EQ(with.width, 169);
+    ASSERT_EQ(band.width, 169);
     r = run_text(without(text, {"ADD_MAPS", "ADD_GRIDS", "ADD_SCALE_TO_IMAGE", "ADD_TEXT"}));
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-    const RgbPixels plain = read_tiff_rgb(file);
+    const RgbPixels plain = read_tiff_rgb(file), plainBand = read_tiff_rgb(out("band1.tif"));
     ASSERT_EQ(plain.width, with.width);
 
-    // Cap de Creus (42.3194 N, 3.3225 E): the map file's point there lies within one pixel
-    // of where PROJ puts it, and the green coastline passes within one pixel of it.
+    // Cap de Creus (42.3194 N, 3.3225 E): the green coastline passes within one pixel of
+    // where PROJ puts it.
     const std::pair<double, double> cape = pixel_of(file, 3.3225, 42.3194);
     EXPECT_GT(colour_near(with, cape.first, cape.second, 1, 0, 255, 0), 0) << cape.first << "," << cape.second;
     EXPECT_EQ(colour_near(plain, cape.first, cape.second, 1, 0, 255, 0), 0);
     // Grid lines cross at 42 N 4 E.
     const std::pair<double, double> node = pixel_of(file, 4, 42);
     EXPECT_GT(colour_near(with, node.first, node.second, 1, 255, 255, 0), 0);
-    // The legend's bar with its labels, and the text: ink where they are put.
-    EXPECT_GT(changed(with, plain, 0.1, 0.85, 0.9, 0.9), 0);
-    EXPECT_GT(changed(with, plain, 0.1, 0.9, 0.9, 1.0), 0) << "no legend labels";
-    EXPECT_GT(changed(with, plain, 0.4, 0.0, 0.9, 0.1), 0) << "no text";
+    EXPECT_EQ(colour_near(plain, node.first, node.second, 1, 255, 255, 0), 0);
+    // The title's white ink at the top, on both images.
+    EXPECT_GT(white(with, 0.1, 0, 0.95, 0.12), 30);
+    EXPECT_GT(white(band, 0.1, 0, 0.95, 0.12), 30);
+    EXPECT_EQ(white(plain, 0.1, 0, 0.95, 0.12), 0);
+    // The legend's bar where it is put, and its labels' white ink below it.
+    EXPECT_GT(changed(band, plainBand, 0.12, 0.8, 0.83, 0.85), 100);
+    EXPECT_GT(white(band, 0, 0.86, 1, 1), 30);
+    EXPECT_EQ(white(plainBand, 0, 0.86, 1, 1), 0);
 }
 
 TEST_F(ReadmeExamples, MosaicOfTwoGranules) {
