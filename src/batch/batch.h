@@ -448,6 +448,10 @@ void filtercote(std::string &out, const char *text);
 void STRCPYN(std::string &out, const char *text);
 void Ftrdec_add_global_attr(char *rest, int kind);      // user_attributes.cpp
 void Ftrdec_clear_global_attr(char *rest, int kind);
+namespace gryvane {
+// Says once how many attributes found the table full (the run then ends with status 1).
+void report_dropped_attributes();
+}  // namespace gryvane
 
 // User attributes written onto later HDF outputs: scope 0 the file, 1 each data set, -1 a
 // free entry; 8421 in the first entry's scope marks a table never set up (no attribute).

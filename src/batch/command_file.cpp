@@ -183,6 +183,7 @@ void HDF_exitquitNetERR() {
 
 void HDF_exitquitNetOK() {
     if (NODISPLAYFROMNET) send_ack_dravost_block(0);
+    gryvane::report_dropped_attributes();
     exit_batch_end();
 }
 

@@ -27,7 +27,8 @@ std::string directory_argument(const char *rest, const char *command, size_t roo
     std::string directory = name;
     if (directory.empty() || directory.back() != '/') directory.push_back('/');
     if (!IsDirectory(name.c_str(), "") || (room && directory.size() >= room)) {
-        printf("%s error unknown file!! (%s)\n", command, name.c_str());
+        printf("%s error unknown file!! (%s)\n", command,
+               name.empty() ? "no directory name given" : name.c_str());
         HDF_exitquitNetERR();
     }
     return directory;

@@ -34,7 +34,8 @@ void open_plain_name(const std::string &name, int echo) {
         opened = open_input(tried);
     }
     if (!opened) {
-        printf("set_input_hdf_file  error unknown file!! (%s)\n", tried.c_str());
+        printf("set_input_hdf_file  error unknown file!! (%s)\n",
+               name.empty() ? "no file name given" : tried.c_str());
         HDF_exitquitNetERR();
     }
     if (HDFVERBOSE && echo == 1) {

@@ -150,6 +150,7 @@ void Ftr_Get_file_read(FILE *file, const char *) {
         }
         Ftr_get_scan_line(line);
     });
+    gryvane::report_dropped_attributes();
     destroy_tmp_files(1, 0);
     destroy_tmp_atmfiles(1, 0);
     gryvane::remove_run_tmp_dir();

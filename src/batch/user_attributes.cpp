@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/app.h"
 #include "batch/batch.h"
 
 // Never set up until the attribute commands fill it.
@@ -14,6 +15,9 @@ UserAttributeEntry GLOBAL_SDS_ATTR[kUserAttributeCount] = {UserAttributeEntry{84
 namespace {
 
 bool table_set_up() { return GLOBAL_SDS_ATTR[0].scope != 8421; }
+
+// Attributes that found the table full: told once, at the end of the run.
+long droppedAttributes = 0;
 
 bool at(const std::string &text, size_t i, const char *word, size_t length) {
     return text.size() - i >= length && strncasecmp(text.c_str() + i, word, length) == 0;
@@ -68,8 +72,9 @@ void Ftrdec_add_global_attr(char *rest, int kind) {
                     break;
                 }
             if (!open) {
-                std::printf("ERROR HDF file attributes no > 256 \n");
-                return;
+                // The run must not look complete: its HDF outputs lack these.
+                if (droppedAttributes++ == 0) gryvane::note_output_failure();
+                continue;
             }
             open->scope = int16_t(kind);
             open->name = value_after(text, eq + 1);
@@ -104,3 +109,13 @@ void Ftrdec_clear_global_attr(char *, int kind) {
     for (UserAttributeEntry &a : GLOBAL_SDS_ATTR)
         if (a.scope == kind) a = UserAttributeEntry{};
 }
+
+namespace gryvane {
+void report_dropped_attributes() {
+    if (droppedAttributes == 0) return;
+    std::printf("ERROR HDF file attributes no > %d: %ld attribute(s) dropped\n",
+                kUserAttributeCount, droppedAttributes);
+    std::fflush(stdout);
+    droppedAttributes = 0;
+}
+}  // namespace gryvane

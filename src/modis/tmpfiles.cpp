@@ -69,8 +69,11 @@ bool read_fully(int fd, void *data, size_t bytes) {
 
 void report_tmp_failure(const char *name) {
     char message[700];
-    std::snprintf(message, sizeof message, "Unable to open temporary files!! (%s)",
-                  name ? name : "");
+    // An empty name means the run never got its temporary directory.
+    const char *what = name && *name ? name
+                       : run_tmp_dir() ? "no file name given"
+                                       : "no temporary directory: set GRYVANETMP";
+    std::snprintf(message, sizeof message, "Unable to open temporary files!! (%s)", what);
     hdf_message(message);
 }
 

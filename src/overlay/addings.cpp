@@ -116,6 +116,14 @@ int checkGRYVANEMAPS() {
     return 0;
 }
 
+namespace gryvane::overlay {
+bool overlays_drawable() {
+    if (!check_set_nomap_drawings()) return false;
+    if (!ADDINGS.coast_on && !is_river() && !ADDINGS.boundaries_on) return true;
+    return checkGRYVANEMAPS() || ADDINGS.grid_on;
+}
+}  // namespace gryvane::overlay
+
 void load_user_addings() {
     std::ifstream in(addings_path());
     if (!in) return;

@@ -242,7 +242,7 @@ int check_latbox1km(int *row, int *column, int mode, double lon, double lat) {
 
 void insert_map_drawings_noproj(int mode, unsigned char *plane1, unsigned char *plane2,
                                 unsigned char *plane3, int width, int height) {
-    if (!check_set_nomap_drawings() || !checkGRYVANEMAPS()) return;
+    if (!overlays_drawable()) return;
     if (!prepare_cache()) return;
     draw_overlays(Zel_drop_world_map_noproj, Zel_drop_gridsdraw_noproj, mode, plane1, plane2,
                   plane3, width, height, 1);

@@ -41,6 +41,12 @@ int check_set_no_projection();
 // 1 when the maps directory is known (taken from GRYVANEMAPS when still unset); else tells
 // the user and gives 0.
 int checkGRYVANEMAPS();
+namespace gryvane::overlay {
+// Whether an image builder has something to draw: some overlay is on, and the map files
+// it asks for have a maps directory (checkGRYVANEMAPS tells the user when not). The grid
+// needs no map file, so it is drawn either way.
+bool overlays_drawable();
+}  // namespace gryvane::overlay
 // Reads the per-user overlay settings (Addings).
 void load_user_addings();
 // Rewrites the Addings file from ADDINGS; silent when it cannot.

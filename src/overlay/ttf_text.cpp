@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/app.h"
@@ -58,10 +59,22 @@ bool keep_fontname(const std::string &path) {
     return true;
 }
 
+// A text without its font is left out; the user hears of each missing font once per run.
+void report_missing_font(const char *file, const std::string &where) {
+    static std::set<std::string> reported;
+    if (!reported.insert(file).second) return;
+    std::printf("Unable to find font file! (%s%s)\n", file, where.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void set_fontname(const char *file) {
-    if (!MAPDIRECT) return;
+    if (!MAPDIRECT) {
+        if (!font_opens(FONTNAME))
+            report_missing_font(file, ": no maps directory, set GRYVANEMAPS");
+        return;
+    }
     const std::string maps = MAPDIRECT;
     std::string trimmed = maps;
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
@@ -74,8 +87,7 @@ void set_fontname(const char *file) {
             keep_fontname(c);
             return;
         }
-    std::printf("Unable to find font file! (%s)\n", file);
-    std::fflush(stdout);
+    report_missing_font(file, " not in " + trimmed + "/Fonts, " + parent + "/Fonts, " + trimmed);
     keep_fontname(candidates[2]);
 }
 

@@ -95,7 +95,7 @@ using namespace gryvane::overlay;
 
 void insert_map_drawings(int mode, unsigned char *plane1, unsigned char *plane2,
                          unsigned char *plane3, int width, int height) {
-    if (!check_set_nomap_drawings() || !checkGRYVANEMAPS()) return;
+    if (!overlays_drawable()) return;
     if (paramsTO.code == 30) {
         if (MISC_OPTIONS.noProjectionMaps)
             insert_map_drawings_noproj(mode, plane1, plane2, plane3, width, height);
@@ -106,7 +106,7 @@ void insert_map_drawings(int mode, unsigned char *plane1, unsigned char *plane2,
 }
 
 void build_merge_map_addings(int planeIndex, unsigned char *plane, int width, int height) {
-    if (!check_set_nomap_drawings() || paramsTO.code == 30 || !checkGRYVANEMAPS()) return;
+    if (!check_set_nomap_drawings() || paramsTO.code == 30 || !overlays_drawable()) return;
     if (planeIndex == 0) {
         free_drawing();
         if (width > 0 && height > 0) {

@@ -54,6 +54,13 @@ TEST_F(BatchRun, EchoesInFileOrderAndEndsWithStatus0) {
     EXPECT_FALSE(run_directory_left());
 }
 
+// One attribute command with `n` attributes.
+static std::string attribute_line(int n) {
+    std::string line = "ADD_GLOBAL_ATTR";
+    for (int i = 0; i < n; i++) line += " INFO=a" + std::to_string(i) + " TYPE=SHORT VALUE=1";
+    return line + "\n";
+}
+
 TEST_F(BatchRun, ObservableRuns) {
     struct Case {
         std::string file;
@@ -63,6 +70,11 @@ TEST_F(BatchRun, ObservableRuns) {
         {"VERBOSE\n", verbose_banner(), 0},
         {"SET_OUTPUT_DIRECTORY /nonexistent\nVERBOSE\n",
          "set_output_directory error unknown file!! (/nonexistent)\n", 255},
+        // An empty file name is named as missing, never shown as empty parentheses.
+        {"SET_INPUT_HDF_FILE \"\"\n", "set_input_hdf_file  error unknown file!! (no file name given)\n", 255},
+        // Attributes beyond the table are told once, with their count, and fail the run.
+        {attribute_line(258) + "VERBOSE\n",
+         verbose_banner() + "ERROR HDF file attributes no > 256: 2 attribute(s) dropped\n", 1},
         // Recognition registers the mosaic before VERBOSE could run.
         {"VERBOSE\nCREATE_MODIS_RGB_MOSAIC CreateJPEG=YES\n",
          "create_MODIS_RGB_Mosaic(15) filename error !!\n", 255},

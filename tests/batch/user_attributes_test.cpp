@@ -77,8 +77,16 @@ TEST_F(UserAttributes, TableHolds256AndClearsFreeEntriesOfOneOwner) {
         dispatch("ADD_SDS_ATTR INFO=s" + std::to_string(i) + " TYPE=SHORT VALUE=1");
     }
     EXPECT_EQ(used().size(), 256u);
-    const std::string said = dispatch("ADD_SDS_ATTR INFO=late TYPE=SHORT VALUE=1");
-    EXPECT_EQ(said, "ERROR HDF file attributes no > 256 \n");
+    // Dropped attributes are counted, told once at the end, and fail the run.
+    EXPECT_EQ(dispatch("ADD_SDS_ATTR INFO=late TYPE=SHORT VALUE=1 INFO=later VALUE=2"), "");
+    EXPECT_EQ(dispatch("ADD_GLOBAL_ATTR INFO=last TYPE=SHORT VALUE=1"), "");
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    testing::internal::CaptureStdout();
+    gryvane::report_dropped_attributes();
+    gryvane::report_dropped_attributes();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR HDF file attributes no > 256: 3 attribute(s) dropped\n");
+    gryvane::clear_output_failures();
     dispatch("CLEAR_GLOBAL_ATTR");
     std::vector<UserAttributeEntry> got = used();
     ASSERT_EQ(got.size(), 128u);

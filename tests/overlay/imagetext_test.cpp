@@ -203,7 +203,7 @@ TEST_F(ImageTextTest, AnglesAreReducedAndCornersPlaced) {
     EXPECT_EQ(draw_text_onrgbarray(1, 5, 5, 1, 0, 0, "Nope.ttf", 1, 0, 0, "x", 50, 50, none.buf(),
                                    nullptr, nullptr, -1, 0),
               0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to find font file! (Nope.ttf)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Unable to find font file! (Nope.ttf not in ", 0), 0u);
     EXPECT_EQ(none.extent(7, 7, 7), std::vector<int>({0, 0, 49, 49}));
     // Texts reaching past every edge are cut.
     Rgb small(20, 20);

@@ -195,20 +195,28 @@ TEST_F(TextRaster, FontLookupOrder) {
     // Nowhere.
     testing::internal::CaptureStdout();
     EXPECT_EQ(string_convert("Hi", "Nope.ttf", 36, 0, 0, &r, &w, &h, 1, 0, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to find font file! (Nope.ttf)\n");
+    // The message names the file and every directory searched, once per run.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to find font file! (Nope.ttf not in " + maps + "/Fonts, " + work_dir() +
+                  "/Fonts, " + maps + ")\n");
     EXPECT_EQ(r, nullptr);
     int bw = -1, bh = -1;
     testing::internal::CaptureStdout();
     string_bounding_box("Hi", "Nope.ttf", 36, &bw, &bh);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(bw, 0);
     EXPECT_EQ(bh, 0);
-    // No maps directory: FONTNAME is left as it was.
+    // No maps directory: FONTNAME is left as it was, and a font that cannot be opened is
+    // reported with the reason.
     std::free(MAPDIRECT);
     MAPDIRECT = nullptr;
     std::strcpy(FONTNAME, "kept");
+    testing::internal::CaptureStdout();
+    set_fontname("Courb.ttf");
     set_fontname("Courb.ttf");
     EXPECT_STREQ(FONTNAME, "kept");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to find font file! (Courb.ttf: no maps directory, set GRYVANEMAPS)\n");
 }
 
 TEST_F(TextRaster, MeasurementAndEmptyTexts) {

@@ -261,6 +261,62 @@ TEST_F(OverlayMaps, WithoutMapsDirectoryTheUserIsToldAtEveryCall) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A grid needs no map file: without a maps directory it is drawn all the same, and the
+// message comes only when a map overlay asks for the directory.
+TEST_F(OverlayMaps, GridIsDrawnWithoutMapsDirectory) {
+    std::free(MAPDIRECT);
+    MAPDIRECT = nullptr;
+    GEOMETRY.latMin = 1, GEOMETRY.latMax = 9, GEOMETRY.lonMin = 1, GEOMETRY.lonMax = 9;
+    ADDINGS.grid_on = 1;
+    ADDINGS.grid_color = 2;  // index 3: not the test images' byte 7
+    const int gridIndex = ADDINGS.grid_color + 1;
+    const char line[] = "set the environment parameter GRYVANEMAPS with the maps directory PATH\n";
+    for (const bool coast : {false, true}) {
+        SCOPED_TRACE(coast);
+        ADDINGS.coast_on = coast;
+        auto index = image(100, 100);
+        testing::internal::CaptureStdout();
+        insert_map_drawings(0, index.data(), nullptr, nullptr, 100, 100);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), coast ? line : "");
+        const std::map<Pixel, int> drawn = written(index, 100);
+        EXPECT_GT(drawn.size(), 100u);
+        for (const auto &p : drawn) EXPECT_EQ(p.second, gridIndex);
+        // The mosaic writers' merge layer alike.
+        std::vector<unsigned char> plane(100 * 100, 7);
+        testing::internal::CaptureStdout();
+        for (int k = 0; k < 3; k++) build_merge_map_addings(k, plane.data(), 100, 100);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written(plane, 100).size(), drawn.size());
+    }
+}
+
+// The map files the build writes load in the reader: every one draws its lines, and the
+// coastline passes through Cape Agulhas and the Cape of Good Hope on a world map.
+TEST_F(OverlayMaps, BuiltMapFilesLoadAndDrawWhereTheCoastIs) {
+    std::free(MAPDIRECT);
+    MAPDIRECT = strdup(GRYVANE_MAPS_DIR);
+    set_output_box(-180, 180, -90, 90, 3600, 1800);
+    for (const char *name : {"KVWORLD_MAP", "KVRIVERS_MAP_RANK1", "KVRIVERS_MAP_RANK2", "KVRIVERS_MAP_RANK3",
+                             "KVRIVERS_MAP_RANK4", "KVRIVERS_MAP_RANK567", "KVRIVERS_MAP_RANK8",
+                             "KVBOUNDARIES_MAP"}) {
+        SCOPED_TRACE(name);
+        auto index = image(3600, 1800);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Zel_drop_world_map_accur(0, name, 3, index.data(), nullptr, nullptr, 3600, 1800, 9), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const std::map<Pixel, int> drawn = written(index, 3600);
+        EXPECT_GT(drawn.size(), 1000u);
+        if (std::string(name) != "KVWORLD_MAP") continue;
+        for (const auto &cape : {std::pair<double, double>{20.0094, -34.8335}, {18.4735, -34.3568}}) {
+            const Pixel p = screen(cape.first, cape.second);
+            int near = 0;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) near += drawn.count({p.first + dx, p.second + dy});
+            EXPECT_GT(near, 0) << cape.first << "," << cape.second;
+        }
+    }
+}
+
 TEST_F(OverlayMaps, LineDrawerThicknessAndEdges) {
     struct Case {
         int x0, y0, x1, y1, thickness;
