@@ -204,12 +204,19 @@ bool compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLine
     const double latMin = Get_Word("LatitudeMin="), latMax = Get_Word("LatitudeMax=");
     const double lonMin = Get_Word("LongitudeMin="), lonMax = Get_Word("LongitudeMax=");
     int row1 = 0, column1 = 0, row2 = 0, column2 = 0;
-    const bool corners = get_MODIS_indexNS(latMin, lonMin, &row1, &column1) != 0 &&
-                         get_MODIS_indexNS(latMax, lonMax, &row2, &column2) != 0;
-    // A corner outside the data: the window of the cells inside the box, if any.
-    if (!corners && GEOMETRY.gridParams.code != 77 &&
-        !gryvane::box_cells(latMin, latMax, lonMin, lonMax, &row1, &row2, &column1, &column2))
-        return false;
+    const bool low = get_MODIS_indexNS(latMin, lonMin, &row1, &column1) != 0;
+    const bool high = get_MODIS_indexNS(latMax, lonMax, &row2, &column2) != 0;
+    // A corner outside the data: the cells inside the box, with the corner that was found.
+    if (!(low && high) && GEOMETRY.gridParams.code != 77) {
+        int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+        if (!gryvane::box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1)) return false;
+        auto take = [&](int r, int c) {
+            r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
+        };
+        if (low) take(row1, column1);
+        if (high) take(row2, column2);
+        row1 = r0, row2 = r1, column1 = c0, column2 = c1;
+    }
     int firstColumn = std::min(column1, column2) + 1, lastColumn = std::max(column1, column2) + 1;
     int firstLine = std::min(row1, row2) + 1, lastLine = std::max(row1, row2) + 1;
     const bool swath = GEOMETRY.gridParams.code == -1;

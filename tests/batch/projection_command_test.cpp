@@ -101,12 +101,12 @@ TEST_F(ProjectionCommand, ParametersCountOnlyOnTheirLine) {
     dispatch("SET_PROJECTION_TO_GEOMETRY RowsTo=36 RightJustifyTo=0");
     EXPECT_EQ(paramsTO.rowsJustify, 360);
     dispatch("SET_PROJECTION_TO_GEOMETRY SphereRadiusTo=6371007.181 MajorAxisTo=1 MinorAxisTo=2");
-    EXPECT_EQ(paramsTO.rowsJustify, 360);  // no RowsTo=: the rows stay
+    EXPECT_EQ(paramsTO.rowsJustify, 864001);  // no RowsTo=: the default rows, not the last line's
     EXPECT_EQ(paramsTO.majorAxis, 6371007.181);
     EXPECT_EQ(paramsTO.minorAxis, 0);  // the axis keys are only echoed
     dispatch("SET_PROJECTION_TO_GEOMETRY FirstStandardParallelTo=30 SecondStandardParallelTo=60 "
              "XOffsetInMetersTo=100 YOffsetInMetersTo=-200 ZoneTo=33 DatumTo=8 FactorTo=0.9996");
-    EXPECT_EQ(paramsTO.majorAxis, 6371007.181);  // SphereRadiusTo= absent keeps the radius
+    EXPECT_EQ(paramsTO.majorAxis, 6370997.0);  // SphereRadiusTo= absent: the default sphere
     EXPECT_EQ(paramsTO.stdParallel1, 30);
     EXPECT_EQ(paramsTO.stdParallel2, 60);
     EXPECT_EQ(paramsTO.falseEasting, 100);

@@ -306,7 +306,7 @@ TEST_F(BatchChild, BoxBesideTheDataWritesNothingAndABoxAcrossItsEdgeItsPartInsid
         "VERBOSE\nSET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + swath +
         "\nSELECT_SDS SDSName=\"small\"\n"
         "EXPORT_MODIS_RAW_SDS FileName=swathout LatitudeMin=30 LatitudeMax=31 LongitudeMin=40 LongitudeMax=41\n"
-        "EXPORT_MODIS_RAW_SDS FileName=swathpart LatitudeMin=11.55 LatitudeMax=13 LongitudeMin=22.45 "
+        "EXPORT_MODIS_RAW_SDS FileName=swathpart LatitudeMin=11.57 LatitudeMax=13 LongitudeMin=22.47 "
         "LongitudeMax=25\nSET_INPUT_HDF_FILE " + tile + "\nSELECT_SDS SDSName=\"col_s\"\n"
         "EXPORT_MODIS_RAW_SDS FileName=tileout LatitudeMin=40 LatitudeMax=41 LongitudeMin=10 LongitudeMax=11\n"
         "EXPORT_MODIS_RAW_SDS FileName=tilecols LatitudeMin=30.2 LatitudeMax=31 LongitudeMin=0.6 LongitudeMax=2\n"
@@ -328,7 +328,13 @@ TEST_F(BatchChild, BoxBesideTheDataWritesNothingAndABoxAcrossItsEdgeItsPartInsid
     // The swath's cells inside: latitude 11.6 .. 11.9 (rows 16 .. 19), longitude 22.5 .. 22.9
     // (columns 25 .. 29).
     expect_window_values(out + "swathpart", Window{17, 20, 26, 30}, kGeoColumns);
-    const Window t = tile_window(30.2, 31, 0.6, 2);
+    // The cells whose centres lie inside, and the cell of the box's corner on the tile.
+    Window t = tile_window(30.2, 31, 0.6, 2);
+    const double cornerLat = 30.2 * M_PI / 180;
+    const int cornerRow = int((kNorth - kR * cornerLat) / kCell) + 1;
+    const int cornerColumn = int(kR * 0.6 * M_PI / 180 * std::cos(cornerLat) / kCell) + 1;
+    t.firstLine = std::min(t.firstLine, cornerRow), t.lastLine = std::max(t.lastLine, cornerRow);
+    t.firstColumn = std::min(t.firstColumn, cornerColumn), t.lastColumn = std::max(t.lastColumn, cornerColumn);
     ASSERT_GT(t.lastLine, 0);
     ASSERT_LT(t.lastLine - t.firstLine, kCells / 2);
     for (const char *name : {"tilecols", "tilerows"}) {

@@ -76,10 +76,10 @@ TEST_F(ExportTest, UtmGeoTiffNamesTheEpsgSystem) {
 
 TEST_F(ExportTest, MercatorCarriesAxesOriginAndTrueScale) {
     map_extent(32, -1000000, 1000000, 2000000, 4000000, 0.0001);
-    paramsTO.majorAxis = 6378137;
-    paramsTO.minorAxis = 6356752.314245;
+    paramsTO.datum = 12;  // WGS 84: the map is built on its spheroid, and says so
     paramsTO.centreLon = 15;
     paramsTO.centreLat = 30;
+    init_projection(paramsTO);
     const std::string f = path("merc.tif");
     std::vector<unsigned char> rgb = grey_rgb(200, 200);
     write_GEOTIFF_file(f.c_str(), 200, 200, 3, rgb.data(), 1);
