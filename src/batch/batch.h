@@ -275,6 +275,10 @@ int Ftrdec_colorstyle(const char *text);
 int Ftrdec_lutstyle(const char *text);
 // Paper code of the last paper name; 1 (A4) when none.
 int Ftrdec_paperformat(const char *text);
+namespace gryvane {
+// "" when the text names a paper size; otherwise the refusal, listing the names known.
+std::string unknown_paper_format(const char *text);
+}  // namespace gryvane
 // 1 when the last image-kind name is "SDS"; otherwise MAINWINDOWTYPE.
 int Ftrdec_imagestyle(const char *text);
 // Fills the three 256-entry tables from a colour-table file of "index red green blue"

@@ -67,6 +67,14 @@ int Ftrdec_lutstyle(const char *text) { return scan_names(text, kLuts, false, -1
 
 int Ftrdec_paperformat(const char *text) { return scan_names(text, kPapers, true, 1); }
 
+std::string gryvane::unknown_paper_format(const char *text) {
+    if (scan_names(text, kPapers, true, 0) != 0) return "";
+    std::string names;
+    for (const StyleName &n : kPapers) names += (names.empty() ? "" : ", ") + std::string(n.name);
+    return std::string("PaperFormat=") + (text ? text : "") + " is not a paper name (" + names +
+           ")";
+}
+
 int Ftrdec_imagestyle(const char *text) {
     const int kind = scan_names(text, kImageKinds, true, -1);
     return kind == 1 ? 1 : MAINWINDOWTYPE;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -170,6 +171,18 @@ bool test_file_name(std::string &name, const char *extension, int) {
     return false;
 }
 
+namespace {
+
+// The one message of a page that cannot be written, with the system's reason.
+void say_unwritable(const std::string &path, int err) {
+    std::string text = "Unable to write Output files!!";
+    if (!path.empty()) text += " " + path;
+    if (err) text += std::string(": ") + std::strerror(err);
+    hdf_message(text.c_str());
+}
+
+}  // namespace
+
 int HDF_pr_dsk_or_spool(int mode, int stage, int, int landscape) {
     if (stage == 1) {
         if (mode == 0) {
@@ -179,26 +192,30 @@ int HDF_pr_dsk_or_spool(int mode, int stage, int, int landscape) {
             unlink(tmp_fname.c_str());
             int fd = open(tmp_fname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
             if (fd < 0) {
-                hdf_message("Unable to write Output files!!");
+                say_unwritable(tmp_fname, errno);
                 return 0;
             }
             close(fd);
         } else {
             std::string name = interactive() ? view()->text("text80") : PAGE_SET.psFileName;
             if (hdf_blk_name(name) == 0) name = "./print";
+            errno = 0;
             if (!test_file_name(name, mode == 2 ? ".eps" : ".ps", 1)) {
+                const int err = errno;
                 tmp_fname.clear();
-                hdf_message("Unable to write Output files!!");
+                say_unwritable(name, err);
                 return 0;
             }
             PAGE_SET.psFileName = name;
             if (interactive()) view()->set_text("text80", name);
             tmp_fname = name;
         }
+        errno = 0;
         if (!color_head(mode, landscape, PAGE_SET.paperWidth, PAGE_SET.paperHeight, 0,
                         tmp_fname.c_str())) {
+            const int err = errno;
             unlink(tmp_fname.c_str());
-            hdf_message("Unable to write Output files!!");
+            say_unwritable(tmp_fname, err);
             return 0;
         }
         return 1;
@@ -209,9 +226,11 @@ int HDF_pr_dsk_or_spool(int mode, int stage, int, int landscape) {
                  j.planes[0], j.planes[1], j.planes[2]);
         return 1;
     }
+    errno = 0;
     if (!color_trailer(Cell_to_prt.copies)) {
+        const int err = errno;
         unlink(tmp_fname.c_str());
-        hdf_message("Unable to write Output files!!");
+        say_unwritable(tmp_fname, err);
         return 0;
     }
     if (mode == 0) {

@@ -70,6 +70,39 @@ TEST_F(PrintCommands, FailuresEndTheRun) {
     EXPECT_NE(r.exitStatus, 0);
 }
 
+// A request the page cannot follow is refused with one message saying why, and nothing is
+// written; a known paper and a count in range still print.
+TEST_F(PrintCommands, RequestsThatCannotBeFollowedAreRefusedWithTheReason) {
+    const struct {
+        const char *options, *file, *said;
+    } rows[] = {
+        {"PaperFormat=LETTER", "letter.ps",
+         "PaperFormat=LETTER is not a paper name (A4, A3, B5, USLETTER, USLEGAL)"},
+        {"Copies=1e12", "many.ps", "Copies= must be 1 to 10"},
+        {"Copies=-3", "negative.ps", "Copies= must be 1 to 10"},
+        {"", "missing/page.ps", "No such file or directory"},
+    };
+    for (const auto &row : rows) {
+        ChildResult r = run_file(head() + "SEND_TO_PS_FILE FileName=" + t_ + "/" + row.file +
+                                 " " + row.options + "\n");
+        EXPECT_NE(r.exitStatus, 0) << row.options;
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        // One message: the reason is not followed by a second, vaguer one.
+        size_t count = 0;
+        for (size_t at = said.find("Unable to write"); at != std::string::npos;
+             at = said.find("Unable to write", at + 1))
+            count++;
+        EXPECT_EQ(count, 1u) << said;
+        EXPECT_FALSE(file_exists(t_ + "/" + row.file)) << row.file;
+    }
+    ChildResult r = run_file(head() + "SEND_TO_PS_FILE FileName=" + t_ +
+                             "/letter.ps PaperFormat=USLETTER Copies=10\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string page = read_file(t_ + "/letter.ps");
+    EXPECT_NE(page.find("/#copies 10 def"), std::string::npos);
+}
+
 TEST_F(PrintCommands, GeometryReportWidensTheCommonAreaUntilClearData) {
     LatticeGranuleOptions south;
     south.name = "A2003001.1300.005";

@@ -160,7 +160,9 @@ TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
     ASSERT_TRUE(wait_for_mapped_window(t, getpid(), &mw, 10));
     EXPECT_EQ(mw.width, 532);
     EXPECT_EQ(mw.height, 443);
-    EXPECT_EQ(mw.x, 820);
+    // Its place, 820, moved left just enough for the whole window to be on the screen.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    EXPECT_EQ(mw.x, std::min(820, screenWidth - mw.width));
     EXPECT_EQ(mw.y, 180);
     const char *cascades[4][2] = {{"menu1_top_b5", "File"}, {"menu1_top_b8", "Window"},
                                   {"menu1_top_b11", "Color"}, {"menu1_top_b12", "Help"}};
