@@ -182,28 +182,24 @@ int padded_length(long n, float w) {
     return int(m);
 }
 
-// Sorts the selected points of the result by abscissa and smooths the ordinates.
+// Sorts the selected points of the result by abscissa and smooths the ordinates. The
+// points are reordered in place through scratch kept between runs: fresh arrays of a
+// large curve cost more in page faults than the whole smoothing.
 bool sort_and_smooth(const Result &r, int j, float w, int m) {
     CurveData &R = GRAPH[r.window].curves[r.curve];
-    const float *a = COMPXFY ? R.y : R.x;
-    std::vector<int> index(static_cast<size_t>(j));
-    tri_nuag(a, index.data(), j);
-    size_t room = sizeof(float) * size_t(m + 10);
-    float *nx = static_cast<float *>(std::calloc(1, room));
-    float *ny = static_cast<float *>(std::calloc(1, room));
-    if (!nx || !ny) {
-        std::free(nx);
-        std::free(ny);
-        return false;
+    static std::vector<int> index;
+    static std::vector<float> scratch;
+    if (index.size() < size_t(j)) {
+        index.resize(size_t(j));
+        scratch.resize(size_t(j));
     }
-    for (int k = 0; k < j; ++k) {
-        nx[k] = R.x[index[size_t(k)]];
-        ny[k] = R.y[index[size_t(k)]];
+    tri_nuag(COMPXFY ? R.y : R.x, index.data(), j);
+    for (float *a : {R.x, R.y}) {
+        std::memcpy(scratch.data(), a, sizeof(float) * size_t(j));
+        for (int k = 0; k < j; ++k) a[k] = scratch[size_t(index[size_t(k)])];
+        // The room past the points is defined, as a fresh zeroed array would be.
+        std::memset(a + j, 0, sizeof(float) * size_t(m + 10 - j));
     }
-    std::free(R.x);
-    std::free(R.y);
-    R.x = nx;
-    R.y = ny;
     histo_smoo(COMPXFY ? R.y : R.x, COMPXFY ? R.x : R.y, j, w, m);
     map_back(r, j);
     return true;
