@@ -145,6 +145,111 @@ void histo_realft(float *data, int n, int isign) {
     else histo_four1(data, n, -1);
 }
 
+namespace {
+
+// Radix-2 complex transform of n interleaved values (n a power of two), e^(sign 2 pi i k t / n),
+// unscaled. Twiddles come from a table computed once per length in double precision, and
+// each stage runs through the data in order: on long series this is several times faster
+// than the recurrence-driven loops above, with the same single-precision result.
+void fast_fft(float *data, int n, int sign) {
+    static std::vector<float> twr, twi;
+    static int tableLength = 0;
+    if (tableLength != n) {
+        twr.resize(size_t(n / 2 > 0 ? n / 2 : 1));
+        twi.resize(twr.size());
+        for (int k = 0; k < n / 2; ++k) {
+            double a = 2.0 * M_PI * double(k) / double(n);
+            twr[size_t(k)] = float(std::cos(a));
+            twi[size_t(k)] = float(std::sin(a));
+        }
+        tableLength = n;
+    }
+    for (int i = 1, j = 0; i < n; ++i) {
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(data[2 * i], data[2 * j]);
+            std::swap(data[2 * i + 1], data[2 * j + 1]);
+        }
+    }
+    const float s = sign > 0 ? 1.0f : -1.0f;
+    for (int h = 1; h < n; h <<= 1) {
+        const int stride = n / (2 * h);
+        for (int b = 0; b < n; b += 2 * h) {
+            float *lo = data + 2 * b, *hi = lo + 2 * h;
+            for (int k = 0; k < h; ++k) {
+                float wr = twr[size_t(k * stride)], wi = s * twi[size_t(k * stride)];
+                float hr = hi[2 * k], hv = hi[2 * k + 1];
+                float tr = wr * hr - wi * hv, ti = wr * hv + wi * hr;
+                float lr = lo[2 * k], lv = lo[2 * k + 1];
+                hi[2 * k] = lr - tr;
+                hi[2 * k + 1] = lv - ti;
+                lo[2 * k] = lr + tr;
+                lo[2 * k + 1] = lv + ti;
+            }
+        }
+    }
+}
+
+// Low-pass filter of the m real values of z: z = inverse DFT of W(k) DFT(z)(k), with
+// W(k) = max(0, 1 - g k^2) for k = 0 to m / 2, mirrored above. The series goes through a
+// complex transform of half its length (even samples real, odd imaginary); the two halves
+// of the spectrum are separated, damped and packed again in one pass.
+void filter_real(float *z, int m, float g, float lastWeight) {
+    const int N = m / 2;
+    if (N < 2) {
+        // Two values: F(0) and F(1) only.
+        float a = z[0], b = z[1];
+        float s = a + b, d = (a - b) * (lastWeight > 0.0f ? lastWeight : 0.0f);
+        z[0] = 0.5f * (s + d);
+        z[1] = 0.5f * (s - d);
+        return;
+    }
+    fast_fft(z, N, -1);
+    auto weight = [&](int k) {
+        if (k == N) return lastWeight > 0.0f ? lastWeight : 0.0f;
+        float f = 1.0f - g * float(k) * float(k);
+        return f > 0.0f ? f : 0.0f;
+    };
+    {
+        float e = z[0], o = z[1];
+        float z0 = e + o, zN = (e - o) * weight(N);
+        z[0] = 0.5f * (z0 + zN);
+        z[1] = 0.5f * (z0 - zN);
+    }
+    // e^(-2 pi i k / m) by a double-precision recurrence: its drift stays far below float.
+    const double stepr = std::cos(M_PI / double(N)), stepi = -std::sin(M_PI / double(N));
+    double rotr = 1.0, roti = 0.0;
+    for (int k = 1; k <= N / 2; ++k) {
+        float *a = z + 2 * k, *b = z + 2 * (N - k);
+        double nr = rotr * stepr - roti * stepi;
+        roti = rotr * stepi + roti * stepr;
+        rotr = nr;
+        float cr = float(rotr), ci = float(roti);
+        // E = (a + conj b) / 2, O = (a - conj b) / 2i, Q = e^(-2 pi i k / m) O.
+        float er = 0.5f * (a[0] + b[0]), ei = 0.5f * (a[1] - b[1]);
+        float or_ = 0.5f * (a[1] + b[1]), oi = -0.5f * (a[0] - b[0]);
+        float qr = cr * or_ - ci * oi, qi = cr * oi + ci * or_;
+        float wa = weight(k), wb = weight(N - k);
+        float sp = 0.5f * (wa + wb), sm = 0.5f * (wa - wb);
+        // E' = sp E + sm Q; O' = conj(e^(-2 pi i k / m)) (sm E + sp Q).
+        float Er = sp * er + sm * qr, Ei = sp * ei + sm * qi;
+        float tr = sm * er + sp * qr, ti = sm * ei + sp * qi;
+        float Or = cr * tr + ci * ti, Oi = cr * ti - ci * tr;
+        // C'(k) = E' + i O'; C'(N - k) = conj E' + i conj O'.
+        a[0] = Er - Oi;
+        a[1] = Ei + Or;
+        b[0] = Er + Oi;
+        b[1] = Or - Ei;
+    }
+    fast_fft(z, N, 1);
+    const float scale = 1.0f / float(N);
+    for (int t = 0; t < m; ++t) z[t] *= scale;
+}
+
+}  // namespace
+
 void histo_smoo(float *, float *y, int j, float w, int m) {
     if (j < 2) return;  // a single point has no line to remove and stays as it is
     auto Y = [y](int k) -> float & { return y[k - 1]; };
@@ -152,23 +257,7 @@ void histo_smoo(float *, float *y, int j, float w, int m) {
     float y1 = Y(1), yn = Y(j), r = 1.0f / float(j - 1);
     for (int k = 1; k <= j; ++k) Y(k) -= r * (y1 * float(j - k) + yn * float(k - 1));
     for (int k = j + 1; k <= m; ++k) Y(k) = 0.0f;
-    int N = m / 2;
-    histo_realft(y, N, 1);
-    y[0] /= float(N);
-    float f = 1.0f;
-    for (int k = 1; k < N; ++k) {
-        if (f != 0.0f) {
-            f = (1.0f - g * float(k) * float(k)) / float(N);
-            if (f < 0.0f) f = 0.0f;
-            y[2 * k] *= f;
-            y[2 * k + 1] *= f;
-        } else {
-            y[2 * k] = y[2 * k + 1] = 0.0f;
-        }
-    }
-    float last = (1.0f - 0.25f * w * w) / float(N);
-    y[1] *= last > 0.0f ? last : 0.0f;
-    histo_realft(y, N, -1);
+    filter_real(y, m, g, 1.0f - 0.25f * w * w);
     for (int k = 1; k <= j; ++k) Y(k) += r * (y1 * float(j - k) + yn * float(k - 1));
 }
 
@@ -182,28 +271,24 @@ int padded_length(long n, float w) {
     return int(m);
 }
 
-// Sorts the selected points of the result by abscissa and smooths the ordinates.
+// Sorts the selected points of the result by abscissa and smooths the ordinates. The
+// points are reordered in place through scratch kept between runs: fresh arrays of a
+// large curve cost more in page faults than the whole smoothing.
 bool sort_and_smooth(const Result &r, int j, float w, int m) {
     CurveData &R = GRAPH[r.window].curves[r.curve];
-    const float *a = COMPXFY ? R.y : R.x;
-    std::vector<int> index(static_cast<size_t>(j));
-    tri_nuag(a, index.data(), j);
-    size_t room = sizeof(float) * size_t(m + 10);
-    float *nx = static_cast<float *>(std::calloc(1, room));
-    float *ny = static_cast<float *>(std::calloc(1, room));
-    if (!nx || !ny) {
-        std::free(nx);
-        std::free(ny);
-        return false;
+    static std::vector<int> index;
+    static std::vector<float> scratch;
+    if (index.size() < size_t(j)) {
+        index.resize(size_t(j));
+        scratch.resize(size_t(j));
     }
-    for (int k = 0; k < j; ++k) {
-        nx[k] = R.x[index[size_t(k)]];
-        ny[k] = R.y[index[size_t(k)]];
+    tri_nuag(COMPXFY ? R.y : R.x, index.data(), j);
+    for (float *a : {R.x, R.y}) {
+        std::memcpy(scratch.data(), a, sizeof(float) * size_t(j));
+        for (int k = 0; k < j; ++k) a[k] = scratch[size_t(index[size_t(k)])];
+        // The room past the points is defined, as a fresh zeroed array would be.
+        std::memset(a + j, 0, sizeof(float) * size_t(m + 10 - j));
     }
-    std::free(R.x);
-    std::free(R.y);
-    R.x = nx;
-    R.y = ny;
     histo_smoo(COMPXFY ? R.y : R.x, COMPXFY ? R.x : R.y, j, w, m);
     map_back(r, j);
     return true;

@@ -66,9 +66,14 @@ namespace {
 int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys, int n,
                 int P, bool pooled) {
     std::vector<float> &a = COMPXFY ? ys : xs, &o = COMPXFY ? xs : ys;
-    std::vector<int> index(static_cast<size_t>(n));
+    // Working arrays kept between runs: fresh pages on a large curve cost more than the fit.
+    static std::vector<int> index;
+    static std::vector<float> ka, ko;
+    static std::vector<double> d2, scratch;
+    index.resize(size_t(n));
     tri_nuag(a.data(), index.data(), n);
-    std::vector<float> ka, ko;
+    ka.clear();
+    ko.clear();
     ka.reserve(size_t(n));
     ko.reserve(size_t(n));
     for (int k = 0; k < n; ++k) {
@@ -77,7 +82,8 @@ int spline_into(const Result &r, std::vector<float> &xs, std::vector<float> &ys,
         else ka.push_back(t), ko.push_back(v);
     }
     int K = int(ka.size());
-    std::vector<double> d2(static_cast<size_t>(K)), scratch(static_cast<size_t>(K));
+    d2.resize(size_t(K));
+    scratch.resize(size_t(K));
     spline_run(ka.data(), ko.data(), K, d2.data(), scratch.data());
     CurveData &R = GRAPH[r.window].curves[r.curve];
     float *outA = COMPXFY ? R.y : R.x, *outV = COMPXFY ? R.x : R.y;
@@ -117,7 +123,9 @@ void spline(int points) {
         if (!is_a_curve(i, windownum) || source_count(i) <= 2) continue;
         Result r;
         if (!take_result(r, i, points, long(points) + 10)) continue;
-        std::vector<float> xs(size_t(GRWIN->curves[i].count)), ys(xs.size());
+        static std::vector<float> xs, ys;
+        xs.resize(size_t(GRWIN->curves[i].count));
+        ys.resize(xs.size());
         int n = select_points(i, xs.data(), ys.data(), MapOrder::YFirst);
         int count = n > 0 ? spline_into(r, xs, ys, n, points, false) : 0;
         if (count < 2) {
@@ -135,7 +143,7 @@ void spline_all(int points) {
     int ref = reference_curve();
     Result r;
     if (!take_result(r, ref, points, long(points) + 10)) return;
-    std::vector<float> xs, ys;
+    static std::vector<float> xs, ys;
     const int n = select_visible_points(xs, ys, MapOrder::XFirst);
     int count = n > 0 ? spline_into(r, xs, ys, n, points, true) : 0;
     if (count < 2) {

@@ -343,6 +343,53 @@ TEST_F(CurveFit, SmoothingMatchesDirectFilter) {
     }
 }
 
+// Long series, where the transform runs through many stages: the result agrees with the
+// packed real transform applied step by step (line removal, forward transform, damping of
+// each frequency, inverse transform, line restored), within single-precision rounding.
+TEST_F(CurveFit, SmoothingLongSeriesMatchesPackedTransform) {
+    std::mt19937 rng(11);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    for (int n : {3000, 20000}) {
+        for (float win : {1.5f, 40.0f}) {
+            Plot_clearfits();
+            std::vector<float> x, y;
+            for (int k = 0; k < n; ++k) {
+                x.push_back(float(k));
+                y.push_back(std::sin(float(k) / 50.0f) * 3.0f + noise(rng));
+            }
+            curve(0, x, y);
+            fit.x_start = -1.0f;
+            fit.x_end = float(n);
+            fit.y_start = -1e30f;
+            fit.y_end = 1e30f;
+            float ww = win;
+            smoo_histo(&ww);
+            int m = 2;
+            while (m < int(float(n) + 2 * win)) m *= 2;
+            std::vector<float> z(size_t(m) + 2, 0.0f);
+            float r = 1.0f / float(n - 1);
+            auto line = [&](int k) { return r * (y[0] * float(n - 1 - k) + y[size_t(n - 1)] * float(k)); };
+            for (int k = 0; k < n; ++k) z[size_t(k)] = y[size_t(k)] - line(k);
+            int N = m / 2;
+            float g = (win / float(m)) * (win / float(m));
+            histo_realft(z.data(), N, 1);
+            z[0] /= float(N);
+            for (int k = 1; k < N; ++k) {
+                float f = std::max(0.0f, (1.0f - g * float(k) * float(k)) / float(N));
+                z[size_t(2 * k)] *= f;
+                z[size_t(2 * k + 1)] *= f;
+            }
+            z[1] *= std::max(0.0f, (1.0f - 0.25f * win * win) / float(N));
+            histo_realft(z.data(), N, -1);
+            const CurveData &S = data(results()[0]);
+            ASSERT_EQ(S.count, n);
+            double worst = 0;
+            for (int k = 0; k < n; ++k) worst = std::max(worst, std::fabs(double(S.y[k]) - (z[size_t(k)] + line(k))));
+            EXPECT_LT(worst, 2e-4) << n << " " << win;
+        }
+    }
+}
+
 TEST_F(CurveFit, SmoothingEdgeCases) {
     // A straight line comes back unchanged; decreasing X comes back increasing.
     curve(0, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {19, 17, 15, 13, 11, 9, 7, 5, 3, 1});
