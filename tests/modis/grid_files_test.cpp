@@ -73,6 +73,18 @@ protected:
         return file;
     }
 
+    // EASE-Grid North and South as Lambert azimuthal grids of 301 x 301 coarse cells.
+    static std::string write_ease_grids(const std::string &name, const std::string &northFields,
+                                        const std::string &southFields) {
+        const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
+                                  "-9036842.762500"};
+        return write_grids(
+            name, {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
+                        northFields),
+                   grid("Southern Hemisphere", "LAMAZ", 301, 301, corners,
+                        "6371228,0,0,0,0,-90000000", southFields)});
+    }
+
     static int entry_named(const char *gridName) {
         for (int i = 0; i < GRID_SWATH_NB; i++)
             if (GRID_SWATH[i].gridName && std::strcmp(GRID_SWATH[i].gridName, gridName) == 0)
@@ -693,14 +705,7 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read
 // through its own projection, whichever was decoded last.
 TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
-    const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
-                              "-9036842.762500"};
-    const std::string file = write_grids(
-        "seaice.hdf",
-        {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
-              "row_n,col_n"),
-         grid("Southern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,-90000000",
-              "row_south,col_south")});
+    const std::string file = write_ease_grids("seaice.hdf", "row_n,col_n", "row_south,col_south");
     open_granule(file);
     // GDAL takes these grids' centre latitude for radians: their projection is given by
     // hand, the corners are GDAL's.
@@ -726,14 +731,7 @@ TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
 // at a size other than the standard EASE ones: a command file puts every cell where the
 // file's corners say, north and south, on LINEAR and on a Lambert map centred on the pole.
 TEST_F(GridFiles, ExtentGridsExportWhereTheirCornersSay) {
-    const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
-                              "-9036842.762500"};
-    const std::string file = write_grids(
-        "NISE_SSMISF17_20260101.HDFEOS",
-        {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
-              "Extent,row_n"),
-         grid("Southern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,-90000000",
-              "Age,row_s")});
+    const std::string file = write_ease_grids("NISE_SSMISF17_20260101.HDFEOS", "Extent,row_n", "Age,row_s");
     const struct {
         const char *grid, *field, *srs, *projection;
     } cases[] = {
