@@ -162,10 +162,11 @@ void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
                              double *lonMin, double *lonMax, double *latMin, double *latMax,
                              double *xPixel, double *yPixel) {
     const double r = params->majorAxis;
-    const bool ease = ATMCOR.productType == kProductEase || std::strcmp(projName, "GCTP_CEA") == 0;
+    const bool hemisphere = params->code == kCodeEaseHemisphere;
+    const bool ease = hemisphere || std::strcmp(projName, "GCTP_CEA") == 0;
     *xPixel = (X[1] - X[0]) / (ease ? steps(width) : cells(width));
     *yPixel = (Y[1] - Y[0]) / (ease ? steps(height) : cells(height));
-    if (ATMCOR.productType == kProductEase) {
+    if (hemisphere) {
         const bool north = std::strlen(gridName) > 4 && gridName[4] == 'N';
         *lonMin = -180.0, *lonMax = 180.0;
         *latMin = north ? 0.0 : -90.0;
@@ -200,7 +201,10 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
     p.minorAxis = p.centreLat = p.stdParallel1 = p.stdParallel2 = 0.0;
     *forward = nullptr, *inverse = nullptr;
 
-    if (ATMCOR.productType == kProductEase) {
+    // The EASE frame numbers the cells of the standard hemisphere grids whatever the file's
+    // corners say; a grid that declares itself Lambert azimuthal is decoded from its own
+    // corners below, at any size.
+    if (ATMCOR.productType == kProductEase && !name_is(projName, "GCTP_LAMAZ")) {
         double hemisphere = pp[5];
         decode_packedDMS(&hemisphere);
         p.code = kCodeEaseHemisphere;
@@ -220,7 +224,8 @@ int set_GEOMETRY_PROJ(ProjectionParams *params, double X[2], double Y[2], double
                                 *inverse, lonMin, lonMax, latMin, latMax, xPixel, yPixel);
         return 1;
     }
-    if (ATMCOR.productType != 5 && ATMCOR.productType != 8) ATMCOR.productType = 98;
+    if (ATMCOR.productType != 5 && ATMCOR.productType != 8 && ATMCOR.productType != kProductEase)
+        ATMCOR.productType = 98;
 
     if (name_is(projName, "GCTP_ISINUS")) {
         set_name(projName, "GCTP_ISINUS");

@@ -73,6 +73,18 @@ protected:
         return file;
     }
 
+    // EASE-Grid North and South as Lambert azimuthal grids of 301 x 301 coarse cells.
+    static std::string write_ease_grids(const std::string &name, const std::string &northFields,
+                                        const std::string &southFields) {
+        const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
+                                  "-9036842.762500"};
+        return write_grids(
+            name, {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
+                        northFields),
+                   grid("Southern Hemisphere", "LAMAZ", 301, 301, corners,
+                        "6371228,0,0,0,0,-90000000", southFields)});
+    }
+
     static int entry_named(const char *gridName) {
         for (int i = 0; i < GRID_SWATH_NB; i++)
             if (GRID_SWATH[i].gridName && std::strcmp(GRID_SWATH[i].gridName, gridName) == 0)
@@ -281,6 +293,69 @@ protected:
         // Points on the grid's edges belong to its outer cells here, and may belong to none
         // for gdalwarp: at most two rows and two columns.
         EXPECT_LE(a.oursOnly, 2 * (t.gridWidth + t.gridHeight));
+    }
+
+    // One data set exported by a command file with EXPORT_MODIS_GEOTIFF_SDS and
+    // CREATE_MODIS_SDS_GEOTIFF_IMAGE on an output projection, against gdalwarp -r near of
+    // the data set onto the grid the GeoTIFF declares: the cells gdalwarp fills, the share of
+    // them the export holds equal, the share the picture inks, and the correlation of the
+    // picture's grey with gdalwarp's values.
+    struct Exported {
+        long valid = 0;
+        double equal = 0, inked = 0, correlation = 0;
+    };
+    static Exported export_and_warp(const std::string &file, const std::string &gridName,
+                                    const std::string &field, const std::string &projection,
+                                    const std::string &sourceSrs = "") {
+        static const char *oracle =
+            "import sys\n"
+            "import numpy as np\n"
+            "from osgeo import gdal\n"
+            "tif, img, sub, srs = sys.argv[1:5]\n"
+            "ds = gdal.Open(tif)\n"
+            "gt, w, h = ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize\n"
+            "types = {gdal.GDT_Byte: 'u1', gdal.GDT_UInt16: '<u2', gdal.GDT_Int16: '<i2', gdal.GDT_Int32: '<i4', gdal.GDT_Float32: '<f4'}\n"
+            "def band(d):\n"
+            "    b = d.GetRasterBand(1)\n"
+            "    return np.frombuffer(b.ReadRaster(), types[b.DataType]).astype(np.float64)\n"
+            "ours = band(ds)\n"
+            "pic = gdal.Open(img)\n"
+            "assert pic.GetGeoTransform() == gt and (pic.RasterXSize, pic.RasterYSize) == (w, h)\n"
+            "grey = band(pic)\n"
+            "ref = gdal.Warp('', sub, format='MEM', dstSRS=ds.GetProjection(), resampleAlg='near',\n"
+            "                srcSRS=srs or None,\n"
+            "                outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),\n"
+            "                width=w, height=h, dstNodata=65535, errorThreshold=0)\n"
+            "r = np.frombuffer(ref.GetRasterBand(1).ReadRaster(), '<u2').astype(np.float64)\n"
+            "valid = r != 65535\n"
+            "n = int(valid.sum())\n"
+            "c = float(np.corrcoef(grey[valid], r[valid])[0, 1]) if n > 1 else 0.0\n"
+            "print(n, float((ours[valid] == r[valid]).mean()) if n else 0.0,\n"
+            "      float((grey[valid] != 0).mean()) if n else 0.0, c)\n";
+        const std::string dir = gryvane_test::tmp_dir();
+        gryvane_test::write_file(dir + "/oracle.py", oracle);
+        gryvane_test::write_file(dir + "/export.cmd",
+                                 "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+                                     "\nSET_PROJECTION_TO_GEOMETRY " + projection + "\nSELECT_SDS SDSName=\"" +
+                                     field + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n"
+                                     "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=picture.tif\n");
+        gryvane_test::ChildOptions o;
+        o.args = {dir + "/export.cmd"};
+        o.unsetEnv = {"DISPLAY"};
+        o.timeoutSeconds = 120;
+        const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+        Exported e;
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        if (r.exitStatus != 0) return e;
+        const gryvane_test::ChildResult ref =
+            run("/usr/bin/python3", {dir + "/oracle.py", dir + "/band.tif", dir + "/picture.tif",
+                                     "HDF4_EOS:EOS_GRID:\"" + file + "\":" + gridName + ":" + field,
+                                     sourceSrs});
+        EXPECT_EQ(std::sscanf(ref.out.c_str(), "%ld %lf %lf %lf", &e.valid, &e.equal, &e.inked,
+                              &e.correlation),
+                  4)
+            << ref.out << ref.err;
+        return e;
     }
 
     static std::string mod09ga() {
@@ -578,50 +653,15 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
 
     // A 500 m band exported by a command file onto LINEAR and onto a pole-centred Lambert
     // map equals gdalwarp's nearest pixels on the grid its GeoTIFF declares.
-    const std::string exportDir = gryvane_test::tmp_dir();
-    const char *oracle =
-        "import sys\n"
-        "import numpy as np\n"
-        "from osgeo import gdal\n"
-        "tif, sub = sys.argv[1:3]\n"
-        "ds = gdal.Open(tif)\n"
-        "gt, w, h = ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize\n"
-        "types = {gdal.GDT_UInt16: '<u2', gdal.GDT_Int16: '<i2', gdal.GDT_Int32: '<i4', gdal.GDT_Float32: '<f4'}\n"
-        "b = ds.GetRasterBand(1)\n"
-        "ours = np.frombuffer(b.ReadRaster(), types[b.DataType]).astype(np.float64)\n"
-        "ref = gdal.Warp('', sub, format='MEM', dstSRS=ds.GetProjection(), resampleAlg='near',\n"
-        "                outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),\n"
-        "                width=w, height=h, dstNodata=65535, errorThreshold=0)\n"
-        "r = np.frombuffer(ref.GetRasterBand(1).ReadRaster(), '<u2').astype(np.float64)\n"
-        "valid = r != 65535\n"
-        "print(int(valid.sum()), float((ours[valid] == r[valid]).mean()))\n";
-    const std::string oraclePath = exportDir + "/oracle.py";
-    gryvane_test::write_file(oraclePath, oracle);
     for (const char *projection :
          {"ProjectionTo=LINEAR LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 "
           "LongitudeMaxTo=1.5 WidthTo=300 HeightTo=260",
           "ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 LatitudeMinTo=39 "
           "LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5 WidthTo=300 HeightTo=300"}) {
         SCOPED_TRACE(projection);
-        gryvane_test::write_file(
-            exportDir + "/band.cmd",
-            "SET_OUTPUT_DIRECTORY " + exportDir + "\nSET_INPUT_HDF_FILE " + file +
-                "\nSET_PROJECTION_TO_GEOMETRY " + projection +
-                "\nSELECT_SDS SDSName=\"col_500m\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n");
-        gryvane_test::ChildOptions e;
-        e.args = {exportDir + "/band.cmd"};
-        e.unsetEnv = {"DISPLAY"};
-        e.timeoutSeconds = 120;
-        const gryvane_test::ChildResult er = gryvane_test::run_gryvane(e);
-        ASSERT_EQ(er.exitStatus, 0) << er.out << er.err;
-        const gryvane_test::ChildResult ref =
-            run("/usr/bin/python3", {oraclePath, exportDir + "/band.tif",
-                                     "HDF4_EOS:EOS_GRID:\"" + file + "\":MODIS_Grid_500m_2D:col_500m"});
-        long valid = 0;
-        double equal = 0;
-        ASSERT_EQ(std::sscanf(ref.out.c_str(), "%ld %lf", &valid, &equal), 2) << ref.out << ref.err;
-        EXPECT_GT(valid, 20000);
-        EXPECT_GE(equal, 0.99) << valid;
+        const Exported e = export_and_warp(file, "MODIS_Grid_500m_2D", "col_500m", projection);
+        EXPECT_GT(e.valid, 20000);
+        EXPECT_GE(e.equal, 0.99) << e.valid;
     }
 
     // A command file's index maps of the selected 500 m band address 500 m cells: the
@@ -665,14 +705,7 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read
 // through its own projection, whichever was decoded last.
 TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
-    const char *corners[4] = {"-9036842.762500", "9036842.762500", "9036842.762500",
-                              "-9036842.762500"};
-    const std::string file = write_grids(
-        "seaice.hdf",
-        {grid("Northern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,90000000",
-              "row_n,col_n"),
-         grid("Southern Hemisphere", "LAMAZ", 301, 301, corners, "6371228,0,0,0,0,-90000000",
-              "row_south,col_south")});
+    const std::string file = write_ease_grids("seaice.hdf", "row_n,col_n", "row_south,col_south");
     open_granule(file);
     // GDAL takes these grids' centre latitude for radians: their projection is given by
     // hand, the corners are GDAL's.
@@ -692,6 +725,38 @@ TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
     check_nodes_against_proj("+proj=laea +lat_0=90 +R=6371228", nodes);
     expect_as_gdalwarp(file, "Northern Hemisphere", "row_n", "col_n",
                        {"north onto linear", 28, 720, 200, 0, 0, 0}, 0.5, north);
+}
+
+// Sea-ice extent grids (an "Extent" data set) that declare the Lambert azimuthal projection,
+// at a size other than the standard EASE ones: a command file puts every cell where the
+// file's corners say, north and south, on LINEAR and on a Lambert map centred on the pole.
+TEST_F(GridFiles, ExtentGridsExportWhereTheirCornersSay) {
+    const std::string file = write_ease_grids("NISE_SSMISF17_20260101.HDFEOS", "Extent,row_n", "Age,row_s");
+    const struct {
+        const char *grid, *field, *srs, *projection;
+    } cases[] = {
+        {"Northern Hemisphere", "Extent", "+proj=laea +lat_0=90 +R=6371228",
+         "ProjectionTo=LINEAR LatitudeMinTo=50 LatitudeMaxTo=90 LongitudeMinTo=-180 "
+         "LongitudeMaxTo=180 WidthTo=360 HeightTo=80"},
+        {"Northern Hemisphere", "row_n", "+proj=laea +lat_0=90 +R=6371228",
+         "ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 LatitudeMinTo=40 "
+         "LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 WidthTo=300 HeightTo=300"},
+        {"Southern Hemisphere", "Age", "+proj=laea +lat_0=-90 +R=6371228",
+         "ProjectionTo=LINEAR LatitudeMinTo=-90 LatitudeMaxTo=-50 LongitudeMinTo=-180 "
+         "LongitudeMaxTo=180 WidthTo=360 HeightTo=80"},
+        {"Southern Hemisphere", "row_s", "+proj=laea +lat_0=-90 +R=6371228",
+         "ProjectionTo=LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=0 LatitudeMinTo=-90 "
+         "LatitudeMaxTo=-40 LongitudeMinTo=-180 LongitudeMaxTo=180 WidthTo=300 HeightTo=300"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ": " + c.projection);
+        // GDAL takes these grids' centre latitude for radians: the projection is given by hand.
+        const Exported e = export_and_warp(file, c.grid, c.field, c.projection, c.srs);
+        EXPECT_GT(e.valid, 20000);
+        EXPECT_GE(e.equal, 0.99) << e.valid;
+        EXPECT_GE(e.inked, 0.99);
+        EXPECT_GT(e.correlation, 0.99);
+    }
 }
 
 TEST_F(GridFiles, SmallTileOntoLinearAtItsOwnPixelMatchesTheLookup) {
