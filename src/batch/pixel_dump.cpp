@@ -354,14 +354,21 @@ void read_dump_options(char *rest) {
 void pixel_dump_once(char *rest) {
     read_dump_options(rest);
     PixelDumpRequest &q = PIXEL_DUMP;
-    if (q.input_file.empty() || q.input_file != HDFFileName) {
+    const bool newFile = q.input_file.empty() || q.input_file != HDFFileName;
+    if (newFile) {
         READ_GLOBALS(HDFFileName);
         BUILD_DGLOBAL_PIXEL(HDFFileName);
         q.input_file = HDFFileName;
         MODIS_file_set(HDFFileName);
         get_extra_global_parameters(HDFFileName);
-        build_1km_latlon_resolution(HDFFileName, 0, -1);
         q.command_count = 0;
+    }
+    // The geometry follows the dump set in force, whatever an earlier set asked for.
+    if (newFile || q.geometry_set_changed) {
+        build_1km_latlon_resolution(HDFFileName, 0, -1);
+        q.geometry_of = gryvane::finer_dumped_data_set(HDFFileName);
+        if (!q.geometry_of.empty()) build_geometry_of_data_set(HDFFileName, q.geometry_of.c_str());
+        q.geometry_set_changed = false;
         compute250mgeometry();
         gryvane::read_fill_geolocation(HDFFileName);
     }
@@ -494,6 +501,7 @@ void Ftrdec_pixeldumpset(char *rest) {
         for (const char *w : opening)
             if (word_at(text, p, w)) ++count;
     std::vector<DumpSetEntry> columns(count + 1);
+    PIXEL_DUMP.geometry_set_changed = true;
     open_first_pattern_file();
     long col = -1;
     for (size_t p = 0; p < text.size(); ++p) {

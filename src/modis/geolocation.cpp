@@ -363,6 +363,8 @@ int build_1km_latlon_resolution(const char *fileName, int mode, int sdsIndex) {
             if (g.selectedSds <= 0) g.selectedSds = sdsIndex;
             if (g.selectedSds <= 0) g.selectedSds = HDFFILE.current;
         }
+    } else if (mode == 0 && sdsIndex != -1) {
+        g.selectedSds = sdsIndex;  // a dump through a named data set's own grid
     }
     build_1km_latlon_geometry(fileName);
     const int type = ATMCOR.productType;

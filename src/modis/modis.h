@@ -274,6 +274,9 @@ int compute_image_dimension_set_towomod(int productBand, const char *fileName, i
 
 // Source-pixel lookup: source row and column at a latitude/longitude (1 found).
 int get_MODIS_indexNS(double lat, double lon, int *row, int *col);
+// On a map grid: the cell at a latitude/longitude of a grid of rows x columns cells over the
+// loaded grid's extent, as a tile's grids of other resolutions lie (1 found).
+int get_MODIS_grid_cell(double lat, double lon, int rows, int columns, int *row, int *col);
 namespace gryvane {
 // The rows and columns (0-based, inclusive) of the source cells whose positions lie in the
 // box, on the cells get_MODIS_indexNS answers with; longitudes are taken in the box's own

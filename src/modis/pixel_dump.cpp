@@ -599,3 +599,30 @@ void direct_pixel_dump(FILE *dump, const char *fileName, int line, int column, i
     }
     SDEND(sd);
 }
+
+// The dumped data set with the most cells, when the file's default grid has fewer: on a
+// tile with grids of several sizes the lines then walk that data set's own grid, and the
+// coarser data sets give the cell that holds each of its cells. Empty otherwise.
+std::string gryvane::finer_dumped_data_set(const char *fileName) {
+    const GranuleGeometry &g = GEOMETRY;
+    if (!DUMPSET || g.gridParams.code == -1 || g.gridParams.code == 77 || g.gridWidth < 1 || g.gridHeight < 1)
+        return "";
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    if (sd == -1) return "";
+    std::string best;
+    long bestCells = long(g.gridWidth) * g.gridHeight;
+    for (const DumpSetEntry &e : *DUMPSET) {
+        if (e.index < 0) break;
+        if (e.kind != 0 || e.index == DUMP_LINEFEED) continue;
+        const int32_t sds = SDselect(sd, e.index);
+        char name[H4_MAX_NC_NAME + 1] = "";
+        int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {0}, type = 0, attributes = 0;
+        const bool ok = sds != FAIL && SDgetinfo(sds, name, &rank, dims, &type, &attributes) != FAIL;
+        if (sds != FAIL) SDendaccess(sds);
+        if (!ok || rank < 2) continue;
+        const long cells = long(dims[rank - 2]) * dims[rank - 1];
+        if (cells > bestCells) bestCells = cells, best = name;
+    }
+    SDEND(sd);
+    return best;
+}

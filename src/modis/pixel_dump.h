@@ -45,6 +45,8 @@ struct PixelDumpRequest {
         column_max = DUMP_NONE;
     int print_file_name = 0;
     int print_field_name = 0;
+    std::string geometry_of;            // data set whose own grid the geometry is; empty: the file's
+    bool geometry_set_changed = false;  // a new dump set since the geometry was built
 };
 extern PixelDumpRequest PIXEL_DUMP;
 
@@ -130,6 +132,9 @@ int cell_holds(const double cellLat[4], const double cellLon[4], double lat, dou
 // Notes which pixels of the file's own geolocation are fill, so that their dump lines
 // print no position.
 void read_fill_geolocation(const char *fileName);
+// The dumped data set with the most cells when the file's loaded grid has fewer (a tile's
+// finer grid): its name, so that the lines walk its own cells; empty otherwise.
+std::string finer_dumped_data_set(const char *fileName);
 }  // namespace gryvane
 
 // Pixel selection.

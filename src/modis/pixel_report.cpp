@@ -499,6 +499,10 @@ std::optional<std::string> gryvane::modis_pixel_report(int x, int y, double lat,
             inside = row < dims[0];
         } else if (binned) {
             inside = true;
+        } else if (grid) {
+            // A tile's grid of another resolution: the cell of that grid at the position.
+            inside = (dims[hd] == gh && dims[wd] == gw) ||
+                     get_MODIS_grid_cell(lat, lon, dims[hd], dims[wd], &r, &q) != 0;
         } else if (!fromMaps) {
             if (gw > 1) {
                 r = int(long(dims[hd]) * row / std::max(gh, 1));

@@ -130,12 +130,15 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
     return 0;
 }
 
-int grid_lookup(double lat, double lon, int *row, int *col) {
+// The cell of a grid of rows x columns cells over the loaded grid's extent.
+int grid_lookup(double lat, double lon, int rows, int columns, int *row, int *col) {
     const GranuleGeometry &g = GEOMETRY;
     double x = 0, y = 0;
-    if (!g.gridForward || g.gridForward(lon * PI180, lat * PI180, &x, &y, g.gridName) != 0)
+    if (!g.gridForward || g.gridWidth < 1 || g.gridHeight < 1 || rows < 1 || columns < 1 ||
+        g.gridForward(lon * PI180, lat * PI180, &x, &y, g.gridName) != 0)
         return 0;
-    const double px = g.gridXPixel, py = g.gridYPixel;
+    const double px = columns == g.gridWidth ? g.gridXPixel : g.gridXPixel * g.gridWidth / columns;
+    const double py = rows == g.gridHeight ? g.gridYPixel : g.gridYPixel * g.gridHeight / rows;
     // Cell (c, r) covers x from the west edge + c px and y down from the north edge - r py.
     // A point on the grid's outer edge (the date line, a pole) belongs to the edge cell.
     auto cell = [](double at, int count) {
@@ -143,8 +146,8 @@ int grid_lookup(double lat, double lon, int *row, int *col) {
         if (at >= count && at < count + 1e-9) return count - 1.0;
         return std::floor(at);
     };
-    const double fc = cell((x - g.gridXMin) / px, g.gridWidth), fr = cell((g.gridYMax - y) / py, g.gridHeight);
-    if (!(fc >= 0 && fr >= 0 && fc < g.gridWidth && fr < g.gridHeight)) return 0;
+    const double fc = cell((x - g.gridXMin) / px, columns), fr = cell((g.gridYMax - y) / py, rows);
+    if (!(fc >= 0 && fr >= 0 && fc < columns && fr < rows)) return 0;
     const int c = (int)fc, r = (int)fr;
     *row = r, *col = c;
     return 1;
@@ -217,7 +220,13 @@ int get_MODIS_indexNS(double lat, double lon, int *row, int *col) {
     const int code = GEOMETRY.gridParams.code;
     if (code == -1) return swath_lookup(lat, lon, row, col);
     if (code == 77) return get_MODIS_indexNSBINNED(CURX, CURY, lat, lon, row, col);
-    return grid_lookup(lat, lon, row, col);
+    return grid_lookup(lat, lon, GEOMETRY.gridHeight, GEOMETRY.gridWidth, row, col);
+}
+
+int get_MODIS_grid_cell(double lat, double lon, int rows, int columns, int *row, int *col) {
+    const int code = GEOMETRY.gridParams.code;
+    if (code == -1 || code == 77 || is_CERESFORMAT()) return 0;
+    return grid_lookup(lat, lon, rows, columns, row, col);
 }
 
 double gryvane::longitude_in_turn(double lon, double west) {

@@ -370,8 +370,11 @@ class GridPlace : public BatchChild {
 protected:
     // Dumps each (longitude, latitude) point of the grid file: the cell named, or (-1, -1).
     std::vector<std::pair<int, int>> dump_points(const std::string &file,
-                                                 const std::vector<std::pair<double, double>> &points) {
-        std::string cmd = "SET_INPUT_HDF_FILE " + file + "\nPIXEL_DUMP_SET SDSNAME=row_v SCALING=NONE SDSNAME=col_v SCALING=NONE\n";
+                                                 const std::vector<std::pair<double, double>> &points,
+                                                 const std::string &rowField = "row_v",
+                                                 const std::string &columnField = "col_v") {
+        std::string cmd = "SET_INPUT_HDF_FILE " + file + "\nPIXEL_DUMP_SET SDSNAME=" + rowField +
+                          " SCALING=NONE SDSNAME=" + columnField + " SCALING=NONE\n";
         for (size_t k = 0; k < points.size(); ++k)
             cmd += "PIXEL_DUMP FileName=g" + std::to_string(k) + ".txt Point=" + number(points[k].second) + "," +
                    number(points[k].first) + "\n";
@@ -396,10 +399,11 @@ protected:
 
 // The cells that gdallocationinfo -wgs84 names for the points, (-1, -1) when off the grid.
 std::vector<std::pair<int, int>> gdal_cells(const std::string &file, const GridSpec &g,
-                                            const std::vector<std::pair<double, double>> &points) {
+                                            const std::vector<std::pair<double, double>> &points,
+                                            const std::string &field = "row_v") {
     std::string in;
     for (const auto &p : points) in += number(p.first) + " " + number(p.second) + "\n";
-    const std::string sub = "HDF4_EOS:EOS_GRID:\"" + file + "\":" + g.name + ":row_v";
+    const std::string sub = "HDF4_EOS:EOS_GRID:\"" + file + "\":" + g.name + ":" + field;
     const ChildResult r = run_tool("/usr/bin/gdallocationinfo", {"-wgs84", sub}, in);
     std::vector<std::pair<int, int>> out;
     size_t at = 0;
@@ -524,6 +528,54 @@ TEST_F(GridPlace, BoxesDumpTheCellsWhoseCentresLieInside) {
             EXPECT_EQ(d.columnValue, d.column);
         }
         EXPECT_EQ(got, want) << b.g->name << ": " << got.size() << " lines, " << want.size() << " centres inside";
+    }
+}
+
+// A tile with a 1 km and a 500 m grid over the same extent: the 500 m fields are dumped
+// through their own grid, cell for cell as gdallocationinfo finds them, and a set that mixes
+// both gives each 500 m cell with the 1 km cell that holds it.
+TEST_F(GridPlace, ASecondGridIsDumpedThroughItsOwnCells) {
+    const GridSpec oneKm{"MOD_Grid_1km", "SNSOID", "6371007.181", "+proj=sinu +R=6371007.181", 1200, 1200,
+                         0, 4447802.078667, 1111950.519667, 3335851.559};
+    GridSpec halfKm = oneKm;
+    halfKm.name = "MOD_Grid_500m";
+    halfKm.columns = halfKm.rows = 2400;
+    const std::string file = work_dir() + "/two.hdf";
+    std::vector<std::string> args = {file};
+    const std::pair<const GridSpec *, std::string> grids[] = {{&oneKm, "row_1km,col_1km"},
+                                                             {&halfKm, "row_500m,col_500m"}};
+    for (const auto &g : grids)
+        for (const std::string &a : std::vector<std::string>{g.first->name, g.first->proj, std::to_string(g.first->columns),
+                                     std::to_string(g.first->rows), number(g.first->ulx), number(g.first->uly),
+                                     number(g.first->lrx), number(g.first->lry), g.first->params, g.second})
+            args.push_back(a);
+    const ChildResult w = run_tool(GRYVANE_GRID_WRITER, args);
+    ASSERT_EQ(w.exitStatus, 0) << w.err;
+    const auto points = quarter_points(halfKm, {{0, 0}, {2399, 2399}, {1201, 799}, {17, 2395}, {2396, 11}, {801, 1200}});
+    const auto theirs = gdal_cells(file, halfKm, points, "row_500m");
+    EXPECT_EQ(dump_points(file, points, "row_500m", "col_500m"), theirs);
+    // The 1 km grid's own fields keep their own cells.
+    EXPECT_EQ(dump_points(file, points, "row_1km", "col_1km"), gdal_cells(file, oneKm, points, "row_1km"));
+
+    std::string cmd = "SET_INPUT_HDF_FILE " + file +
+                      "\nPIXEL_DUMP_SET SDSNAME=row_1km SCALING=NONE SDSNAME=col_1km SCALING=NONE "
+                      "SDSNAME=row_500m SCALING=NONE SDSNAME=col_500m SCALING=NONE\n";
+    for (size_t k = 0; k < points.size(); ++k)
+        cmd += "PIXEL_DUMP FileName=m" + std::to_string(k) + ".txt Point=" + number(points[k].second) + "," +
+               number(points[k].first) + "\n";
+    const ChildResult r = run_file(cmd);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const auto lines = dump_lines(read_file(work_dir() + "/m" + std::to_string(k) + ".txt"));
+        ASSERT_EQ(lines.size(), 1u) << k;
+        int count = 0, row = -1, column = -1, r1 = -1, c1 = -1, r5 = -1, c5 = -1;
+        double lat = 0, lon = 0;
+        ASSERT_EQ(sscanf(lines[0].text.c_str(), "%d %d %d %lf %lf %d %d %d %d", &count, &row, &column, &lat, &lon,
+                         &r1, &c1, &r5, &c5), 9)
+            << lines[0].text;
+        EXPECT_EQ(std::make_pair(row, column), theirs[k]) << lines[0].text;
+        EXPECT_EQ(std::make_pair(r5, c5), theirs[k]) << lines[0].text;
+        EXPECT_EQ(std::make_pair(r1, c1), std::make_pair(theirs[k].first / 2, theirs[k].second / 2)) << lines[0].text;
     }
 }
 
