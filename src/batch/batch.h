@@ -34,6 +34,9 @@ namespace gryvane {
 // The next side file that cannot be opened is said again.
 void reset_side_file_warning();
 }  // namespace gryvane
+// A granule whose geolocation companion has another size is not added to a mosaic: says so,
+// marks the run as failed and answers true.
+bool companion_refused();
 
 // SD identifier of the file of a pixel-filter condition: the open file `input` itself
 // (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own

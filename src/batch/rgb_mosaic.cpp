@@ -126,6 +126,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     }
     if (EJECT_FLAG_TEST()) return 0;
     build_1km_latlon_resolution(HDFFileName, 1, -1);
+    if (companion_refused()) return -1;
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     move_earthicon();

@@ -111,6 +111,7 @@ void mosaic_granule(bool hdf, char *rest, int first) {
     if (EJECT_FLAG_TEST()) return;
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     build_1km_latlon_resolution(HDFFileName, 0, -1);
+    if (companion_refused()) return;
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     move_earthicon();

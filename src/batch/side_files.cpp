@@ -51,6 +51,14 @@ namespace gryvane {
 void reset_side_file_warning() { g_sideFileWarned = false; }
 }  // namespace gryvane
 
+bool companion_refused() {
+    if (gryvane::companion_size_refusal.empty()) return false;
+    hdf_message(gryvane::companion_size_refusal.c_str());
+    std::fflush(stdout);
+    gryvane::note_output_failure();
+    return true;
+}
+
 void set_status_file(const char *granulePath) {
     const std::string status = side_file("_STATUS");
     if (status.empty()) return;

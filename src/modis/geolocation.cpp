@@ -319,6 +319,13 @@ void build_1km_latlon_geometry(const char *fileName) {
     geo.sdsHeight = sh;
 
     const int32_t w = a.srcGeoWidth, h = a.srcGeoHeight;
+    gryvane::companion_size_refusal.clear();
+    if (!gryvane::geolocation_companion.empty() && sw > 0 && sh > 0 &&
+        !gryvane::geolocation_fits_data(w, h, sw, sh))
+        gryvane::companion_size_refusal = "Geolocation file " + gryvane::geolocation_companion +
+                                          " is " + std::to_string(w) + " x " + std::to_string(h) +
+                                          " for a data set of " + std::to_string(sw) + " x " +
+                                          std::to_string(sh) + "!!";
     int32_t W = sw, H = sh;
     bool resized = true;
     if ((w != sw || h != sh) && w <= 999 && sw != 0 && sh != 0) {
@@ -349,6 +356,19 @@ void build_1km_latlon_geometry(const char *fileName) {
         latitude_longitude_cutsize(&geo.cutLonMin, &geo.cutLonMax, lat, lon, cw, ch);
     }
     if (GRID_SWATH_NB > 1) save_geometry_files(set);
+}
+
+std::string gryvane::geolocation_companion, gryvane::companion_size_refusal;
+
+bool gryvane::geolocation_fits_data(int32_t w, int32_t h, int32_t dataWidth, int32_t dataHeight) {
+    if (w < 1 || h < 1 || dataWidth < 1 || dataHeight < 1) return false;
+    // A tie point every k pixels: k points to a side when k divides it, one more when not.
+    auto covers = [](int32_t points, int32_t pixels, int32_t k) {
+        return int64_t(points) * k == pixels || (pixels + k - 1) / k == points;
+    };
+    for (int32_t k = 1; k <= dataHeight; k++)
+        if (covers(w, dataWidth, k) && covers(h, dataHeight, k)) return true;
+    return false;
 }
 
 int build_1km_latlon_resolution(const char *fileName, int mode, int sdsIndex) {

@@ -361,7 +361,12 @@ void MOREREADS(int n, const char *name) {
     int32_t sd = -1;
     const int type = a.productType;
     if (type != 4 && type != 6 && type != 7) sd = get_file_ASSDIR(0, name, 0);
+    gryvane::geolocation_companion.clear();
+    gryvane::companion_size_refusal.clear();
     if (sd != -1) {
+        char found[4096] = "";
+        if (SDgetfilename(sd, found) != FAIL && std::strcmp(found, name) != 0)
+            gryvane::geolocation_companion = found;
         get_latitude_longitude_dir(sd, g.latSds, g.lonSds, &a.srcGeoWidth, &a.srcGeoHeight,
                                    &a.srcLat, &a.srcLon);
         clear_bad_lines(a.srcGeoWidth, a.srcGeoHeight, a.srcLat, a.srcLon);

@@ -266,6 +266,15 @@ bool fits_index_maps(int32_t w, int32_t h);
 void user_box_or_data_box();
 // The same, then the user box becomes the requested box of TOWOMOD.
 void request_user_box();
+// Geolocation companion of the granule set up last (another file than the granule); empty
+// when its geolocation is its own or none.
+extern std::string geolocation_companion;
+// Set when the companion's latitudes/longitudes do not cover the selected data set pixel
+// for pixel (nor at a whole tie-point step): the message saying both sizes; else empty.
+extern std::string companion_size_refusal;
+// True when a w x h geolocation describes a dataWidth x dataHeight data set: the same size
+// or one point every k pixels in both directions.
+bool geolocation_fits_data(int32_t w, int32_t h, int32_t dataWidth, int32_t dataHeight);
 }  // namespace gryvane
 // Sizes of TOWOMOD for an output of width x height (0: free); 0 without a data set.
 int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,

@@ -241,6 +241,40 @@ TEST_F(SdsMosaic, GranuleWithoutValidDataIsSaidAndNotAdded) {
     EXPECT_EQ(status.find("0300"), std::string::npos) << status;
 }
 
+// A granule without geolocation of its own takes its companion's; a companion of another
+// size is refused, naming both sizes, and the granule is not added.
+TEST_F(SdsMosaic, GeolocationCompanionOfAnotherSizeIsRefused) {
+    const std::string third = t_ + "/in/MOD04_L2.A2000001.0300.hdf";
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {100, 100});
+    aod.values = bytes_of(std::vector<int16_t>(100 * 100, 30));
+    write_sds_file(third, {aod},
+                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
+    struct Case {
+        int rows, columns;
+        bool added;
+    } cases[] = {{100, 100, true}, {80, 90, false}, {100, 90, false}, {50, 50, true}};
+    for (const Case &c : cases) {
+        const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows);
+        write_sds_file(t_ + "/in/MOD03.A2000001.0300.hdf",
+                       latlon_pair(c.rows, c.columns, 5, 10, 25, 10), {});
+        std::remove(out("mos").c_str());
+        std::remove(out("run.cmd_STATUS").c_str());
+        ChildResult r = run_file(head() + kMosaic);
+        EXPECT_EQ(r.exitStatus, c.added ? 0 : 1) << what << r.out << r.err;
+        const std::string said = "Geolocation file " + t_ + "/in//MOD03.A2000001.0300.hdf is " +
+                                 what + " for a data set of 100 x 100!!";
+        EXPECT_EQ(r.out.find(said) != std::string::npos, !c.added) << what << r.out;
+        const std::string bytes = read_file(out("mos"));
+        ASSERT_EQ(bytes.size(), size_t(kW * kH * 2)) << what;
+        std::vector<int16_t> v(kW * kH);
+        std::memcpy(v.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(v[cell(7, 6)], 10) << what;  // the others are in
+        EXPECT_EQ(v[cell(10, 30)], c.added ? 30 : -1) << what;
+        const std::string status = read_file(out("run.cmd_STATUS"));
+        EXPECT_EQ(status.find("0300") != std::string::npos, c.added) << what << status;
+    }
+}
+
 // The status file takes the command file's own name in the output directory, however the
 // command file was named; one that cannot be written fails the run.
 TEST_F(SdsMosaic, StatusFileNamedAfterTheCommandFileInTheOutputDirectory) {
