@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/latlon.h"
 #include "hdf/number_types.h"
 #include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
@@ -139,6 +140,11 @@ void load_airs_data() {
         std::free(stored);
     }
     hdf_sd::calls.endaccess(sds);
+    // The footprint read-out gives each footprint's position: the granule's own
+    // geolocation replaces whatever an earlier file left.
+    release_geolocation_stages();
+    get_latitude_longitude(sd, &ATMCOR.fileGeoWidth, &ATMCOR.fileGeoHeight, &ATMCOR.fileLat,
+                           &ATMCOR.fileLon);
     SDEND(sd);
     AIRS.cube = cube;
     AIRS.rows = d.dims[0];

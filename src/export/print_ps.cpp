@@ -225,7 +225,11 @@ bool color_head(int mode, int landscape, float paperWidth, float paperHeight, in
         putf("%%%%For: %s  Host: %s\n", login, host);
     }
     if (mode == 2) {
-        put("%%BoundingBox: 0 0 100 100 \n");
+        // Everything is drawn on the page, so the page itself bounds the figure.
+        const double points = unitFlag == 0 ? 28.35 : 72.0;
+        const double w = double(landscape ? paperHeight : paperWidth) * points;
+        const double h = double(landscape ? paperWidth : paperHeight) * points;
+        putf("%%%%BoundingBox: 0 0 %d %d\n", int(std::ceil(w)), int(std::ceil(h)));
         put("%%EndComments\n");
         put("save mark\n");
         put("200 dict begin\n");

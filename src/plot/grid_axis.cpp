@@ -290,6 +290,12 @@ void DrawGridAndAxis(PlotLayout *L) {
             if (blk_chain(t.c_str()) > 0) {
                 magnify = size_factor(W.textSize[2]);
                 if (x < 0) x = d.borderPad;
+                // Turned upright the title lies left of x by its height: on a narrow margin
+                // it would leave the window.
+                if (!HARDCOPY) {
+                    int h = to_int(magnify * float(d.titleCharHeight) * my_magnify_x);
+                    if (x - h < d.borderPad) x = d.borderPad + h;
+                }
                 D.text(x, (L->top + L->bottom) / 2, plot_filtered_text(t.c_str()).c_str(), 7, 90.0);
             }
         }

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,10 @@ TEST_F(AirsWindowsX, ShowPickReadOutAndClose) {
     click_in(AIRS.zoom_window, zx, zy);
     EXPECT_EQ(zoom_label("label134"), "y=2 x=1");
     EXPECT_NE(zoom_label("label140").find("(262.00 K)"), std::string::npos);
+    char position[64];
+    std::snprintf(position, sizeof position, "lat=%.3f lon=%.3f", airs_fixture_latitude(1, 2),
+                  airs_fixture_longitude(1, 2));
+    EXPECT_EQ(zoom_label("label138"), position);
 
     // "Close" hides both windows and frees the cube.
     XtCallCallbacks(gryvane::airs_mosaic_widget("menu1_p1_b17"), XmNactivateCallback, nullptr);

@@ -135,12 +135,22 @@ TEST_F(ImagePrint, PageIsPlacedOnA4AndRendersItsColours) {
     EXPECT_NE(read_file(t_ + "/page01.ps").find("/#copies 1 def\n"), std::string::npos);
 }
 
-TEST_F(ImagePrint, EpsHasTheFixedBoxAndNoShowpage) {
+TEST_F(ImagePrint, EpsBoxHoldsTheFigureAndNoShowpage) {
     SIGNATURE[0] = 'S', SIGNATURE[1] = 'G', SIGNATURE[2] = '\0';
     print(2, 1, t_ + "/fig");
     const std::string eps = read_file(t_ + "/fig.eps");
     EXPECT_EQ(eps.rfind("%!PS-Adobe-2.0 EPSF-2.0\n", 0), 0u);
-    EXPECT_NE(eps.find("%%BoundingBox: 0 0 100 100 \n"), std::string::npos);
+    // What ghostscript finds drawn lies inside the declared box.
+    int d[4] = {0, 0, 0, 0}, g[4] = {0, 0, 0, 0};
+    const size_t at = eps.find("%%BoundingBox: ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(eps.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &d[0], &d[1], &d[2], &d[3]), 4);
+    ChildResult box = gs({"-sDEVICE=bbox", t_ + "/fig.eps"});
+    const size_t found = box.err.find("%%BoundingBox: ");
+    ASSERT_NE(found, std::string::npos) << box.err;
+    ASSERT_EQ(std::sscanf(box.err.c_str() + found, "%%%%BoundingBox: %d %d %d %d", &g[0], &g[1], &g[2], &g[3]), 4);
+    EXPECT_GT(g[2], g[0]) << box.err;
+    EXPECT_TRUE(g[0] >= d[0] && g[1] >= d[1] && g[2] <= d[2] && g[3] <= d[3]) << box.err << eps.substr(at, 40);
     EXPECT_EQ(eps.find("showpage"), std::string::npos);
     EXPECT_EQ(eps.find("right_show"), std::string::npos);
     EXPECT_EQ(gs({"-sDEVICE=nullpage", t_ + "/fig.eps"}).exitStatus, 0);
