@@ -249,8 +249,9 @@ int get_ack() {
     gryvane::RequestDeadline deadline;
     TrameRecord frame;
     if (!read_trame(client_exchange.socket, &frame)) {
-        // The stream may stop inside a frame: the connection is not used again.
-        drop_extract();
+        // The stream may stop inside a frame: the extract is closed (the server still
+        // hears the close, as on every exit) and the connection is not used again.
+        send_close_extract();
         gryvane::qimo_status(kConnectionError);
         return 1;
     }
