@@ -7,6 +7,7 @@
 
 #include <hdf/mfhdf.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -147,6 +148,60 @@ TEST_F(UserRgbBatch, GeoTiffTakesTheUserComposite) {
                                       << got[k] << " wanted " << want[k];
             }
         EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+// The composite's GeoTIFF declares the grid a data-set GeoTIFF of the same box and size
+// declares (gdalinfo reads both): its three channels share one set of index maps.
+TEST_F(UserRgbBatch, GeoTiffDeclaresTheGridOfADataSetExport) {
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    struct Case {
+        const char *what, *projection;
+    } cases[] = {
+        {"linear", "LINEAR"},
+        {"sinusoidal", "SINUSOIDAL"},
+    };
+    auto georef = [&](const std::string &name) {
+        ChildOptions o;
+        o.args = {work_dir() + "/out/" + name};
+        const std::string info = run_child("/usr/bin/gdalinfo", o).out;
+        double v[4] = {0, 0, 0, 0};
+        const size_t origin = info.find("Origin = ("), size = info.find("Pixel Size = (");
+        EXPECT_NE(origin, std::string::npos) << name << info;
+        EXPECT_NE(size, std::string::npos) << name << info;
+        if (origin != std::string::npos && size != std::string::npos) {
+            std::sscanf(info.c_str() + origin, "Origin = (%lf,%lf)", &v[0], &v[1]);
+            std::sscanf(info.c_str() + size, "Pixel Size = (%lf,%lf)", &v[2], &v[3]);
+        }
+        const size_t cs = info.find("Coordinate System is:"), end = info.find("Data axis");
+        return std::make_pair(std::vector<double>(v, v + 4),
+                              cs == std::string::npos ? std::string() : info.substr(cs, end - cs));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A box inside the granule, away from its corner.
+        const std::string box = std::string("SET_PROJECTION_TO_GEOMETRY ProjectionTo=") + c.projection +
+                                " LatitudeMinTo=40.5 LatitudeMaxTo=41.5 LongitudeMinTo=11 "
+                                "LongitudeMaxTo=12.4 WidthTo=28 HeightTo=20\n";
+        const ChildResult r =
+            run_file("SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + box +
+                     "SET_IMAGE_RGB_COMPOSITE USERRGB " + kChannels +
+                     "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=u.tif\n"
+                     "SET_IMAGE_RGB_COMPOSITE VISIBLE\nSELECT_SDS SDSName=\"Bands\"\n" + box +
+                     "EXPORT_MODIS_GEOTIFF_SDS FileName=d.tif Index=1,h,w IntScale=1 Scaling=NONE\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const auto user = georef("u.tif"), data = georef("d.tif");
+        EXPECT_EQ(user.second, data.second);
+        ASSERT_NE(data.first[2], 0);
+        for (int k = 0; k < 2; k++)
+            EXPECT_NEAR(user.first[size_t(k)], data.first[size_t(k)], 0.01 * std::fabs(data.first[size_t(k) + 2]))
+                << (k ? "origin y" : "origin x");
+        for (int k = 2; k < 4; k++)
+            EXPECT_NEAR(user.first[size_t(k)], data.first[size_t(k)], 1e-6 * std::fabs(data.first[size_t(k)]))
+                << "pixel size";
+        unlink((work_dir() + "/out/u.tif").c_str());
+        unlink((work_dir() + "/out/d.tif").c_str());
     }
 }
 
