@@ -162,22 +162,6 @@ TEST_F(UserRgbBatch, GeoTiffDeclaresTheGridOfADataSetExport) {
         {"linear", "LINEAR"},
         {"sinusoidal", "SINUSOIDAL"},
     };
-    auto georef = [&](const std::string &name) {
-        ChildOptions o;
-        o.args = {work_dir() + "/out/" + name};
-        const std::string info = run_child("/usr/bin/gdalinfo", o).out;
-        double v[4] = {0, 0, 0, 0};
-        const size_t origin = info.find("Origin = ("), size = info.find("Pixel Size = (");
-        EXPECT_NE(origin, std::string::npos) << name << info;
-        EXPECT_NE(size, std::string::npos) << name << info;
-        if (origin != std::string::npos && size != std::string::npos) {
-            std::sscanf(info.c_str() + origin, "Origin = (%lf,%lf)", &v[0], &v[1]);
-            std::sscanf(info.c_str() + size, "Pixel Size = (%lf,%lf)", &v[2], &v[3]);
-        }
-        const size_t cs = info.find("Coordinate System is:"), end = info.find("Data axis");
-        return std::make_pair(std::vector<double>(v, v + 4),
-                              cs == std::string::npos ? std::string() : info.substr(cs, end - cs));
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // A box inside the granule, away from its corner.
@@ -191,15 +175,9 @@ TEST_F(UserRgbBatch, GeoTiffDeclaresTheGridOfADataSetExport) {
                      "SET_IMAGE_RGB_COMPOSITE VISIBLE\nSELECT_SDS SDSName=\"Bands\"\n" + box +
                      "EXPORT_MODIS_GEOTIFF_SDS FileName=d.tif Index=1,h,w IntScale=1 Scaling=NONE\n");
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
-        const auto user = georef("u.tif"), data = georef("d.tif");
-        EXPECT_EQ(user.second, data.second);
-        ASSERT_NE(data.first[2], 0);
-        for (int k = 0; k < 2; k++)
-            EXPECT_NEAR(user.first[size_t(k)], data.first[size_t(k)], 0.01 * std::fabs(data.first[size_t(k) + 2]))
-                << (k ? "origin y" : "origin x");
-        for (int k = 2; k < 4; k++)
-            EXPECT_NEAR(user.first[size_t(k)], data.first[size_t(k)], 1e-6 * std::fabs(data.first[size_t(k)]))
-                << "pixel size";
+        EXPECT_EQ(grid_difference(declared_grid(work_dir() + "/out/u.tif"),
+                                  declared_grid(work_dir() + "/out/d.tif")),
+                  "");
         unlink((work_dir() + "/out/u.tif").c_str());
         unlink((work_dir() + "/out/d.tif").c_str());
     }
