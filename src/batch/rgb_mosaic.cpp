@@ -229,6 +229,7 @@ void write_pictures(bool hdf, const std::string &base, int width, int height) {
     std::memcpy(buffer, rgb.data(), rgb.size());
     insert_all_addings(&buffer, nullptr, nullptr, width, height);
     insert_granules_swath(buffer, width, height);
+    const int gridWidth = width, gridHeight = height;  // the mosaic's grid, before any frame
     add_frame_to_file24b(&width, &height, &buffer);
     const char *rule = "==========================================================\n";
     const int code = paramsTO.code;
@@ -252,7 +253,8 @@ void write_pictures(bool hdf, const std::string &base, int width, int height) {
     }
     if (MISC_OPTIONS.createGeotiff) {
         const std::string tif = base + ".tif", met = tif + ".met";
-        write_GEOTIFF_file(tif.c_str(), height, width, 3, buffer, 1);
+        gryvane::with_mosaic_grid(gridWidth, gridHeight,
+                                  [&] { write_GEOTIFF_file(tif.c_str(), height, width, 3, buffer, 1); });
         if (access(tif.c_str(), F_OK) != 0) {
             gryvane::report_output_failure(tif, "the GeoTIFF file could not be written");
         } else if (FILE *f = std::fopen(met.c_str(), "w")) {

@@ -160,7 +160,10 @@ struct MaskBuffer {
 
 void write_pictures16(const std::string &base, const uint16_t *image, int width, int height) {
     if (MISC_OPTIONS.createJpeg) HDF_JPEGcreatefile16b(base + ".jpg", image, width, height);
-    if (MISC_OPTIONS.createGeotiff) HDF_GEOTIFFcreatefile16b(base + ".tif", image, width, height);
+    if (MISC_OPTIONS.createGeotiff)
+        gryvane::with_mosaic_grid(width, height, [&] {
+            HDF_GEOTIFFcreatefile16b(base + ".tif", image, width, height);
+        });
 }
 
 // Mosaic planes are stored with their southern row first (except on the POLDER grid); the
@@ -306,7 +309,9 @@ bool hdf_pictures() {
         if (MISC_OPTIONS.createJpeg)
             HDF_JPEGcreatefile(base + ".jpg", plane, width, height, mask.bits, nullptr);
         if (MISC_OPTIONS.createGeotiff)
-            HDF_GEOTIFFcreatefile(base + ".tif", plane, width, height, mask.bits, nullptr);
+            gryvane::with_mosaic_grid(width, height, [&] {
+                HDF_GEOTIFFcreatefile(base + ".tif", plane, width, height, mask.bits, nullptr);
+            });
         std::free(values);
     }
     SDend(sd);

@@ -1,6 +1,7 @@
 // The MODIS window's content rebuilt at the export size or into mosaic files, the
 // reprojection context kept around such a rebuild, the full-image context of the window's
 // unzoom, and data-set slices projected onto the output grid.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -252,6 +253,32 @@ void gryvane::with_built_grid(const std::function<void()> &write) {
     put_image_context(g_built);
     write();
     put_image_context(current);
+}
+
+void gryvane::with_mosaic_grid(int width, int height, const std::function<void()> &write) {
+    ReprojectionState &t = TOWOMOD;
+    const double *req = t.requestedBox;
+    if (paramsTO.code != 28 || width < 2 || height < 2 || req[0] >= req[1] || req[2] >= req[3]) {
+        write();
+        return;
+    }
+    const ReprojectionState saved = t;
+    std::copy(req, req + 4, t.workBox);
+    t.xScale = (req[1] - req[0]) / (width - 1);
+    t.yScale = (req[3] - req[2]) / (height - 1);
+    t.requestedWidth = t.imageWidth = t.gridWidth = width;
+    t.requestedHeight = t.imageHeight = t.gridHeight = height;
+    t.placement[0] = t.placement[2] = 0;
+    t.placement[1] = width - 1, t.placement[3] = height - 1;
+    write();
+    // Only the fields above changed; buffers and maps stay as the writer left them.
+    std::copy(saved.workBox, saved.workBox + 4, t.workBox);
+    t.xScale = saved.xScale, t.yScale = saved.yScale;
+    t.requestedWidth = saved.requestedWidth, t.imageWidth = saved.imageWidth;
+    t.gridWidth = saved.gridWidth;
+    t.requestedHeight = saved.requestedHeight, t.imageHeight = saved.imageHeight;
+    t.gridHeight = saved.gridHeight;
+    std::copy(saved.placement, saved.placement + 4, t.placement);
 }
 
 int build_modis_RGBSPECFORMATONFILE(const char *fileName, const char *baseName, int clearFile,

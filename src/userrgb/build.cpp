@@ -257,13 +257,49 @@ unsigned char *resample_channel(const Slice &s) {
     return out;
 }
 
+namespace {
+
+// The output grid the index maps were built on. Loading a channel's geometry resets the
+// working box to the granule's, so a channel that reuses the maps puts the grid back: the
+// GeoTIFF tags and the overlays read it after the build.
+struct MapsGrid {
+    double workBox[4];
+    double extents[8];
+    int32_t placement[4];
+    int32_t gridWidth, gridHeight;
+};
+MapsGrid g_mapsGrid{};
+
+MapsGrid take_maps_grid() {
+    const ReprojectionState &t = TOWOMOD;
+    MapsGrid g{};
+    std::memcpy(g.workBox, t.workBox, sizeof g.workBox);
+    std::memcpy(g.extents, t.extents, sizeof g.extents);
+    std::memcpy(g.placement, t.placement, sizeof g.placement);
+    g.gridWidth = t.gridWidth, g.gridHeight = t.gridHeight;
+    return g;
+}
+
+void put_maps_grid(const MapsGrid &g) {
+    ReprojectionState &t = TOWOMOD;
+    std::memcpy(t.workBox, g.workBox, sizeof g.workBox);
+    std::memcpy(t.extents, g.extents, sizeof g.extents);
+    std::memcpy(t.placement, g.placement, sizeof g.placement);
+    t.gridWidth = g.gridWidth, t.gridHeight = g.gridHeight;
+}
+
+}  // namespace
+
 bool channel_maps(int channel, const Slice &s, int32_t *geometryId, ChannelMaps how) {
     UserRgbRecord &slot = current_slot();
     if (channel > 0 && *geometryId == GEOMETRY.loadedGeoSet && s.width == slot.maps_width &&
-        s.height == slot.maps_height)
+        s.height == slot.maps_height) {
+        put_maps_grid(g_mapsGrid);
         return true;
+    }
     const bool ok = how(s.width, s.height) != 0;
     *geometryId = GEOMETRY.loadedGeoSet;
+    g_mapsGrid = take_maps_grid();
     return ok;
 }
 

@@ -188,6 +188,39 @@ TEST_F(SdsMosaic, HdfMosaicHoldsTheDataSetAndDrawsItsPicture) {
     EXPECT_EQ(tif.at(int(6 / 0.2), int((20 - 14) / 0.2)), (std::vector<int>{255, 255, 255}));
 }
 
+// Every picture of a mosaic declares the mosaic's whole grid, the one a data-set GeoTIFF of
+// a granule covering the whole box declares, not the last granule's part of it.
+TEST_F(SdsMosaic, PicturesDeclareTheMosaicGrid) {
+    const std::string area = "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40";
+    make_dirs(t_ + "/whole");
+    // A granule over all of the box (21 x 21 points from 1 S, 1 W, 22 by 42 degrees).
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, -1, 22, -1, 42);
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+    aod.values = bytes_of(std::vector<int16_t>(21 * 21, 40));
+    sets.push_back(aod);
+    write_sds_file(t_ + "/whole/MOD04_L2.A2000001.0500.hdf", sets);
+    ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + t_ +
+                             "/whole/MOD04_L2.A2000001.0500.hdf\nSELECT_SDS SDSName=\"AOD\"\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR " + area +
+                             " WidthTo=200 HeightTo=100\nEXPORT_MODIS_GEOTIFF_SDS FileName=whole.tif\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const DeclaredGrid whole = declared_grid(out("whole.tif"));
+    struct Case {
+        const char *form, *command, *picture;
+    } cases[] = {
+        {"raw", "CREATE_MODIS_SDS_MOSAIC FileName=mos SDSName=\"AOD\" ", "mos.tif"},
+        {"hdf", "CREATE_MODIS_SDS_HDF_MOSAIC FileName=mos.hdf OUTPUTSDSname=\"aod\" SDSName=\"AOD\" ",
+         "aod.tif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        r = run_file(head() + c.command + "CreateGEOTIFF=YES ClearFile=YES WidthTo=200 HeightTo=100 " +
+                     area + "\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(grid_difference(declared_grid(out(c.picture)), whole), "");
+    }
+}
+
 // A granule the mosaic cannot take, for its size or for want of data, changes no file of
 // the mosaic, adds no status line and fails the run.
 TEST_F(SdsMosaic, RefusedGranuleLeavesEveryMosaicFileAsItWas) {

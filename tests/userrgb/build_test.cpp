@@ -7,6 +7,7 @@
 
 #include <hdf/mfhdf.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -147,6 +148,38 @@ TEST_F(UserRgbBatch, GeoTiffTakesTheUserComposite) {
                                       << got[k] << " wanted " << want[k];
             }
         EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+// The composite's GeoTIFF declares the grid a data-set GeoTIFF of the same box and size
+// declares (gdalinfo reads both): its three channels share one set of index maps.
+TEST_F(UserRgbBatch, GeoTiffDeclaresTheGridOfADataSetExport) {
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    struct Case {
+        const char *what, *projection;
+    } cases[] = {
+        {"linear", "LINEAR"},
+        {"sinusoidal", "SINUSOIDAL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A box inside the granule, away from its corner.
+        const std::string box = std::string("SET_PROJECTION_TO_GEOMETRY ProjectionTo=") + c.projection +
+                                " LatitudeMinTo=40.5 LatitudeMaxTo=41.5 LongitudeMinTo=11 "
+                                "LongitudeMaxTo=12.4 WidthTo=28 HeightTo=20\n";
+        const ChildResult r =
+            run_file("SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + box +
+                     "SET_IMAGE_RGB_COMPOSITE USERRGB " + kChannels +
+                     "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=u.tif\n"
+                     "SET_IMAGE_RGB_COMPOSITE VISIBLE\nSELECT_SDS SDSName=\"Bands\"\n" + box +
+                     "EXPORT_MODIS_GEOTIFF_SDS FileName=d.tif Index=1,h,w IntScale=1 Scaling=NONE\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(grid_difference(declared_grid(work_dir() + "/out/u.tif"),
+                                  declared_grid(work_dir() + "/out/d.tif")),
+                  "");
+        unlink((work_dir() + "/out/u.tif").c_str());
+        unlink((work_dir() + "/out/d.tif").c_str());
     }
 }
 
