@@ -174,7 +174,8 @@ TEST_F(ReadmeExamples, EveryExampleIsChecked) {
     for (const auto &e : readme_examples()) names.insert(e.first);
     const std::set<std::string> checked = {"quick-start", "level-2-swath", "land-tile",
                                            "level-1b", "mosaic", "pixel-dump", "print", "data-set",
-                                           "sds-mosaic", "attributes", "filter", "failure"};
+                                           "sds-mosaic", "attributes", "filter", "failure",
+                                           "sea-ice"};
     EXPECT_EQ(names, checked);
 }
 
@@ -213,6 +214,51 @@ TEST_F(ReadmeExamples, Level2SwathOnAPolarMap) {
         EXPECT_NEAR(v, 7000 + 10 * rc.first + rc.second, 11) << rc.first << "," << rc.second;
     }
     EXPECT_EQ(value_at(file, 33, 78), -9999);
+}
+
+TEST_F(ReadmeExamples, SeaIceExtentOnAPolarMapWhereTheGridPutsIt) {
+    // Both hemispheres on 721 x 721 EASE cells; the northern "Extent" holds each cell's column,
+    // "row_n" its row, so a value names the grid cell that landed there.
+    const char *const half = "9036842.762500";
+    const std::string minus = std::string("-") + half;
+    write_grid({work_dir() + "/NISE_SSMISF17_20260101.HDFEOS", "Northern Hemisphere", "LAMAZ", "721", "721",
+                minus, half, half, minus, "6371228,0,0,0,0,90000000", "Extent,row_n", "Southern Hemisphere",
+                "LAMAZ", "721", "721", minus, half, half, minus, "6371228,0,0,0,0,-90000000", "Extent"});
+    const std::string text = example("sea-ice");
+    ChildResult r = run_text(text);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string columns = work_dir() + "/columns.tif", rows = work_dir() + "/rows.tif";
+    std::filesystem::copy_file(out("extent.tif"), columns);
+    const std::string picture = work_dir() + "/picture.tif";
+    std::filesystem::copy_file(out("extent_map.tif"), picture);
+    std::string byRow = text;
+    byRow.replace(byRow.find("\"Extent\""), 8, "\"row_n\"");
+    r = run_text(byRow);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    std::filesystem::copy_file(out("extent.tif"), rows);
+    EXPECT_NE(tool("/usr/bin/gdalsrsinfo", {"-o", "proj4", columns}).find("+proj=laea"), std::string::npos);
+
+    // Where PROJ puts each place on the grid's own sphere, one point in each quadrant and
+    // near the pole and the map's edge.
+    const double cell = 2 * 9036842.7625 / 721;
+    std::set<double> inks;
+    const std::pair<double, double> places[] = {{15, 78}, {100, 70}, {-160, 65}, {-60, 55}, {0, 89.5}, {179, 52}};
+    for (const auto &p : places) {
+        SCOPED_TRACE(std::to_string(p.first) + "," + std::to_string(p.second));
+        ChildOptions c;
+        c.args = {"-f", "%.6f", "+proj=longlat +R=6371228", "+to", "+proj=laea +lat_0=90 +lon_0=0 +R=6371228"};
+        c.input = std::to_string(p.first) + " " + std::to_string(p.second) + "\n";
+        const std::string xy = run_child("/usr/bin/cs2cs", c).out;
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(xy.c_str(), "%lf %lf", &x, &y), 2) << xy;
+        // The map's sphere may differ from the grid's: a cell of slack.
+        EXPECT_NEAR(value_at(columns, p.first, p.second), std::floor((x + 9036842.7625) / cell), 1);
+        EXPECT_NEAR(value_at(rows, p.first, p.second), std::floor((9036842.7625 - y) / cell), 1);
+        inks.insert(value_at(picture, p.first, p.second));
+    }
+    // The picture shows the grid, not one flat colour.
+    inks.erase(0);
+    EXPECT_GE(inks.size(), 4u);
 }
 
 TEST_F(ReadmeExamples, SinusoidalLandTileWithNoData) {
