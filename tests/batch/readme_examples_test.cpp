@@ -194,6 +194,11 @@ TEST_F(ReadmeExamples, QuickStartWritesAGeoTiffOfTheBox) {
     EXPECT_NEAR(nw.second, 0.5, 0.01);
     EXPECT_NEAR(se.first, 199.5, 0.01);
     EXPECT_NEAR(se.second, 199.5, 0.01);
+    // A number given twice on one line: the first counts.
+    std::string t = example("quick-start");
+    t.replace(t.find("WidthTo=200"), 11, "WidthTo=120 WidthTo=80");
+    ASSERT_EQ(run_text(t).exitStatus, 0);
+    EXPECT_NE(tool("/usr/bin/gdalinfo", {out("first.tif")}).find("Size is 120, 200"), std::string::npos);
 }
 
 TEST_F(ReadmeExamples, Level2SwathOnAPolarMap) {
@@ -353,6 +358,20 @@ TEST_F(ReadmeExamples, PixelDumpOfAPointAndABox) {
     }
     EXPECT_EQ(names, 2);
     EXPECT_GT(dated, 2);
+    // An option given twice on one line: of a YES/NO option the last counts.
+    const struct {
+        const char *options;
+        int names;
+    } twice[] = {{"PrintFilename=NO PrintFilename=YES", 2}, {"PrintFilename=YES PrintFilename=NO", 0}};
+    for (const auto &c : twice) {
+        std::string t = example("pixel-dump");
+        t.replace(t.find("PrintFilename=YES"), 17, c.options);
+        ASSERT_EQ(run_text(t).exitStatus, 0) << c.options;
+        const std::string v = read_file(out("values.txt"));
+        int n = 0;
+        for (size_t p = v.find("MOD021KM.A2003001"); p != std::string::npos; p = v.find("MOD021KM.A2003001", p + 1)) n++;
+        EXPECT_EQ(n, c.names) << c.options;
+    }
 }
 
 TEST_F(ReadmeExamples, PrintToAPostScriptPage) {
