@@ -158,7 +158,17 @@ TEST_F(ProjectedExport, ProjectedPlaneTakesTheValuesTheMapsPointAt) {
 
     STRINGS.FileName.reset();
     dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF Width=40 Height=30 OUTPUTSDSname=\"proj\"");
-    EXPECT_EQ(read_sds(out("PROJECTEDSDS.hdf"), "proj").dims, (std::vector<int32_t>{kH, kW}));
+    const HdfArray a = read_sds(out("PROJECTEDSDS.hdf"), "proj");
+    ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW}));
+    // The HDF form holds the plane's lines in the plane's order: the northern one first.
+    int same = 0;
+    for (int line = 0; line < kH; line++)
+        for (int column = 0; column < kW; column++) {
+            int16_t v = 0;
+            std::memcpy(&v, a.at({line, column}), 2);
+            same += v == int16_t(be16(plane, size_t((line * kW + column) * 2)));
+        }
+    EXPECT_EQ(same, kW * kH);
 }
 
 // Cells without data hold the background value; the copied fill value names that value,
