@@ -182,6 +182,27 @@ TEST_F(RgbMosaic, HdfMosaicHoldsTheColourDataSetsAndTheInputNames) {
     EXPECT_EQ(names, t_ + "/in//MOD021KM.A2003001.1200.005.hdf\n" + t_ +
                          "/in//MOD021KM.A2003001.1205.005.hdf");
     EXPECT_TRUE(has(tool({"/usr/bin/gdalinfo", out("eu.hdf.jpg")}), "Size is 200, 120"));
+
+    // On a box reaching 3 degrees north of the granule (41 to 43 N) and 1 south, both forms
+    // keep the northern row first, unlike data-set mosaics: the granule fills rows 60 to 100
+    // of 120 and none of the first 60.
+    std::string tall = head(first());
+    tall.replace(tall.find("LatitudeMaxTo=44"), 16, "LatitudeMaxTo=46");
+    r = run_file(tall + "CREATE_MODIS_RGB_MOSAIC FileName=tall ClearFile=YES\n"
+                        "CREATE_MODIS_RGB_HDF_MOSAIC FileName=tall.hdf OUTPUTSDSname=\"t\" ClearFile=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string red = read_file(out("tall.R"));
+    ASSERT_EQ(red.size(), size_t(kW * kH));
+    const int middle = column_of(4);
+    EXPECT_EQ(red[size_t(40 * kW + middle)], 0);
+    EXPECT_NE(red[size_t(80 * kW + middle)], 0);
+    EXPECT_EQ(red[size_t(110 * kW + middle)], 0);
+    const HdfArray a = read_sds(out("tall.hdf"), "(Red)_t");
+    ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW}));
+    int same = 0;
+    for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) same += *a.at({y, x}) == uint8_t(red[size_t(y * kW + x)]);
+    EXPECT_EQ(same, kW * kH);
 }
 
 TEST_F(RgbMosaic, GranuleThatCannotBeAddedFailsTheRun) {
