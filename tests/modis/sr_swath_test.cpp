@@ -377,7 +377,9 @@ TEST_F(SrSwath, ThermalAnomaliesOnLinearBoxesFromACommandFile) {
                 }
             }
         EXPECT_GT(granule, image.width * image.height / (b.what[0] == 'a' ? 5 : 2));
-        if (b.what[0] == 'a') EXPECT_GT(background, image.width * image.height / 3);
+        if (b.what[0] == 'a') {
+            EXPECT_GT(background, image.width * image.height / 3);
+        }
     }
 }
 
