@@ -105,13 +105,8 @@ TEST_F(Densify, DensifiedPointsAreTheCornersOfTheFinePixels) {
     MISC_OPTIONS.halfPixel = 1;
     const GreatCircleSwath model = {81, 100, 90, 1, 30, 20};
     const int w = 30, h = 20, a = 2;
-    std::vector<float> lat((size_t)w * h), lon(lat.size());
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            double la, lo;
-            model.at(r, c, &la, &lo);
-            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
-        }
+    std::vector<float> lat, lon;
+    model.fill(w, h, &lat, &lon);
     shift_all_halfpixel(lat.data(), lon.data(), w, h);
     std::strcpy(HDFFileName, "/data/polar.hdf");
     ASSERT_EQ(create_tmp_files(1), 1);
@@ -142,13 +137,8 @@ TEST_F(Densify, FastPathWritesThePlainFiles) {
     const int w = 30, h = 10 * 70 + 5;
     // Scans of 10 rows that widen toward the edges overlap there (bow-tie).
     const GreatCircleSwath model = {70, 20, 40, 1, w, h, 10, 0.6};
-    std::vector<float> lat((size_t)w * h), lon(lat.size());
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            double la, lo;
-            model.at(r, c, &la, &lo);
-            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
-        }
+    std::vector<float> lat, lon;
+    model.fill(w, h, &lat, &lon);
     const std::string dir = gryvane::run_tmp_dir();
     for (int a : {2, 4}) {
         std::vector<float> files[2][2];

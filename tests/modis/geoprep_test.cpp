@@ -158,13 +158,8 @@ TEST_F(GeoPrep, WholeGranuleShiftOnTheWorkersMatchesThePlainPath) {
     MISC_OPTIONS.halfPixel = 1;
     const int w = 512, h = 520;
     const gryvane_test::GreatCircleSwath model = {65, 179, 20, 1, w, h, 10, 0.6};
-    std::vector<float> lat((size_t)w * h), lon(lat.size());
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) {
-            double la, lo;
-            model.at(r, c, &la, &lo);
-            lat[(size_t)r * w + c] = float(la), lon[(size_t)r * w + c] = float(lo);
-        }
+    std::vector<float> lat, lon;
+    model.fill(w, h, &lat, &lon);
     for (size_t i = 777; i < lat.size(); i += 16411) lat[i] = lon[i] = -999.f;
     std::vector<float> out[2][4];
     for (int fast = 0; fast < 2; fast++) {

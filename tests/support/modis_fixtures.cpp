@@ -273,6 +273,19 @@ void GreatCircleSwath::at(double row, double column, double *latitude, double *l
     *longitude = std::atan2(q.y, q.x) / kRad;
 }
 
+void GreatCircleSwath::fill(int width, int height, std::vector<float> *latitude,
+                            std::vector<float> *longitude) const {
+    latitude->assign((size_t)width * height, 0.0f);
+    longitude->assign(latitude->size(), 0.0f);
+    for (int r = 0; r < height; r++)
+        for (int c = 0; c < width; c++) {
+            double la, lo;
+            at(r, c, &la, &lo);
+            (*latitude)[(size_t)r * width + c] = float(la);
+            (*longitude)[(size_t)r * width + c] = float(lo);
+        }
+}
+
 double distance_km(double lat1, double lon1, double lat2, double lon2) {
     const Vec3 a = unit_of(lat1, lon1), b = unit_of(lat2, lon2);
     const Vec3 c = cross(a, b);

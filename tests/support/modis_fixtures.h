@@ -119,6 +119,8 @@ struct GreatCircleSwath {
     int scanRows = 0;
     double bowTie = 0;
     void at(double row, double column, double *latitude, double *longitude) const;
+    // Positions of a width x height lattice of pixels, row-major, as float arrays.
+    void fill(int width, int height, std::vector<float> *latitude, std::vector<float> *longitude) const;
 };
 
 // "Latitude"/"Longitude" 20 x 30 on a 0.1 degree lattice (row 0 at 41.9 N, column 0 at
