@@ -250,7 +250,7 @@ void save_geometry_files(int set) {
     float *lat = nullptr, *lon = nullptr;
     set_geometry_arrays(&w, &h, &lat, &lon);
     const size_t bytes = sizeof(float) * (size_t)std::max(w, 0) * (size_t)std::max(h, 0);
-    const int32_t header[2] = {w, h};
+    const int32_t header[4] = {w, h, GEOMETRY.sdsWidth, GEOMETRY.sdsHeight};
     const bool ok = fd >= 0 && lat && lon && gryvane::write_fully(fd, header, sizeof header) &&
                     gryvane::write_fully(fd, lat, bytes) && gryvane::write_fully(fd, lon, bytes);
     if (fd >= 0) close(fd);
@@ -265,12 +265,17 @@ int load_geometry_files(int set) {
     if (set < 0 || set >= GRID_SWATH_SIZE || !GRID_SWATH[set].cacheFileName) return 0;
     const int fd = open(GRID_SWATH[set].cacheFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    int32_t header[2] = {0, 0};
+    // Working width and height, then the data-set size they were built for.
+    int32_t header[4] = {0, 0, 0, 0};
     struct stat st;
+    int32_t sw = 0, sh = 0;
+    const bool sized = !GRID_SWATH[set].projName && GEOMETRY.selectedSds >= 0 &&
+                       selected_slice_size(HDFFileName, &sw, &sh);
     const bool headerOk = fstat(fd, &st) == 0 && gryvane::read_fully(fd, header, sizeof header) &&
                           header[0] >= 1 && header[0] <= kMaxMapIndex && header[1] >= 1 &&
                           header[1] <= kMaxMapIndex &&
-                          st.st_size == 8 + 8 * (off_t)header[0] * header[1];
+                          st.st_size == 16 + 8 * (off_t)header[0] * header[1] &&
+                          (!sized || (header[2] == sw && header[3] == sh));
     if (!headerOk) {
         close(fd);
         return 0;
@@ -287,6 +292,7 @@ int load_geometry_files(int set) {
     SatelliteFileState &a = ATMCOR;
     a.workLat = lat, a.workLon = lon;
     a.workGeoWidth = header[0], a.workGeoHeight = header[1];
+    GEOMETRY.sdsWidth = header[2], GEOMETRY.sdsHeight = header[3];
     GEOMETRY.loadedGeoSet = set + 1;
     SET_image_title();
     box_and_ideal_size();
@@ -296,7 +302,14 @@ int load_geometry_files(int set) {
 void build_1km_latlon_geometry(const char *fileName) {
     const int set = wanted_set();
     GranuleGeometry &geo = GEOMETRY;
-    if (geo.loadedGeoSet == set + 1) {
+    // A swath's working geolocation is built at the size of the data set it serves: one
+    // of another size in the same set (a 500 m set beside 10 km positions) is built anew.
+    int32_t wantedWidth = 0, wantedHeight = 0;
+    const bool otherSize = geo.loadedGeoSet == set + 1 && geo.gridParams.code == -1 &&
+                         geo.selectedSds >= 0 &&
+                         selected_slice_size(fileName, &wantedWidth, &wantedHeight) &&
+                         (wantedWidth != geo.sdsWidth || wantedHeight != geo.sdsHeight);
+    if (geo.loadedGeoSet == set + 1 && !otherSize) {
         box_and_ideal_size();
         return;
     }

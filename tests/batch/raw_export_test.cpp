@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "export/export.h"
 
@@ -164,11 +165,12 @@ TEST_F(RawExport, BoxOnAFinerDataSetCoversTheSameGroundAndIsClipped) {
 }
 
 // A data set twenty times finer than its geolocation, and eight columns more (as a 500 m
-// set over 10 km positions): the window of a box lies on the same ground whether or not a
-// data set of another resolution was exported before it.
+// set over 10 km positions), beside one on the geolocation's own grid: the window of a box
+// lies on the same ground whatever data set of the file was exported before it, in either
+// order, as in a run that exports it first.
 TEST_F(BatchTest, BoxWindowOfAFineDataSetDoesNotDependOnTheExportBefore) {
     constexpr int kFactor = 20, kFineRows = kGeoRows * kFactor, kFineColumns = kGeoColumns * kFactor + 8;
-    const std::string input = test_root() + "/fine.hdf";
+    const std::string input = test_root() + "/fine.hdf", fresh = test_root() + "/fresh.hdf";
     std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, 10, 1.9f, 20, 2.9f);
     HdfDataSet fine = data_set("fine", DFNT_INT32, {kFineRows, kFineColumns});
     std::vector<int32_t> v;
@@ -176,33 +178,52 @@ TEST_F(BatchTest, BoxWindowOfAFineDataSetDoesNotDependOnTheExportBefore) {
         for (int c = 0; c < kFineColumns; c++) v.push_back(1000 * r + c);
     fine.values = bytes_of(v);
     sets.push_back(fine);
-    HdfDataSet coarse = data_set("coarse", DFNT_INT16, {kGeoRows, kGeoColumns});
+    HdfDataSet coarse = data_set("coarse", DFNT_INT32, {kGeoRows, kGeoColumns});
+    v.clear();
+    for (int r = 0; r < kGeoRows; r++)
+        for (int c = 0; c < kGeoColumns; c++) v.push_back(1000 * r + c);
+    coarse.values = bytes_of(v);
     sets.push_back(coarse);
     write_sds_file(input, sets);
+    std::filesystem::copy_file(input, fresh);
     OUTPUTDIRECT = work_dir() + "/";
-    dispatch("SET_INPUT_HDF_FILE " + input);
     dispatch("VERBOSE");
     const std::string box = " LatitudeMin=11.21 LatitudeMax=11.69 LongitudeMin=22.21 LongitudeMax=22.69";
-    dispatch("SELECT_SDS SDSName=\"fine\"");
-    const Window alone = echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=alone" + box));
-    dispatch("SELECT_SDS SDSName=\"coarse\"");
-    dispatch("EXPORT_MODIS_RAW_SDS FileName=coarse" + box);
+    // Each data set first after its file is opened.
+    auto first = [&](const std::string &set, const std::string &name) {
+        dispatch("SET_INPUT_HDF_FILE " + (set == "fine" ? fresh : input));
+        dispatch("SELECT_SDS SDSName=\"" + set + "\"");
+        return echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=" + name + box));
+    };
+    const Window alone = first("fine", "alone"), coarseAlone = first("coarse", "coarseAlone");
     dispatch("SELECT_SDS SDSName=\"fine\"");
     const Window after = echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=after" + box));
-    EXPECT_EQ(after.firstColumn, alone.firstColumn);
-    EXPECT_EQ(after.lastColumn, alone.lastColumn);
-    EXPECT_EQ(after.firstLine, alone.firstLine);
-    EXPECT_EQ(after.lastLine, alone.lastLine);
-    EXPECT_EQ(read_file(work_dir() + "/after"), read_file(work_dir() + "/alone"));
+    dispatch("SELECT_SDS SDSName=\"coarse\"");
+    const Window coarseAfter = echoed_window(dispatch("EXPORT_MODIS_RAW_SDS FileName=coarseAfter" + box));
+    for (const auto &[w, a, name] : {std::make_tuple(after, alone, "after"),
+                                     std::make_tuple(coarseAfter, coarseAlone, "coarseAfter")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(w.firstColumn, a.firstColumn);
+        EXPECT_EQ(w.lastColumn, a.lastColumn);
+        EXPECT_EQ(w.firstLine, a.firstLine);
+        EXPECT_EQ(w.lastLine, a.lastLine);
+    }
+    EXPECT_TRUE(read_file(work_dir() + "/after") == read_file(work_dir() + "/alone"));
+    EXPECT_TRUE(read_file(work_dir() + "/coarseAfter") == read_file(work_dir() + "/coarseAlone"));
     // Fine column j is centred on geolocation column (j + 0.5) / 20 - 0.5: each edge of the
-    // window lies within one geolocation cell of the box's edge.
-    auto column_of = [](double lon) { return ((lon - 20) / 0.1 + 0.5) * kFactor - 0.5 + 1; };
-    auto line_of = [](double lat) { return ((lat - 10) / 0.1 + 0.5) * kFactor - 0.5 + 1; };
-    for (const Window &w : {alone, after}) {
-        EXPECT_NEAR(w.firstColumn, column_of(22.21), kFactor);
-        EXPECT_NEAR(w.lastColumn, column_of(22.69), kFactor);
-        EXPECT_NEAR(w.firstLine, line_of(11.21), kFactor);
-        EXPECT_NEAR(w.lastLine, line_of(11.69), kFactor);
+    // window lies within one geolocation cell of the box's edge; the coarse window is the
+    // geolocation cells of the box.
+    for (const int factor : {kFactor, 1}) {
+        auto column_of = [&](double lon) { return ((lon - 20) / 0.1 + 0.5) * factor - 0.5 + 1; };
+        auto line_of = [&](double lat) { return ((lat - 10) / 0.1 + 0.5) * factor - 0.5 + 1; };
+        for (const Window &w : factor == 1 ? std::vector<Window>{coarseAlone, coarseAfter}
+                                           : std::vector<Window>{alone, after}) {
+            SCOPED_TRACE(factor);
+            EXPECT_NEAR(w.firstColumn, column_of(22.21), factor);
+            EXPECT_NEAR(w.lastColumn, column_of(22.69), factor);
+            EXPECT_NEAR(w.firstLine, line_of(11.21), factor);
+            EXPECT_NEAR(w.lastLine, line_of(11.69), factor);
+        }
     }
     OUTPUTDIRECT.clear();
 }
