@@ -3,6 +3,7 @@
 #include "batch/batch.h"
 
 #include "app/numeric.h"
+#include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 
@@ -191,6 +192,12 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     }
 
     SET_PARAMSTO_PARAMETERS();
+    // The automatic centre and size come from the file and data set in force, never from
+    // the geometry an earlier export happened to leave.
+    if (HDFFileName[0]) {
+        MODIS_file_set(HDFFileName);
+        build_1km_latlon_resolution(HDFFileName, 0, -1);
+    }
     paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
     paramsTO.centreLon = Get_Word("CenterLongitudeTo=");
     if (paramsTO.code != gryvane::kCodeLinear) {

@@ -338,31 +338,52 @@ TEST_F(SwathPlacement, ABoxInsideAPolarSwathFillsItsWholeRectangle) {
 
 // What a GeoTIFF declares depends only on its own command: one run takes a swath through
 // every output projection in turn (UTM and Mercator on a spheroid first, then the
-// sphere projections, LINEAR, and UTM again), and each file must declare
-// the georeferencing of the same command run alone (as GDAL reads it) and place every
-// pixel on the source pixel nearest to its declared centre.
+// sphere projections, LINEAR, and UTM again), then boxes without a size on LINEAR and UTM,
+// a sinusoidal tile between two of them, and the swath once more; each file must declare
+// the georeferencing of the same command run alone (as GDAL reads it) and hold the same
+// pixels, and every swath pixel lies on the source pixel nearest to its declared centre.
 TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
     const Swath s{"sequence10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
     Box b;
     const std::string dir = write_swath(s, &b);
-    char box[256];
-    std::snprintf(box, sizeof box,
+    // A tile of 2 km cells from 0 m east and 3400 km north, its cells holding their row.
+    constexpr int kCells = 60;
+    const std::string tile = dir + "/tile.hdf";
+    ChildOptions w;
+    w.args = {tile, "Sin", "SNSOID", std::to_string(kCells), std::to_string(kCells), "0", "3400000",
+              std::to_string(kCells * 2000), std::to_string(3400000 - kCells * 2000), "6371007.181", "row_s"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    char swathBox[256];
+    std::snprintf(swathBox, sizeof swathBox,
                   " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f",
                   b.latMin, b.latMax, b.lonMin, b.lonMax);
-    const std::vector<std::string> projections = {"UTM",    "MERCATOR",      "SINUSOIDAL", "MILLER",
-                                                  "VANDERGRINTEN", "LAMBERT", "AZIMUTHAL",  "ORTHOGRAPHIC",
-                                                  "LINEAR", "UTM"};
-    auto commands = [&](const std::string &projection, const std::string &name) {
-        std::string cmd = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=" + projection + box + " WidthTo=160 HeightTo=160\n";
-        for (const char *set : {"Latitude", "Longitude"})
+    const std::string tileBox = " LatitudeMinTo=29.6 LatitudeMaxTo=30.5 LongitudeMinTo=0.1 LongitudeMaxTo=1.1";
+    struct Step {
+        std::string projection;
+        bool sized, onTile;
+    };
+    std::vector<Step> steps;
+    for (const char *p : {"UTM", "MERCATOR", "SINUSOIDAL", "MILLER", "VANDERGRINTEN", "LAMBERT", "AZIMUTHAL",
+                          "ORTHOGRAPHIC", "LINEAR", "UTM"})
+        steps.push_back({p, true, false});
+    for (const Step &k : {Step{"LINEAR", false, false}, Step{"UTM", false, false}, Step{"SINUSOIDAL", true, true},
+                          Step{"LINEAR", false, true}, Step{"LAMBERT", false, false}})
+        steps.push_back(k);
+    const std::string swathFile = dir + "/swath.hdf";
+    auto commands = [&](const Step &k, const std::string &name) {
+        std::string cmd = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + (k.onTile ? tileBox : swathBox) +
+                          (k.sized ? " WidthTo=160 HeightTo=160\n" : "\n");
+        for (const char *set : k.onTile ? std::vector<const char *>{"row_s"} : std::vector<const char *>{"Latitude", "Longitude"})
             cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name +
-                   "_" + set + ".tif IntScale=10000\n";
+                   "_" + set + ".tif IntScale=" + (k.onTile ? "1" : "10000") + "\n";
         return cmd;
     };
-    const std::string head = "SET_INPUT_HDF_FILE " + dir + "/swath.hdf\n";
-    std::string sequence = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + head;
-    for (size_t i = 0; i < projections.size(); i++)
-        sequence += commands(projections[i], "seq" + std::to_string(i));
+    auto input = [&](const Step &k) { return "SET_INPUT_HDF_FILE " + (k.onTile ? tile : swathFile) + "\n"; };
+    std::string sequence = "SET_OUTPUT_DIRECTORY " + dir + "/out\n";
+    for (size_t i = 0; i < steps.size(); i++) {
+        if (i == 0 || steps[i].onTile != steps[i - 1].onTile) sequence += input(steps[i]);
+        sequence += commands(steps[i], "seq" + std::to_string(i));
+    }
     ChildResult r = run_file(sequence);
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
 
@@ -377,17 +398,21 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
             if (line.find(path) == std::string::npos && line.find("Files:") == std::string::npos) kept += line + "\n";
         return kept;
     };
-    for (size_t i = 0; i < projections.size(); i++) {
-        const std::string &projection = projections[i];
-        SCOPED_TRACE(projection + " at step " + std::to_string(i));
+    for (size_t i = 0; i < steps.size(); i++) {
+        const Step &k = steps[i];
+        SCOPED_TRACE(k.projection + (k.sized ? "" : " without a size") + (k.onTile ? " on the tile" : "") +
+                     " at step " + std::to_string(i));
         const std::string alone = dir + "/alone" + std::to_string(i);
         make_dirs(alone);
-        r = run_file("SET_OUTPUT_DIRECTORY " + alone + "\n" + head + commands(projection, "alone"));
+        r = run_file("SET_OUTPUT_DIRECTORY " + alone + "\n" + input(k) + commands(k, "alone"));
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
         const std::string seq = dir + "/out/seq" + std::to_string(i);
-        const std::string mine = declared(seq + "_Latitude.tif");
+        const std::string set = k.onTile ? "_row_s.tif" : "_Latitude.tif";
+        const std::string mine = declared(seq + set);
         EXPECT_NE(mine.find("Origin"), std::string::npos) << mine;
-        EXPECT_EQ(mine, declared(alone + "/alone_Latitude.tif"));
+        EXPECT_EQ(mine, declared(alone + "/alone" + set));
+        EXPECT_TRUE(read_file(seq + set) == read_file(alone + "/alone" + set)) << "the pixels differ";
+        if (k.onTile) continue;
 
         ChildOptions o;
         o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
@@ -399,9 +424,9 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
                               &f.four, &f.empty),
                   4)
             << ref.out << ref.err;
-        std::printf("%s: inside %d nearest %.4f four %.4f empty %.4f\n", projection.c_str(), f.inside, f.nearest,
+        std::printf("%s: inside %d nearest %.4f four %.4f empty %.4f\n", k.projection.c_str(), f.inside, f.nearest,
                     f.four, f.empty);
-        EXPECT_GT(f.inside, 1000);
+        EXPECT_GT(f.inside, k.sized ? 1000 : 500);
         EXPECT_GE(f.nearest, 0.95);
         EXPECT_GE(f.four, 0.99);
         EXPECT_LE(f.empty, 0.01);
