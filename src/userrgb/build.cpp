@@ -328,7 +328,7 @@ int build_USER_RGB_select(const char *fileName, unsigned char **red, unsigned ch
         if (!ok) break;
         if (c == 0) slot.number_type = s.numberType;
         const int32_t savedWidth = USERGEOMETRY.width, savedHeight = USERGEOMETRY.height;
-        build_1km_latlon_resolution(fileName, 0, slot.sds_number[c]);
+        build_1km_latlon_resolution(fileName, 0, slot.list_line[c]);
         if (c == 0 && savedWidth != 0) {
             USERGEOMETRY.width = savedWidth;
             USERGEOMETRY.height = savedHeight;
