@@ -209,6 +209,48 @@ TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
     }
 }
 
+// A pixel filter marks column 10 of the swath (red's slice holds 2 x column): those pixels
+// take the filter's colour, complemented channel or not, or the mask grey without one; the
+// other pixels keep the composite.
+TEST_F(UserRgbBatch, FilteredPixelsTakeTheFilterColour) {
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    struct Case {
+        const char *filter, *extra;
+        std::vector<int> colour;
+        bool complement;
+    } cases[] = {
+        {"LookUpTable=YES Red=255 Green=0 Blue=0", "", {255, 0, 0}, false},
+        {"LookUpTable=YES Red=10 Green=200 Blue=30", " ComplementR=YES", {10, 200, 30}, true},
+        {"", "", {128, 128, 128}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + c.extra);
+        const ChildResult r = run_file(
+            std::string("SET_OUTPUT_DIRECTORY out\nSET_IMAGE_BACKGROUND MaskColor=GREY0\n"
+                        "SET_PIXEL_FILTER MaskSDSName=\"Bands\" Index=1,h,w FilterValue==20 ") +
+            c.filter + "\nSET_INPUT_HDF_FILE rgb.hdf\n" + kBox + "SET_IMAGE_RGB_COMPOSITE USERRGB " +
+            kChannels + c.extra + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=f.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "colour is not applied")) << r.out;
+        const RgbPixels p = read_tiff_rgb(work_dir() + "/out/f.tif");
+        ASSERT_EQ(p.width, 30);
+        ASSERT_EQ(p.height, 20);
+        int wrong = 0;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 30; x++) {
+                const std::vector<int> want = x == 10 ? c.colour : expected_pixel(y, x, c.complement);
+                const std::vector<int> got = p.at(x, y);
+                for (int k = 0; k < 3; k++)
+                    if (std::abs(want[k] - got[k]) > 1 && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << got[k]
+                                      << " wanted " << want[k];
+            }
+        EXPECT_EQ(wrong, 0);
+        unlink((work_dir() + "/out/f.tif").c_str());
+    }
+}
+
 // ---- the build and the file writer in the process
 
 class UserRgbBuild : public BatchTest {
