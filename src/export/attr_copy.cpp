@@ -237,10 +237,18 @@ double decode_packed(double packed) {
     return sign * (d + m / 60 + (a - d * 1000000 - m * 1000) / 3600);
 }
 
+// Degrees (packed when asked) as HDF-EOS writes corners. Packed values are counted in whole
+// microseconds of arc, so that 49.4 degrees gives 49 24 00, not 49 23 59.999999.
 std::string packed_text(double degrees, bool packed) {
-    if (packed) encode_packedDMS(degrees, &degrees);
     char b[64];
-    std::snprintf(b, sizeof b, "%f", degrees);
+    if (!packed) {
+        std::snprintf(b, sizeof b, "%f", degrees);
+        return b;
+    }
+    const long long micro = std::llround(std::fabs(degrees) * 3600e6);
+    const long long d = micro / 3600000000LL, m = micro / 60000000LL % 60;
+    const double v = double(d) * 1000000 + double(m) * 1000 + double(micro % 60000000LL) / 1e6;
+    std::snprintf(b, sizeof b, "%f", degrees < 0 ? -v : v);
     return b;
 }
 
