@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,8 +365,15 @@ bool opens_in_time(const char *path) {
     if (child < 0) return true;  // no probe possible: opened as before
     if (child == 0) {
         alarm(kOpenSeconds + 5);  // ends even if the parent is gone
-        if (Hishdf(path)) {
-            const int32 sd = SDstart(path, DFACC_READ);
+        // The library reuses a descriptor the parent already holds for the same name, and
+        // a child's reads would move the parent's shared file offset: open it afresh under
+        // a name the parent never used.
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        char fresh[64];
+        if (fd >= 0) std::snprintf(fresh, sizeof fresh, "/proc/self/fd/%d", fd);
+        const char *name = fd >= 0 && access(fresh, R_OK) == 0 ? fresh : path;
+        if (Hishdf(name)) {
+            const int32 sd = SDstart(name, DFACC_READ);
             if (sd != FAIL) SDend(sd);
         }
         _exit(0);

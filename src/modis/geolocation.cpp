@@ -225,7 +225,17 @@ void get_close_data_set_size(int32_t *width, int32_t *height) {
     *height = ch[best];
 }
 
+namespace {
+// The data-set size each set's cache was built for; the file itself keeps only the
+// working size, so a cache is not offered to a data set of another size.
+struct ServedSize {
+    int32_t width = 0, height = 0;
+};
+ServedSize cacheServes[GRID_SWATH_SIZE];
+}  // namespace
+
 void clear_geometry_files() {
+    for (ServedSize &s : cacheServes) s = ServedSize{};
     for (GeoDataSet &g : GRID_SWATH) {
         if (!g.cacheFileName) continue;
         unlink(g.cacheFileName);
@@ -250,7 +260,8 @@ void save_geometry_files(int set) {
     float *lat = nullptr, *lon = nullptr;
     set_geometry_arrays(&w, &h, &lat, &lon);
     const size_t bytes = sizeof(float) * (size_t)std::max(w, 0) * (size_t)std::max(h, 0);
-    const int32_t header[4] = {w, h, GEOMETRY.sdsWidth, GEOMETRY.sdsHeight};
+    const int32_t header[2] = {w, h};
+    cacheServes[set] = ServedSize{GEOMETRY.sdsWidth, GEOMETRY.sdsHeight};
     const bool ok = fd >= 0 && lat && lon && gryvane::write_fully(fd, header, sizeof header) &&
                     gryvane::write_fully(fd, lat, bytes) && gryvane::write_fully(fd, lon, bytes);
     if (fd >= 0) close(fd);
@@ -265,8 +276,7 @@ int load_geometry_files(int set) {
     if (set < 0 || set >= GRID_SWATH_SIZE || !GRID_SWATH[set].cacheFileName) return 0;
     const int fd = open(GRID_SWATH[set].cacheFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    // Working width and height, then the data-set size they were built for.
-    int32_t header[4] = {0, 0, 0, 0};
+    int32_t header[2] = {0, 0};
     struct stat st;
     int32_t sw = 0, sh = 0;
     const bool sized = !GRID_SWATH[set].projName && GEOMETRY.selectedSds >= 0 &&
@@ -274,8 +284,8 @@ int load_geometry_files(int set) {
     const bool headerOk = fstat(fd, &st) == 0 && gryvane::read_fully(fd, header, sizeof header) &&
                           header[0] >= 1 && header[0] <= kMaxMapIndex && header[1] >= 1 &&
                           header[1] <= kMaxMapIndex &&
-                          st.st_size == 16 + 8 * (off_t)header[0] * header[1] &&
-                          (!sized || (header[2] == sw && header[3] == sh));
+                          st.st_size == 8 + 8 * (off_t)header[0] * header[1] &&
+                          (!sized || (cacheServes[set].width == sw && cacheServes[set].height == sh));
     if (!headerOk) {
         close(fd);
         return 0;
@@ -292,7 +302,7 @@ int load_geometry_files(int set) {
     SatelliteFileState &a = ATMCOR;
     a.workLat = lat, a.workLon = lon;
     a.workGeoWidth = header[0], a.workGeoHeight = header[1];
-    GEOMETRY.sdsWidth = header[2], GEOMETRY.sdsHeight = header[3];
+    GEOMETRY.sdsWidth = cacheServes[set].width, GEOMETRY.sdsHeight = cacheServes[set].height;
     GEOMETRY.loadedGeoSet = set + 1;
     SET_image_title();
     box_and_ideal_size();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "airs/airs.h"
+#include "app/app.h"
+#include "hdf/hdf.h"
 #include "hdf_test_support.h"
 
 using namespace gryvane_test;
@@ -172,3 +174,51 @@ TEST_F(OpenFileTable, LayerAndCoefficientsBoundedByTheCalibrationRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+class OpenProbe : public HdfTest {};
+
+// Reads every value of data set `index` through an SD identifier; empty on failure.
+std::vector<int16_t> read_all(int32_t sd, int32_t index, int n) {
+    std::vector<int16_t> v(size_t(n) * n);
+    const int32 sds = SDselect(sd, index);
+    int32 start[2] = {0, 0}, count[2] = {n, n};
+    const bool ok = sds != -1 && SDreaddata(sds, start, nullptr, count, v.data()) != -1;
+    if (sds != -1) SDendaccess(sds);
+    return ok ? v : std::vector<int16_t>{};
+}
+
+}  // namespace
+
+// A command-file run opens each input in a child first; the child must not move the file
+// offset of a descriptor the run already holds for the same file.
+TEST_F(OpenProbe, ProbingAnOpenFileLeavesItsReadsIntact) {
+    const std::string f = path("held.hdf");
+    const int n = 120;
+    std::vector<HdfDataSet> sets;
+    for (const char *name : {"first", "second"}) {
+        HdfDataSet s;
+        s.name = name;
+        s.dims = {n, n};
+        std::vector<int16_t> v(size_t(n) * n);
+        for (size_t i = 0; i < v.size(); i++) v[i] = int16_t(i % 30000 + (name[0] == 's' ? 1 : 0));
+        s.values = bytes_of(v);
+        sets.push_back(s);
+    }
+    write_sds_file(f, sets);
+    const int saved = NODISPLAY;
+    NODISPLAY = 1;
+    const int32_t sd = SDSTART(f.c_str(), DFACC_READ);
+    ASSERT_NE(sd, -1);
+    for (int round = 0; round < 3; round++) {
+        for (int32_t index = 0; index < 2; index++) {
+            ASSERT_EQ(Zel_readfilecheckHDF(f.c_str()), 1);
+            const std::vector<int16_t> v = read_all(sd, index, n);
+            ASSERT_EQ(v.size(), size_t(n) * n) << "round " << round << " data set " << index;
+            for (size_t i = 0; i < v.size(); i += 997)
+                ASSERT_EQ(v[i], int16_t(i % 30000 + index)) << i;
+        }
+    }
+    NODISPLAY = saved;
+}
