@@ -100,7 +100,7 @@ protected:
 
     // Writes the swath with a few missing positions at its start (as a granule that
     // begins mid-scan) and the raw centres the reference reads.
-    std::string write_swath(const Swath &s, Box *box) {
+    std::string write_swath(const Swath &s, Box *box, bool withFine = false) {
         std::vector<float> lat((size_t)s.model.columns * s.model.rows), lon(lat.size());
         for (int r = 0; r < s.model.rows; r++)
             for (int c = 0; c < s.model.columns; c++) {
@@ -119,7 +119,17 @@ protected:
         HdfDataSet la = grid("Latitude", lat), lo = grid("Longitude", lon);
         for (HdfDataSet *d : {&la, &lo})
             d->attributes.push_back(number_attribute<float>("_FillValue", DFNT_FLOAT32, {-999.0f}));
-        write_sds_file(dir + "/swath.hdf", {la, lo});
+        std::vector<HdfDataSet> sets = {la, lo};
+        // Twice as fine as the positions, each pixel holding 1000 x row + column.
+        if (withFine) {
+            HdfDataSet fine = data_set("Fine", DFNT_INT32, {2 * s.model.rows, 2 * s.model.columns});
+            std::vector<int32_t> v;
+            for (int r = 0; r < 2 * s.model.rows; r++)
+                for (int c = 0; c < 2 * s.model.columns; c++) v.push_back(1000 * r + c);
+            fine.values = bytes_of(v);
+            sets.push_back(fine);
+        }
+        write_sds_file(dir + "/swath.hdf", sets);
         return dir;
     }
 
@@ -339,13 +349,14 @@ TEST_F(SwathPlacement, ABoxInsideAPolarSwathFillsItsWholeRectangle) {
 // What a GeoTIFF declares depends only on its own command: one run takes a swath through
 // every output projection in turn (UTM and Mercator on a spheroid first, then the
 // sphere projections, LINEAR, and UTM again), then boxes without a size on LINEAR and UTM,
-// a sinusoidal tile between two of them, and the swath once more; each file must declare
-// the georeferencing of the same command run alone (as GDAL reads it) and hold the same
-// pixels, and every swath pixel lies on the source pixel nearest to its declared centre.
+// a data set twice as fine as the positions, a sinusoidal tile, and the swath once more;
+// each file must declare the georeferencing of the same command run alone (as GDAL reads
+// it) and hold the same pixels, and every swath pixel lies on the source pixel nearest to
+// its declared centre.
 TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
     const Swath s{"sequence10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
     Box b;
-    const std::string dir = write_swath(s, &b);
+    const std::string dir = write_swath(s, &b, true);
     // A tile of 2 km cells from 0 m east and 3400 km north, its cells holding their row.
     constexpr int kCells = 60;
     const std::string tile = dir + "/tile.hdf";
@@ -361,21 +372,24 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
     struct Step {
         std::string projection;
         bool sized, onTile;
+        std::vector<std::string> sets = {"Latitude", "Longitude"};
     };
     std::vector<Step> steps;
     for (const char *p : {"UTM", "MERCATOR", "SINUSOIDAL", "MILLER", "VANDERGRINTEN", "LAMBERT", "AZIMUTHAL",
                           "ORTHOGRAPHIC", "LINEAR", "UTM"})
         steps.push_back({p, true, false});
-    for (const Step &k : {Step{"LINEAR", false, false}, Step{"UTM", false, false}, Step{"SINUSOIDAL", true, true},
-                          Step{"LINEAR", false, true}, Step{"LAMBERT", false, false}})
+    for (const Step &k : {Step{"LINEAR", false, false}, Step{"UTM", false, false}, Step{"LINEAR", true, false, {"Fine"}},
+                          Step{"UTM", false, false, {"Fine"}}, Step{"SINUSOIDAL", true, true, {"row_s"}},
+                          Step{"LINEAR", false, true, {"row_s"}}, Step{"LAMBERT", false, false}})
         steps.push_back(k);
     const std::string swathFile = dir + "/swath.hdf";
+    // The data set a box without a size is sized for is selected before the projection line.
     auto commands = [&](const Step &k, const std::string &name) {
-        std::string cmd = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + (k.onTile ? tileBox : swathBox) +
+        std::string cmd = "SELECT_SDS SDSName=\"" + k.sets[0] + "\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + (k.onTile ? tileBox : swathBox) +
                           (k.sized ? " WidthTo=160 HeightTo=160\n" : "\n");
-        for (const char *set : k.onTile ? std::vector<const char *>{"row_s"} : std::vector<const char *>{"Latitude", "Longitude"})
-            cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name +
-                   "_" + set + ".tif IntScale=" + (k.onTile ? "1" : "10000") + "\n";
+        for (const std::string &set : k.sets)
+            cmd += "SELECT_SDS SDSName=\"" + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name + "_" + set +
+                   ".tif IntScale=" + (set == "Latitude" || set == "Longitude" ? "10000" : "1") + "\n";
         return cmd;
     };
     auto input = [&](const Step &k) { return "SET_INPUT_HDF_FILE " + (k.onTile ? tile : swathFile) + "\n"; };
@@ -407,12 +421,12 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
         r = run_file("SET_OUTPUT_DIRECTORY " + alone + "\n" + input(k) + commands(k, "alone"));
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
         const std::string seq = dir + "/out/seq" + std::to_string(i);
-        const std::string set = k.onTile ? "_row_s.tif" : "_Latitude.tif";
+        const std::string set = "_" + k.sets[0] + ".tif";
         const std::string mine = declared(seq + set);
         EXPECT_NE(mine.find("Origin"), std::string::npos) << mine;
         EXPECT_EQ(mine, declared(alone + "/alone" + set));
         EXPECT_TRUE(read_file(seq + set) == read_file(alone + "/alone" + set)) << "the pixels differ";
-        if (k.onTile) continue;
+        if (k.sets[0] != "Latitude") continue;
 
         ChildOptions o;
         o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
