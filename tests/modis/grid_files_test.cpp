@@ -702,6 +702,71 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
     EXPECT_GE(most[1], 230);  // lines
 }
 
+// The true colour of the same two-grid tile from a command file, on LINEAR and on a
+// pole-centred Lambert map: every channel of every cell is the composite's stretch (no
+// brightness, 0 to 2000 over the byte range, truncated, the background byte 0 moved to 1)
+// of the 500 m band that gdalwarp puts there on the grid the GeoTIFF declares. The bands
+// hold their column, so cells read at half the index show.
+TEST_F(GridFiles, TrueColourOfATwoGridTileIsTheStretchOfGdalwarpsBands) {
+    const char *corners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    const std::string file = write_grids(
+        "MOD09GA.A2005001.h18v05.005.hdf",
+        {grid("MODIS_Grid_1km_2D", "SNSOID", 120, 120, corners, "6371007.181", "row_1km,state_1km_1"),
+         grid("MODIS_Grid_500m_2D", "SNSOID", 240, 240, corners, "6371007.181",
+              "sur_refl_b01_1,sur_refl_b04_1,sur_refl_b03_1")});
+    static const char *oracle =
+        "import sys\n"
+        "import numpy as np\n"
+        "from osgeo import gdal\n"
+        "tif, hdf = sys.argv[1:3]\n"
+        "ds = gdal.Open(tif)\n"
+        "gt, w, h = ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize\n"
+        "slope = float(np.float32(256) / np.float32(2000))\n"
+        "out = []\n"
+        "for k, band in enumerate(['sur_refl_b01_1', 'sur_refl_b04_1', 'sur_refl_b03_1']):\n"
+        "    ref = gdal.Warp('', 'HDF4_EOS:EOS_GRID:\"%s\":MODIS_Grid_500m_2D:%s' % (hdf, band), format='MEM',\n"
+        "                    dstSRS=ds.GetProjection(), resampleAlg='near',\n"
+        "                    outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),\n"
+        "                    width=w, height=h, dstNodata=65535, errorThreshold=0)\n"
+        "    v = np.frombuffer(ref.GetRasterBand(1).ReadRaster(), '<u2').astype(np.float64)\n"
+        "    ours = np.frombuffer(ds.GetRasterBand(k + 1).ReadRaster(), 'u1')\n"
+        "    valid = v != 65535\n"
+        "    want = np.clip(np.trunc(v * slope), 0, 255)\n"
+        "    want[want == 0] = 1\n"
+        "    out += [int(valid.sum()), float((ours[valid] == want[valid]).mean()) if valid.any() else 0.0]\n"
+        "print(*out)\n";
+    const std::string dir = gryvane_test::tmp_dir();
+    gryvane_test::write_file(dir + "/oracle.py", oracle);
+    const char *box = " LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5";
+    for (const std::string &projection :
+         {std::string("ProjectionTo=LINEAR") + box + " WidthTo=300 HeightTo=260",
+          std::string("ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0") + box +
+              " WidthTo=300 HeightTo=300"}) {
+        SCOPED_TRACE(projection);
+        gryvane_test::write_file(dir + "/tc.cmd", "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+                                                      "\nSET_PROJECTION_TO_GEOMETRY " + projection +
+                                                      "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=tc.tif\n");
+        gryvane_test::ChildOptions o;
+        o.args = {dir + "/tc.cmd"};
+        o.unsetEnv = {"DISPLAY"};
+        o.timeoutSeconds = 120;
+        const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const gryvane_test::ChildResult ref = run("/usr/bin/python3", {dir + "/oracle.py", dir + "/tc.tif", file});
+        long valid[3] = {0, 0, 0};
+        double equal[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(ref.out.c_str(), "%ld %lf %ld %lf %ld %lf", &valid[0], &equal[0], &valid[1], &equal[1],
+                              &valid[2], &equal[2]),
+                  6)
+            << ref.out << ref.err;
+        std::printf("true colour: %s\n", ref.out.c_str());
+        for (int k = 0; k < 3; k++) {
+            EXPECT_GT(valid[k], 20000) << k;
+            EXPECT_GE(equal[k], 0.99) << "channel " << k << " of " << valid[k];
+        }
+    }
+}
+
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read
 // through its own projection, whichever was decoded last.
 TEST_F(GridFiles, NorthAndSouthGridsOfOneFileKeepTheirOwnProjection) {
