@@ -9,6 +9,7 @@
 #include "batch/batch.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
+#include "imageview/pixel_filter.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
@@ -139,6 +140,12 @@ void run_image_command(const ImageCommand &c, char *rest) {
             return;
         }
         MAINWINDOWTYPE = set_switch_window_type();
+        // The band readers drop filtered pixels like missing ones: only a user RGB
+        // composite can give them the filter's colour.
+        const PixelFilter &f = PIXELFILTER;
+        if (MAINUSERWINDOW[0] != 1 && f.lut_on && f.lut_red && f.filter_mask)
+            std::printf("The pixel filter's colour is not applied on this composite: its filtered "
+                        "pixels take the background (user RGB composites take the colour)\n");
     }
     if (!planes) TOWOMOD.requestedWidth = TOWOMOD.requestedHeight = 0;
     if (sds) INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());

@@ -3,7 +3,9 @@
 #include <hdf/mfhdf.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "batch/batch.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
+#include "hdf/latlon.h"
 
 ExportGeolocation EXPORT_GEOLOCATION;
 std::string LASTGLOBAL_SDS_ATTR;
@@ -47,20 +50,27 @@ bool own_info_attribute(const char *name) {
     return false;
 }
 
-void rewrite_text(std::vector<unsigned char> &values, int32 *count) {
+struct Rewrite {
+    bool box = false;
+    GridCut *cut = nullptr;
+};
+
+void rewrite_text(std::vector<unsigned char> &values, int32 *count, const Rewrite &r) {
     std::string t(values.begin(), values.begin() + *count);
     const ExportGeolocation &g = EXPORT_GEOLOCATION;
-    ChangeUpperLeftPointMtrs(t);
-    ChangeBoundParameters(t, "EASTBOUNDINGCOORDINATE", g.lonMax);
-    ChangeBoundParameters(t, "WESTBOUNDINGCOORDINATE", g.lonMin);
-    ChangeBoundParameters(t, "NORTHBOUNDINGCOORDINATE", g.latMax);
-    ChangeBoundParameters(t, "SOUTHBOUNDINGCOORDINATE", g.latMin);
+    if (r.cut) ChangeUpperLeftPointMtrs(t, *r.cut);
+    if (r.box) {
+        ChangeBoundParameters(t, "EASTBOUNDINGCOORDINATE", g.lonMax);
+        ChangeBoundParameters(t, "WESTBOUNDINGCOORDINATE", g.lonMin);
+        ChangeBoundParameters(t, "NORTHBOUNDINGCOORDINATE", g.latMax);
+        ChangeBoundParameters(t, "SOUTHBOUNDINGCOORDINATE", g.latMin);
+    }
     values.assign(t.begin(), t.end());
     *count = int32(t.size());
 }
 
-// Copies attribute i of `from` onto `to`, rewritten for the exported box when asked.
-void copy_attribute(int32_t from, int32 i, int32_t to, bool skipOwn, bool rewrite) {
+// Copies attribute i of `from` onto `to`, rewritten as asked.
+void copy_attribute(int32_t from, int32 i, int32_t to, bool skipOwn, const Rewrite &r) {
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 type = 0, n = 0;
     if (SDattrinfo(from, i, name, &type, &n) == FAIL) return;
@@ -76,20 +86,20 @@ void copy_attribute(int32_t from, int32 i, int32_t to, bool skipOwn, bool rewrit
     if (long(n) * size > kMaxAttributeBytes) return;
     std::vector<unsigned char> values(size_t(n) * size_t(size));
     if (SDreadattr(from, i, values.data()) == FAIL) return;
-    if (rewrite) {
-        if (type == DFNT_CHAR8 || type == DFNT_UCHAR8) {
-            rewrite_text(values, &n);
+    if (type == DFNT_CHAR8 || type == DFNT_UCHAR8) {
+        if (r.box || r.cut) {
+            rewrite_text(values, &n, r);
             if (n <= 0) return;
-        } else if (type == DFNT_FLOAT32 || type == DFNT_UINT32) {
-            ChangeMostParameters(name, type, values.data());
-            ChangeLneColumnParameters(name, type, values.data());
         }
+    } else if (r.box && (type == DFNT_FLOAT32 || type == DFNT_UINT32)) {
+        ChangeMostParameters(name, type, values.data());
+        ChangeLneColumnParameters(name, type, values.data());
     }
     SDsetattr(to, name, type, n, values.data());
 }
 
-void copy_all(int32_t from, int32_t count, int32_t to, bool skipOwn, bool rewrite) {
-    for (int32 i = 0; i < count; i++) copy_attribute(from, i, to, skipOwn, rewrite);
+void copy_all(int32_t from, int32_t count, int32_t to, bool skipOwn, const Rewrite &r) {
+    for (int32 i = 0; i < count; i++) copy_attribute(from, i, to, skipOwn, r);
 }
 
 void copy_local(int32_t sds, const char *inputFile, int32_t sdsIndex, bool skipOwn) {
@@ -103,18 +113,18 @@ void copy_local(int32_t sds, const char *inputFile, int32_t sdsIndex, bool skipO
         std::snprintf(text, sizeof text, "%s", name);
         CopyUsersGlobalLocalAttr(sds, 1, nullptr);
         SDsetattr(sds, "GryvaneCopy", DFNT_CHAR8, int32(sizeof kBanner - 1), kBanner);
-        copy_all(in, attributes, sds, skipOwn, false);
+        copy_all(in, attributes, sds, skipOwn, Rewrite{});
     }
     SDendaccess(in);
 }
 
-void copy_global(int32_t id, const char *inputFile, const char *outputFile, bool rewrite) {
+void copy_global(int32_t id, const char *inputFile, const char *outputFile, const Rewrite &r) {
     const int32_t sd = SDSTART(inputFile, DFACC_READ);
     if (sd == -1 || id == -1) return;
     int32 datasets = 0, globals = 0;
     if (SDfileinfo(sd, &datasets, &globals) == FAIL) return;
     CopyUsersGlobalLocalAttr(id, 0, outputFile);
-    copy_all(sd, globals, id, false, rewrite);
+    copy_all(sd, globals, id, false, r);
 }
 
 }  // namespace
@@ -169,11 +179,16 @@ void CopyLocalAttrNotAll(int32_t, int32_t sds, const char *inputFile, int32_t sd
 }
 
 void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile) {
-    copy_global(id, inputFile, outputFile, false);
+    copy_global(id, inputFile, outputFile, Rewrite{});
 }
 
 void CopyGlobalAttrChange(int32_t id, const char *inputFile, const char *outputFile) {
-    copy_global(id, inputFile, outputFile, true);
+    copy_global(id, inputFile, outputFile, Rewrite{true, nullptr});
+}
+
+void CopyGlobalAttrGrid(int32_t id, const char *inputFile, const char *outputFile, bool box,
+                        GridCut *cut) {
+    copy_global(id, inputFile, outputFile, Rewrite{box, cut});
 }
 
 void encode_packedDMS(double degrees, double *packed) {
@@ -186,25 +201,130 @@ void encode_packedDMS(double degrees, double *packed) {
     *packed = sign * (d * 1000000 + m * 1000 + seconds);
 }
 
-int ChangeUpperLeftPointMtrs(std::string &t) {
-    const size_t at = find_nocase(t, "UpperLeftPointMtrs", 0);
-    if (at == std::string::npos) return 0;
-    // The key's own line and the lower-right line after it are replaced.
-    const size_t end1 = t.find('\n', at);
-    const size_t end2 = end1 == std::string::npos ? end1 : t.find('\n', end1 + 1);
-    if (end2 == std::string::npos) return 0;
-    const ExportGeolocation &g = EXPORT_GEOLOCATION;
-    double ulx, uly, lrx, lry;
-    encode_packedDMS(g.lonMin, &ulx);
-    encode_packedDMS(g.latMax, &uly);
-    encode_packedDMS(g.lonMax, &lrx);
-    encode_packedDMS(g.latMin, &lry);
-    char lines[256];
-    std::snprintf(lines, sizeof lines,
-                  "UpperLeftPointMtrs=(%17.6f,%17.6f)\n                LowerRightMtrs=(%17.6f,%17.6f)\n",
-                  ulx, uly, lrx, lry);
-    t = t.substr(0, at) + lines + t.substr(end2 + 1);
-    return 1;
+namespace {
+
+// Start of the value of `key` (the position after "key=") at the start of a line of
+// [from, to); npos when absent.
+size_t key_value(const std::string &t, const char *key, size_t from, size_t to) {
+    const size_t n = std::strlen(key);
+    for (size_t at = find_nocase(t, key, from); at != std::string::npos && at + n < to;
+         at = find_nocase(t, key, at + 1)) {
+        size_t b = at;
+        while (b > from && (t[b - 1] == ' ' || t[b - 1] == '\t')) b--;
+        if ((b == 0 || t[b - 1] == '\n') && t[at + n] == '=') return at + n + 1;
+    }
+    return std::string::npos;
+}
+
+// Replaces the rest of the line from `at` by `value`; the change in length goes to `to`.
+void replace_value(std::string &t, size_t at, const std::string &value, size_t *to) {
+    size_t end = t.find('\n', at);
+    if (end == std::string::npos || end > *to) end = *to;
+    t.replace(at, end - at, value);
+    *to = *to + value.size() - (end - at);
+}
+
+bool read_pair(const std::string &t, size_t at, double *a, double *b) {
+    return at != std::string::npos && std::sscanf(t.c_str() + at, " (%lf ,%lf )", a, b) == 2;
+}
+
+// Packed degrees-minutes-seconds to degrees.
+double decode_packed(double packed) {
+    const double sign = packed < 0 ? -1 : 1;
+    const double a = std::fabs(packed);
+    const double d = std::floor(a / 1000000);
+    const double m = std::floor((a - d * 1000000) / 1000);
+    return sign * (d + m / 60 + (a - d * 1000000 - m * 1000) / 3600);
+}
+
+// Degrees (packed when asked) as HDF-EOS writes corners. Packed values are counted in whole
+// microseconds of arc, so that 49.4 degrees gives 49 24 00, not 49 23 59.999999.
+std::string packed_text(double degrees, bool packed) {
+    char b[64];
+    if (!packed) {
+        std::snprintf(b, sizeof b, "%f", degrees);
+        return b;
+    }
+    const long long micro = std::llround(std::fabs(degrees) * 3600e6);
+    const long long d = micro / 3600000000LL, m = micro / 60000000LL % 60;
+    const double v = double(d) * 1000000 + double(m) * 1000 + double(micro % 60000000LL) / 1e6;
+    std::snprintf(b, sizeof b, "%f", degrees < 0 ? -v : v);
+    return b;
+}
+
+// The edges of the exported cells along one axis: `near` is the grid's edge on the side of
+// its first cell, `far` the other one, n cells. The exported cells keep the centres of the
+// source cells they hold; sampled ones grow by the step.
+void cut_edges(double near, double far, int n, int first, int step, int count, double *nearOut,
+               double *farOut) {
+    const double cell = (far - near) / n;
+    *nearOut = near + (first + 0.5 - step / 2.0) * cell;
+    *farOut = *nearOut + double(count) * step * cell;
+}
+
+}  // namespace
+
+int ChangeUpperLeftPointMtrs(std::string &t, GridCut &cut) {
+    bool anomaly = false;
+    for (const gryvane::GridGroup &g : gryvane::grid_groups(t.c_str(), &anomaly)) {
+        size_t to = g.end;
+        const std::string group = t.substr(g.begin, g.end - g.begin);
+        const std::vector<std::string> fields = gryvane::grid_field_names(group);
+        if (std::find(fields.begin(), fields.end(), cut.field) == fields.end()) continue;
+        const size_t xdim = key_value(t, "XDim", g.begin, to);
+        const size_t ydim = key_value(t, "YDim", g.begin, to);
+        if (xdim == std::string::npos || ydim == std::string::npos ||
+            std::atol(t.c_str() + xdim) != cut.sourceWidth ||
+            std::atol(t.c_str() + ydim) != cut.sourceHeight)
+            continue;
+        const size_t ul = key_value(t, "UpperLeftPointMtrs", g.begin, to);
+        const size_t lr = key_value(t, "LowerRightMtrs", g.begin, to);
+        double left, top, right, bottom;
+        if (!read_pair(t, ul, &left, &top) || !read_pair(t, lr, &right, &bottom)) continue;
+        const size_t name = key_value(t, "GridName", g.begin, to);
+        if (name == std::string::npos) continue;
+        const size_t open = t.find('"', name), close = t.find('"', open + 1);
+        if (open != name || close == std::string::npos || close > to) continue;
+        cut.gridName = t.substr(open + 1, close - open - 1);
+        if (cut.whole()) return 1;
+        // Geographic grids give their corners in packed degrees.
+        const size_t projection = key_value(t, "Projection", g.begin, to);
+        const bool packed = projection != std::string::npos &&
+                            strncasecmp(t.c_str() + projection, "GCTP_GEO", 8) == 0;
+        if (packed) {
+            left = decode_packed(left), right = decode_packed(right);
+            top = decode_packed(top), bottom = decode_packed(bottom);
+        }
+        // The first stored cell lies at the origin's corner.
+        const size_t origin = key_value(t, "GridOrigin", g.begin, to);
+        const std::string o = origin == std::string::npos ? "HDFE_GD_UL" : t.substr(origin, 10);
+        const bool fromRight = strncasecmp(o.c_str(), "HDFE_GD_UR", 10) == 0 ||
+                               strncasecmp(o.c_str(), "HDFE_GD_LR", 10) == 0;
+        const bool fromBottom = strncasecmp(o.c_str(), "HDFE_GD_LL", 10) == 0 ||
+                                strncasecmp(o.c_str(), "HDFE_GD_LR", 10) == 0;
+        double x0, x1, y0, y1;
+        cut_edges(fromRight ? right : left, fromRight ? left : right, cut.sourceWidth,
+                  cut.firstColumn, cut.columnStep, cut.columns, &x0, &x1);
+        cut_edges(fromBottom ? bottom : top, fromBottom ? top : bottom, cut.sourceHeight,
+                  cut.firstLine, cut.lineStep, cut.lines, &y0, &y1);
+        if (fromRight) std::swap(x0, x1);
+        if (fromBottom) std::swap(y0, y1);
+        // Later keys first, so that the earlier positions stay valid.
+        struct Edit {
+            size_t at;
+            std::string value;
+        };
+        std::vector<Edit> edits = {
+            {xdim, std::to_string(cut.columns)},
+            {ydim, std::to_string(cut.lines)},
+            {ul, "(" + packed_text(x0, packed) + "," + packed_text(y0, packed) + ")"},
+            {lr, "(" + packed_text(x1, packed) + "," + packed_text(y1, packed) + ")"}};
+        std::sort(edits.begin(), edits.end(),
+                  [](const Edit &a, const Edit &b) { return a.at > b.at; });
+        for (const Edit &e : edits) replace_value(t, e.at, e.value, &to);
+        return 1;
+    }
+    return 0;
 }
 
 int ChangeBoundParameters(std::string &t, const char *key, double value) {

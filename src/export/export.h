@@ -427,6 +427,20 @@ struct ExportGeolocation {
     int32_t outColumns = 0, outLines = 0;
 };
 extern ExportGeolocation EXPORT_GEOLOCATION;
+// Where a two-dimensional export of an HDF-EOS grid field lies in its grid: the source
+// field and its size, the first exported cell (0-based) and the steps, the exported size.
+// The grid's name is filled in when the structure metadata describe the field.
+struct GridCut {
+    std::string field;
+    int32_t sourceWidth = 0, sourceHeight = 0;
+    int32_t firstColumn = 0, columnStep = 1, firstLine = 0, lineStep = 1;
+    int32_t columns = 0, lines = 0;
+    std::string gridName;
+    bool whole() const {
+        return firstColumn == 0 && firstLine == 0 && columnStep == 1 && lineStep == 1 &&
+               columns == sourceWidth && lines == sourceHeight;
+    }
+};
 // Output file name to which the file-scope user attributes were written last; empty: none.
 extern std::string LASTGLOBAL_SDS_ATTR;
 // Copies onto an output data set: its user attributes, the "GryvaneCopy" banner and every
@@ -439,12 +453,23 @@ void CopyLocalAttrNotAll(int32_t id, int32_t sds, const char *inputFile, int32_t
 // EXPORT_GEOLOCATION box.
 void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile);
 void CopyGlobalAttrChange(int32_t id, const char *inputFile, const char *outputFile);
+// CopyGlobalAttr, the extent rewritten for the EXPORT_GEOLOCATION box when `box`, and the
+// grid of the cut field described as exported when `cut` is given.
+void CopyGlobalAttrGrid(int32_t id, const char *inputFile, const char *outputFile, bool box,
+                        GridCut *cut);
+// Makes data set `sds` of an open output file a field of grid `grid` for HDF-EOS readers:
+// the grid's group and its "Data Fields" group made when missing, the field added to it,
+// its two dimensions named as the source's. False when the file's groups cannot be written.
+bool attach_grid_field(const std::string &path, int32_t sds, const std::string &grid,
+                       const std::string &rowDimension, const std::string &columnDimension);
 // The user attributes of one scope (0 file, 1 data set) onto an output.
 void CopyUsersGlobalLocalAttr(int32_t id, int scope, const char *outputFile);
 // Degrees as packed degrees-minutes-seconds.
 void encode_packedDMS(double degrees, double *packed);
 // The rewrites of an extent text or value; 1 when applied.
-int ChangeUpperLeftPointMtrs(std::string &text);
+// The corners and size of the cut field's grid group, in the grid's own units; 1 when the
+// group was found (the text left as it is for a whole grid).
+int ChangeUpperLeftPointMtrs(std::string &text, GridCut &cut);
 int ChangeBoundParameters(std::string &text, const char *key, double value);
 // values: the attribute's first value, of number type 5 or 25.
 int ChangeMostParameters(const char *name, int32_t numberType, void *values);

@@ -28,6 +28,41 @@ void copy_globals(int32_t sd, const std::string &path) {
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
 }
 
+std::string dimension_name(int32 sds, int32_t dim) {
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 size = 0, type = 0, attributes = 0;
+    const int32 id = dim >= 0 ? SDgetdimid(sds, dim) : FAIL;
+    if (id == FAIL || SDdiminfo(id, name, &size, &type, &attributes) == FAIL) return "";
+    return name;
+}
+
+// The global attributes of a two-dimensional export, and the output data set made a field
+// of its grid when the source is a grid field: the grid's metadata then describe the
+// exported cells.
+void copy_globals_of_plane(int32_t sd, int32 sds, const std::string &path,
+                           const std::string &field, int32_t sdsIndex, int w, int h,
+                           const io::SubArea &sub, int nw, int nh) {
+    GridCut cut;
+    cut.field = field;
+    cut.sourceWidth = w, cut.sourceHeight = h;
+    cut.columns = nw, cut.lines = nh;
+    if (sub.active()) {
+        cut.firstColumn = sub.firstColumn - 1, cut.firstLine = sub.firstLine - 1;
+        if (!sub.window()) cut.columnStep = sub.columnStep, cut.lineStep = sub.lineStep;
+    }
+    CopyGlobalAttrGrid(sd, HDFFileName, path.c_str(), EXPORT_GEOLOCATION.flag != 0, &cut);
+    if (cut.gridName.empty()) return;
+    std::string rows, columns;
+    const int32_t in = SDSTART(HDFFileName, DFACC_READ);
+    const int32 source = in == -1 ? FAIL : SDselect(in, sdsIndex);
+    if (source != FAIL) {
+        rows = dimension_name(source, INDEX.heightDim);
+        columns = dimension_name(source, INDEX.widthDim);
+        SDendaccess(source);
+    }
+    attach_grid_field(path, sds, cut.gridName, rows, columns);
+}
+
 void set_info(int32 sds, const std::string &info) {
     SDsetattr(sds, "GryvaneInfoA", DFNT_CHAR8, int32(info.size()), info.data());
 }
@@ -129,7 +164,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         std::free(data);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
-        copy_globals(sd, path);
+        copy_globals_of_plane(sd, sds, path, name, sdsIndex, w, h, sub, nw, nh);
         SDendaccess(sds);
         SDend(sd);
         size = io::dump_size_line(0, false, w, h);

@@ -391,7 +391,9 @@ int build_1km_latlon_resolution(const char *fileName, int mode, int sdsIndex) {
     if (!is_DUMPSET()) {
         if (mode == 0) g.selectedSds = sdsIndex == -1 ? HDFFILE.current : sdsIndex;
         else if (mode == 1) set_index_readselection(HDFFileName);
-        if (MAINUSERWINDOW[0] == 1) {
+        // An entry named by the caller is kept, entry 0 too: a user RGB channel is read
+        // through its own grid, not through the red channel's.
+        if (MAINUSERWINDOW[0] == 1 && !(mode == 0 && sdsIndex >= 0)) {
             if (g.selectedSds <= 0) set_index_readselection(HDFFileName);
             if (g.selectedSds <= 0) g.selectedSds = sdsIndex;
             if (g.selectedSds <= 0) g.selectedSds = HDFFILE.current;

@@ -124,6 +124,8 @@ Widget _Uxbuild_drawing_title() {
     UxDrawing_titleContextRec *c = UxDrawing_titleContext;
     Widget top = c->Uxdrawing_title = create_form_top(
         "drawing_title", xmBulletinBoardWidgetClass, 670, 283, 444, 160, (XtPointer)c);
+    // The board's default margins would push the heading down onto the title field.
+    XtVaSetValues(top, XmNmarginWidth, 0, XmNmarginHeight, 0, nullptr);
     c->UxpushButton2 = create_push_button("pushButton2", top, 225, 125, 212, 28, "Close");
     c->Uxlabel3 = create_label("label3", top, 5, 5, 432, 22, "Set plot title");
     c->UxpushButton3 = create_push_button("pushButton3", top, 5, 125, 212, 28, "Apply");

@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
+#include "imageview/pixel_filter.h"
 #include "imageview/typed_buffers.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
@@ -187,6 +190,30 @@ bool read_channel(int32_t sd, int channel, Slice *s) {
     return true;
 }
 
+namespace {
+
+// Pixels of the slice just read that the pixel filter drops.
+std::vector<long> filtered_pixels(long count) {
+    std::vector<long> out;
+    const PixelFilter &f = PIXELFILTER;
+    if (!f.pixel_flags) return out;
+    const long cells = std::min(count, long(f.flags_width) * f.flags_height);
+    for (long i = 0; i < cells; i++)
+        if (f.pixel_flags[i] & 4) out.push_back(i);
+    return out;
+}
+
+// A filtered pixel of a channel takes the filter's colour (Red=, Green=, Blue= or its
+// colour table, looked up by the channel's own byte), else the mask grey.
+uint8_t filter_colour(int channel, uint8_t byte) {
+    const PixelFilter &f = PIXELFILTER;
+    const uint16_t *table[3] = {f.lut_red, f.lut_green, f.lut_blue};
+    if (f.lut_on && table[0] && table[1] && table[2]) return uint8_t(table[channel][byte] & 0xff);
+    return uint8_t(TOWOMOD.backgroundSettings[1] & 0xff);
+}
+
+}  // namespace
+
 bool stretch_channel(int channel, Slice *s) {
     UserRgbRecord &slot = current_slot();
     const bool logMode = slot.linear == 0;
@@ -215,16 +242,20 @@ bool stretch_channel(int channel, Slice *s) {
     if (!display_converter(s->numberType, &code)) return false;
     conv_gener_data(&s->data, s->numberType, s->width, s->height, &lo, &hi);
     s->numberType = DFNT_UINT8;
-    filter_simple_image(s->data, DFNT_UINT8, s->width, s->height, TOWOMOD.background);
+    const std::vector<long> filtered = filtered_pixels(count);
+    unsigned char *bytes = static_cast<unsigned char *>(s->data);
+    for (long i : filtered) bytes[i] = filter_colour(channel, bytes[i]);
     if (automatic) {
         slot.used[channel][0] = logMode ? std::exp(lo) : lo;
         slot.used[channel][1] = logMode ? std::exp(hi) : hi;
     }
     if (lo == hi) return false;
-    unsigned char *bytes = static_cast<unsigned char *>(s->data);
     compute_simple_histo(bytes, count, slot.histogram[channel]);
-    if (slot.complement[channel])
+    if (slot.complement[channel]) {
         for (long i = 0; i < count; i++) bytes[i] = uint8_t(255 - bytes[i]);
+        // The filter's colour is a colour, not data: it is not complemented.
+        for (long i : filtered) bytes[i] = uint8_t(255 - bytes[i]);
+    }
     return true;
 }
 
@@ -328,7 +359,7 @@ int build_USER_RGB_select(const char *fileName, unsigned char **red, unsigned ch
         if (!ok) break;
         if (c == 0) slot.number_type = s.numberType;
         const int32_t savedWidth = USERGEOMETRY.width, savedHeight = USERGEOMETRY.height;
-        build_1km_latlon_resolution(fileName, 0, slot.sds_number[c]);
+        build_1km_latlon_resolution(fileName, 0, slot.list_line[c]);
         if (c == 0 && savedWidth != 0) {
             USERGEOMETRY.width = savedWidth;
             USERGEOMETRY.height = savedHeight;

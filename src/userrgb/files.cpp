@@ -126,7 +126,7 @@ int build_USER_RGB_selectONFILE(const char *fileName, const char *baseName, int 
             TOWOMOD.squarePixel = 0;
             o.bg = uint8_t(TOWOMOD.background & 0xff);
         }
-        build_1km_latlon_resolution(fileName, 0, slot.sds_number[c]);
+        build_1km_latlon_resolution(fileName, 0, slot.list_line[c]);
         if (!ur::channel_maps(c, s, &geometryId, compute_projection_indexesONFILE)) return 0;
         u = gryvane::current_update();
         if (!ur::stretch_channel(c, &s)) return 0;

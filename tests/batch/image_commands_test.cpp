@@ -73,6 +73,28 @@ TEST_F(BatchChild, QuarterKilometreCompositeNeedsTheHalfKilometreCompanion) {
     }
 }
 
+// The band readers of a MODIS composite drop filtered pixels like missing ones: a filter
+// with a colour says so instead of leaving them silently grey.
+TEST_F(BatchChild, FilterColourOnABandCompositeIsReported) {
+    make_dirs(work_dir() + "/out");
+    LatticeGranuleOptions o;
+    o.rows = o.columns = 20;
+    const LatticeGranule g = write_lattice_granule(work_dir(), o);
+    const std::string message = "The pixel filter's colour is not applied on this composite";
+    for (const char *lut : {"LookUpTable=YES Red=255 Green=0 Blue=0", "LookUpTable=NO"}) {
+        SCOPED_TRACE(lut);
+        const ChildResult r = run_file(
+            "SET_OUTPUT_DIRECTORY out\nSET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" "
+            "Index=1,h,w FilterValue=&1 " + std::string(lut) + "\nSET_INPUT_HDF_FILE " + g.oneKm +
+            "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=42.8 LatitudeMaxTo=43 "
+            "LongitudeMinTo=3 LongitudeMaxTo=3.2 WidthTo=40 HeightTo=40\n"
+            "CREATE_MODIS_JPEG_IMAGE FileName=rgb.jpg\n");
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find(message) != std::string::npos, lut[12] == 'Y') << r.out;
+        EXPECT_TRUE(file_exists(work_dir() + "/out/rgb.jpg"));
+    }
+}
+
 class ImageCommand : public BatchTest {};
 
 TEST_F(ImageCommand, SdsEchoShowsIndexLutModeAndResetsPerCommand) {

@@ -3,6 +3,7 @@
 // expansion.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
 
 #include <cmath>
 #include <filesystem>
@@ -366,6 +367,78 @@ TEST_F(BatchChild, BoxBesideTheDataWritesNothingAndABoxAcrossItsEdgeItsPartInsid
             for (int j = 0; j < t.width(); j++)
                 ASSERT_EQ(v[size_t(i * t.width() + j)], rows ? t.firstLine - 1 + i : t.firstColumn - 1 + j)
                     << name << " " << i << "," << j;
+    }
+}
+
+// HDF exports of a grid field are grids of their own: gdalinfo reads from their HDF-EOS
+// metadata the exported size and the origin and cell size of the cells exported (sampled
+// cells keep their centres and grow by the step), on a sinusoidal grid of 2 km cells and a
+// geographic grid of 0.1 degree cells; a whole export declares the source's own grid.
+TEST_F(BatchChild, HdfExportOfAGridFieldIsPlacedWhereItsCellsLie) {
+    struct Grid {
+        const char *name, *projection, *corners[4], *params, *box;
+    };
+    const Grid grids[] = {
+        {"Sin", "SNSOID", {"0", "3400000", "400000", "3000000"}, "6371007.181",
+         "LatitudeMin=28 LatitudeMax=29 LongitudeMin=1 LongitudeMax=2"},
+        {"Geo", "GEO", {"10000000", "50000000", "30000000", "30000000"}, "-",
+         "LatitudeMin=46.05 LatitudeMax=47.95 LongitudeMin=12.05 LongitudeMax=13.95"},
+    };
+    for (const Grid &g : grids) {
+        const std::string input = test_root() + "/" + g.name + ".hdf";
+        const std::string out = work_dir() + "/" + g.name + "/";
+        make_dirs(out);
+        ChildOptions w;
+        w.args = {input, g.name, g.projection, "200", "200", g.corners[0], g.corners[1],
+                  g.corners[2], g.corners[3], g.params, "row_s,col_s"};
+        ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+        const std::string box = std::string(" ") + g.box + "\n";
+        const ChildResult r = run_file(
+            "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + input +
+            "\nSELECT_SDS SDSName=\"col_s\"\n"
+            "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=boxc.hdf" + box +
+            "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=step.hdf LineStart=11 LineStep=2 "
+            "ColumnStart=21 ColumnStep=3\n"
+            "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=whole.hdf\n"
+            "SELECT_SDS SDSName=\"row_s\"\nEXPORT_MODIS_RAW_SDS_TO_HDF FileName=boxr.hdf" + box);
+        ASSERT_EQ(r.exitStatus, 0) << g.name << r.out << r.err;
+        auto grid_of = [&](const std::string &file) {
+            return declared_grid("HDF4_EOS:EOS_GRID:\"" + file + "\":" + g.name + ":col_s");
+        };
+        const DeclaredGrid source = grid_of(input);
+        ASSERT_TRUE(source.read) << source.info;
+        auto first = [](const std::string &file, const char *field) {
+            const HdfArray a = read_sds(file, field);
+            return a.bytes.size() < 2 ? -1 : int(*reinterpret_cast<const uint16_t *>(a.bytes.data()));
+        };
+        struct Export {
+            std::string file;
+            int column, line, columnStep, lineStep, columns, lines;
+        };
+        const HdfArray cut = read_sds(out + "boxc.hdf", "col_s");
+        ASSERT_EQ(cut.dims.size(), 2u) << g.name;
+        const Export exports[] = {
+            {"boxc.hdf", first(out + "boxc.hdf", "col_s"), first(out + "boxr.hdf", "row_s"), 1, 1,
+             cut.dims[1], cut.dims[0]},
+            {"step.hdf", 20, 10, 3, 2, 60, 95},
+            {"whole.hdf", 0, 0, 1, 1, 200, 200},
+        };
+        ASSERT_GT(exports[0].column, 0) << g.name;
+        ASSERT_LT(exports[0].columns, 100) << g.name;
+        for (const Export &e : exports) {
+            DeclaredGrid want = source;
+            want.pixelX *= e.columnStep, want.pixelY *= e.lineStep;
+            want.originX += (e.column + 0.5 - e.columnStep / 2.0) * source.pixelX;
+            want.originY += (e.line + 0.5 - e.lineStep / 2.0) * source.pixelY;
+            const DeclaredGrid got = grid_of(out + e.file);
+            EXPECT_EQ(grid_difference(got, want), "") << g.name << " " << e.file;
+            EXPECT_NEAR(got.originX, want.originX, 1e-6 * std::fabs(source.pixelX)) << g.name << e.file;
+            EXPECT_NEAR(got.originY, want.originY, 1e-6 * std::fabs(source.pixelY)) << g.name << e.file;
+            const std::string size = "Size is " + std::to_string(e.columns) + ", " + std::to_string(e.lines) + "\n";
+            EXPECT_NE(got.info.find(size), std::string::npos) << g.name << " " << e.file << got.info;
+        }
+        // The exported cells themselves.
+        EXPECT_EQ(first(out + "step.hdf", "col_s"), 20);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "content/content_motif.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
+#include "support/child.h"
 #include "support/hdf_fixtures.h"
 #include "support/on_screen.h"
 #include "support/test_env.h"
@@ -37,6 +39,19 @@ class WindowsOnScreenX : public ::testing::Test {
     }
     std::unique_ptr<XvfbServer> server_;
 };
+
+void settle(Widget w) {
+    for (int quiet = 0; quiet < 5;) {
+        XSync(XtDisplay(w), False);
+        if (XtAppPending(XtWidgetToApplicationContext(w))) {
+            XtAppProcessEvent(XtWidgetToApplicationContext(w), XtIMAll);
+            quiet = 0;
+        } else {
+            ++quiet;
+            usleep(20000);
+        }
+    }
+}
 
 }  // namespace
 
@@ -61,10 +76,12 @@ TEST_F(WindowsOnScreenX, ShowSdsAsAnImageOpensBothWindowsInsideTheScreen) {
               1000);
 }
 
-// Values near -2.1e9 leave a factor of 10^6 out of the tick labels: the Y title with that
-// factor stands left of the labels, inside the plot window the button opens.
-TEST_F(WindowsOnScreenX, ShowSdsAsAPlotDrawsTheYTitleLeftOfTheLabels) {
-    const std::string path = work_dir() + "/big.hdf";
+namespace {
+
+// The plot window that "Show SDS as a plot" opens for values near -2.1e9, in front of the
+// index dialog that opens beside it.
+Widget open_big_values_plot(const std::string &dir) {
+    const std::string path = dir + "/big.hdf";
     std::vector<int32_t> v(40);
     for (int i = 0; i < 40; ++i) v[size_t(i)] = -2100000000 + i * 1000000;
     HdfDataSet big = data_set("big", DFNT_INT32, {40});
@@ -74,25 +91,82 @@ TEST_F(WindowsOnScreenX, ShowSdsAsAPlotDrawsTheYTitleLeftOfTheLabels) {
     open_content_file(path);
     select_content_line(1);
     click_widget(file_content_widget(FC_pushButton6));  // "Show SDS as a plot"
-    ASSERT_EQ(get_plotwin_no(1), 1);
+    if (get_plotwin_no(1) != 1) return nullptr;
     Widget area = mainplotwindow[1].drawing;
-    ASSERT_NE(area, nullptr);
-    // The index dialog opens beside it; a person brings the plot to the front.
+    if (!area) return nullptr;
     XRaiseWindow(XtDisplay(area), XtWindow(XtParent(mainplotwindow[1].form)));
-    for (int quiet = 0; quiet < 5;) {
-        XSync(XtDisplay(area), False);
-        if (XtAppPending(XtWidgetToApplicationContext(area))) {
-            XtAppProcessEvent(XtWidgetToApplicationContext(area), XtIMAll);
-            quiet = 0;
-        } else {
-            ++quiet;
-            usleep(20000);
-        }
-    }
+    settle(area);
+    return area;
+}
+
+// Types `text` into the window that has the keyboard focus, as a person does.
+void type_keys(const XvfbServer &server, const std::vector<std::string> &args) {
+    ChildOptions o;
+    o.args = args;
+    o.setEnv["DISPLAY"] = server.name();
+    const ChildResult r = run_child("/usr/bin/xdotool", o);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+}
+
+}  // namespace
+
+// Values near -2.1e9 leave a factor of 10^6 out of the tick labels: the Y title with that
+// factor stands left of the labels, inside the plot window the button opens.
+TEST_F(WindowsOnScreenX, ShowSdsAsAPlotDrawsTheYTitleLeftOfTheLabels) {
+    Widget area = open_big_values_plot(work_dir());
+    ASSERT_NE(area, nullptr);
     EXPECT_EQ(hidden_reason(area), "");
     // The labels nearly fill the margin: the upright title keeps to the window's left
     // edge, its ink in the first columns up and down the middle.
     Dimension h = 0;
     XtVaGetValues(area, XmNheight, &h, nullptr);
     EXPECT_GT(ink_pixels(area, 0, h / 3, 14, h / 3), 3);
+}
+
+// "Settings", "Title...", a title typed in the dialog, "Apply", "Close": the title stands
+// centred above the plot, as wide as its text.
+TEST_F(WindowsOnScreenX, TitleTypedInTheTitleDialogAppearsAboveThePlot) {
+    Widget area = open_big_values_plot(work_dir());
+    ASSERT_NE(area, nullptr);
+    Widget shell = XtParent(mainplotwindow[1].form);
+    Widget menu = XtNameToWidget(shell, "*menu2_top_b3"), entry = XtNameToWidget(shell, "*menu2_p3_b1");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(entry, nullptr);
+    click_widget(menu);
+    EXPECT_EQ(hidden_reason(XtIsWidget(entry) ? entry : XtParent(entry)), "");  // the pane is posted
+    click_widget(entry);
+    Widget dialog = W_vexatateplot[0].top;
+    ASSERT_NE(dialog, nullptr);
+    Widget title = XtNameToWidget(dialog, "text4");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(hidden_reason(title), "");
+    click_widget(title);
+    type_keys(*server_, {"key", "--delay", "5", "End"});
+    type_keys(*server_, {"key", "--repeat", "80", "--delay", "5", "BackSpace"});
+    type_keys(*server_, {"type", "--delay", "5", "Heat content of the upper ocean layer"});
+    settle(area);
+    click_widget(XtNameToWidget(dialog, "pushButton3"));  // "Apply"
+    click_widget(XtNameToWidget(dialog, "pushButton2"));  // "Close"
+    XRaiseWindow(XtDisplay(area), XtWindow(shell));
+    settle(area);
+    EXPECT_STREQ(GRAPH[1].title, "Heat content of the upper ocean layer");
+    EXPECT_EQ(hidden_reason(area), "");
+    Dimension w = 0;
+    XtVaGetValues(area, XmNwidth, &w, nullptr);
+    // The strip above the plot frame: ink centred on the frame, about 37 characters wide.
+    const PlotLayout *L = xplot_layout_of(XtWindow(area));
+    ASSERT_NE(L, nullptr);
+    const int strip = L->top;
+    ASSERT_GT(strip, 8);
+    int left = -1, right = -1;
+    for (int x = 0; x < w; ++x)
+        if (ink_pixels(area, x, 0, 1, strip - 2) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    ASSERT_GE(left, 0) << "no ink above the plot";
+    EXPECT_GE(right - left, 37 * 5) << left << ".." << right;
+    EXPECT_LE(std::abs((left + right) / 2 - (L->left + L->right) / 2), 10) << left << ".." << right;
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, int(w) - 1);
 }

@@ -236,18 +236,6 @@ TEST(AttributeRewrite, PackedDegreesAndCornerLines) {
     EXPORT_GEOLOCATION = ExportGeolocation{};
     EXPORT_GEOLOCATION.lonMin = -75.5, EXPORT_GEOLOCATION.lonMax = -70;
     EXPORT_GEOLOCATION.latMin = 40, EXPORT_GEOLOCATION.latMax = 45.25;
-    std::string t =
-        "GROUP=GRID\n\t\tupperleftpointmtrs=(-8000000.0,5000000.0)\n\t\tLowerRightMtrs=(-7000000.0,"
-        "4000000.0)\n\t\tProjection=GCTP_SNSOID\n";
-    EXPECT_EQ(ChangeUpperLeftPointMtrs(t), 1);
-    EXPECT_EQ(t,
-              "GROUP=GRID\n\t\tUpperLeftPointMtrs=( -75030000.000000,  45015000.000000)\n"
-              "                LowerRightMtrs=( -70000000.000000,  40000000.000000)\n"
-              "\t\tProjection=GCTP_SNSOID\n");
-    std::string oneLine = "UpperLeftPointMtrs=(1,2)\n";
-    EXPECT_EQ(ChangeUpperLeftPointMtrs(oneLine), 0);
-    EXPECT_EQ(oneLine, "UpperLeftPointMtrs=(1,2)\n");
-
     struct Case {
         std::string in, out;
         int applied;
@@ -268,6 +256,90 @@ TEST(AttributeRewrite, PackedDegreesAndCornerLines) {
         std::string s = c.in;
         EXPECT_EQ(ChangeBoundParameters(s, "NORTHBOUNDINGCOORDINATE", 45.25), c.applied) << c.in;
         EXPECT_EQ(s, c.out);
+    }
+}
+
+// A grid group of structure metadata, as the HDF-EOS library writes it.
+std::string grid_group(int n, const std::string &name, int xdim, int ydim, const std::string &ul,
+                       const std::string &lr, const std::string &projection,
+                       const std::string &origin, const std::string &field) {
+    const std::string g = "GRID_" + std::to_string(n);
+    return "\tGROUP=" + g + "\n\t\tGridName=\"" + name + "\"\n\t\tXDim=" + std::to_string(xdim) +
+           "\n\t\tYDim=" + std::to_string(ydim) + "\n\t\tUpperLeftPointMtrs=" + ul +
+           "\n\t\tLowerRightMtrs=" + lr + "\n\t\tProjection=" + projection +
+           "\n\t\tProjParams=(6371007.181000,0,0,0,0,0,0,0,0,0,0,0,0)\n\t\tGridOrigin=" + origin +
+           "\n\t\tGROUP=DataField\n\t\t\tOBJECT=DataField_1\n\t\t\t\tDataFieldName=\"" + field +
+           "\"\n\t\t\t\tDimList=(\"YDim\",\"XDim\")\n\t\t\tEND_OBJECT=DataField_1\n"
+           "\t\tEND_GROUP=DataField\n\tEND_GROUP=" + g + "\n";
+}
+
+// The grid group holding the exported field takes the exported size and the corners of
+// the exported cells, in the grid's own units; other groups and texts stay as they are.
+TEST(AttributeRewrite, GridCornersAndSizeOfTheExportedCells) {
+    struct Case {
+        const char *what;
+        std::string projection, origin, ul, lr;  // 100 x 50 cells
+        GridCut cut;
+        std::string newUl, newLr;                // empty: text unchanged
+        int applied;
+    };
+    auto cut = [](int fc, int cs, int fl, int ls, int w, int h) {
+        GridCut c;
+        c.field = "sur_refl";
+        c.sourceWidth = 100, c.sourceHeight = 50;
+        c.firstColumn = fc, c.columnStep = cs, c.firstLine = fl, c.lineStep = ls;
+        c.columns = w, c.lines = h;
+        return c;
+    };
+    GridCut otherField = cut(10, 1, 5, 1, 20, 10);
+    otherField.field = "sur_refl_b02";
+    const Case cases[] = {
+        {"window of 1 km cells", "GCTP_SNSOID", "HDFE_GD_UL", "(-1000000.000000,5000000.000000)",
+         "(-900000.000000,4950000.000000)", cut(10, 1, 5, 1, 20, 10),
+         "(-990000.000000,4995000.000000)", "(-970000.000000,4985000.000000)", 1},
+        // Sampled cells keep their centres and grow by the step.
+        {"every third column, second line", "GCTP_SNSOID", "HDFE_GD_UL",
+         "(-1000000.000000,5000000.000000)", "(-900000.000000,4950000.000000)",
+         cut(4, 3, 1, 2, 32, 25), "(-997000.000000,4999500.000000)",
+         "(-901000.000000,4949500.000000)", 1},
+        // Geographic corners in packed degrees: 0.1 degree cells from 10E, 50N.
+        {"geographic", "GCTP_GEO", "HDFE_GD_UL", "(10000000.000000,50000000.000000)",
+         "(20000000.000000,45000000.000000)", cut(30, 1, 6, 1, 15, 12),
+         "(13000000.000000,49024000.000000)", "(14030000.000000,48012000.000000)", 1},
+        // The first stored cell at the lower right: columns count from the east, lines
+        // from the south.
+        {"lower-right origin", "GCTP_SNSOID", "HDFE_GD_LR", "(-1000000.000000,5000000.000000)",
+         "(-900000.000000,4950000.000000)", cut(10, 1, 5, 1, 20, 10),
+         "(-930000.000000,4965000.000000)", "(-910000.000000,4955000.000000)", 1},
+        {"whole grid", "GCTP_SNSOID", "HDFE_GD_UL", "(-1000000.000000,5000000.000000)",
+         "(-900000.000000,4950000.000000)", cut(0, 1, 0, 1, 100, 50), "", "", 1},
+        {"field of no group", "GCTP_SNSOID", "HDFE_GD_UL", "(-1000000.000000,5000000.000000)",
+         "(-900000.000000,4950000.000000)", otherField, "", "", 0},
+        {"field of another size", "GCTP_SNSOID", "HDFE_GD_UL",
+         "(-1000000.000000,5000000.000000)", "(-900000.000000,4950000.000000)",
+         [&] { GridCut c = cut(0, 1, 0, 1, 10, 10); c.sourceWidth = 200; return c; }(), "", "", 0},
+    };
+    for (const Case &c : cases) {
+        // A first grid of other fields, which keeps its numbers.
+        const std::string first =
+            grid_group(1, "MOD_1km", 100, 50, c.ul, c.lr, c.projection, c.origin, "other");
+        const std::string text = "GROUP=SwathStructure\nEND_GROUP=SwathStructure\nGROUP=GridStructure\n" +
+                                 first + "%s" + "END_GROUP=GridStructure\nEND\n";
+        auto with = [&](const std::string &group) {
+            std::string t = text;
+            return t.replace(t.find("%s"), 2, group);
+        };
+        std::string t = with(grid_group(2, "MOD_Grid", 100, 50, c.ul, c.lr, c.projection,
+                                        c.origin, "sur_refl"));
+        GridCut got = c.cut;
+        EXPECT_EQ(ChangeUpperLeftPointMtrs(t, got), c.applied) << c.what;
+        EXPECT_EQ(got.gridName, c.applied ? "MOD_Grid" : "") << c.what;
+        const std::string expected =
+            c.newUl.empty() ? with(grid_group(2, "MOD_Grid", 100, 50, c.ul, c.lr, c.projection,
+                                              c.origin, "sur_refl"))
+                            : with(grid_group(2, "MOD_Grid", c.cut.columns, c.cut.lines, c.newUl,
+                                              c.newLr, c.projection, c.origin, "sur_refl"));
+        EXPECT_EQ(t, expected) << c.what;
     }
 }
 
@@ -300,9 +372,8 @@ TEST_F(DataExportTest, GlobalCopyRewritesTheExportedBox) {
     EXPORT_GEOLOCATION.latMin = 2, EXPORT_GEOLOCATION.latMax = 4.5;
     const std::string out = path("o.hdf");
     export_hdf(out, 3, -1, 2, -1, 0, 12, 6);
-    EXPECT_EQ(attribute(out, -1, "StructMetadata.0"),
-              "GROUP=GridStructure\n\tUpperLeftPointMtrs=(-175030000.000000,   4030000.000000)\n"
-              "                LowerRightMtrs=(-170000000.000000,   2000000.000000)\nEND_GROUP\n");
+    // Corner lines of no grid group that describes the field are not the box's to change.
+    EXPECT_EQ(attribute(out, -1, "StructMetadata.0"), meta);
     EXPECT_EQ(attribute(out, -1, "CoreMetadata.0"),
               "OBJECT=EASTBOUNDINGCOORDINATE\nVALUE= -170.000000\nEND_OBJECT\n"
               "OBJECT=WESTBOUNDINGCOORDINATE\nVALUE= -175.500000\nEND_OBJECT\n"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "modis/modis.h"
@@ -204,6 +205,48 @@ TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
             EXPECT_EQ(p.at(3, 3)[0], stretch(7, 0, 10));
             EXPECT_EQ(p.at(29, 19)[0], stretch(7, 0, 10));
         }
+        unlink((work_dir() + "/out/f.tif").c_str());
+    }
+}
+
+// A pixel filter marks column 10 of the swath (red's slice holds 2 x column): those pixels
+// take the filter's colour, complemented channel or not, or the mask grey without one; the
+// other pixels keep the composite.
+TEST_F(UserRgbBatch, FilteredPixelsTakeTheFilterColour) {
+    write_user_rgb_fixture(work_dir() + "/rgb.hdf");
+    make_dirs(work_dir() + "/out");
+    struct Case {
+        const char *filter, *extra;
+        std::vector<int> colour;
+        bool complement;
+    } cases[] = {
+        {"LookUpTable=YES Red=255 Green=0 Blue=0", "", {255, 0, 0}, false},
+        {"LookUpTable=YES Red=10 Green=200 Blue=30", " ComplementR=YES", {10, 200, 30}, true},
+        {"", "", {128, 128, 128}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + c.extra);
+        const ChildResult r = run_file(
+            std::string("SET_OUTPUT_DIRECTORY out\nSET_IMAGE_BACKGROUND MaskColor=GREY0\n"
+                        "SET_PIXEL_FILTER MaskSDSName=\"Bands\" Index=1,h,w FilterValue==20 ") +
+            c.filter + "\nSET_INPUT_HDF_FILE rgb.hdf\n" + kBox + "SET_IMAGE_RGB_COMPOSITE USERRGB " +
+            kChannels + c.extra + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=f.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "colour is not applied")) << r.out;
+        const RgbPixels p = read_tiff_rgb(work_dir() + "/out/f.tif");
+        ASSERT_EQ(p.width, 30);
+        ASSERT_EQ(p.height, 20);
+        int wrong = 0;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 30; x++) {
+                const std::vector<int> want = x == 10 ? c.colour : expected_pixel(y, x, c.complement);
+                const std::vector<int> got = p.at(x, y);
+                for (int k = 0; k < 3; k++)
+                    if (std::abs(want[k] - got[k]) > 1 && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << got[k]
+                                      << " wanted " << want[k];
+            }
+        EXPECT_EQ(wrong, 0);
         unlink((work_dir() + "/out/f.tif").c_str());
     }
 }
@@ -408,4 +451,82 @@ TEST_F(UserRgbBuild, HdfWorkspaceAndUnprojectedOutputs) {
     EXPECT_EQ(said, "User RGB files need a projection!!\n");
     EXPECT_FALSE(file_exists(test_root() + "/np.R"));
     gryvane::record_calls(false);
+}
+
+// A surface-reflectance tile in small: a 1 km grid and a 500 m grid over the same corners.
+// Every channel is read through its own grid, in any order: each pixel of the GeoTIFF holds
+// the column of the sinusoidal cell under its centre (the grid writer's fields hold their
+// column, or their row for "row…" names), on the grid the GeoTIFF declares.
+TEST_F(UserRgbBatch, ChannelsOfTwoGridsAreEachReadThroughTheirOwnGrid) {
+    const std::string tile = work_dir() + "/MOD09GA.A2005001.h18v05.005.hdf";
+    {
+        ChildOptions o;
+        o.args = {tile,
+                  "MODIS_Grid_1km_2D", "SNSOID", "120", "120", "0", "4447802.078667",
+                  "111195.0519667", "4336607.0267003", "6371007.181", "num_observations_1km,row_1km",
+                  "MODIS_Grid_500m_2D", "SNSOID", "240", "240", "0", "4447802.078667",
+                  "111195.0519667", "4336607.0267003", "6371007.181", "sur_refl_b01_1,row_500m"};
+        const ChildResult w = run_child(GRYVANE_GRID_WRITER, o);
+        ASSERT_EQ(w.exitStatus, 0) << w.err;
+    }
+    make_dirs(work_dir() + "/out");
+    struct Channel {
+        const char *name;
+        int cells;  // across the tile
+        bool rows;
+    };
+    const Channel fine{"sur_refl_b01_1", 240, false}, coarse{"num_observations_1km", 120, false},
+                  coarseRows{"row_1km", 120, true}, fineRows{"row_500m", 240, true};
+    const Channel orders[][3] = {{fine, coarse, fineRows},
+                                 {coarse, fine, fineRows},
+                                 {fine, fineRows, coarseRows},
+                                 {coarseRows, fine, coarse}};
+    const double tileWidth = 111195.0519667, top = 4447802.078667;
+    for (const auto &order : orders) {
+        std::string channels;
+        for (int k = 0; k < 3; k++) {
+            const std::string c(1, "RGB"[k]);
+            channels += " SDSName" + c + "=\"" + order[k].name + "\" min" + c + "=0 max" + c + "=" +
+                        std::to_string(order[k].cells - 1);
+        }
+        SCOPED_TRACE(channels);
+        const ChildResult r = run_file(
+            "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE " + tile +
+            "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=39.2 "
+            "LatitudeMaxTo=39.9 LongitudeMinTo=0.1 LongitudeMaxTo=1.1 WidthTo=60 HeightTo=50\n"
+            "SET_IMAGE_RGB_COMPOSITE USERRGB" + channels + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=u.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const std::string out = work_dir() + "/out/u.tif";
+        const RgbPixels p = read_tiff_rgb(out);
+        ASSERT_EQ(p.width, 60);
+        ASSERT_EQ(p.height, 50);
+        // Sinusoidal coordinates of every pixel centre, by GDAL from the GeoTIFF's own grid.
+        ChildOptions t;
+        t.args = {"-t_srs", "+proj=sinu +R=6371007.181 +lon_0=0", out};
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++)
+                t.input += std::to_string(x + 0.5) + " " + std::to_string(y + 0.5) + "\n";
+        const ChildResult where = run_child("/usr/bin/gdaltransform", t);
+        ASSERT_EQ(where.exitStatus, 0) << where.err;
+        std::istringstream points(where.out);
+        int wrong = 0;
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                double east = 0, north = 0, z = 0;
+                ASSERT_TRUE(points >> east >> north >> z) << where.out.substr(0, 200);
+                for (int k = 0; k < 3; k++) {
+                    const Channel &c = order[k];
+                    const double cell = tileWidth / c.cells;
+                    const double at = c.rows ? (top - north) / cell : east / cell;
+                    const int want = stretch(std::floor(at), 0, c.cells - 1);
+                    const int got = p.at(x, y)[k];
+                    // A cell's worth of slack at a cell edge.
+                    if (std::abs(got - want) > 255 / (c.cells - 1) + 2 && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << got
+                                      << " wanted " << want;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        unlink(out.c_str());
+    }
 }
