@@ -124,12 +124,12 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     const std::string f = path("two.hdf");
     std::vector<HdfDataSet> sets = latlon_pair(2, 2, 40.0f, 1.0f, 10.0f, 1.0f);
     sets.push_back(blank("Data10", 20, 20));
+    sets.push_back(blank("Data5", 40, 40));
     for (HdfDataSet &s : latlon_pair(20, 15, 50.0f, 0.1f, 20.0f, 0.1f)) {
         s.name += "_1km";
         sets.push_back(s);
     }
     sets.push_back(blank("Data1", 20, 15));
-    sets.push_back(blank("Data5", 40, 40));
     write_sds_file(f, sets);
     open_granule(f);
     ASSERT_EQ(GRID_SWATH_NB, 2);
