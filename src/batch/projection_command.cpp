@@ -180,8 +180,11 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     // box.
     if (HDFFileName[0] && Get_Word("WidthTo=") == 0 && Get_Word("HeightTo=") == 0) {
         MODIS_file_set(HDFFileName);
-        if ((STRINGS.SDSName && STRINGS.SDSName->size() >= 2) || Get_Word("SDSno=") >= 1) SDS_SELECTION();
-        build_1km_latlon_resolution(HDFFileName, 0, -1);
+        // The data set a SELECT_SDS line names, else the one selected last; a name the file
+        // lacks is left for the export to refuse.
+        const bool named = STRINGS.SDSName && STRINGS.SDSName->size() >= 2;
+        if (!named || build_geometry_of_data_set(HDFFileName, STRINGS.SDSName->c_str()) < 0)
+            build_1km_latlon_resolution(HDFFileName, 0, -1);
     }
     const double lonMin = Get_Word("LongitudeMinTo="), lonMax = Get_Word("LongitudeMaxTo=");
     const double latMin = Get_Word("LatitudeMinTo="), latMax = Get_Word("LatitudeMaxTo=");
