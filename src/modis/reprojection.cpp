@@ -56,6 +56,17 @@ int no_memory() {
 
 int cells_over(double span, double cell) { return float_to_int<int>(span / cell + 1); }
 
+// Moves the west and south edges of a narrowed box back onto the requested box's cells, so
+// that every granule of a mosaic is sampled on the one grid the whole box defines.
+void align_to_requested_cells(double *work, const double *req, double xCell, double yCell) {
+    auto snap = [](double edge, double origin, double cell) {
+        if (!(cell > 0) || !(edge > origin)) return edge;
+        return origin + std::floor((edge - origin) / cell + 1e-6) * cell;
+    };
+    work[0] = snap(work[0], req[0], xCell);
+    work[2] = snap(work[2], req[2], yCell);
+}
+
 }  // namespace
 
 int coarselinearprojection(int unused, int productType) {
@@ -127,6 +138,7 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
         if (width >= 1 && height >= 1) check_amount_of_memory(&width, height);
         t.xScale = lonSpan / (width - 1);
         t.yScale = latSpan / (height - 1);
+        align_to_requested_cells(work, req, t.xScale, t.yScale);
         t.requestedWidth = t.imageWidth = width;
         t.requestedHeight = t.imageHeight = height;
     } else {
@@ -143,6 +155,7 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
             t.imageHeight = cells_over(latSpan, cell);
             t.imageWidth = cells_over(lonSpan, cell);
         }
+        align_to_requested_cells(work, req, t.xScale, t.yScale);
         width = cells_over(work[1] - work[0], t.xScale);
         height = cells_over(work[3] - work[2], t.yScale);
         if (!square && width < t.requestedWidth) {

@@ -4,6 +4,7 @@
 // the source geolocation by great-circle distance).
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -438,3 +439,94 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
                          [](const testing::TestParamInfo<Swath> &i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A mosaic of two consecutive granules of one swath: every picture of the mosaic declares
+// the grid a data-set GeoTIFF of the same geometry declares, and every cell of each granule
+// holds the source pixel nearest to its centre on that grid.
+TEST_F(SwathPlacement, GranulesOfAMosaicAreSampledOnTheMosaicGrid) {
+    const GreatCircleSwath model{40.0, 10.0, 192.0, 10.0, 100, 120};
+    const std::string dir = test_root() + "/mosaic";
+    make_dirs(dir + "/in"), make_dirs(dir + "/whole");
+    std::vector<float> lat, lon;
+    model.fill(model.columns, model.rows, &lat, &lon);
+    const Box b = box_of(lat, lon, false);
+    // Rows [first, end) of the swath as one granule, and its centres for the reference.
+    auto granule = [&](const std::string &path, int first, int end) {
+        const size_t from = size_t(first) * model.columns, to = size_t(end) * model.columns;
+        const std::vector<float> la(lat.begin() + long(from), lat.begin() + long(to)),
+            lo(lon.begin() + long(from), lon.begin() + long(to));
+        write_file(path + ".lat.raw", std::string((const char *)la.data(), la.size() * 4));
+        write_file(path + ".lon.raw", std::string((const char *)lo.data(), lo.size() * 4));
+        auto grid = [&](const char *name, const std::vector<float> &v) {
+            return float_grid(name, end - first, model.columns,
+                              [&](int r, int c) { return v[size_t(r) * model.columns + c]; });
+        };
+        write_sds_file(path, {grid("Latitude", la), grid("Longitude", lo)});
+    };
+    granule(dir + "/in/swath_a.hdf", 0, 60);
+    granule(dir + "/in/swath_b.hdf", 60, model.rows);
+    granule(dir + "/whole/swath.hdf", 0, model.rows);
+    char box[256];
+    std::snprintf(box, sizeof box,
+                  " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f", b.latMin,
+                  b.latMax, b.lonMin, b.lonMax);
+    const int size = 160;
+    const std::string geometry = box + std::string(" WidthTo=") + std::to_string(size) +
+                                 " HeightTo=" + std::to_string(size);
+    struct Case {
+        const char *projection, *extra;
+    } cases[] = {
+        {"LINEAR", ""},
+        {"SINUSOIDAL", ""},
+        {"LAMBERT", " CenterLatitudeTo=90 CenterLongitudeTo=0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projection);
+        const std::string out = dir + "/out_" + c.projection;
+        make_dirs(out);
+        const std::string projection =
+            std::string("SET_PROJECTION_TO_GEOMETRY ProjectionTo=") + c.projection + geometry + c.extra + "\n";
+        ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + dir +
+                                 "/whole/swath.hdf\n" + projection +
+                                 "SELECT_SDS SDSName=\"Latitude\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=whole.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        std::string mosaics = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + dir +
+                              "/in/swath_*.hdf\n" + projection + "SET_PIXEL_BACKGROUND Value=-999\n";
+        for (const char *set : {"Latitude", "Longitude"})
+            mosaics += std::string("SELECT_SDS SDSName=\"") + set + "\"\nCREATE_MODIS_SDS_MOSAIC FileName=" + set +
+                       " ClearFile=YES SDSName=\"" + set + "\" CreateGEOTIFF=YES" + geometry + c.extra + "\n";
+        r = run_file(mosaics);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const DeclaredGrid whole = declared_grid(out + "/whole.tif");
+        for (const char *set : {"Latitude", "Longitude"}) {
+            EXPECT_EQ(grid_difference(declared_grid(out + "/" + set + ".tif"), whole), "") << set;
+            const std::string raw = read_file(out + "/" + set);
+            ASSERT_EQ(raw.size(), size_t(size) * size * 4) << set << r.out;
+            ChildOptions o;
+            o.args = {GRYVANE_SOURCE_DIR "/tests/support/raw_to_geotiff.py", out + "/" + set, std::to_string(size),
+                      std::to_string(size), "<f4", "-999", out + "/" + set + ".tif",
+                      out + "/" + set + "_values.tif", "10000"};
+            const ChildResult made = run_child("/usr/bin/python3", o);
+            ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+        }
+        for (const char *g : {"a", "b"}) {
+            SCOPED_TRACE(g);
+            const std::string path = dir + "/in/swath_" + g + ".hdf";
+            ChildOptions o;
+            o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", path + ".lat.raw", path + ".lon.raw",
+                      std::to_string(model.columns), "60", out + "/Latitude_values.tif",
+                      out + "/Longitude_values.tif", "10000"};
+            const ChildResult ref = run_child("/usr/bin/python3", o);
+            Figures f;
+            ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside,
+                                  &f.nearest, &f.four, &f.empty),
+                      4)
+                << ref.out << ref.err;
+            std::printf("%s %s: inside %d nearest %.4f four %.4f empty %.4f\n", c.projection, g, f.inside,
+                        f.nearest, f.four, f.empty);
+            EXPECT_GT(f.inside, 1000);
+            EXPECT_GE(f.nearest, 0.99);
+            EXPECT_LE(f.empty, 0.01);
+        }
+    }
+}
