@@ -118,6 +118,13 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
     clear_IMAREFI();
     double *work = t.workBox, *req = t.requestedBox;
     if (req[0] == req[1]) std::copy(work, work + 4, req);
+    // A box written past 180 or -180 meets the granule a turn away.
+    if (swath && (work[0] > req[1] || work[1] < req[0]))
+        for (const double turn : {-360.0, 360.0})
+            if (work[0] + turn <= req[1] && work[1] + turn >= req[0]) {
+                work[0] += turn, work[1] += turn;
+                break;
+            }
     work[0] = std::max(work[0], req[0]), work[1] = std::min(work[1], req[1]);
     work[2] = std::max(work[2], req[2]), work[3] = std::min(work[3], req[3]);
     if (swath && work[1] - work[0] > 160) check_extreme_longitudes();

@@ -530,3 +530,24 @@ TEST_F(SwathPlacement, GranulesOfAMosaicAreSampledOnTheMosaicGrid) {
         }
     }
 }
+
+// A granule across the date line on a LINEAR box written past 180 (and its mirror written
+// past -180): both halves are filled, each cell with the source pixel nearest to it.
+TEST_F(SwathPlacement, AGranuleAcrossTheDateLineFillsABoxWrittenPast180) {
+    const Swath s{"dateline2km", {50.0, 180.0, 10.0, 2.0, 60, 60}};
+    Box box;
+    const std::string dir = write_swath(s, &box);
+    for (const double west : {179.0, -181.0}) {
+        SCOPED_TRACE(west);
+        Box b = box;
+        b.lonMin = west, b.lonMax = west + 2;
+        for (const char *set : {"Latitude", "Longitude"})
+            unlink((dir + "/out/LINEAR_" + set + ".tif").c_str());
+        const Figures f = judge(s, dir, b, "LINEAR", 120);
+        EXPECT_GT(f.inside, 2000);
+        EXPECT_GE(f.nearest, 0.99);
+        EXPECT_LE(f.empty, 0.01);
+        std::printf("date line %g: inside %d nearest %.4f four %.4f empty %.4f\n", west, f.inside, f.nearest,
+                    f.four, f.empty);
+    }
+}
