@@ -165,11 +165,15 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
         align_to_requested_cells(work, req, t.xScale, t.yScale);
         width = cells_over(work[1] - work[0], t.xScale);
         height = cells_over(work[3] - work[2], t.yScale);
-        if (!square && width < t.requestedWidth) {
+        // The rescale only mends a whole box's width lost to rounding: a box narrowed to a
+        // granule keeps the requested box's cells, which the other granules share.
+        const bool wholeX = work[0] == req[0] && work[1] == req[1];
+        const bool wholeY = work[2] == req[2] && work[3] == req[3];
+        if (!square && wholeX && width < t.requestedWidth) {
             t.xScale = lonSpan / (t.requestedWidth - 0.9995);
             width = cells_over(work[1] - work[0], t.xScale);
         }
-        if (!square && height < t.requestedHeight) {
+        if (!square && wholeY && height < t.requestedHeight) {
             t.yScale = latSpan / (t.requestedHeight - 0.9995);
             height = cells_over(work[3] - work[2], t.yScale);
         }
