@@ -15,8 +15,8 @@ constexpr double kSixth = 0.16666666;  // the splines' own sixth, not 1/6
 
 // Natural spline at unit knot spacing: second derivatives of n values.
 void spline_unit(const double *y, int n, double *y2, std::vector<double> &u) {
-    u.assign((size_t)n, 0.0);
-    y2[0] = 0;
+    u.resize((size_t)n);
+    u[0] = y2[0] = 0;
     for (int i = 1; i < n - 1; i++) {
         const double p = 0.5 * y2[i - 1] + 2;
         y2[i] = -0.5 / p;
@@ -43,11 +43,15 @@ public:
 
     int32_t out_width() const { return outWidth_; }
 
-    // Fine rows of the block starting at coarse row r (10a rows).
+    // Fine rows of the block starting at coarse row r (10a rows). Every value of the
+    // working arrays and of `fine` is written before it is read.
     void block(int32_t r, std::vector<float> &fine) {
         const int W1 = w_ + 1;
-        std::vector<double> grid(12 * (size_t)W1);
-        std::vector<float> rows(12 * (size_t)w_);
+        Scratch &s = scratch();
+        std::vector<double> &grid = s.grid;
+        std::vector<float> &rows = s.rows;
+        grid.resize(12 * (size_t)W1);
+        rows.resize(12 * (size_t)w_);
         // Coarse rows r..r+9; rows past the granule continue its last step.
         const int32_t have = std::min<int32_t>(10, h_ - r);
         for (int k = 0; k < 10; k++) {
@@ -76,22 +80,27 @@ public:
                 g[w_] = w_ >= 2 ? 2.0f * src[w_ - 1] - src[w_ - 2] : src[w_ - 1];
         }
         // Column splines through the 12 rows.
-        std::vector<double> column(12), columnY2(12 * (size_t)W1), columnValues(12 * (size_t)W1);
+        std::vector<double> &column = s.column, &columnY2 = s.columnY2, &columnValues = s.columnValues;
+        column.resize(12);
+        columnY2.resize(12 * (size_t)W1);
+        columnValues.resize(12 * (size_t)W1);
         for (int c = 0; c < W1; c++) {
             for (int k = 0; k < 12; k++) column[k] = grid[(size_t)k * W1 + c];
-            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, u_);
+            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, s.u);
             std::copy(column.begin(), column.end(), columnValues.begin() + (size_t)c * 12);
         }
         const int rowsOut = 10 * a_;
-        fine.assign((size_t)rowsOut * outWidth_, 0.0f);
-        std::vector<double> line((size_t)W1), lineY2((size_t)W1);
+        fine.resize((size_t)rowsOut * outWidth_);
+        std::vector<double> &line = s.line, &lineY2 = s.lineY2;
+        line.resize((size_t)W1);
+        lineY2.resize((size_t)W1);
         for (int m = 0; m < rowsOut; m++) {
             double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
             if (a_ == 2) y += -0.5;
             for (int c = 0; c < W1; c++)
                 line[c] = splint_unit(columnValues.data() + (size_t)c * 12,
                                       columnY2.data() + (size_t)c * 12, 12, y);
-            spline_unit(line.data(), W1, lineY2.data(), u_);
+            spline_unit(line.data(), W1, lineY2.data(), s.u);
             float *out = fine.data() + (size_t)m * outWidth_;
             const int n = a_ * w_;
             for (int x = 0; x < n; x++)
@@ -101,12 +110,22 @@ public:
     }
 
 private:
+    // Working arrays of a thread's blocks, kept between blocks: fresh ones would be faulted
+    // in again for every scan.
+    struct Scratch {
+        std::vector<double> grid, column, columnY2, columnValues, line, lineY2, u;
+        std::vector<float> rows;
+    };
+    static Scratch &scratch() {
+        thread_local Scratch kept;
+        return kept;
+    }
+
     const float *v_;
     int32_t w_, h_;
     int a_;
     bool extra_;
     int32_t outWidth_;
-    std::vector<double> u_;
 };
 
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
@@ -187,7 +206,7 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
                                    const float *longitudes) {
     if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
     const size_t n = (size_t)width * height;
-    std::vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    gryvane::large_vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
     unshift_all_halfpixel(lat.data(), lon.data(), width, height);
     const char *names[2] = {latFile, lonFile};
     int fd[2] = {-1, -1};

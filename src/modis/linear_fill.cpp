@@ -463,7 +463,7 @@ bool gryvane::around_pole(const float lo[4]) {
     double turn = 0;
     for (int i = 0; i < 4; i++) {
         const double d = (double)lo[(i + 1) % 4] - lo[i];
-        turn += std::fabs(d) <= 180 ? d : std::remainder(d, 360.0);  // the same value, sooner
+        turn += gryvane::remainder_360(d);
     }
     return std::fabs(turn) > 180;
 }

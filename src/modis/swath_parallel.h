@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "proj/proj.h"
@@ -73,6 +76,35 @@ void *large_block(size_t bytes);
 // step of this one) without page faults; fresh pages in its middle take huge pages where
 // the system allows. free() releases it.
 void *reused_block(size_t bytes);
+
+// Allocator of large working arrays: large_block's huge pages, and elements left
+// uninitialised by resize (every user writes them before reading), so that a fresh array
+// is neither cleared twice nor faulted in a small page at a time.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U> &) {}
+    T *allocate(size_t n) {
+        void *p = large_block(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <typename U>
+    void construct(U *p) {
+        ::new ((void *)p) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) {
+        ::new ((void *)p) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const LargeAllocator &) const { return true; }
+    bool operator!=(const LargeAllocator &) const { return false; }
+};
+template <typename T>
+using large_vector = std::vector<T, LargeAllocator<T>>;
 
 // The quadratic through (0, a), (1/2, m), (1, b) at t.
 double through_three(double a, double m, double b, double t);
