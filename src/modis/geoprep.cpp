@@ -280,8 +280,11 @@ constexpr long kReach = 2;
 // original values, as the whole-array shift does; the results are the same. False when the
 // array is too wide for such bands.
 bool shift_in_bands(float *lat, float *lon, long w, long h, int sign) {
-    const long band = kScanPoints / w - 2 * kReach - 1;
-    if (band < 4 * kReach || h <= band) return false;
+    // A quarter of a scan's points where the rows are narrow enough: each thread's buffers
+    // are faulted in once, and a band stays below the size whose shift would itself go to
+    // the workers.
+    const long band = std::max(8 * kReach, kScanPoints / 4 / w - 2 * kReach);
+    if ((band + 2 * kReach) * w >= kScanPoints || h <= band) return false;
     const long n = w * h;
     const bool continued = continued_pair(lat, lon, n);
     // Rows [b - reach, b + reach) around every inner band edge b, before any band moves.
