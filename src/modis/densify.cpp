@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,40 +135,71 @@ private:
 // rows move onto their pixel corners together, so that the shift works on positions rather
 // than on one coordinate at a time. Scans depend on nothing but their own coarse rows: the
 // fast path makes a group of them at once on the workers and writes them in order, so that
-// only that group is held in memory.
+// only that group and the one being written are held in memory.
 int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_t w, int32_t h,
                       int a) {
     const int32_t W = Densifier(lat, w, h, a, true).out_width();
     std::vector<int32_t> starts;
     for (int32_t r = 0; r < h; r += 10)
         if (r + 1 != h) starts.push_back(r);
-    const long group = gryvane::swath_fast() ? 32 : 1;
-    std::vector<std::vector<float>> fine[2];
-    for (auto &f : fine) f.resize((size_t)std::min<long>(group, (long)starts.size()));
+    const bool fast = gryvane::swath_fast();
+    const long group = fast ? 32 : 1;
+    // Two sets of a group's fine rows: the fast path writes one group on a thread of its
+    // own while the workers make the next into the other set.
+    std::vector<std::vector<float>> fine[2][2];
+    for (auto &set : fine)
+        for (auto &f : set) f.resize((size_t)std::min<long>(group, (long)starts.size()));
     std::vector<float> lastTwo[2];
     long written = 0;
-    for (long g0 = 0; g0 < (long)starts.size(); g0 += group) {
-        const long n = std::min<long>(group, (long)starts.size() - g0);
-        gryvane::parallel_rows(n, 1, [&](long first, long last) {
-            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
-            for (long b = first; b < last; b++) {
-                d[0].block(starts[g0 + b], fine[0][b]);
-                d[1].block(starts[g0 + b], fine[1][b]);
-                shift_all_halfpixel(fine[0][b].data(), fine[1][b].data(), W, 10 * a);
-            }
-        });
+    // Writes the group at g0 of n scans from set `s`; -1, or the index of the file that failed.
+    auto write_group = [&](int s, long g0, long n) {
         for (long b = 0; b < n; b++) {
             // A short last block keeps only the fine rows of its own coarse rows.
             const long rows = std::min<long>(10L * a, (long)a * (h - starts[g0 + b]));
             for (int k = 0; k < 2; k++) {
-                const std::vector<float> &f = fine[k][b];
+                const std::vector<float> &f = fine[s][k][b];
                 if (!gryvane::write_fully(fd[k], f.data(), sizeof(float) * (size_t)rows * W)) return k;
                 const float *tail = f.data() + (size_t)(rows - 2) * W;
                 lastTwo[k].assign(tail, tail + 2 * (size_t)W);
             }
             written += rows;
         }
+        return -1;
+    };
+    // Joined on every way out, an exception of the workers included.
+    struct Writer {
+        std::thread thread;
+        ~Writer() {
+            if (thread.joinable()) thread.join();
+        }
+    } writer;
+    int failed = -1;
+    auto finish_writer = [&]() {
+        if (writer.thread.joinable()) writer.thread.join();
+        return failed;
+    };
+    for (long g0 = 0, set = 0; g0 < (long)starts.size(); g0 += group, set ^= 1) {
+        const long n = std::min<long>(group, (long)starts.size() - g0);
+        std::vector<float> *out[2] = {fine[set][0].data(), fine[set][1].data()};
+        gryvane::parallel_rows(n, 1, [&](long first, long last) {
+            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+            for (long b = first; b < last; b++) {
+                d[0].block(starts[g0 + b], out[0][b]);
+                d[1].block(starts[g0 + b], out[1][b]);
+                shift_all_halfpixel(out[0][b].data(), out[1][b].data(), W, 10 * a);
+            }
+        });
+        if (finish_writer() >= 0) return failed;
+        if (fast) {
+            try {
+                writer.thread = std::thread([&, set, g0, n] { failed = write_group((int)set, g0, n); });
+                continue;
+            } catch (const std::system_error &) {
+            }
+        }
+        if ((failed = write_group((int)set, g0, n)) >= 0) return failed;
     }
+    if (finish_writer() >= 0) return failed;
     if (written < 2) return 0;
     // One fine row beyond the last: the lower corners of the last fine row.
     const long total = (long)a * h + 1;
