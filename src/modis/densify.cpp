@@ -47,7 +47,7 @@ public:
 
     // Fine rows of the block starting at coarse row r (10a rows). Every value of the
     // working arrays and of `fine` is written before it is read.
-    void block(int32_t r, std::vector<float> &fine) {
+    void block(int32_t r, gryvane::large_vector<float> &fine) {
         const int W1 = w_ + 1;
         Scratch &s = scratch();
         std::vector<double> &grid = s.grid;
@@ -146,7 +146,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
     const long group = fast ? 32 : 1;
     // Two sets of a group's fine rows: the fast path writes one group on a thread of its
     // own while the workers make the next into the other set.
-    std::vector<std::vector<float>> fine[2][2];
+    std::vector<gryvane::large_vector<float>> fine[2][2];
     for (auto &set : fine)
         for (auto &f : set) f.resize((size_t)std::min<long>(group, (long)starts.size()));
     std::vector<float> lastTwo[2];
@@ -157,7 +157,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
             // A short last block keeps only the fine rows of its own coarse rows.
             const long rows = std::min<long>(10L * a, (long)a * (h - starts[g0 + b]));
             for (int k = 0; k < 2; k++) {
-                const std::vector<float> &f = fine[s][k][b];
+                const gryvane::large_vector<float> &f = fine[s][k][b];
                 if (!gryvane::write_fully(fd[k], f.data(), sizeof(float) * (size_t)rows * W)) return k;
                 const float *tail = f.data() + (size_t)(rows - 2) * W;
                 lastTwo[k].assign(tail, tail + 2 * (size_t)W);
@@ -180,7 +180,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
     };
     for (long g0 = 0, set = 0; g0 < (long)starts.size(); g0 += group, set ^= 1) {
         const long n = std::min<long>(group, (long)starts.size() - g0);
-        std::vector<float> *out[2] = {fine[set][0].data(), fine[set][1].data()};
+        gryvane::large_vector<float> *out[2] = {fine[set][0].data(), fine[set][1].data()};
         gryvane::parallel_rows(n, 1, [&](long first, long last) {
             Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
             for (long b = first; b < last; b++) {
@@ -222,7 +222,7 @@ void densify_in_memory(const float *v, float **array, int a, int32_t w, int32_t 
     float *out = (float *)std::malloc(sizeof(float) * (size_t)total);
     if (!out) return;
     Densifier d(v, w, h, a, false);
-    std::vector<float> fine;
+    gryvane::large_vector<float> fine;
     for (int32_t r = 0; r < h; r += 10) {
         d.block(r, fine);
         const long first = 10L * a * (r / 10);
