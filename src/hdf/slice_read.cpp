@@ -360,16 +360,14 @@ int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, i
     Slab s;
     whole_then_chosen(d, chosen, &s);
     one_index_elsewhere(d, l, &s);
-    // In huge pages where the system allows: first touches of small pages cost more than
-    // the read itself.
+    // Zeros, in huge pages where the system allows: first touches of small pages cost
+    // more than the read itself, and rows never read are never touched.
     const size_t limit = HDF_MEMORY_LIMITS.buffer;
-    void *values = limit && whole > limit ? nullptr : gryvane::large_block(whole);
+    void *values = limit && whole > limit ? nullptr : gryvane::cleared_large_block(whole);
     bool ok = values != nullptr;
-    const size_t rowBytes = (size_t)w * bytes;
-    // One read per run of wanted rows, in file order; the other rows are zero.
+    // One read per run of wanted rows, in file order; the other rows stay zero.
     for (int32_t r = 0; ok && r < h;) {
         if (!wanted[r]) {
-            std::memset((char *)values + (size_t)r * rowBytes, 0, rowBytes);
             r++;
             continue;
         }
