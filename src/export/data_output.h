@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gryvane::exportio {
@@ -150,5 +151,14 @@ struct ProjectedTiles {
 bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t);
 // Tile k filtered and projected (the caller frees it); null after "Unable to get memory!!".
 void *project_tile(const ProjectedTiles &t, int k);
+
+// Once the source's attributes are copied onto output data set `sds`, whose missing cells
+// hold `fill` (one value of the data set's type): a copied "_FillValue" names that value,
+// and a copied "valid_range" that excluded the source's fill is narrowed to exclude the
+// written one too, as far as no valid value written falls outside it. `toWritten` maps a
+// source value to the value written (calibrated exports): the range is carried over by it,
+// and without `fill` the written fill is the source's fill carried over.
+void name_written_missing(int32_t sds, const void *fill,
+                          const std::function<double(double)> &toWritten = {});
 
 }  // namespace gryvane::exportio

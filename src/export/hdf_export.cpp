@@ -144,6 +144,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         w = h = 0;
         size = io::dump_size_line(0, false, w, h);
     } else if (rank == 2) {
+        const int32_t sourceType = numberType;
         void *data = nullptr;
         if (!HDFgetSDSdirectimage(HDFFileName, &w, &h, &numberType, &valueSize, &data, entry,
                                   nullptr, INDEX.widthDim, INDEX.heightDim, 1, -1)) {
@@ -164,6 +165,11 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         std::free(data);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+        if (numberType != sourceType)
+            // Calibrated: the fill and the valid range say what the calibration made of them.
+            io::name_written_missing(sds, nullptr, [&](double v) {
+                return export_calibrated_value(HDFFileName, v, sourceType, 0);
+            });
         copy_globals_of_plane(sd, sds, path, name, sdsIndex, w, h, sub, nw, nh);
         SDendaccess(sds);
         SDend(sd);

@@ -66,6 +66,34 @@ void treat_slice(const char *file, int32_t width, int32_t height, int32_t *numbe
 
 }  // namespace
 
+double export_calibrated_value(const char *file, double value, int32_t numberType, int layer) {
+    int32_t valueSize = 0;
+    getimagedeep(&valueSize, numberType);
+    if (valueSize < 1 || valueSize > 8) return value;
+    void *data = std::calloc(1, 8);
+    if (!data) return value;
+    unsigned char *b = static_cast<unsigned char *>(data);
+    auto put = [&](auto v) { std::memcpy(b, &v, sizeof v); };
+    switch (numberType) {
+        case DFNT_INT8: put(int8_t(value)); break;
+        case DFNT_UINT8: case DFNT_UCHAR8: put(uint8_t(value)); break;
+        case DFNT_INT16: put(int16_t(value)); break;
+        case DFNT_UINT16: put(uint16_t(value)); break;
+        case DFNT_INT32: put(int32_t(value)); break;
+        case DFNT_UINT32: put(uint32_t(value)); break;
+        case DFNT_FLOAT32: put(float(value)); break;
+        case DFNT_FLOAT64: put(value); break;
+        default: std::free(data); return value;
+    }
+    int32_t type = numberType;
+    calibrate_slice(file, 1, &type, &valueSize, &data, layer, true);
+    float out = 0;
+    if (type == DFNT_FLOAT32 && data) std::memcpy(&out, data, sizeof out);
+    const double result = type == DFNT_FLOAT32 && data ? double(out) : value;
+    std::free(data);
+    return result;
+}
+
 int get_sdssliceinfo(const char *file, int32_t sdsIndex, int32_t *width, int32_t *height,
                      int32_t *numberType, int32_t *valueSize, int32_t *, char *name) {
     *width = *height = *numberType = *valueSize = 0;
