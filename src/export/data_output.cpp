@@ -343,7 +343,8 @@ template <typename T> void put_as(double x, unsigned char *p) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Value i of a buffer of number type `type` as a double; false for other types.
+}  // namespace
+
 bool typed_value(int32 type, const unsigned char *values, size_t i, double *out) {
     switch (type) {
         case DFNT_INT8: *out = get_as<int8_t>(values + i); return true;
@@ -358,7 +359,6 @@ bool typed_value(int32 type, const unsigned char *values, size_t i, double *out)
     }
 }
 
-// x (a value of the type) as value i of the buffer.
 void put_typed(int32 type, double x, unsigned char *values, size_t i) {
     switch (type) {
         case DFNT_INT8: put_as<int8_t>(x, values + i); break;
@@ -372,6 +372,8 @@ void put_typed(int32 type, double x, unsigned char *values, size_t i) {
         default: break;
     }
 }
+
+namespace {
 
 // The next value of the type above (up) or below x.
 double next_value(int32 type, double x, bool up) {
@@ -426,8 +428,8 @@ bool written_span(int32 sds, int32 type, double fill, double *low, double *high)
 
 }  // namespace
 
-void name_written_missing(int32_t sds, const void *fill,
-                          const std::function<double(double)> &toWritten) {
+void name_written_missing(int32_t sds, const std::function<double(double)> &fillOf,
+                          const std::function<double(double)> &rangeOf) {
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
     if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
@@ -435,12 +437,7 @@ void name_written_missing(int32_t sds, const void *fill,
     std::vector<double> sourceFill;
     if (!attribute_values(sds, "_FillValue", &fillType, &sourceFill)) return;
     std::vector<unsigned char> bytes(16);
-    if (fill)
-        std::memcpy(bytes.data(), fill, size_t(DFKNTsize(type)));
-    else if (toWritten)
-        put_typed(type, toWritten(sourceFill[0]), bytes.data(), 0);
-    else
-        return;
+    put_typed(type, fillOf(sourceFill[0]), bytes.data(), 0);
     double written = 0;
     if (!typed_value(type, bytes.data(), 0, &written)) return;
     SDsetattr(sds, "_FillValue", type, 1, bytes.data());
@@ -453,8 +450,8 @@ void name_written_missing(int32_t sds, const void *fill,
     bool changed = false;
     if (rangeType != type) {
         // Another type: the values were converted, and the range is carried over with them.
-        if (!toWritten) return;
-        const double a = toWritten(low), b = toWritten(high);
+        if (!rangeOf) return;
+        const double a = rangeOf(low), b = rangeOf(high);
         low = std::min(a, b), high = std::max(a, b);
         changed = true;
     }

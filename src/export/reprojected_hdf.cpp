@@ -37,12 +37,14 @@ void name_written_fill(int32_t sds, int32_t sourceType) {
     if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
     if (!gryvane::is_mosaic_number_type(type)) return;
     const std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
+    double background = 0;
+    io::typed_value(type, fill.data(), 0, &background);
     std::function<double(double)> calibrated;
     if (sourceType != type)
         calibrated = [sourceType](double v) {
-            return export_calibrated_value(HDFFileName, v, sourceType, 0);
+            return export_written_value(HDFFileName, v, sourceType, 0, false);
         };
-    io::name_written_missing(sds, fill.data(), calibrated);
+    io::name_written_missing(sds, [background](double) { return background; }, calibrated);
 }
 
 // The projection attributes and the input data set's own attributes, then access ends.

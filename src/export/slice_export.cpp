@@ -10,6 +10,7 @@
 #include "airs/airs.h"
 #include "app/app.h"
 #include "content/content.h"
+#include "export/data_output.h"
 #include "export/export.h"
 #include "hdf/calibration.h"
 #include "hdf/direct_read.h"
@@ -18,6 +19,8 @@
 #include "hdf/slice_read.h"
 #include "modis/binned.h"
 #include "modis/modis.h"
+
+namespace io = gryvane::exportio;
 
 namespace {
 
@@ -66,30 +69,17 @@ void treat_slice(const char *file, int32_t width, int32_t height, int32_t *numbe
 
 }  // namespace
 
-double export_calibrated_value(const char *file, double value, int32_t numberType, int layer) {
-    int32_t valueSize = 0;
-    getimagedeep(&valueSize, numberType);
-    if (valueSize < 1 || valueSize > 8) return value;
+double export_written_value(const char *file, double value, int32_t numberType, int layer,
+                            bool masked) {
     void *data = std::calloc(1, 8);
     if (!data) return value;
-    unsigned char *b = static_cast<unsigned char *>(data);
-    auto put = [&](auto v) { std::memcpy(b, &v, sizeof v); };
-    switch (numberType) {
-        case DFNT_INT8: put(int8_t(value)); break;
-        case DFNT_UINT8: case DFNT_UCHAR8: put(uint8_t(value)); break;
-        case DFNT_INT16: put(int16_t(value)); break;
-        case DFNT_UINT16: put(uint16_t(value)); break;
-        case DFNT_INT32: put(int32_t(value)); break;
-        case DFNT_UINT32: put(uint32_t(value)); break;
-        case DFNT_FLOAT32: put(float(value)); break;
-        case DFNT_FLOAT64: put(value); break;
-        default: std::free(data); return value;
-    }
-    int32_t type = numberType;
+    int32_t type = numberType, valueSize = 0;
+    getimagedeep(&valueSize, numberType);
+    io::put_typed(type, value, static_cast<unsigned char *>(data), 0);
     calibrate_slice(file, 1, &type, &valueSize, &data, layer, true);
-    float out = 0;
-    if (type == DFNT_FLOAT32 && data) std::memcpy(&out, data, sizeof out);
-    const double result = type == DFNT_FLOAT32 && data ? double(out) : value;
+    double result = value;
+    if (data && masked) mask_fill_value(data, type);
+    if (data) io::typed_value(type, static_cast<const unsigned char *>(data), 0, &result);
     std::free(data);
     return result;
 }

@@ -548,6 +548,13 @@ void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, in
     mask_slice(values, numberType, width, height, nullptr);
 }
 
+void mask_fill_value(void *value, int32_t numberType) {
+    const float *fill = CALIBR.fill_values;
+    if (!value || !fill || !fill_fits(numberType, *fill) || !handled_type(numberType)) return;
+    by_type<Mark>(numberType, value, 1L, 1L, fill, PIXELFILTER.background_value, false,
+                  static_cast<unsigned char *>(nullptr), static_cast<const uint8_t *>(nullptr));
+}
+
 namespace {
 
 void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
