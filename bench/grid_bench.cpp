@@ -201,5 +201,11 @@ int main() {
     }
     bench::load_figure("grid", "end");
     if (oursTotal > 0) figure("ratio_vs_gdalwarp_near", peerTotal / oursTotal, "");
+    // The work directory goes with its files (some 50 MB a run).
+    for (const char *input : {"tile.hdf", "ease.hdf"}) std::remove((dir + "/" + input).c_str());
+    for (const Case &c : cases)
+        for (const char *suffix : {".cmd", ".tif", ".tif.met", "_gdal.tif", "_gdal.tif.aux.xml"})
+            std::remove((dir + "/" + c.name + suffix).c_str());
+    rmdir(dir.c_str());
     return rc;
 }

@@ -23,4 +23,8 @@ inline Int float_to_int(double v) {
 // Single-precision step of a computation that the program does in float.
 inline float as_float(double v) { return static_cast<float>(v); }
 
+// std::remainder(d, 360.0), which returns short steps (within half a turn) as they are:
+// the library call only for the rest.
+inline double remainder_360(double d) { return std::fabs(d) <= 180.0 ? d : std::remainder(d, 360.0); }
+
 }  // namespace gryvane

@@ -175,6 +175,17 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     const std::string refused = gryvane::out_of_bounds();
     if (!refused.empty()) gryvane::refuse_geometry(refused);
 
+    // A size left to the program comes from the file and data set in force, never from the
+    // geometry an earlier export happened to leave; loading it first keeps this line's own
+    // box.
+    if (HDFFileName[0] && Get_Word("WidthTo=") == 0 && Get_Word("HeightTo=") == 0) {
+        MODIS_file_set(HDFFileName);
+        // The data set a SELECT_SDS line names, else the one selected last; a name the file
+        // lacks is left for the export to refuse.
+        const bool named = STRINGS.SDSName && STRINGS.SDSName->size() >= 2;
+        if (!named || build_geometry_of_data_set(HDFFileName, STRINGS.SDSName->c_str()) < 0)
+            build_1km_latlon_resolution(HDFFileName, 0, -1);
+    }
     const double lonMin = Get_Word("LongitudeMinTo="), lonMax = Get_Word("LongitudeMaxTo=");
     const double latMin = Get_Word("LatitudeMinTo="), latMax = Get_Word("LatitudeMaxTo=");
     TOWOMOD.requestedBox[0] = lonMin;
@@ -192,12 +203,6 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     }
 
     SET_PARAMSTO_PARAMETERS();
-    // The automatic centre and size come from the file and data set in force, never from
-    // the geometry an earlier export happened to leave.
-    if (HDFFileName[0]) {
-        MODIS_file_set(HDFFileName);
-        build_1km_latlon_resolution(HDFFileName, 0, -1);
-    }
     paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
     paramsTO.centreLon = Get_Word("CenterLongitudeTo=");
     if (paramsTO.code != gryvane::kCodeLinear) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -327,6 +328,150 @@ bool write_plane_or_report(const std::string &path, const void *data, size_t cou
     if (write_plane_file(path, data, count, valueSize)) return true;
     hdf_message("Unable to write Output files!!");
     return false;
+}
+
+namespace {
+
+template <typename T> double get_as(const unsigned char *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return double(v);
+}
+
+template <typename T> void put_as(double x, unsigned char *p) {
+    const T v = T(x);
+    std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
+
+bool typed_value(int32 type, const unsigned char *values, size_t i, double *out) {
+    switch (type) {
+        case DFNT_INT8: *out = get_as<int8_t>(values + i); return true;
+        case DFNT_UINT8: case DFNT_UCHAR8: *out = get_as<uint8_t>(values + i); return true;
+        case DFNT_INT16: *out = get_as<int16_t>(values + 2 * i); return true;
+        case DFNT_UINT16: *out = get_as<uint16_t>(values + 2 * i); return true;
+        case DFNT_INT32: *out = get_as<int32_t>(values + 4 * i); return true;
+        case DFNT_UINT32: *out = get_as<uint32_t>(values + 4 * i); return true;
+        case DFNT_FLOAT32: *out = get_as<float>(values + 4 * i); return true;
+        case DFNT_FLOAT64: *out = get_as<double>(values + 8 * i); return true;
+        default: return false;
+    }
+}
+
+void put_typed(int32 type, double x, unsigned char *values, size_t i) {
+    switch (type) {
+        case DFNT_INT8: put_as<int8_t>(x, values + i); break;
+        case DFNT_UINT8: case DFNT_UCHAR8: put_as<uint8_t>(x, values + i); break;
+        case DFNT_INT16: put_as<int16_t>(x, values + 2 * i); break;
+        case DFNT_UINT16: put_as<uint16_t>(x, values + 2 * i); break;
+        case DFNT_INT32: put_as<int32_t>(x, values + 4 * i); break;
+        case DFNT_UINT32: put_as<uint32_t>(x, values + 4 * i); break;
+        case DFNT_FLOAT32: put_as<float>(x, values + 4 * i); break;
+        case DFNT_FLOAT64: put_as<double>(x, values + 8 * i); break;
+        default: break;
+    }
+}
+
+namespace {
+
+// The next value of the type above (up) or below x.
+double next_value(int32 type, double x, bool up) {
+    if (type == DFNT_FLOAT32) return std::nextafter(float(x), up ? HUGE_VALF : -HUGE_VALF);
+    if (type == DFNT_FLOAT64) return std::nextafter(x, up ? HUGE_VAL : -HUGE_VAL);
+    return up ? x + 1 : x - 1;
+}
+
+// The numbers of an attribute of `id`, with its type; false when absent or not numeric.
+bool attribute_values(int32 id, const char *name, int32 *type, std::vector<double> *out) {
+    const int32 index = SDfindattr(id, name);
+    char n[H4_MAX_NC_NAME + 1] = "";
+    int32 count = 0;
+    if (index == FAIL || SDattrinfo(id, index, n, type, &count) == FAIL || count < 1 ||
+        count > 16)
+        return false;
+    std::vector<unsigned char> bytes(size_t(count) * 8);
+    if (SDreadattr(id, index, bytes.data()) == FAIL) return false;
+    out->resize(size_t(count));
+    for (int32 i = 0; i < count; i++)
+        if (!typed_value(*type, bytes.data(), size_t(i), &(*out)[size_t(i)])) return false;
+    return true;
+}
+
+// Smallest and largest value of the data set other than `fill` (NaN aside); false when it
+// holds none or cannot be read.
+bool written_span(int32 sds, int32 type, double fill, double *low, double *high) {
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, t = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+    if (SDgetinfo(sds, name, &rank, dims, &t, &attributes) == FAIL || rank < 1) return false;
+    size_t count = 1;
+    for (int32 d = 0; d < rank; d++) {
+        if (dims[d] < 1) return false;
+        count *= size_t(dims[d]);
+    }
+    const size_t size = hdf_memory::checked_size(count, size_t(DFKNTsize(type)));
+    if (!size) return false;
+    std::vector<unsigned char> values(size);
+    int32 start[H4_MAX_VAR_DIMS] = {0};
+    if (SDreaddata(sds, start, nullptr, dims, values.data()) == FAIL) return false;
+    bool any = false;
+    for (size_t i = 0; i < count; i++) {
+        double v = 0;
+        typed_value(type, values.data(), i, &v);
+        if (v == fill || std::isnan(v)) continue;
+        if (!any || v < *low) *low = v;
+        if (!any || v > *high) *high = v;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+void name_written_missing(int32_t sds, const std::function<double(double)> &fillOf,
+                          const std::function<double(double)> &rangeOf) {
+    char name[H4_MAX_NC_NAME + 1] = "";
+    int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+    if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
+    int32 fillType = 0;
+    std::vector<double> sourceFill;
+    if (!attribute_values(sds, "_FillValue", &fillType, &sourceFill)) return;
+    std::vector<unsigned char> bytes(16);
+    put_typed(type, fillOf(sourceFill[0]), bytes.data(), 0);
+    double written = 0;
+    if (!typed_value(type, bytes.data(), 0, &written)) return;
+    SDsetattr(sds, "_FillValue", type, 1, bytes.data());
+    int32 rangeType = 0;
+    std::vector<double> range;
+    if (!attribute_values(sds, "valid_range", &rangeType, &range) || range.size() != 2) return;
+    double low = std::min(range[0], range[1]), high = std::max(range[0], range[1]);
+    // A range that let the source's fill through says nothing of missing data.
+    const bool excluded = sourceFill[0] < low || sourceFill[0] > high;
+    bool changed = false;
+    if (rangeType != type) {
+        // Another type: the values were converted, and the range is carried over with them.
+        if (!rangeOf) return;
+        const double a = rangeOf(low), b = rangeOf(high);
+        low = std::min(a, b), high = std::max(a, b);
+        changed = true;
+    }
+    if (excluded && written >= low && written <= high) {
+        double dataLow = 0, dataHigh = 0;
+        if (!written_span(sds, type, written, &dataLow, &dataHigh)) {
+            // Nothing valid was written: the range above the fill, when there is one.
+            if (next_value(type, written, true) <= high)
+                low = next_value(type, written, true), changed = true;
+        } else if (written < dataLow) {
+            low = next_value(type, written, true), changed = true;
+        } else if (written > dataHigh) {
+            high = next_value(type, written, false), changed = true;
+        }
+        // Otherwise the fill lies among the values written: no range can leave it out.
+    }
+    if (!changed) return;
+    put_typed(type, low, bytes.data(), 0);
+    put_typed(type, high, bytes.data(), 1);
+    SDsetattr(sds, "valid_range", type, 2, bytes.data());
 }
 
 }  // namespace gryvane::exportio

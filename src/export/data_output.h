@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gryvane::exportio {
@@ -150,5 +151,19 @@ struct ProjectedTiles {
 bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t);
 // Tile k filtered and projected (the caller frees it); null after "Unable to get memory!!".
 void *project_tile(const ProjectedTiles &t, int k);
+
+// Value i of a buffer of HDF number type `type` as a double (false for types not numeric),
+// and x as value i.
+bool typed_value(int32_t type, const unsigned char *values, size_t i, double *out);
+void put_typed(int32_t type, double x, unsigned char *values, size_t i);
+
+// Once the source's attributes are copied onto output data set `sds`: a copied
+// "_FillValue" names the value written for missing data, fillOf(the source's fill), in the
+// data set's type; a copied "valid_range" of another type is carried over by `rangeOf`
+// (the calibration; left alone without it), and one that excluded the source's fill is
+// narrowed to exclude the written fill too, as far as no value written other than the fill
+// falls outside it.
+void name_written_missing(int32_t sds, const std::function<double(double)> &fillOf,
+                          const std::function<double(double)> &rangeOf = {});
 
 }  // namespace gryvane::exportio

@@ -404,6 +404,11 @@ std::string get_slice_label(int rank, const int32_t *starts);
 int HDFgetSDSdirectimage(const char *file, int32_t *width, int32_t *height, int32_t *numberType,
                          int32_t *valueSize, void **data, int32_t entry, const int32_t *starts,
                          int widthDim, int heightDim, int calibrate, int cachingDim);
+// One value of number type `numberType` as an export's reading of layer `layer` turns it:
+// calibrated (when the calibration is on), then, when `masked`, the fill made the
+// background as the pixel-filter mask does.
+double export_written_value(const char *file, double value, int32_t numberType, int layer,
+                            bool masked);
 // Tiles of the compact product in IMAGE, row of tiles by row of tiles from the top; a
 // tile is a new buffer (null past the last one).
 int get_compact_tile_count();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ void copy_globals(int32_t sd, const std::string &path) {
         CopyGlobalAttrChange(sd, HDFFileName, path.c_str());
     else
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
+}
+
+// The reading turns fill into the background and, calibrated, values into floats: the
+// copied fill value and valid range of an output data set say what became of them.
+void name_written_missing(int32 sds, int32_t sourceType, int32_t writtenType, int layer,
+                          bool masked = true) {
+    io::name_written_missing(
+        sds,
+        [&](double v) { return export_written_value(HDFFileName, v, sourceType, layer, masked); },
+        writtenType == sourceType ? std::function<double(double)>() : [&](double v) {
+            return export_written_value(HDFFileName, v, sourceType, layer, false);
+        });
 }
 
 std::string dimension_name(int32 sds, int32_t dim) {
@@ -122,6 +135,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         SDend(sd);
         return;
     }
+    const int32_t sourceType = numberType;
     std::string size;
     if (rank == 1) {
         int32_t n = 0;
@@ -138,6 +152,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         std::free(values);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+        name_written_missing(sds, sourceType, numberType, 0, false);
         SDendaccess(sds);
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
         SDend(sd);
@@ -164,6 +179,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         std::free(data);
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+        name_written_missing(sds, sourceType, numberType, 0);
         copy_globals_of_plane(sd, sds, path, name, sdsIndex, w, h, sub, nw, nh);
         SDendaccess(sds);
         SDend(sd);
@@ -226,12 +242,18 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
                 break;
             }
             if (sub.active()) set_info(sds, info);
-            if (k == 0) CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+            if (k == 0) {
+                CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
+                if (splitting) name_written_missing(sds, sourceType, numberType, 0);
+            }
             if (splitting) SDendaccess(sds);
         }
         HDFgetSDSdirectimageClear();
         if (ended) return;
-        if (whole != FAIL) SDendaccess(whole);
+        if (whole != FAIL) {
+            name_written_missing(whole, sourceType, numberType, 0);
+            SDendaccess(whole);
+        }
         copy_globals(sd, path);
         SDend(sd);
         size = io::dump_size_line(count, true, w, h);

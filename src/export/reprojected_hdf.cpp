@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,30 @@ namespace {
 // Cells without data (beyond the swath, or fill in the input) hold the background value in
 // a projected data set: a copied fill value must name that value, in the data set's type,
 // or every reader takes those cells for data.
-void name_written_fill(int32_t sds) {
+// A calibrated data set (of another type than its source, `sourceType`) carries the copied
+// valid range over by the calibration.
+void name_written_fill(int32_t sds, int32_t sourceType) {
     if (SDfindattr(sds, "_FillValue") == FAIL) return;
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
     if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
     if (!gryvane::is_mosaic_number_type(type)) return;
     const std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
-    SDsetattr(sds, "_FillValue", type, 1, fill.data());
+    double background = 0;
+    io::typed_value(type, fill.data(), 0, &background);
+    std::function<double(double)> calibrated;
+    if (sourceType != type)
+        calibrated = [sourceType](double v) {
+            return export_written_value(HDFFileName, v, sourceType, 0, false);
+        };
+    io::name_written_missing(sds, [background](double) { return background; }, calibrated);
 }
 
 // The projection attributes and the input data set's own attributes, then access ends.
-void finish_data_set(int32_t sd, int32_t sds, int32_t sdsIndex) {
+void finish_data_set(int32_t sd, int32_t sds, int32_t sdsIndex, int32_t sourceType) {
     set_attr_projection_parameters(sds, 1);
     CopyLocalAttrNotAll(sd, sds, HDFFileName, sdsIndex);
-    name_written_fill(sds);
+    name_written_fill(sds, sourceType);
     SDendaccess(sds);
 }
 
@@ -126,7 +136,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
                 HDFgetSDSdirectimageClear();
                 return;
             }
-            finish_data_set(sd, sds, sdsIndex);
+            finish_data_set(sd, sds, sdsIndex, d.numberType);
             continue;
         }
         const std::string outName = named ? std::string(outputName) : name;
@@ -142,7 +152,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
     }
     HDFgetSDSdirectimageClear();
     io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, outW, outH));
-    if (whole != FAIL) finish_data_set(sd, whole, sdsIndex);
+    if (whole != FAIL) finish_data_set(sd, whole, sdsIndex, d.numberType);
     CopyGlobalAttr(sd, HDFFileName, path.c_str());
     SDend(sd);
     fresh.keep();
@@ -187,7 +197,7 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
     if (out != FAIL) {
         set_attr_projection_parameters(out, 1);
         if (t.sdsIndex >= 0) CopyLocalAttrNotAll(sd, out, HDFFileName, t.sdsIndex);
-        name_written_fill(out);
+        name_written_fill(out, t.numberType);
         SDendaccess(out);
     }
     CopyGlobalAttr(sd, HDFFileName, path.c_str());

@@ -10,6 +10,7 @@
 #include "airs/airs.h"
 #include "app/app.h"
 #include "content/content.h"
+#include "export/data_output.h"
 #include "export/export.h"
 #include "hdf/calibration.h"
 #include "hdf/direct_read.h"
@@ -18,6 +19,8 @@
 #include "hdf/slice_read.h"
 #include "modis/binned.h"
 #include "modis/modis.h"
+
+namespace io = gryvane::exportio;
 
 namespace {
 
@@ -65,6 +68,21 @@ void treat_slice(const char *file, int32_t width, int32_t height, int32_t *numbe
 }
 
 }  // namespace
+
+double export_written_value(const char *file, double value, int32_t numberType, int layer,
+                            bool masked) {
+    void *data = std::calloc(1, 8);
+    if (!data) return value;
+    int32_t type = numberType, valueSize = 0;
+    getimagedeep(&valueSize, numberType);
+    io::put_typed(type, value, static_cast<unsigned char *>(data), 0);
+    calibrate_slice(file, 1, &type, &valueSize, &data, layer, true);
+    double result = value;
+    if (data && masked) mask_fill_value(data, type);
+    if (data) io::typed_value(type, static_cast<const unsigned char *>(data), 0, &result);
+    std::free(data);
+    return result;
+}
 
 int get_sdssliceinfo(const char *file, int32_t sdsIndex, int32_t *width, int32_t *height,
                      int32_t *numberType, int32_t *valueSize, int32_t *, char *name) {

@@ -360,16 +360,14 @@ int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, i
     Slab s;
     whole_then_chosen(d, chosen, &s);
     one_index_elsewhere(d, l, &s);
-    // In huge pages where the system allows: first touches of small pages cost more than
-    // the read itself.
+    // Zeros, in huge pages where the system allows: first touches of small pages cost
+    // more than the read itself, and rows never read are never touched.
     const size_t limit = HDF_MEMORY_LIMITS.buffer;
-    void *values = limit && whole > limit ? nullptr : gryvane::large_block(whole);
+    void *values = limit && whole > limit ? nullptr : gryvane::cleared_large_block(whole);
     bool ok = values != nullptr;
-    const size_t rowBytes = (size_t)w * bytes;
-    // One read per run of wanted rows, in file order; the other rows are zero.
+    // One read per run of wanted rows, in file order; the other rows stay zero.
     for (int32_t r = 0; ok && r < h;) {
         if (!wanted[r]) {
-            std::memset((char *)values + (size_t)r * rowBytes, 0, rowBytes);
             r++;
             continue;
         }
@@ -546,6 +544,13 @@ void resize_raw_slice(int oneByte, const void *source, void **buffer, int32_t so
 
 void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, int32_t height) {
     mask_slice(values, numberType, width, height, nullptr);
+}
+
+void mask_fill_value(void *value, int32_t numberType) {
+    const float *fill = CALIBR.fill_values;
+    if (!value || !fill || !fill_fits(numberType, *fill) || !handled_type(numberType)) return;
+    by_type<Mark>(numberType, value, 1L, 1L, fill, PIXELFILTER.background_value, false,
+                  static_cast<unsigned char *>(nullptr), static_cast<const uint8_t *>(nullptr));
 }
 
 namespace {

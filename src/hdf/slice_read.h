@@ -45,6 +45,9 @@ void resize_raw_slice(int oneByte, const void *source, void **buffer, int32_t so
                       int32_t sourceHeight);
 // Replaces fill values by the pixel background and sets the pixel-filter flag bytes.
 void apply_pixel_filter_mask(void *values, int32_t numberType, int32_t width, int32_t height);
+// One value (in place, of the number type) as that mask leaves it: the background when it
+// is the fill; no flags are touched.
+void mask_fill_value(void *value, int32_t numberType);
 // Writes `value` over every pixel that the pixel filter rejects.
 void filter_simple_image(void *values, int32_t numberType, int32_t width, int32_t height,
                          double value);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,8 +17,8 @@ constexpr double kSixth = 0.16666666;  // the splines' own sixth, not 1/6
 
 // Natural spline at unit knot spacing: second derivatives of n values.
 void spline_unit(const double *y, int n, double *y2, std::vector<double> &u) {
-    u.assign((size_t)n, 0.0);
-    y2[0] = 0;
+    u.resize((size_t)n);
+    u[0] = y2[0] = 0;
     for (int i = 1; i < n - 1; i++) {
         const double p = 0.5 * y2[i - 1] + 2;
         y2[i] = -0.5 / p;
@@ -43,11 +45,15 @@ public:
 
     int32_t out_width() const { return outWidth_; }
 
-    // Fine rows of the block starting at coarse row r (10a rows).
-    void block(int32_t r, std::vector<float> &fine) {
+    // Fine rows of the block starting at coarse row r (10a rows). Every value of the
+    // working arrays and of `fine` is written before it is read.
+    void block(int32_t r, gryvane::large_vector<float> &fine) {
         const int W1 = w_ + 1;
-        std::vector<double> grid(12 * (size_t)W1);
-        std::vector<float> rows(12 * (size_t)w_);
+        Scratch &s = scratch();
+        std::vector<double> &grid = s.grid;
+        std::vector<float> &rows = s.rows;
+        grid.resize(12 * (size_t)W1);
+        rows.resize(12 * (size_t)w_);
         // Coarse rows r..r+9; rows past the granule continue its last step.
         const int32_t have = std::min<int32_t>(10, h_ - r);
         for (int k = 0; k < 10; k++) {
@@ -76,22 +82,27 @@ public:
                 g[w_] = w_ >= 2 ? 2.0f * src[w_ - 1] - src[w_ - 2] : src[w_ - 1];
         }
         // Column splines through the 12 rows.
-        std::vector<double> column(12), columnY2(12 * (size_t)W1), columnValues(12 * (size_t)W1);
+        std::vector<double> &column = s.column, &columnY2 = s.columnY2, &columnValues = s.columnValues;
+        column.resize(12);
+        columnY2.resize(12 * (size_t)W1);
+        columnValues.resize(12 * (size_t)W1);
         for (int c = 0; c < W1; c++) {
             for (int k = 0; k < 12; k++) column[k] = grid[(size_t)k * W1 + c];
-            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, u_);
+            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, s.u);
             std::copy(column.begin(), column.end(), columnValues.begin() + (size_t)c * 12);
         }
         const int rowsOut = 10 * a_;
-        fine.assign((size_t)rowsOut * outWidth_, 0.0f);
-        std::vector<double> line((size_t)W1), lineY2((size_t)W1);
+        fine.resize((size_t)rowsOut * outWidth_);
+        std::vector<double> &line = s.line, &lineY2 = s.lineY2;
+        line.resize((size_t)W1);
+        lineY2.resize((size_t)W1);
         for (int m = 0; m < rowsOut; m++) {
             double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
             if (a_ == 2) y += -0.5;
             for (int c = 0; c < W1; c++)
                 line[c] = splint_unit(columnValues.data() + (size_t)c * 12,
                                       columnY2.data() + (size_t)c * 12, 12, y);
-            spline_unit(line.data(), W1, lineY2.data(), u_);
+            spline_unit(line.data(), W1, lineY2.data(), s.u);
             float *out = fine.data() + (size_t)m * outWidth_;
             const int n = a_ * w_;
             for (int x = 0; x < n; x++)
@@ -101,12 +112,22 @@ public:
     }
 
 private:
+    // Working arrays of a thread's blocks, kept between blocks: fresh ones would be faulted
+    // in again for every scan.
+    struct Scratch {
+        std::vector<double> grid, column, columnY2, columnValues, line, lineY2, u;
+        std::vector<float> rows;
+    };
+    static Scratch &scratch() {
+        thread_local Scratch kept;
+        return kept;
+    }
+
     const float *v_;
     int32_t w_, h_;
     int a_;
     bool extra_;
     int32_t outWidth_;
-    std::vector<double> u_;
 };
 
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
@@ -114,40 +135,71 @@ private:
 // rows move onto their pixel corners together, so that the shift works on positions rather
 // than on one coordinate at a time. Scans depend on nothing but their own coarse rows: the
 // fast path makes a group of them at once on the workers and writes them in order, so that
-// only that group is held in memory.
+// only that group and the one being written are held in memory.
 int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_t w, int32_t h,
                       int a) {
     const int32_t W = Densifier(lat, w, h, a, true).out_width();
     std::vector<int32_t> starts;
     for (int32_t r = 0; r < h; r += 10)
         if (r + 1 != h) starts.push_back(r);
-    const long group = gryvane::swath_fast() ? 32 : 1;
-    std::vector<std::vector<float>> fine[2];
-    for (auto &f : fine) f.resize((size_t)std::min<long>(group, (long)starts.size()));
+    const bool fast = gryvane::swath_fast();
+    const long group = fast ? 32 : 1;
+    // Two sets of a group's fine rows: the fast path writes one group on a thread of its
+    // own while the workers make the next into the other set.
+    std::vector<gryvane::large_vector<float>> fine[2][2];
+    for (auto &set : fine)
+        for (auto &f : set) f.resize((size_t)std::min<long>(group, (long)starts.size()));
     std::vector<float> lastTwo[2];
     long written = 0;
-    for (long g0 = 0; g0 < (long)starts.size(); g0 += group) {
-        const long n = std::min<long>(group, (long)starts.size() - g0);
-        gryvane::parallel_rows(n, 1, [&](long first, long last) {
-            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
-            for (long b = first; b < last; b++) {
-                d[0].block(starts[g0 + b], fine[0][b]);
-                d[1].block(starts[g0 + b], fine[1][b]);
-                shift_all_halfpixel(fine[0][b].data(), fine[1][b].data(), W, 10 * a);
-            }
-        });
+    // Writes the group at g0 of n scans from set `s`; -1, or the index of the file that failed.
+    auto write_group = [&](int s, long g0, long n) {
         for (long b = 0; b < n; b++) {
             // A short last block keeps only the fine rows of its own coarse rows.
             const long rows = std::min<long>(10L * a, (long)a * (h - starts[g0 + b]));
             for (int k = 0; k < 2; k++) {
-                const std::vector<float> &f = fine[k][b];
+                const gryvane::large_vector<float> &f = fine[s][k][b];
                 if (!gryvane::write_fully(fd[k], f.data(), sizeof(float) * (size_t)rows * W)) return k;
                 const float *tail = f.data() + (size_t)(rows - 2) * W;
                 lastTwo[k].assign(tail, tail + 2 * (size_t)W);
             }
             written += rows;
         }
+        return -1;
+    };
+    // Joined on every way out, an exception of the workers included.
+    struct Writer {
+        std::thread thread;
+        ~Writer() {
+            if (thread.joinable()) thread.join();
+        }
+    } writer;
+    int failed = -1;
+    auto finish_writer = [&]() {
+        if (writer.thread.joinable()) writer.thread.join();
+        return failed;
+    };
+    for (long g0 = 0, set = 0; g0 < (long)starts.size(); g0 += group, set ^= 1) {
+        const long n = std::min<long>(group, (long)starts.size() - g0);
+        gryvane::large_vector<float> *out[2] = {fine[set][0].data(), fine[set][1].data()};
+        gryvane::parallel_rows(n, 1, [&](long first, long last) {
+            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+            for (long b = first; b < last; b++) {
+                d[0].block(starts[g0 + b], out[0][b]);
+                d[1].block(starts[g0 + b], out[1][b]);
+                shift_all_halfpixel(out[0][b].data(), out[1][b].data(), W, 10 * a);
+            }
+        });
+        if (finish_writer() >= 0) return failed;
+        if (fast) {
+            try {
+                writer.thread = std::thread([&, set, g0, n] { failed = write_group((int)set, g0, n); });
+                continue;
+            } catch (const std::system_error &) {
+            }
+        }
+        if ((failed = write_group((int)set, g0, n)) >= 0) return failed;
     }
+    if (finish_writer() >= 0) return failed;
     if (written < 2) return 0;
     // One fine row beyond the last: the lower corners of the last fine row.
     const long total = (long)a * h + 1;
@@ -170,7 +222,7 @@ void densify_in_memory(const float *v, float **array, int a, int32_t w, int32_t 
     float *out = (float *)std::malloc(sizeof(float) * (size_t)total);
     if (!out) return;
     Densifier d(v, w, h, a, false);
-    std::vector<float> fine;
+    gryvane::large_vector<float> fine;
     for (int32_t r = 0; r < h; r += 10) {
         d.block(r, fine);
         const long first = 10L * a * (r / 10);
@@ -187,7 +239,7 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
                                    const float *longitudes) {
     if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
     const size_t n = (size_t)width * height;
-    std::vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    gryvane::large_vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
     unshift_all_halfpixel(lat.data(), lon.data(), width, height);
     const char *names[2] = {latFile, lonFile};
     int fd[2] = {-1, -1};

@@ -257,21 +257,37 @@ void gryvane::with_built_grid(const std::function<void()> &write) {
 
 void gryvane::with_mosaic_grid(int width, int height, const std::function<void()> &write) {
     ReprojectionState &t = TOWOMOD;
-    const double *req = t.requestedBox;
-    if (paramsTO.code != 28 || width < 2 || height < 2 || req[0] >= req[1] || req[2] >= req[3]) {
+    const double *req = t.requestedBox, *e = t.extents;
+    const int code = paramsTO.code;
+    const bool linear = code == 28;
+    const bool map = code != 27 && code != 30 && e[2] < e[3] && e[0] < e[1];
+    if ((!linear && !map) || width < 2 || height < 2 ||
+        (linear && (req[0] >= req[1] || req[2] >= req[3]))) {
         write();
         return;
     }
     const ReprojectionState saved = t;
-    std::copy(req, req + 4, t.workBox);
-    t.xScale = (req[1] - req[0]) / (width - 1);
-    t.yScale = (req[3] - req[2]) / (height - 1);
-    t.requestedWidth = t.imageWidth = t.gridWidth = width;
-    t.requestedHeight = t.imageHeight = t.gridHeight = height;
-    t.placement[0] = t.placement[2] = 0;
-    t.placement[1] = width - 1, t.placement[3] = height - 1;
+    if (linear) {
+        std::copy(req, req + 4, t.workBox);
+        t.xScale = (req[1] - req[0]) / (width - 1);
+        t.yScale = (req[3] - req[2]) / (height - 1);
+        t.requestedWidth = t.imageWidth = t.gridWidth = width;
+        t.requestedHeight = t.imageHeight = t.gridHeight = height;
+        t.placement[0] = t.placement[2] = 0;
+        t.placement[1] = width - 1, t.placement[3] = height - 1;
+    } else {
+        // Each granule's cells start on the requested extent's grid (the data's extent is
+        // put on its cells): the mosaic is that grid, the data's extent the whole of it.
+        t.requestedWidth = width, t.requestedHeight = height;
+        set_map_output_scales();
+        std::copy(e, e + 4, t.extents + 4);
+        t.gridWidth = width, t.gridHeight = height;
+        t.placement[0] = t.placement[2] = 0;
+        t.placement[1] = width, t.placement[3] = height;
+    }
     write();
     // Only the fields above changed; buffers and maps stay as the writer left them.
+    std::copy(saved.extents, saved.extents + 8, t.extents);
     std::copy(saved.workBox, saved.workBox + 4, t.workBox);
     t.xScale = saved.xScale, t.yScale = saved.yScale;
     t.requestedWidth = saved.requestedWidth, t.imageWidth = saved.imageWidth;

@@ -21,9 +21,10 @@ namespace gryvane {
 // build_modis_RGBSPECFORMAT sampled it, then puts the current one back: the builder
 // restores the caller's context before it returns.
 void with_built_grid(const std::function<void()> &write);
-// Runs `write` with TOWOMOD's LINEAR output grid set to the requested box at width x height
-// cells, as a finished mosaic holds it (each granule leaves its own narrowed box behind),
-// then puts the current state back. Other projections run `write` as they are.
+// Runs `write` with TOWOMOD's output grid set to the requested box at width x height cells,
+// as a finished mosaic holds it (each granule leaves its own narrowed box behind), then
+// puts the current state back. LINEAR and the map projections; others run `write` as
+// they are.
 void with_mosaic_grid(int width, int height, const std::function<void()> &write);
 }  // namespace gryvane
 // Cities, map drawings, grid labels, the earth icon (interleaved images, while `addings`

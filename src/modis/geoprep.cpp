@@ -1,6 +1,7 @@
 // Preparation of swath geolocation before the index maps are built: repair of missing
 // and absurd values, clamping, the half-pixel shift onto pixel corners, the continuation
 // of longitudes across the date line and the polar longitude cut.
+#include "app/numeric.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 
@@ -59,8 +60,8 @@ void over_rows(long w, long h, F rows) {
 // Working arrays of one shift. A thread shifting scan after scan keeps its own, so that
 // each scan reuses the pages of the last instead of faulting in fresh ones.
 struct ShiftBuffers {
-    std::vector<double> points, moved;
-    std::vector<uint8_t> valid, breaks;
+    gryvane::large_vector<double> points, moved;
+    gryvane::large_vector<uint8_t> valid, breaks;
 };
 ShiftBuffers &kept_buffers() {
     thread_local ShiftBuffers kept;
@@ -82,29 +83,32 @@ public:
     CornerShift(double *points, const uint8_t *valid, long w, long h, bool wrap, ShiftBuffers &buffers)
         : p_(points), ok_(valid), w_(w), h_(h), wrap_(wrap), breaks_(buffers.breaks), out_(buffers.moved) {}
 
-    // Moves every valid point by `sign` times half its row and column steps.
+    // Every valid point moved by `sign` times half its row and column steps, into the
+    // buffers' `moved` (the points stay as they were).
     void run(int sign) {
         mark_scan_breaks();
-        std::vector<double> &out = out_;
-        out.assign(p_, p_ + w_ * h_ * N);
+        gryvane::large_vector<double> &out = out_;
+        out.resize((size_t)(w_ * h_ * N));
         over_rows(w_, h_, [&](long first, long last) {
             for (long r = first; r < last; r++)
                 for (long c = 0; c < w_; c++) {
                     const long i = r * w_ + c;
-                    if (!ok_[i]) continue;
+                    if (!ok_[i]) {
+                        for (int k = 0; k < N; k++) out[i * N + k] = p_[i * N + k];
+                        continue;
+                    }
                     double sr[N], sc[N];
                     row_step(r, c, sign, sr);
                     column_step(r, c, sign, sc);
-                    for (int k = 0; k < N; k++) out[i * N + k] += sign * 0.5 * (sr[k] + sc[k]);
+                    for (int k = 0; k < N; k++) out[i * N + k] = p_[i * N + k] + sign * 0.5 * (sr[k] + sc[k]);
                 }
         });
-        std::copy(out.begin(), out.end(), p_);
     }
 
 private:
     double diff(long from, long to, int k) const {
         const double d = p_[to * N + k] - p_[from * N + k];
-        return wrap_ ? std::remainder(d, 360.0) : d;
+        return wrap_ ? gryvane::remainder_360(d) : d;
     }
     double dot(long a0, long a1, long b0, long b1) const {
         double s = 0;
@@ -121,11 +125,13 @@ private:
     // breaks_[(r, c)]: the step from line r to r + 1 is not a step inside a scan, being
     // much shorter or longer than the steps beside it, or turned against them.
     void mark_scan_breaks() {
-        breaks_.assign((size_t)(w_ * h_), 0);
+        breaks_.resize((size_t)(w_ * h_));
+        std::fill(breaks_.begin() + (h_ - 1) * w_, breaks_.end(), 0);
         over_rows(w_, h_ - 1, [&](long first, long last) {
             for (long r = first; r < last; r++)
                 for (long c = 0; c < w_; c++) {
                     const long i = r * w_ + c, j = i + w_;
+                    breaks_[i] = 0;
                     if (!both(i, j)) continue;
                     int seen = 0, unlike = 0;
                     if (r >= 1 && both(i - w_, i)) {
@@ -167,8 +173,8 @@ private:
     const uint8_t *ok_;
     long w_, h_;
     bool wrap_;
-    std::vector<uint8_t> &breaks_;
-    std::vector<double> &out_;
+    gryvane::large_vector<uint8_t> &breaks_;
+    gryvane::large_vector<double> &out_;
 };
 
 // Latitude on the sphere of a value that the continuation may have carried past a pole.
@@ -189,14 +195,21 @@ double same_turn(double from, double to, bool continued) {
 }
 
 // Whether some usable longitude of the array lies beyond +-180 degrees.
-bool continued_longitudes(const float *lon, const std::vector<uint8_t> &ok) {
-    for (size_t i = 0; i < ok.size(); i++)
+bool continued_longitudes(const float *lon, const uint8_t *ok, long n) {
+    for (long i = 0; i < n; i++)
         if (ok[i] && std::fabs(lon[i]) > 180.0f) return true;
     return false;
 }
 
+// Whether some usable point of the pair has its longitude beyond +-180 degrees.
+bool continued_pair(const float *lat, const float *lon, long n) {
+    for (long i = 0; i < n; i++)
+        if (usable(lat[i], lon[i]) && std::fabs(lon[i]) > 180.0f) return true;
+    return false;
+}
+
 // The clamp of the valid ranges on the usable points; missing ones stay missing.
-void clamp_usable(float *lat, float *lon, const std::vector<uint8_t> &ok, long n, int32_t w,
+void clamp_usable(float *lat, float *lon, const uint8_t *ok, long n, int32_t w,
                   int32_t h) {
     std::vector<std::pair<long, std::pair<float, float>>> kept;
     for (long i = 0; i < n; i++)
@@ -208,15 +221,17 @@ void clamp_usable(float *lat, float *lon, const std::vector<uint8_t> &ok, long n
     }
 }
 
-// Both arrays through unit vectors; results keep each value's own continuation (its
-// longitude turn and its side of a continued pole).
-void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
-    if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 1 || (w < 2 && h < 2)) return;
-    const long n = count_of(w, h);
+// Both arrays of h rows through unit vectors, with `continued` telling whether the whole
+// array holds longitudes beyond +-180; rows [keepFirst, keepLast) take their results, the
+// others (neighbours lent to a band) stay as they were. Results keep each value's own
+// continuation (its longitude turn and its side of a continued pole).
+void shift_rows(float *lat, float *lon, long w, long h, int sign, bool continued, long keepFirst,
+                long keepLast) {
+    const long n = w * h;
     ShiftBuffers own;
     ShiftBuffers &buffers = n < kScanPoints ? kept_buffers() : own;
-    std::vector<double> &v = buffers.points;
-    std::vector<uint8_t> &ok = buffers.valid;
+    gryvane::large_vector<double> &v = buffers.points;
+    gryvane::large_vector<uint8_t> &ok = buffers.valid;
     v.resize((size_t)n * 3);
     ok.resize((size_t)n);
     over_rows(w, h, [&](long first, long last) {
@@ -233,11 +248,11 @@ void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
         }
     });
     CornerShift<3>(v.data(), ok.data(), w, h, false, buffers).run(sign);
-    const bool continued = continued_longitudes(lon, ok);
-    over_rows(w, h, [&](long first, long last) {
-        for (long i = first * w; i < last * w; i++) {
+    const double *moved = buffers.moved.data();
+    over_rows(w, keepLast - keepFirst, [&](long first, long last) {
+        for (long i = (keepFirst + first) * w; i < (keepFirst + last) * w; i++) {
             if (!ok[i]) continue;
-            const double x = v[i * 3], y = v[i * 3 + 1], z = v[i * 3 + 2];
+            const double x = moved[i * 3], y = moved[i * 3 + 1], z = moved[i * 3 + 2];
             const double norm = std::sqrt(x * x + y * y);
             double phi = std::atan2(z, norm) / PI180;
             if (lat[i] > 90) phi += 180;
@@ -246,10 +261,72 @@ void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
             // A point on the pole keeps its longitude.
             if (norm > 0)
                 lon[i] = (float)same_turn(
-                    lon[i], lon[i] + std::remainder(std::atan2(y, x) / PI180 - lon[i], 360.0), continued);
+                    lon[i], lon[i] + gryvane::remainder_360(std::atan2(y, x) / PI180 - lon[i]), continued);
         }
     });
-    clamp_usable(lat, lon, ok, n, w, h);
+    const long kept = keepFirst * w;
+    clamp_usable(lat + kept, lon + kept, ok.data() + kept, (keepLast - keepFirst) * w, (int32_t)w,
+                 (int32_t)(keepLast - keepFirst));
+}
+
+// Rows a point's shift reads on either side of its own: the steps to the neighbouring rows
+// and the scan breaks next to them.
+constexpr long kReach = 2;
+
+// The shift of a large array in bands of rows on the workers, each band copied with the
+// rows it reads around it into buffers its thread keeps (small enough for the cache and
+// never faulted in again), instead of working arrays of the whole array's size. Neighbour
+// rows are taken from copies made before any band writes, so that every band reads the
+// original values, as the whole-array shift does; the results are the same. False when the
+// array is too wide for such bands.
+bool shift_in_bands(float *lat, float *lon, long w, long h, int sign) {
+    // A quarter of a scan's points where the rows are narrow enough: each thread's buffers
+    // are faulted in once, and a band stays below the size whose shift would itself go to
+    // the workers.
+    const long band = std::max(8 * kReach, kScanPoints / 4 / w - 2 * kReach);
+    if ((band + 2 * kReach) * w >= kScanPoints || h <= band) return false;
+    const long n = w * h;
+    const bool continued = continued_pair(lat, lon, n);
+    // Rows [b - reach, b + reach) around every inner band edge b, before any band moves.
+    const long bands = (h + band - 1) / band, edgeRows = 2 * kReach;
+    std::vector<float> edges[2];
+    for (std::vector<float> &e : edges) e.resize((size_t)(bands * edgeRows * w));
+    for (long k = 1; k < bands; k++)
+        for (long q = 0; q < edgeRows; q++) {
+            const long row = std::min(k * band - kReach + q, h - 1);
+            std::copy(lat + row * w, lat + (row + 1) * w, edges[0].begin() + (k * edgeRows + q) * w);
+            std::copy(lon + row * w, lon + (row + 1) * w, edges[1].begin() + (k * edgeRows + q) * w);
+        }
+    gryvane::parallel_blocks(bands, 1, [&](long first, long last) {
+        thread_local std::vector<float> part[2];
+        for (long k = first; k < last; k++) {
+            const long r0 = k * band, r1 = std::min(h, r0 + band);
+            const long from = std::max(0L, r0 - kReach), to = std::min(h, r1 + kReach);
+            for (int a = 0; a < 2; a++) {
+                const float *src = a ? lon : lat;
+                std::vector<float> &p = part[a];
+                p.resize((size_t)((to - from) * w));
+                for (long row = from; row < to; row++) {
+                    const float *line = row < r0   ? edges[a].data() + (k * edgeRows + row - (r0 - kReach)) * w
+                                        : row < r1 ? src + row * w
+                                                   : edges[a].data() + ((k + 1) * edgeRows + kReach + row - r1) * w;
+                    std::copy(line, line + w, p.begin() + (row - from) * w);
+                }
+            }
+            shift_rows(part[0].data(), part[1].data(), w, to - from, sign, continued, r0 - from, r1 - from);
+            std::copy(part[0].begin() + (r0 - from) * w, part[0].begin() + (r1 - from) * w, lat + r0 * w);
+            std::copy(part[1].begin() + (r0 - from) * w, part[1].begin() + (r1 - from) * w, lon + r0 * w);
+        }
+    });
+    return true;
+}
+
+void halfpixel(float *lat, float *lon, int32_t w, int32_t h, int sign) {
+    if (!MISC_OPTIONS.halfPixel || !lat || !lon || w < 1 || h < 1 || (w < 2 && h < 2)) return;
+    const long n = count_of(w, h);
+    if (n >= kScanPoints && gryvane::swath_fast() && shift_in_bands(lat, lon, w, h, sign)) return;
+    const bool continued = continued_pair(lat, lon, n);
+    shift_rows(lat, lon, w, h, sign, continued, 0, h);
 }
 
 // Sign quadrant of a point: 0 (-,-), 1 (-,+), 2 (+,+), 3 (+,-); -1 on an axis.
@@ -321,10 +398,11 @@ void shift_all_halfpixel_simplelatlon(int kind, float *values, int32_t w, int32_
     for (long i = 0; i < n; i++) ok[i] = std::fabs(values[i]) <= limit;
     ShiftBuffers buffers;
     CornerShift<1>(v.data(), ok.data(), w, h, kind != 0, buffers).run(-1);
-    const bool continued = kind != 0 && continued_longitudes(values, ok);
+    const double *moved = buffers.moved.data();
+    const bool continued = kind != 0 && continued_longitudes(values, ok.data(), n);
     for (long i = 0; i < n; i++)
-        if (ok[i]) values[i] = (float)(kind == 0 ? v[i] : same_turn(values[i], v[i], continued));
-    clamp_usable(kind == 0 ? values : nullptr, kind == 0 ? nullptr : values, ok, n, w, h);
+        if (ok[i]) values[i] = (float)(kind == 0 ? moved[i] : same_turn(values[i], moved[i], continued));
+    clamp_usable(kind == 0 ? values : nullptr, kind == 0 ? nullptr : values, ok.data(), n, w, h);
 }
 
 void filtervalues180(float *lat, float *lon, int32_t w, int32_t h) {

@@ -42,6 +42,9 @@ struct Scan {
     int rowLo = 0, rowHi = 0;
     double at = 0;  // where in its grid cell the refinement asks: 0 LINEAR, 0.5 staging
     bool unset = false;  // the maps are not yet empty: the walk empties them first
+    // A box written past 180 or -180 takes longitudes in its own turn, from `west` on.
+    bool turned = false;
+    double west = -180;
 };
 
 // Rows [first, last) of the maps of INDEXCOMP emptied.
@@ -119,7 +122,10 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         if (s.marks[k] || s.marks[k + 1]) continue;
         const int bin = std::min(float_to_int<int>((float)k * FOV.binFactor), 9);
         const long a = k, b = k + 1, c = width + k + 1, d = width + k;
-        const float la[4] = {t[a], t[b], t[c], t[d]}, lo[4] = {g[a], g[b], g[c], g[d]};
+        const float la[4] = {t[a], t[b], t[c], t[d]};
+        float lo[4] = {g[a], g[b], g[c], g[d]};
+        if (s.turned && !around_pole(lo))
+            for (float &v : lo) v = (float)gryvane::longitude_in_turn(v, s.west);
         double latMin, latMax, lonMin, lonMax;
         gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
         gryvane::min_max4(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
@@ -443,6 +449,8 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
                         int scanLast, bool linear, bool unset) {
     Scan s{box, std::max(border, 0), scanLast, nullptr};
     s.unset = unset;
+    s.turned = box[0] < -180 || box[1] > 180;
+    s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);
         return 1;
@@ -463,7 +471,7 @@ bool gryvane::around_pole(const float lo[4]) {
     double turn = 0;
     for (int i = 0; i < 4; i++) {
         const double d = (double)lo[(i + 1) % 4] - lo[i];
-        turn += std::fabs(d) <= 180 ? d : std::remainder(d, 360.0);  // the same value, sooner
+        turn += gryvane::remainder_360(d);
     }
     return std::fabs(turn) > 180;
 }

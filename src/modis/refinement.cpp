@@ -1072,12 +1072,59 @@ bool refine_parallel(long mapW, long mapH, uint16_t *refi, uint16_t *refj,
     return true;
 }
 
+// Bytes of each block of the window in BILINPIXEL.
+size_t windowBytes = 0;
+
 void free_window() {
     BilinearPixelState &b = BILINPIXEL;
     std::free(b.windowLat);
     std::free(b.windowLon);
     b.windowLat = b.windowLon = nullptr;
+    windowBytes = 0;
 }
+
+// The last build's window blocks, taken out of BILINPIXEL when the next build starts: a
+// window of the same size or smaller goes into them again, without faulting fresh pages
+// in; they are freed when the build does not take them.
+class SpareWindow {
+public:
+    explicit SpareWindow(bool detach) {
+        if (!detach) return;
+        BilinearPixelState &b = BILINPIXEL;
+        if (b.windowLat && b.windowLon) lat_ = b.windowLat, lon_ = b.windowLon, bytes_ = windowBytes;
+        else free_window();
+        b.windowLat = b.windowLon = nullptr;
+        windowBytes = 0;
+    }
+    ~SpareWindow() {
+        std::free(lat_);
+        std::free(lon_);
+    }
+    SpareWindow(const SpareWindow &) = delete;
+    SpareWindow &operator=(const SpareWindow &) = delete;
+    // Two blocks of `bytes` into the window: the spare ones when they are large enough.
+    bool take(size_t bytes) {
+        BilinearPixelState &b = BILINPIXEL;
+        if (lat_ && bytes_ >= bytes) {
+            b.windowLat = lat_, b.windowLon = lon_, windowBytes = bytes_;
+            lat_ = lon_ = nullptr;
+            return true;
+        }
+        std::free(lat_);
+        std::free(lon_);
+        lat_ = lon_ = nullptr;
+        // Huge pages where the system allows: the window is written whole at once.
+        b.windowLat = (float *)gryvane::large_block(bytes);
+        b.windowLon = b.windowLat ? (float *)gryvane::large_block(bytes) : nullptr;
+        if (!b.windowLat || !b.windowLon) return false;
+        windowBytes = bytes;
+        return true;
+    }
+
+private:
+    float *lat_ = nullptr, *lon_ = nullptr;
+    size_t bytes_ = 0;
+};
 
 bool read_window(const char *name, float *out, long rows, long cols, long first, long firstCol,
                  long W) {
@@ -1208,23 +1255,18 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     BilinearPixelState &b = BILINPIXEL;
     b.active = 0;
     gryvane::release_bilinear_corners();
-    if (is_a_reprojection() && !b.latitudes) {
-        // Grid arrays that cannot be had leave the maps unrefined.
-        if (!compute_grid_arrays()) return 0;
-    } else {
-        free_window();
-    }
+    const bool grid = is_a_reprojection() && !b.latitudes;
+    SpareWindow spare(!grid);
+    // Grid arrays that cannot be had leave the maps unrefined.
+    if (grid && !compute_grid_arrays()) return 0;
     if (!refi || !refj || mapW < 1 || mapH < 1) return 0;
     long rows = 0, cols = 0;
     if (!set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) return 0;
     const long H = b.geoRows, W = b.geoColumns;
     const long fr = b.winFirstRow, fc = b.winFirstCol;
     if (refines_on_window()) {
-        // Huge pages where the system allows: the window is written whole at once.
         const size_t bytes = sizeof(float) * (size_t)(rows * cols);
-        b.windowLat = (float *)gryvane::large_block(bytes);
-        b.windowLon = b.windowLat ? (float *)gryvane::large_block(bytes) : nullptr;
-        if (!b.windowLat || !b.windowLon) {
+        if (!spare.take(bytes)) {
             free_window();
             if (b.bilinear) hdf_message("No memory space for pixel interpolation!!");
             return 0;

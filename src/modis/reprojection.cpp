@@ -56,6 +56,17 @@ int no_memory() {
 
 int cells_over(double span, double cell) { return float_to_int<int>(span / cell + 1); }
 
+// Moves the west and south edges of a narrowed box back onto the requested box's cells, so
+// that every granule of a mosaic is sampled on the one grid the whole box defines.
+void align_to_requested_cells(double *work, const double *req, double xCell, double yCell) {
+    auto snap = [](double edge, double origin, double cell) {
+        if (!(cell > 0) || !(edge > origin)) return edge;
+        return origin + std::floor((edge - origin) / cell + 1e-6) * cell;
+    };
+    work[0] = snap(work[0], req[0], xCell);
+    work[2] = snap(work[2], req[2], yCell);
+}
+
 }  // namespace
 
 int coarselinearprojection(int unused, int productType) {
@@ -107,6 +118,13 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
     clear_IMAREFI();
     double *work = t.workBox, *req = t.requestedBox;
     if (req[0] == req[1]) std::copy(work, work + 4, req);
+    // A box written past 180 or -180 meets the granule a turn away.
+    if (swath && (work[0] > req[1] || work[1] < req[0]))
+        for (const double turn : {-360.0, 360.0})
+            if (work[0] + turn <= req[1] && work[1] + turn >= req[0]) {
+                work[0] += turn, work[1] += turn;
+                break;
+            }
     work[0] = std::max(work[0], req[0]), work[1] = std::min(work[1], req[1]);
     work[2] = std::max(work[2], req[2]), work[3] = std::min(work[3], req[3]);
     if (swath && work[1] - work[0] > 160) check_extreme_longitudes();
@@ -127,6 +145,7 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
         if (width >= 1 && height >= 1) check_amount_of_memory(&width, height);
         t.xScale = lonSpan / (width - 1);
         t.yScale = latSpan / (height - 1);
+        align_to_requested_cells(work, req, t.xScale, t.yScale);
         t.requestedWidth = t.imageWidth = width;
         t.requestedHeight = t.imageHeight = height;
     } else {
@@ -143,13 +162,18 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
             t.imageHeight = cells_over(latSpan, cell);
             t.imageWidth = cells_over(lonSpan, cell);
         }
+        align_to_requested_cells(work, req, t.xScale, t.yScale);
         width = cells_over(work[1] - work[0], t.xScale);
         height = cells_over(work[3] - work[2], t.yScale);
-        if (!square && width < t.requestedWidth) {
+        // The rescale only mends a whole box's width lost to rounding: a box narrowed to a
+        // granule keeps the requested box's cells, which the other granules share.
+        const bool wholeX = work[0] == req[0] && work[1] == req[1];
+        const bool wholeY = work[2] == req[2] && work[3] == req[3];
+        if (!square && wholeX && width < t.requestedWidth) {
             t.xScale = lonSpan / (t.requestedWidth - 0.9995);
             width = cells_over(work[1] - work[0], t.xScale);
         }
-        if (!square && height < t.requestedHeight) {
+        if (!square && wholeY && height < t.requestedHeight) {
             t.yScale = latSpan / (t.requestedHeight - 0.9995);
             height = cells_over(work[3] - work[2], t.yScale);
         }

@@ -217,6 +217,23 @@ int coarsestdprojection(int unused, int productType) {
     return coarsestdprojectioninvers(unused, productType);
 }
 
+void gryvane::set_map_output_scales() {
+    ReprojectionState &t = TOWOMOD;
+    const double *e = t.extents;
+    const double ixSpan = e[3] - e[2], iySpan = e[1] - e[0];
+    if (!t.squarePixel) {
+        t.xScale = t.requestedWidth / ixSpan;
+        t.yScale = t.requestedHeight / iySpan;
+        t.imageWidth = t.requestedWidth;
+        t.imageHeight = t.requestedHeight;
+    } else {
+        const double px = std::max(ixSpan / t.requestedWidth, iySpan / t.requestedHeight);
+        t.xScale = t.yScale = 1 / px;
+        t.imageHeight = float_to_int<int32_t>(t.yScale * iySpan + 0.5);
+        t.imageWidth = float_to_int<int32_t>(t.xScale * ixSpan + 0.5);
+    }
+}
+
 void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin, double latMax,
                                     double defaultPixel) {
     ProjectionParams &p = paramsTO;
@@ -265,17 +282,16 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
             if (t.requestedHeight > 10000) t.requestedHeight = 1024;
         }
     }
-    const double ixSpan = e[3] - e[2], iySpan = e[1] - e[0];
-    if (!t.squarePixel) {
-        t.xScale = t.requestedWidth / ixSpan;
-        t.yScale = t.requestedHeight / iySpan;
-        t.imageWidth = t.requestedWidth;
-        t.imageHeight = t.requestedHeight;
-    } else {
-        const double px = std::max(ixSpan / t.requestedWidth, iySpan / t.requestedHeight);
-        t.xScale = t.yScale = 1 / px;
-        t.imageHeight = float_to_int<int32_t>(t.yScale * iySpan + 0.5);
-        t.imageWidth = float_to_int<int32_t>(t.xScale * ixSpan + 0.5);
+    gryvane::set_map_output_scales();
+    if (code != 27) {
+        // The data's extent starts on a cell of the requested extent: granules of one
+        // mosaic are then sampled on the one grid of the requested box.
+        auto snap = [](double edge, double origin, double scale) {
+            if (!(scale > 0) || !std::isfinite(edge)) return edge;
+            return origin + std::floor((edge - origin) * scale + 1e-6) / scale;
+        };
+        e[6] = snap(e[6], e[2], t.xScale);
+        e[4] = snap(e[4], e[0], t.yScale);
     }
     t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0);
     t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0);

@@ -44,6 +44,11 @@ int coarsestdprojectiondirect(int unused, int productType);
 int coarsestdprojectioninvers(int unused, int productType);
 void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
                                     double latMax, double defaultPixel);
+namespace gryvane {
+// Cells per map unit and image size of the requested extent (extents 0-3) at the requested
+// size, square cells or not as TOWOMOD.squarePixel says.
+void set_map_output_scales();
+}  // namespace gryvane
 // The fill box f (lon min, lon max, lat min, lat max; the work box or a cut of it) narrowed
 // to the requested box, the output image set up over it, then widened by a tenth on each
 // side within the work box, as the lookup grid of a map-projection fill needs it.

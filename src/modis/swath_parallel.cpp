@@ -114,12 +114,26 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
 
 bool transform_reentrant(ProjectionTransform f) { return gctp_output_transform_reentrant(f); }
 
-void *reused_block(size_t bytes) {
-    void *m = std::malloc(bytes ? bytes : 1);
-    if (!m) return nullptr;
+namespace {
+
+// Huge pages for the whole 2 MB pages inside [m, m + bytes).
+void huge_middle(void *m, size_t bytes) {
     const uintptr_t huge = 2 << 20, from = ((uintptr_t)m + huge - 1) / huge * huge;
     const uintptr_t to = ((uintptr_t)m + bytes) / huge * huge;
     if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void *reused_block(size_t bytes) {
+    void *m = std::malloc(bytes ? bytes : 1);
+    if (m) huge_middle(m, bytes);
+    return m;
+}
+
+void *cleared_large_block(size_t bytes) {
+    void *m = std::calloc(bytes ? bytes : 1, 1);
+    if (m) huge_middle(m, bytes);
     return m;
 }
 

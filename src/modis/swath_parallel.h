@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "proj/proj.h"
@@ -69,10 +72,43 @@ void parallel_blocks(long n, long block, F f) {
 
 // A block for large arrays, in huge pages where the system allows it; free() releases it.
 void *large_block(size_t bytes);
+// A large block of zeros: from calloc, which takes fresh pages for it without clearing
+// them again, so that the parts never written are never faulted in; huge pages in its
+// middle where the system allows. free() releases it.
+void *cleared_large_block(size_t bytes);
 // A block from malloc, which hands back the blocks freed by the last build (or an earlier
 // step of this one) without page faults; fresh pages in its middle take huge pages where
 // the system allows. free() releases it.
 void *reused_block(size_t bytes);
+
+// Allocator of large working arrays: large_block's huge pages, and elements left
+// uninitialised by resize (every user writes them before reading), so that a fresh array
+// is neither cleared twice nor faulted in a small page at a time.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U> &) {}
+    T *allocate(size_t n) {
+        void *p = large_block(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <typename U>
+    void construct(U *p) {
+        ::new ((void *)p) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) {
+        ::new ((void *)p) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const LargeAllocator &) const { return true; }
+    bool operator!=(const LargeAllocator &) const { return false; }
+};
+template <typename T>
+using large_vector = std::vector<T, LargeAllocator<T>>;
 
 // The quadratic through (0, a), (1/2, m), (1, b) at t.
 double through_three(double a, double m, double b, double t);

@@ -270,6 +270,38 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
 
 }  // namespace
 
+int y_axis_room(PlotLayout *L) {
+    PlotWindowRecord &W = *GRWIN;
+    const AxisRecord &A = W.axis[1];
+    if (A.noAxis || ax_l) return 0;
+    const OutputDevice &d = L->dev;
+    int longest = 1, exponent = 0;
+    if (A.noLabel == 0 && A.tickStep != 0.0f) {
+        float lo, hi, step = 0.0f;
+        loop_limits(L, 1, &lo, &hi);
+        int n = A.labelStep;
+        set_incr(A.type, lo, hi, A.tickStep, &step, &n);
+        if (n != 0) {
+            float f0 = initGridLbl(lo, step, A.type, A.reference, n);
+            int decimals = 2;
+            define_labelsize(float(n) * step, f0, hi, &exponent, A.type, &decimals);
+            char buf[WRITEVALUE_SIZE];
+            if (A.annotCount <= 0)
+                for (float v = f0; in_loop(v, hi); v = stepGrid()) {
+                    WriteValue(buf, v, exponent, A.type, decimals, A.labelFormat);
+                    longest = std::max(longest, int(std::strlen(buf)));
+                }
+        }
+        for (int k = 0; k < A.annotCount && A.annotAxis; ++k)
+            longest = std::max(longest, int(axis_annotation_label(A, k).size()));
+    }
+    const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
+    int room = to_int(size_factor(W.textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
+    if (blk_chain(axis_title_text(W.yUnits, exponent, A).c_str()) > 0)
+        room += to_int(size_factor(W.textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
+    return room + d.borderPad;
+}
+
 void DrawGridAndAxis(PlotLayout *L) {
     PlotWindowRecord &W = *GRWIN;
     if (!W.frame)

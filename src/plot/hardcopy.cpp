@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cerrno>
 #include <cstdlib>
@@ -107,6 +108,8 @@ bool finish_spooler(FILE *stream, pid_t pid) {
 
 // The box was gathered in the window's pixels; the page is W x H micrometres, so the
 // box is brought to points, or the picture would stick out of its own bounding box.
+constexpr int kBoxPad = 2;  // points
+
 void page_box(int W, int H, int w, int h) {
     if (w <= 0 || h <= 0) return;
     double sx = W / 25400.0 * 72.0 / w, sy = H / 25400.0 * 72.0 / h;
@@ -232,6 +235,19 @@ int do_hardcopy(const char *program, const PlotLayout *layout, HardcopyInit init
             psLimit(l, b, r, t, 0, copy.left, copy.top, w, h);
         }
         page_box(W, H, w, h);
+        // The title's baseline stands about a title line above the frame and its glyphs
+        // rise up to an em above that: on a short page the margin estimate falls short.
+        if (blk_chain(GRWIN->title) > 0 && h > 0) {
+            const double mag = size_factor(GRWIN->textSize[0]);
+            const double frameTop = double(h - copy.top) * (H / 25400.0 * 72.0 / h);
+            const int top = gryvane::float_to_int<int>(std::ceil(frameTop + 2.0 * titleSize * mag));
+            bb_lim.y1 = std::max(bb_lim.y1, top);
+        }
+        // Lines reach half their width past the points they join, and glyphs their
+        // outlines past the estimated text boxes; the page's own origin edge holds.
+        for (int *low : {&bb_lim.x0, &bb_lim.y0})
+            *low = *low < 0 ? *low - kBoxPad : std::max(*low - kBoxPad, 0);
+        bb_lim.x1 += kBoxPad, bb_lim.y1 += kBoxPad;
     }
     my_magnify_x = my_magnify_y = 1.0f;
     std::vector<char> error(2048, '\0');

@@ -80,6 +80,12 @@ int TransformCompute(PlotLayout *L, int hardcopy) {
     L->right = to_int(float(d.areaWidth) * (R - X_pos[2]) / R);
     L->bottom = to_int(float(d.areaHeight) * (R - X_pos[4]) / R);
     float contour = GRWIN->contourTextSize;
+    // On the screen the frame moves right when long Y labels and the upright title would
+    // not fit left of it (a hardcopy sizes its page from them instead).
+    if (!hardcopy && !is_3d(int(GRWIN - GRAPH))) {
+        const int room = y_axis_room(L);
+        if (room > L->left && room < L->right - L->left) L->left = room;
+    }
     if (hardcopy) {
         float divisor = 8976.0f - 8976.0f * X_pos[1] / R - 8976.0f * X_pos[2] / R;
         float S = float(L->right - L->left) / divisor;

@@ -3,6 +3,7 @@
 // line/column rectangles beyond the grid; fill geolocation; refused places.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
 
 #include <cmath>
 #include <functional>
@@ -576,6 +577,67 @@ TEST_F(GridPlace, ASecondGridIsDumpedThroughItsOwnCells) {
         EXPECT_EQ(std::make_pair(row, column), theirs[k]) << lines[0].text;
         EXPECT_EQ(std::make_pair(r5, c5), theirs[k]) << lines[0].text;
         EXPECT_EQ(std::make_pair(r1, c1), std::make_pair(theirs[k].first / 2, theirs[k].second / 2)) << lines[0].text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A mosaic of the two halves of a sinusoidal tile: every picture of it declares the grid a
+// data-set GeoTIFF of the same geometry declares, and its cells are those gdalwarp -r near
+// puts on that grid (the bottom-pixel filler, which copies a granule's edge rows over their
+// neighbours, is off).
+TEST_F(GridPlace, HalfTilesOfAMosaicAreSampledOnTheMosaicGrid) {
+    constexpr double kCell = 926.625433, kWest = 1111950.519667, kNorth = 4447802.078667;
+    const std::string in = test_root() + "/tiles";
+    make_dirs(in);
+    std::vector<std::string> sources;
+    for (int half = 0; half < 2; half++) {
+        const double west = kWest + half * 60 * kCell;
+        const GridSpec g{"MOD_Grid_1km", "SNSOID", "6371007.181", "", 60, 120, west, kNorth, west + 60 * kCell,
+                         kNorth - 120 * kCell};
+        const std::string file = in + "/MOD13A2.A2000001.h19v05." + std::to_string(half) + ".hdf";
+        write_grid(file, g);
+        sources.push_back("HDF4_EOS:EOS_GRID:\"" + file + "\":MOD_Grid_1km:row_v,HDF4_EOS:EOS_GRID:\"" + file +
+                          "\":MOD_Grid_1km:col_v");
+    }
+    const std::string geometry =
+        " LatitudeMinTo=39.1 LatitudeMaxTo=39.9 LongitudeMinTo=13.1 LongitudeMaxTo=14.1 WidthTo=150 HeightTo=110";
+    const char *projections[] = {"LINEAR", "SINUSOIDAL", "LAMBERT"};
+    for (const char *projection : projections) {
+        SCOPED_TRACE(projection);
+        const std::string out = test_root() + "/out_" + projection;
+        make_dirs(out);
+        const std::string head = "SET_OUTPUT_DIRECTORY " + out + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" +
+                                 projection + geometry + "\n";
+        ChildResult r = run_file(head + "SET_INPUT_HDF_FILE " + in +
+                                 "/MOD13A2.A2000001.h19v05.0.hdf\nSELECT_SDS SDSName=\"row_v\"\n"
+                                 "EXPORT_MODIS_GEOTIFF_SDS FileName=alone.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        std::string cmd = head + "SET_INPUT_HDF_FILE " + in + "/MOD13A2.A2000001.h19v05.*.hdf\n"
+                                 "SET_PIXEL_BACKGROUND Value=65535\n";
+        for (const char *field : {"row_v", "col_v"})
+            cmd += std::string("SELECT_SDS SDSName=\"") + field + "\"\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
+                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES BottomPixelFiller=-1" +
+                   geometry + "\n";
+        r = run_file(cmd);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const DeclaredGrid alone = declared_grid(out + "/alone.tif");
+        for (const char *field : {"row_v", "col_v"})
+            EXPECT_EQ(grid_difference(declared_grid(out + "/" + field + ".tif"), alone), "") << field;
+        ChildOptions o;
+        o.args = {GRYVANE_SOURCE_DIR "/tests/support/warp_compare.py", out + "/row_v.tif", "150", "110",
+                  out + "/row_v", out + "/col_v", sources[0], sources[1]};
+        const ChildResult ref = run_child("/usr/bin/python3", o);
+        int cells = 0;
+        double equal = 0, empty = 1;
+        ASSERT_EQ(sscanf(ref.out.c_str(), "cells=%d equal=%lf empty=%lf", &cells, &equal, &empty), 3)
+            << ref.out << ref.err;
+        printf("%s: cells %d equal %.4f empty %.4f\n", projection, cells, equal, empty);
+        EXPECT_GT(cells, 10000);
+        EXPECT_GE(equal, 0.99);
+        EXPECT_LE(empty, 0.01);
     }
 }
 

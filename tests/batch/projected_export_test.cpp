@@ -209,6 +209,71 @@ TEST_F(ProjectedExport, CopiedFillValueNamesTheValueWrittenForMissingCells) {
     SDend(sd);
 }
 
+// A copied valid range that left out the source's fill leaves out the value written for
+// missing cells too, as far as every valid value written stays inside; a range that held
+// the source's fill, or a written fill already outside it, is copied as it is. Read back
+// with the HDF4 library and with hdp. The data: fill (-999) in the southern row, 5 elsewhere.
+TEST_F(ProjectedExport, CopiedValidRangeLeavesOutTheFillWritten) {
+    struct Case {
+        int16_t low, high, background, wantLow, wantHigh;
+    };
+    const Case cases[] = {
+        {0, 10000, 0, 1, 10000},       // the fill below every value written
+        {0, 10000, 10000, 0, 9999},    // above every value written
+        {0, 10000, -7, 0, 10000},      // already outside
+        {-1000, 10000, 0, -1000, 10000},  // the source's range held its own fill
+        {0, 10000, 20, 0, 10000},      // among the values written: no range leaves it out
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
+        HdfDataSet filled = data_set("filled", DFNT_INT16, {kRows, kColumns});
+        std::vector<int16_t> v;
+        for (int r = 0; r < kRows; r++)
+            for (int col = 0; col < kColumns; col++) v.push_back(int16_t(r ? 10 + r : -999));
+        filled.values = bytes_of(v);
+        filled.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999}),
+                             number_attribute<int16_t>("valid_range", DFNT_INT16, {c.low, c.high})};
+        sets.push_back(filled);
+        const std::string input = test_root() + "/range" + std::to_string(n) + ".hdf";
+        const std::string file = "r" + std::to_string(n++) + ".hdf";
+        write_sds_file(input, sets);
+        dispatch("SET_INPUT_HDF_FILE " + input);
+        dispatch("SELECT_SDS SDSName=\"filled\"");
+        dispatch("SET_PIXEL_BACKGROUND Value=" + std::to_string(c.background));
+        dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF FileName=" + file +
+                 " Width=40 Height=30 OUTPUTSDSname=\"f\"");
+        const std::string what = "range " + std::to_string(c.low) + ".." + std::to_string(c.high) +
+                                 " background " + std::to_string(c.background);
+        const int32 sd = SDstart(out(file).c_str(), DFACC_READ);
+        ASSERT_NE(sd, FAIL) << what;
+        const int32 sds = SDselect(sd, SDnametoindex(sd, "f"));
+        int16_t fill = 0, range[2] = {0, 0};
+        EXPECT_NE(SDgetfillvalue(sds, &fill), FAIL) << what;
+        EXPECT_EQ(fill, c.background) << what;
+        EXPECT_NE(SDgetrange(sds, &range[1], &range[0]), FAIL) << what;
+        EXPECT_EQ(range[0], c.wantLow) << what;
+        EXPECT_EQ(range[1], c.wantHigh) << what;
+        // Cells beyond the granule hold the fill, the others the data.
+        int fills = 0, data = 0;
+        std::vector<int16_t> values(size_t(kW * kH));
+        int32 start[2] = {0, 0}, edges[2] = {kH, kW};
+        ASSERT_NE(SDreaddata(sds, start, nullptr, edges, values.data()), FAIL) << what;
+        for (int16_t x : values) fills += x == c.background, data += x > 10 && x < 30;
+        EXPECT_GT(fills, 100) << what;
+        EXPECT_GT(data, 100) << what;
+        SDendaccess(sds);
+        SDend(sd);
+        ChildOptions o;
+        o.args = {"dumpsds", "-h", out(file)};
+        const std::string dump = run_child("/usr/bin/hdp", o).out;
+        const std::string shown = "Name = valid_range\n\t\t Type = 16-bit signed integer \n\t\t Count= 2\n\t\t Value = " +
+                                  std::to_string(c.wantLow) + " " + std::to_string(c.wantHigh) + " \n";
+        EXPECT_NE(dump.find(shown), std::string::npos) << what << dump;
+    }
+    dispatch("SET_PIXEL_BACKGROUND Value=0");
+}
+
 TEST_F(ProjectedExport, NoProjectionWritesNoMaps) {
     dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=NOPROJECTION");
     const std::string said = dispatch("EXPORT_PROJECTION FileName=none.bin");

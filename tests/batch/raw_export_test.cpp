@@ -279,6 +279,92 @@ TEST_F(RawExport, DefaultNamesStayForLaterLines) {
     EXPECT_EQ(read_sds(out("plain.hdf"), "temperature").dims.size(), 2u);
 }
 
+// Fill read from the source is written as the background value: the copied fill value
+// names it in the written type, and the copied valid range (which left the source's fill
+// out) leaves it out too while holding every other value written. Calibrated exports write
+// 32-bit floats, their range carried over by the calibration. Whole and sub-area exports,
+// a background inside and outside the range. The data: fill in the southern row, 100 to
+// 1929 elsewhere, scale 0.01, valid range 0 to 5000.
+TEST_F(RawExport, HdfExportFillAndValidRangeSayWhatWasWritten) {
+    HdfDataSet sc = data_set("scaled", DFNT_INT16, {kGeoRows, kGeoColumns});
+    std::vector<int16_t> v;
+    for (int r = 0; r < kGeoRows; r++)
+        for (int c = 0; c < kGeoColumns; c++) v.push_back(int16_t(r == 0 ? -999 : 100 * r + c));
+    sc.values = bytes_of(v);
+    sc.attributes = {number_attribute<double>("scale_factor", DFNT_FLOAT64, {0.01}),
+                     number_attribute<double>("add_offset", DFNT_FLOAT64, {0.0}),
+                     number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999}),
+                     number_attribute<int16_t>("valid_range", DFNT_INT16, {0, 5000})};
+    const std::string input = test_root() + "/scaled.hdf";
+    write_sds_file(input, {sc});
+    dispatch("SET_INPUT_HDF_FILE " + input);
+    dispatch("SELECT_SDS SDSName=\"scaled\"");
+    struct Case {
+        const char *options;
+        int background;
+        int32 type;
+        double low, high;  // the range expected
+        int firstLine;     // of the source, 0-based
+    };
+    const double aboveZero = std::nextafter(0.0f, 1.0f);
+    const Case cases[] = {
+        {"", 0, DFNT_INT16, 1, 5000, 0},
+        {"LineStart=1 LineStep=1 ColumnStart=3 ColumnStep=2", 0, DFNT_INT16, 1, 5000, 0},
+        {"", -1, DFNT_INT16, 0, 5000, 0},
+        {"Scaling=Y=AX", 0, DFNT_FLOAT32, aboveZero, 50, 0},
+        {"Scaling=Y=AX", -1, DFNT_FLOAT32, 0, 50, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string file = "fill" + std::to_string(n++) + ".hdf";
+        const std::string what = std::string(c.options) + " background " + std::to_string(c.background);
+        dispatch("SET_PIXEL_BACKGROUND Value=" + std::to_string(c.background));
+        dispatch("EXPORT_RAW_SDS_TO_HDF FileName=" + file + " " + c.options);
+        const int32 sd = SDstart(out(file).c_str(), DFACC_READ);
+        ASSERT_NE(sd, FAIL) << what;
+        const int32 sds = SDselect(sd, SDnametoindex(sd, "scaled"));
+        char name[H4_MAX_NC_NAME + 1];
+        int32 rank = 0, type = 0, attrs = 0, dims[H4_MAX_VAR_DIMS];
+        ASSERT_NE(SDgetinfo(sds, name, &rank, dims, &type, &attrs), FAIL) << what;
+        ASSERT_EQ(type, c.type) << what;
+        const size_t count = size_t(dims[0]) * size_t(dims[1]);
+        std::vector<unsigned char> bytes(count * 4 + 8), fill(8), range(16);
+        int32 start[2] = {0, 0};
+        ASSERT_NE(SDreaddata(sds, start, nullptr, dims, bytes.data()), FAIL) << what;
+        ASSERT_NE(SDgetfillvalue(sds, fill.data()), FAIL) << what;
+        ASSERT_NE(SDgetrange(sds, range.data() + (type == DFNT_INT16 ? 2 : 4), range.data()), FAIL)
+            << what;
+        auto value = [&](const unsigned char *p, size_t i) {
+            if (type == DFNT_INT16) {
+                int16_t x;
+                std::memcpy(&x, p + 2 * i, 2);
+                return double(x);
+            }
+            float x;
+            std::memcpy(&x, p + 4 * i, 4);
+            return double(x);
+        };
+        const double f = value(fill.data(), 0), low = value(range.data(), 0), high = value(range.data(), 1);
+        EXPECT_EQ(f, c.background) << what;
+        EXPECT_EQ(low, c.low) << what;
+        EXPECT_EQ(high, c.high) << what;
+        int fills = 0;
+        for (size_t i = 0; i < count; i++) {
+            const double x = value(bytes.data(), i);
+            if (i < size_t(dims[1])) {
+                EXPECT_EQ(x, f) << what << " " << i;
+                fills++;
+            } else {
+                EXPECT_TRUE(x >= low && x <= high) << what << " " << x;
+            }
+        }
+        EXPECT_GT(fills, 0) << what;
+        SDendaccess(sds);
+        SDend(sd);
+    }
+    dispatch("SET_PIXEL_BACKGROUND Value=0");
+}
+
 // A zero step: the writers refuse it, the run goes on and ends non-zero with no file.
 TEST_F(BatchChild, RawExportWithZeroStepFailsTheRun) {
     const std::string input = test_root() + "/swath.hdf";

@@ -4,6 +4,7 @@
 // the source geolocation by great-circle distance).
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/tiff_pixels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -100,7 +101,7 @@ protected:
 
     // Writes the swath with a few missing positions at its start (as a granule that
     // begins mid-scan) and the raw centres the reference reads.
-    std::string write_swath(const Swath &s, Box *box) {
+    std::string write_swath(const Swath &s, Box *box, bool withFine = false) {
         std::vector<float> lat((size_t)s.model.columns * s.model.rows), lon(lat.size());
         for (int r = 0; r < s.model.rows; r++)
             for (int c = 0; c < s.model.columns; c++) {
@@ -119,7 +120,17 @@ protected:
         HdfDataSet la = grid("Latitude", lat), lo = grid("Longitude", lon);
         for (HdfDataSet *d : {&la, &lo})
             d->attributes.push_back(number_attribute<float>("_FillValue", DFNT_FLOAT32, {-999.0f}));
-        write_sds_file(dir + "/swath.hdf", {la, lo});
+        std::vector<HdfDataSet> sets = {la, lo};
+        // Twice as fine as the positions, each pixel holding 1000 x row + column.
+        if (withFine) {
+            HdfDataSet fine = data_set("Fine", DFNT_INT32, {2 * s.model.rows, 2 * s.model.columns});
+            std::vector<int32_t> v;
+            for (int r = 0; r < 2 * s.model.rows; r++)
+                for (int c = 0; c < 2 * s.model.columns; c++) v.push_back(1000 * r + c);
+            fine.values = bytes_of(v);
+            sets.push_back(fine);
+        }
+        write_sds_file(dir + "/swath.hdf", sets);
         return dir;
     }
 
@@ -339,13 +350,14 @@ TEST_F(SwathPlacement, ABoxInsideAPolarSwathFillsItsWholeRectangle) {
 // What a GeoTIFF declares depends only on its own command: one run takes a swath through
 // every output projection in turn (UTM and Mercator on a spheroid first, then the
 // sphere projections, LINEAR, and UTM again), then boxes without a size on LINEAR and UTM,
-// a sinusoidal tile between two of them, and the swath once more; each file must declare
-// the georeferencing of the same command run alone (as GDAL reads it) and hold the same
-// pixels, and every swath pixel lies on the source pixel nearest to its declared centre.
+// a data set twice as fine as the positions, a sinusoidal tile, and the swath once more;
+// each file must declare the georeferencing of the same command run alone (as GDAL reads
+// it) and hold the same pixels, and every swath pixel lies on the source pixel nearest to
+// its declared centre.
 TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
     const Swath s{"sequence10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
     Box b;
-    const std::string dir = write_swath(s, &b);
+    const std::string dir = write_swath(s, &b, true);
     // A tile of 2 km cells from 0 m east and 3400 km north, its cells holding their row.
     constexpr int kCells = 60;
     const std::string tile = dir + "/tile.hdf";
@@ -361,21 +373,24 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
     struct Step {
         std::string projection;
         bool sized, onTile;
+        std::vector<std::string> sets = {"Latitude", "Longitude"};
     };
     std::vector<Step> steps;
     for (const char *p : {"UTM", "MERCATOR", "SINUSOIDAL", "MILLER", "VANDERGRINTEN", "LAMBERT", "AZIMUTHAL",
                           "ORTHOGRAPHIC", "LINEAR", "UTM"})
         steps.push_back({p, true, false});
-    for (const Step &k : {Step{"LINEAR", false, false}, Step{"UTM", false, false}, Step{"SINUSOIDAL", true, true},
-                          Step{"LINEAR", false, true}, Step{"LAMBERT", false, false}})
+    for (const Step &k : {Step{"LINEAR", false, false}, Step{"UTM", false, false}, Step{"LINEAR", true, false, {"Fine"}},
+                          Step{"UTM", false, false, {"Fine"}}, Step{"SINUSOIDAL", true, true, {"row_s"}},
+                          Step{"LINEAR", false, true, {"row_s"}}, Step{"LAMBERT", false, false}})
         steps.push_back(k);
     const std::string swathFile = dir + "/swath.hdf";
+    // The data set a box without a size is sized for is selected before the projection line.
     auto commands = [&](const Step &k, const std::string &name) {
-        std::string cmd = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + (k.onTile ? tileBox : swathBox) +
+        std::string cmd = "SELECT_SDS SDSName=\"" + k.sets[0] + "\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + k.projection + (k.onTile ? tileBox : swathBox) +
                           (k.sized ? " WidthTo=160 HeightTo=160\n" : "\n");
-        for (const char *set : k.onTile ? std::vector<const char *>{"row_s"} : std::vector<const char *>{"Latitude", "Longitude"})
-            cmd += std::string("SELECT_SDS SDSName=\"") + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name +
-                   "_" + set + ".tif IntScale=" + (k.onTile ? "1" : "10000") + "\n";
+        for (const std::string &set : k.sets)
+            cmd += "SELECT_SDS SDSName=\"" + set + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name + "_" + set +
+                   ".tif IntScale=" + (set == "Latitude" || set == "Longitude" ? "10000" : "1") + "\n";
         return cmd;
     };
     auto input = [&](const Step &k) { return "SET_INPUT_HDF_FILE " + (k.onTile ? tile : swathFile) + "\n"; };
@@ -407,12 +422,12 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
         r = run_file("SET_OUTPUT_DIRECTORY " + alone + "\n" + input(k) + commands(k, "alone"));
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
         const std::string seq = dir + "/out/seq" + std::to_string(i);
-        const std::string set = k.onTile ? "_row_s.tif" : "_Latitude.tif";
+        const std::string set = "_" + k.sets[0] + ".tif";
         const std::string mine = declared(seq + set);
         EXPECT_NE(mine.find("Origin"), std::string::npos) << mine;
         EXPECT_EQ(mine, declared(alone + "/alone" + set));
         EXPECT_TRUE(read_file(seq + set) == read_file(alone + "/alone" + set)) << "the pixels differ";
-        if (k.onTile) continue;
+        if (k.sets[0] != "Latitude") continue;
 
         ChildOptions o;
         o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
@@ -463,3 +478,115 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
                          [](const testing::TestParamInfo<Swath> &i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A mosaic of two consecutive granules of one swath: every picture of the mosaic declares
+// the grid a data-set GeoTIFF of the same geometry declares, and every cell of each granule
+// holds the source pixel nearest to its centre on that grid.
+TEST_F(SwathPlacement, GranulesOfAMosaicAreSampledOnTheMosaicGrid) {
+    const GreatCircleSwath model{40.0, 10.0, 192.0, 10.0, 100, 120};
+    const std::string dir = test_root() + "/mosaic";
+    make_dirs(dir + "/in"), make_dirs(dir + "/whole");
+    std::vector<float> lat, lon;
+    model.fill(model.columns, model.rows, &lat, &lon);
+    const Box b = box_of(lat, lon, false);
+    // Rows [first, end) of the swath as one granule, and its centres for the reference.
+    auto granule = [&](const std::string &path, int first, int end) {
+        const size_t from = size_t(first) * model.columns, to = size_t(end) * model.columns;
+        const std::vector<float> la(lat.begin() + long(from), lat.begin() + long(to)),
+            lo(lon.begin() + long(from), lon.begin() + long(to));
+        write_file(path + ".lat.raw", std::string((const char *)la.data(), la.size() * 4));
+        write_file(path + ".lon.raw", std::string((const char *)lo.data(), lo.size() * 4));
+        auto grid = [&](const char *name, const std::vector<float> &v) {
+            return float_grid(name, end - first, model.columns,
+                              [&](int r, int c) { return v[size_t(r) * model.columns + c]; });
+        };
+        write_sds_file(path, {grid("Latitude", la), grid("Longitude", lo)});
+    };
+    granule(dir + "/in/swath_a.hdf", 0, 60);
+    granule(dir + "/in/swath_b.hdf", 60, model.rows);
+    granule(dir + "/whole/swath.hdf", 0, model.rows);
+    char box[256];
+    std::snprintf(box, sizeof box,
+                  " LatitudeMinTo=%.4f LatitudeMaxTo=%.4f LongitudeMinTo=%.4f LongitudeMaxTo=%.4f", b.latMin,
+                  b.latMax, b.lonMin, b.lonMax);
+    const int size = 160;
+    const std::string geometry = box + std::string(" WidthTo=") + std::to_string(size) +
+                                 " HeightTo=" + std::to_string(size);
+    struct Case {
+        const char *projection, *extra;
+    } cases[] = {
+        {"LINEAR", ""},
+        {"SINUSOIDAL", ""},
+        {"LAMBERT", " CenterLatitudeTo=90 CenterLongitudeTo=0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projection);
+        const std::string out = dir + "/out_" + c.projection;
+        make_dirs(out);
+        const std::string projection =
+            std::string("SET_PROJECTION_TO_GEOMETRY ProjectionTo=") + c.projection + geometry + c.extra + "\n";
+        ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + dir +
+                                 "/whole/swath.hdf\n" + projection +
+                                 "SELECT_SDS SDSName=\"Latitude\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=whole.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        std::string mosaics = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + dir +
+                              "/in/swath_*.hdf\n" + projection + "SET_PIXEL_BACKGROUND Value=-999\n";
+        for (const char *set : {"Latitude", "Longitude"})
+            mosaics += std::string("SELECT_SDS SDSName=\"") + set + "\"\nCREATE_MODIS_SDS_MOSAIC FileName=" + set +
+                       " ClearFile=YES SDSName=\"" + set + "\" CreateGEOTIFF=YES" + geometry + c.extra + "\n";
+        r = run_file(mosaics);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const DeclaredGrid whole = declared_grid(out + "/whole.tif");
+        for (const char *set : {"Latitude", "Longitude"}) {
+            EXPECT_EQ(grid_difference(declared_grid(out + "/" + set + ".tif"), whole), "") << set;
+            const std::string raw = read_file(out + "/" + set);
+            ASSERT_EQ(raw.size(), size_t(size) * size * 4) << set << r.out;
+            ChildOptions o;
+            o.args = {GRYVANE_SOURCE_DIR "/tests/support/raw_to_geotiff.py", out + "/" + set, std::to_string(size),
+                      std::to_string(size), "<f4", "-999", out + "/" + set + ".tif",
+                      out + "/" + set + "_values.tif", "10000"};
+            const ChildResult made = run_child("/usr/bin/python3", o);
+            ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+        }
+        for (const char *g : {"a", "b"}) {
+            SCOPED_TRACE(g);
+            const std::string path = dir + "/in/swath_" + g + ".hdf";
+            ChildOptions o;
+            o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", path + ".lat.raw", path + ".lon.raw",
+                      std::to_string(model.columns), "60", out + "/Latitude_values.tif",
+                      out + "/Longitude_values.tif", "10000"};
+            const ChildResult ref = run_child("/usr/bin/python3", o);
+            Figures f;
+            ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside,
+                                  &f.nearest, &f.four, &f.empty),
+                      4)
+                << ref.out << ref.err;
+            std::printf("%s %s: inside %d nearest %.4f four %.4f empty %.4f\n", c.projection, g, f.inside,
+                        f.nearest, f.four, f.empty);
+            EXPECT_GT(f.inside, 1000);
+            EXPECT_GE(f.nearest, 0.99);
+            EXPECT_LE(f.empty, 0.01);
+        }
+    }
+}
+
+// A granule across the date line on a LINEAR box written past 180 (and its mirror written
+// past -180): both halves are filled, each cell with the source pixel nearest to it.
+TEST_F(SwathPlacement, AGranuleAcrossTheDateLineFillsABoxWrittenPast180) {
+    const Swath s{"dateline2km", {50.0, 180.0, 10.0, 2.0, 60, 60}};
+    Box box;
+    const std::string dir = write_swath(s, &box);
+    for (const double west : {179.0, -181.0}) {
+        SCOPED_TRACE(west);
+        Box b = box;
+        b.lonMin = west, b.lonMax = west + 2;
+        for (const char *set : {"Latitude", "Longitude"})
+            unlink((dir + "/out/LINEAR_" + set + ".tif").c_str());
+        const Figures f = judge(s, dir, b, "LINEAR", 120);
+        EXPECT_GT(f.inside, 2000);
+        EXPECT_GE(f.nearest, 0.99);
+        EXPECT_LE(f.empty, 0.01);
+        std::printf("date line %g: inside %d nearest %.4f four %.4f empty %.4f\n", west, f.inside, f.nearest,
+                    f.four, f.empty);
+    }
+}

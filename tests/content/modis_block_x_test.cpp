@@ -2,6 +2,7 @@
 // allows, the satellite titles, the RGB mode menu, the enhancement panel with its ranges
 // and the LastEnhance file, and the location icon's outline.
 #include <gtest/gtest.h>
+#include <hdf/mfhdf.h>
 
 #include "airs/airs.h"
 #include "app/app.h"
@@ -17,11 +18,13 @@
 #include "proj/proj.h"
 #include "support/modis_fixtures.h"
 #include "support/motif_readback.h"
+#include "support/on_screen.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
 
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cmath>
 #include <Xm/ToggleB.h>
 #include <cstdlib>
 #include <cstring>
@@ -311,3 +314,50 @@ TEST_F(ModisBlockX, PanelShowsTheGroupOfTheWindowAndApplyStoresIt) {
 }
 
 }  // namespace
+
+// A swath round the North Pole, opened as the read-files window opens a file: the icon on
+// the screen outlines the box of every valid position, up to the pole (89.9 N) at the
+// top of its world map and down to the swath's lowest latitude.
+TEST_F(ModisBlockX, IconOfAPolarSwathReachesThePole) {
+    const int n = 41;
+    auto at = [&](int r, int c, bool latitude) {
+        const double x = (c - 20) / 20.0, y = (r - 20) / 20.0;
+        return latitude ? float(89.9 - 20 * std::sqrt(x * x + y * y))
+                        : float(std::atan2(y, x) * 180 / M_PI);
+    };
+    const std::string path = work_dir() + "/polar.hdf";
+    write_sds_file(path, {float_grid("Latitude", n, n, [&](int r, int c) { return at(r, c, true); }),
+                          float_grid("Longitude", n, n, [&](int r, int c) { return at(r, c, false); }),
+                          data_set("Band", DFNT_INT16, {n, n})});
+    float southmost = 90;
+    for (int r = 0; r < n; r++)
+        for (int c = 0; c < n; c++) southmost = std::min(southmost, at(r, c, true));
+    std::free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+    open_content_file(path);
+    READ_GLOBALS(path.c_str());
+    MODIS_file_set(path.c_str());
+    pump_toolkit();
+    Widget icon = w(FC_drawingArea5);
+    ASSERT_EQ(hidden_reason(icon), "");
+    Small_map_Expose();  // as the icon's expose handler does
+    XSync(display, False);
+    const int width = SMALLICON.width, height = SMALLICON.height;
+    ASSERT_GT(height, 20);
+    XImage *shown = XGetImage(display, XtWindow(icon), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    const unsigned long red = graphic_colors[2].pixel;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (XGetPixel(shown, x, y) == red) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    XDestroyImage(shown);
+    ASSERT_GE(top, 0) << "no outline on the screen";
+    // The icon's world map: latitude 90 on the first row, -90 on the last.
+    const double perDegree = (height - 1) / 180.0;
+    EXPECT_LE(top, 2) << "the outline's north edge";
+    EXPECT_NEAR(bottom, (90 - southmost) * perDegree, 2.5) << "the outline's south edge";
+}

@@ -116,11 +116,22 @@ TEST_F(WindowsOnScreenX, ShowSdsAsAPlotDrawsTheYTitleLeftOfTheLabels) {
     Widget area = open_big_values_plot(work_dir());
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(hidden_reason(area), "");
-    // The labels nearly fill the margin: the upright title keeps to the window's left
-    // edge, its ink in the first columns up and down the middle.
-    Dimension h = 0;
-    XtVaGetValues(area, XmNheight, &h, nullptr);
-    EXPECT_GT(ink_pixels(area, 0, h / 3, 14, h / 3), 3);
+    // Left of the frame, along its height: the upright title, a clear gap, then the labels
+    // (long ones: "-2060.00"), none of it cut by the window's edge.
+    const PlotLayout *L = xplot_layout_of(XtWindow(area));
+    ASSERT_NE(L, nullptr);
+    const int top = L->top, rows = L->bottom - L->top;
+    std::string columns;
+    for (int x = 0; x < L->left - 2; ++x) columns += ink_pixels(area, x, top, 1, rows) > 0 ? '#' : '.';
+    const size_t title = columns.find('#'), gap = columns.find("....", title);
+    ASSERT_NE(title, std::string::npos) << columns;
+    EXPECT_GT(title, 0u) << columns;
+    ASSERT_NE(gap, std::string::npos) << "the title runs into the labels: " << columns;
+    const size_t labels = columns.find('#', gap);
+    ASSERT_NE(labels, std::string::npos) << columns;
+    EXPECT_GE(gap - title, 10u) << columns;  // the title's own width
+    // Eight characters of "-2060.00", whole.
+    EXPECT_GE(columns.rfind('#') - labels, 8u * 5) << columns;
 }
 
 // "Settings", "Title...", a title typed in the dialog, "Apply", "Close": the title stands

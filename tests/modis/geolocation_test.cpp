@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,7 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     const std::string f = path("two.hdf");
     std::vector<HdfDataSet> sets = latlon_pair(2, 2, 40.0f, 1.0f, 10.0f, 1.0f);
     sets.push_back(blank("Data10", 20, 20));
+    sets.push_back(blank("Data5", 40, 40));
     for (HdfDataSet &s : latlon_pair(20, 15, 50.0f, 0.1f, 20.0f, 0.1f)) {
         s.name += "_1km";
         sets.push_back(s);
@@ -131,9 +133,15 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     write_sds_file(f, sets);
     open_granule(f);
     ASSERT_EQ(GRID_SWATH_NB, 2);
-    const int d10 = entry_of("Data10"), d1 = entry_of("Data1");
+    const int d10 = entry_of("Data10"), d1 = entry_of("Data1"), d5 = entry_of("Data5");
     ASSERT_EQ(HDFFILE.geoRecord[d10], 0);
     ASSERT_EQ(HDFFILE.geoRecord[d1], 1);
+    ASSERT_EQ(HDFFILE.geoRecord[d5], 0);
+    // The positions of set 0 at Data5's size, built first.
+    build_1km_latlon_resolution(f.c_str(), 0, d5);
+    const std::vector<float> fine(ATMCOR.workLat, ATMCOR.workLat + ATMCOR.workGeoWidth * ATMCOR.workGeoHeight);
+    const int fineWidth = ATMCOR.workGeoWidth;
+    open_granule(f);
 
     build_1km_latlon_resolution(f.c_str(), 0, d10);
     EXPECT_EQ(GEOMETRY.loadedGeoSet, 1);
@@ -142,7 +150,8 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     ASSERT_NE(GRID_SWATH[0].cacheFileName, nullptr);
     const std::string cache0 = GRID_SWATH[0].cacheFileName;
     EXPECT_NE(cache0.find("/GryvaneHLatitudes_01_"), std::string::npos);
-    EXPECT_EQ(size_of(cache0.c_str()), 8 + 8 * 21 * 21);
+    // Its header: the working width and height, then the data-set size they serve.
+    EXPECT_EQ(size_of(cache0.c_str()), 16 + 8 * 21 * 21);
     const float corner = ATMCOR.workLat[20 * 21 + 20];
 
     build_1km_latlon_resolution(f.c_str(), 0, d1);
@@ -150,8 +159,21 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     EXPECT_EQ(ATMCOR.workGeoWidth, 16);
     ASSERT_NE(GRID_SWATH[1].cacheFileName, nullptr);
     const std::string cache1 = GRID_SWATH[1].cacheFileName;
-    EXPECT_EQ(size_of(cache1.c_str()), 8 + 8 * 16 * 21);
+    EXPECT_EQ(size_of(cache1.c_str()), 16 + 8 * 16 * 21);
     EXPECT_NEAR(GEOMETRY.latMin, 50.0, 1e-4);
+
+    // Set 0 for a data set of another size: not the cache of Data10, nor Data10's
+    // positions kept in memory, but those a first build gives.
+    for (int round = 0; round < 2; round++) {
+        build_1km_latlon_resolution(f.c_str(), 0, d5);
+        EXPECT_EQ(GEOMETRY.loadedGeoSet, 1);
+        EXPECT_EQ(GEOMETRY.sdsWidth, 40);
+        ASSERT_EQ(ATMCOR.workGeoWidth, fineWidth) << round;
+        EXPECT_TRUE(std::equal(fine.begin(), fine.end(), ATMCOR.workLat)) << round;
+    }
+    build_1km_latlon_resolution(f.c_str(), 0, d10);
+    EXPECT_EQ(ATMCOR.workGeoWidth, 21);
+    build_1km_latlon_resolution(f.c_str(), 0, d1);
 
     // Back to set 0 without the HDF file: the cache serves.
     SDEND_ALL();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/numeric.h"
 #include "granule_fixture.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
@@ -152,29 +153,47 @@ TEST_F(GeoPrep, SingleArrayShiftGivesTheSameCorners) {
     }
 }
 
-// A whole granule's shift runs on the workers: the arrays are those of the plain path, bit
-// for bit, with bow-tie scans, missing points and longitudes across the date line.
+// A whole granule's shift runs on the workers, in bands of rows: the arrays are those of
+// the plain path, bit for bit, with bow-tie scans, missing points and longitudes across the
+// date line, on granules narrow and wide (few and many bands).
 TEST_F(GeoPrep, WholeGranuleShiftOnTheWorkersMatchesThePlainPath) {
     MISC_OPTIONS.halfPixel = 1;
-    const int w = 512, h = 520;
-    const gryvane_test::GreatCircleSwath model = {65, 179, 20, 1, w, h, 10, 0.6};
-    std::vector<float> lat, lon;
-    model.fill(w, h, &lat, &lon);
-    for (size_t i = 777; i < lat.size(); i += 16411) lat[i] = lon[i] = -999.f;
-    std::vector<float> out[2][4];
-    for (int fast = 0; fast < 2; fast++) {
-        gryvane::set_swath_fast(fast != 0);
-        std::vector<float> la = lat, lo = lon, single = lon;
-        shift_all_halfpixel(la.data(), lo.data(), w, h);
-        out[fast][0] = la, out[fast][1] = lo;
-        unshift_all_halfpixel(la.data(), lo.data(), w, h);
-        out[fast][2] = la;
-        shift_all_halfpixel_simplelatlon(1, single.data(), w, h);
-        out[fast][3] = single;
+    const struct {
+        int w, h;
+        long missingStep;
+    } shapes[] = {{512, 520, 16411}, {2000, 400, 97}, {1354, 203, 1009}};
+    for (const auto &s : shapes) {
+        const gryvane_test::GreatCircleSwath model = {65, 179, 20, 1, s.w, s.h, 10, 0.6};
+        std::vector<float> lat, lon;
+        model.fill(s.w, s.h, &lat, &lon);
+        for (size_t i = 777; i < lat.size(); i += s.missingStep) lat[i] = lon[i] = -999.f;
+        std::vector<float> out[2][4];
+        for (int fast = 0; fast < 2; fast++) {
+            gryvane::set_swath_fast(fast != 0);
+            std::vector<float> la = lat, lo = lon, single = lon;
+            shift_all_halfpixel(la.data(), lo.data(), s.w, s.h);
+            out[fast][0] = la, out[fast][1] = lo;
+            unshift_all_halfpixel(la.data(), lo.data(), s.w, s.h);
+            out[fast][2] = la;
+            shift_all_halfpixel_simplelatlon(1, single.data(), s.w, s.h);
+            out[fast][3] = single;
+        }
+        gryvane::set_swath_fast(true);
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * 4), 0) << s.w << " " << k;
     }
-    gryvane::set_swath_fast(true);
-    for (int k = 0; k < 4; k++)
-        EXPECT_EQ(std::memcmp(out[0][k].data(), out[1][k].data(), out[0][k].size() * 4), 0) << k;
+}
+
+// The short-step remainder is the library's remainder by 360 on every value, halfway turns,
+// signed zeros and NaN included.
+TEST(Remainder360, SameAsTheLibraryRemainder) {
+    const double values[] = {0.0,   -0.0,    1e-300, 179.999999, 180.0,   -180.0, 180.0000001, 359.5,
+                             360.0, -360.0,  540.0,  -540.0,     900.25,  -1e9,   7e15,        NAN,
+                             INFINITY};
+    for (double d : values) {
+        const double a = gryvane::remainder_360(d), b = std::remainder(d, 360.0);
+        EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b))) << d;
+    }
 }
 
 TEST_F(GeoPrep, RepairMarksAbsurdValuesAndFillsFromNeighbours) {

@@ -51,6 +51,15 @@ gryvane_test::ChildResult run(const std::string &program, const std::vector<std:
 
 class GridFiles : public GranuleTest {
 protected:
+    // Writes `text` to `path` and runs the program on it as a command file, without a display.
+    static gryvane_test::ChildResult run_command_file(const std::string &path, const std::string &text) {
+        gryvane_test::write_file(path, text);
+        gryvane_test::ChildOptions o;
+        o.args = {path};
+        o.unsetEnv = {"DISPLAY"};
+        o.timeoutSeconds = 120;
+        return gryvane_test::run_gryvane(o);
+    }
     void SetUp() override {
         GranuleTest::SetUp();
         use_test_tmp_dir();
@@ -334,16 +343,11 @@ protected:
             "      float((grey[valid] != 0).mean()) if n else 0.0, c)\n";
         const std::string dir = gryvane_test::tmp_dir();
         gryvane_test::write_file(dir + "/oracle.py", oracle);
-        gryvane_test::write_file(dir + "/export.cmd",
-                                 "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+        const gryvane_test::ChildResult r = run_command_file(
+            dir + "/export.cmd", "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
                                      "\nSET_PROJECTION_TO_GEOMETRY " + projection + "\nSELECT_SDS SDSName=\"" +
                                      field + "\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n"
                                      "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=picture.tif\n");
-        gryvane_test::ChildOptions o;
-        o.args = {dir + "/export.cmd"};
-        o.unsetEnv = {"DISPLAY"};
-        o.timeoutSeconds = 120;
-        const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
         Exported e;
         EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
         if (r.exitStatus != 0) return e;
@@ -471,12 +475,7 @@ TEST_F(GridFiles, ThinBandAtATileEdgeExports) {
         "\nSELECT_SDS SDSName=\"col_s\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
         "LatitudeMinTo=39.6 LatitudeMaxTo=40 LongitudeMinTo=1.29 LongitudeMaxTo=1.31 WidthTo=40 "
         "HeightTo=80\nEXPORT_MODIS_GEOTIFF_SDS FileName=band.tif\n";
-    gryvane_test::write_file(dir + "/band.cmd", command);
-    gryvane_test::ChildOptions o;
-    o.args = {dir + "/band.cmd"};
-    o.unsetEnv = {"DISPLAY"};
-    o.timeoutSeconds = 120;
-    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+    const gryvane_test::ChildResult r = run_command_file(dir + "/band.cmd", command);
     EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Unable to create the image file"), std::string::npos) << r.out;
     const gryvane_test::ChildResult info = run("/usr/bin/gdalinfo", {"-mm", dir + "/band.tif"});
@@ -567,12 +566,7 @@ TEST_F(GridFiles, PartOfATileOntoCoarserCellsAgreesWithGdalwarp) {
         "\nSELECT_SDS SDSName=\"row_s\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
         "LatitudeMinTo=33.1 LatitudeMaxTo=36.7 LongitudeMinTo=3.2 LongitudeMaxTo=8.9 WidthTo=150 "
         "HeightTo=101\nEXPORT_MODIS_GEOTIFF_SDS FileName=part.tif\n";
-    gryvane_test::write_file(dir + "/part.cmd", command);
-    gryvane_test::ChildOptions o;
-    o.args = {dir + "/part.cmd"};
-    o.unsetEnv = {"DISPLAY"};
-    o.timeoutSeconds = 120;
-    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(o);
+    const gryvane_test::ChildResult r = run_command_file(dir + "/part.cmd", command);
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     const gryvane_test::ChildResult info = run("/usr/bin/gdalinfo", {dir + "/part.tif"});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
@@ -667,17 +661,12 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
     // A command file's index maps of the selected 500 m band address 500 m cells: the
     // largest source column and line are those of the 500 m grid, not half of them.
     const std::string dir = gryvane_test::tmp_dir();
-    gryvane_test::write_file(
+    const gryvane_test::ChildResult r = run_command_file(
         dir + "/maps.cmd",
         "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
             "\nSELECT_SDS SDSName=\"row_500m\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR "
             "LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5 "
             "WidthTo=200 HeightTo=200\nEXPORT_PROJECTION FileName=maps.bin\n");
-    gryvane_test::ChildOptions c;
-    c.args = {dir + "/maps.cmd"};
-    c.unsetEnv = {"DISPLAY"};
-    c.timeoutSeconds = 120;
-    const gryvane_test::ChildResult r = gryvane_test::run_gryvane(c);
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     const std::string maps = gryvane_test::read_file(dir + "/maps.bin");
     ASSERT_GT(maps.size(), 60u);
@@ -700,6 +689,67 @@ TEST_F(GridFiles, FineGridOfATwoGridTileIsReadThroughItsOwnGeometry) {
             }
     EXPECT_GE(most[0], 230);  // columns
     EXPECT_GE(most[1], 230);  // lines
+}
+
+// The true colour of the same two-grid tile from a command file, on LINEAR and on a
+// pole-centred Lambert map: every channel of every cell is the composite's stretch (no
+// brightness, 0 to 2000 over the byte range, truncated, the background byte 0 moved to 1)
+// of the 500 m band that gdalwarp puts there on the grid the GeoTIFF declares. The bands
+// hold their column, so cells read at half the index show.
+TEST_F(GridFiles, TrueColourOfATwoGridTileIsTheStretchOfGdalwarpsBands) {
+    const char *corners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    const std::string file = write_grids(
+        "MOD09GA.A2005001.h18v05.005.hdf",
+        {grid("MODIS_Grid_1km_2D", "SNSOID", 120, 120, corners, "6371007.181", "row_1km,state_1km_1"),
+         grid("MODIS_Grid_500m_2D", "SNSOID", 240, 240, corners, "6371007.181",
+              "sur_refl_b01_1,sur_refl_b04_1,sur_refl_b03_1")});
+    static const char *oracle =
+        "import sys\n"
+        "import numpy as np\n"
+        "from osgeo import gdal\n"
+        "tif, hdf = sys.argv[1:3]\n"
+        "ds = gdal.Open(tif)\n"
+        "gt, w, h = ds.GetGeoTransform(), ds.RasterXSize, ds.RasterYSize\n"
+        "slope = float(np.float32(256) / np.float32(2000))\n"
+        "out = []\n"
+        "for k, band in enumerate(['sur_refl_b01_1', 'sur_refl_b04_1', 'sur_refl_b03_1']):\n"
+        "    ref = gdal.Warp('', 'HDF4_EOS:EOS_GRID:\"%s\":MODIS_Grid_500m_2D:%s' % (hdf, band), format='MEM',\n"
+        "                    dstSRS=ds.GetProjection(), resampleAlg='near',\n"
+        "                    outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),\n"
+        "                    width=w, height=h, dstNodata=65535, errorThreshold=0)\n"
+        "    v = np.frombuffer(ref.GetRasterBand(1).ReadRaster(), '<u2').astype(np.float64)\n"
+        "    ours = np.frombuffer(ds.GetRasterBand(k + 1).ReadRaster(), 'u1')\n"
+        "    valid = v != 65535\n"
+        "    want = np.clip(np.trunc(v * slope), 0, 255)\n"
+        "    want[want == 0] = 1\n"
+        "    out += [int(valid.sum()), float((ours[valid] == want[valid]).mean()) if valid.any() else 0.0]\n"
+        "print(*out)\n";
+    const std::string dir = gryvane_test::tmp_dir();
+    gryvane_test::write_file(dir + "/oracle.py", oracle);
+    const char *box = " LatitudeMinTo=39 LatitudeMaxTo=40.1 LongitudeMinTo=-0.1 LongitudeMaxTo=1.5";
+    for (const std::string &projection :
+         {std::string("ProjectionTo=LINEAR") + box + " WidthTo=300 HeightTo=260",
+          std::string("ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0") + box +
+              " WidthTo=300 HeightTo=300"}) {
+        SCOPED_TRACE(projection);
+        const gryvane_test::ChildResult r =
+            run_command_file(dir + "/tc.cmd", "SET_OUTPUT_DIRECTORY " + dir + "\nSET_INPUT_HDF_FILE " + file +
+                                                  "\nSET_PROJECTION_TO_GEOMETRY " + projection +
+                                                  "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=tc.tif\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const gryvane_test::ChildResult ref = run("/usr/bin/python3", {dir + "/oracle.py", dir + "/tc.tif", file});
+        long valid[3] = {0, 0, 0};
+        double equal[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(ref.out.c_str(), "%ld %lf %ld %lf %ld %lf", &valid[0], &equal[0], &valid[1], &equal[1],
+                              &valid[2], &equal[2]),
+                  6)
+            << ref.out << ref.err;
+        std::printf("true colour: %s\n", ref.out.c_str());
+        for (int k = 0; k < 3; k++) {
+            EXPECT_GT(valid[k], 20000) << k;
+            EXPECT_GE(equal[k], 0.99) << "channel " << k << " of " << valid[k];
+        }
+    }
 }
 
 // EASE-Grid North and South in one file (coarse cells for speed): each grid is read

@@ -954,8 +954,10 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     // (its fill box, a tenth wider on each side, still inside), so that the staging fill
     // and its lookup run too.
     enum Swath { kTwoScans, kLong, kHalfKm, kPolar, kHalfKmPart };
-    auto run = [&](Swath swath, int code, bool bilinear, bool fast, bool boxed) {
-        reset_engine();
+    // `fresh`: the engine starts empty; else it keeps what the build before left (its
+    // refinement window among others), as builds on one granule do.
+    auto run = [&](Swath swath, int code, bool bilinear, bool fast, bool boxed, bool fresh = true) {
+        if (fresh) reset_engine();
         release_geolocation_stages();  // the previous run's swath
         const int rows = swath == kTwoScans ? 17 : 301;
         const double step = swath == kTwoScans ? 0.1 : 0.02;
@@ -1148,6 +1150,17 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             EXPECT_GT(plain.counters[1] + plain.counters[2], 100);
             if (bilinear) {
                 EXPECT_FALSE(plain.bilinear.empty());
+            }
+            // The narrower window after the whole granule's, and the whole one after it: each
+            // build gives what it gives on an empty engine, whatever window the one before left.
+            if (swath == kHalfKmPart && bilinear) {
+                for (bool wideFirst : {true, false}) {
+                    run(wideFirst ? kHalfKm : kHalfKmPart, code, true, true, false);
+                    const Result after = run(wideFirst ? kHalfKmPart : kHalfKm, code, true, true, false, false);
+                    const Result alone = wideFirst ? fast : run(kHalfKm, code, true, true, false);
+                    EXPECT_TRUE(after.maps == alone.maps) << wideFirst;
+                    EXPECT_TRUE(after.bilinear == alone.bilinear) << wideFirst;
+                }
             }
         }
     gryvane::set_swath_fast(true);

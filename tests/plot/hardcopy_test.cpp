@@ -330,6 +330,57 @@ TEST_F(Hardcopy, P1RendersAsPostScriptAndEps) {
     (void)L;
 }
 
+// Every EPS the plot hardcopy writes renders inside the box it declares: plots whose
+// upright Y title sits at the page's edge behind long labels, on tall, wide and square
+// windows, turned or not, with and without a title.
+TEST_F(Hardcopy, EpsOfEveryShapeRendersInsideItsBoundingBox) {
+    struct Case {
+        const char *what;
+        int width, height;
+        float y0, y1;
+        const char *title, *yTitle;
+        int rotate, square;
+    } cases[] = {
+        {"big values", 474, 412, -2.1e9f, -2.06e9f, "Heat content", "Heat", 0, 0},
+        {"tall, long labels", 300, 700, -123456.0f, 987654.0f, "", "Depth_{sea} (m)", 0, 0},
+        {"wide", 900, 250, 0.001f, 0.009f, "A long title over a wide and short plot", "Ratio", 0, 0},
+        {"turned", 600, 400, -2.1e9f, -2.06e9f, "", "Y", 1, 0},
+        {"square", 500, 300, -5.0f, 5.0f, "g", "Anomaly", 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        limits(1, 0, 40, c.y0, c.y1);
+        std::vector<float> x, y;
+        for (int i = 0; i < 40; ++i) x.push_back(float(i)), y.push_back(c.y0 + (c.y1 - c.y0) * float(i) / 39);
+        curve(1, 0, x, y);
+        xplot_title(1, c.title);
+        xplot_xunits(1, "X");
+        xplot_yunits(1, c.yTitle);
+        layout(1, c.width, c.height);
+        EPS = 1;
+        ROTATE = c.rotate;
+        SQUARE = c.square;
+        const std::string eps = tmp_dir() + "/shape.eps";
+        gra_postcript(1, 0, 19.0, eps.c_str(), 2, 0);
+        const std::string text = read_file(eps);
+        int x0, y0, x1, y1;
+        const size_t at = text.find("%%BoundingBox: ");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
+        const auto bb = plot_test::gs({"-sDEVICE=bbox", eps});
+        const size_t got = bb.err.find("%%BoundingBox: ");
+        ASSERT_NE(got, std::string::npos) << bb.err;
+        int a, b, cx, d;
+        ASSERT_EQ(std::sscanf(bb.err.c_str() + got, "%%%%BoundingBox: %d %d %d %d", &a, &b, &cx, &d), 4);
+        EXPECT_GE(a, x0) << bb.err << text.substr(at, 40);
+        EXPECT_GE(b, y0) << bb.err << text.substr(at, 40);
+        EXPECT_LE(cx, x1) << bb.err << text.substr(at, 40);
+        EXPECT_LE(d, y1) << bb.err << text.substr(at, 40);
+        EXPECT_GT(cx - a, 50);
+        unlink(eps.c_str());
+    }
+}
+
 TEST_F(Hardcopy, PageLayoutDocumentAppendsAndLookUpNeedsALayout) {
     PlotLayout &L = p1();
     std::string path = tmp_dir() + "/page.ps";

@@ -38,7 +38,10 @@ bool same(const DeviceSegment &a, const DeviceSegment &b) {
 
 TEST_F(PlotDrawing, FrameOfTheDrawingArea) {
     struct Case { int w, h, left, top, right, bottom; } cases[] = {
-        {600, 300, 82, 35, 588, 258}, {640, 480, 87, 56, 627, 414}, {150, 150, 20, 17, 147, 129}};
+        {600, 300, 82, 35, 588, 258}, {640, 480, 87, 56, 627, 414},
+        // A narrow window: the frame moves right of the 20 pixels its margin gives, so that
+        // the Y labels and title fit.
+        {150, 150, 40, 17, 147, 129}};
     for (const Case &c : cases) {
         PlotLayout &L = layout(1, c.w, c.h);
         EXPECT_EQ(L.left, c.left) << c.w;
