@@ -150,8 +150,8 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     ASSERT_NE(GRID_SWATH[0].cacheFileName, nullptr);
     const std::string cache0 = GRID_SWATH[0].cacheFileName;
     EXPECT_NE(cache0.find("/GryvaneHLatitudes_01_"), std::string::npos);
-    // Its header: the working width and height, then the data-set size they serve.
-    EXPECT_EQ(size_of(cache0.c_str()), 16 + 8 * 21 * 21);
+    // Its header: the working width and height.
+    EXPECT_EQ(size_of(cache0.c_str()), 8 + 8 * 21 * 21);
     const float corner = ATMCOR.workLat[20 * 21 + 20];
 
     build_1km_latlon_resolution(f.c_str(), 0, d1);
@@ -159,7 +159,7 @@ TEST_F(Geolocation, CachesOfAFileWithTwoSets) {
     EXPECT_EQ(ATMCOR.workGeoWidth, 16);
     ASSERT_NE(GRID_SWATH[1].cacheFileName, nullptr);
     const std::string cache1 = GRID_SWATH[1].cacheFileName;
-    EXPECT_EQ(size_of(cache1.c_str()), 16 + 8 * 16 * 21);
+    EXPECT_EQ(size_of(cache1.c_str()), 8 + 8 * 16 * 21);
     EXPECT_NEAR(GEOMETRY.latMin, 50.0, 1e-4);
 
     // Set 0 for a data set of another size: not the cache of Data10, nor Data10's
