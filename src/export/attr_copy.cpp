@@ -262,6 +262,57 @@ void cut_edges(double near, double far, int n, int first, int step, int count, d
     *farOut = *nearOut + double(count) * step * cell;
 }
 
+// The field objects of a grid group in [from, *to): the cut field renamed to the name
+// written (unless a field of that name is listed), and those of no data set of the output
+// dropped. True when the text changed.
+bool list_present_fields(std::string &t, size_t from, size_t *to, const GridCut &cut) {
+    static const std::string kObject = "OBJECT=DataField_", kName = "DataFieldName=\"";
+    auto listed = [&](const std::string &name) {
+        return std::find(cut.present.begin(), cut.present.end(), name) != cut.present.end();
+    };
+    const std::string written = cut.outputName.empty() ? cut.field : cut.outputName;
+    bool changed = false;
+    size_t at = t.find(kObject, from);
+    while (at != std::string::npos && at < *to) {
+        if (at >= 4 && t.compare(at - 4, 4, "END_") == 0) {
+            at = t.find(kObject, at + 1);
+            continue;
+        }
+        const size_t lineEnd = t.find('\n', at);
+        if (lineEnd == std::string::npos || lineEnd >= *to) break;
+        const std::string end = "END_" + t.substr(at, lineEnd - at);
+        const size_t close = t.find(end, lineEnd);
+        if (close == std::string::npos || close >= *to) break;
+        size_t blockEnd = t.find('\n', close);
+        blockEnd = blockEnd == std::string::npos ? t.size() : blockEnd + 1;
+        const size_t lineStart = t.rfind('\n', at) == std::string::npos ? 0 : t.rfind('\n', at) + 1;
+        const size_t n = t.find(kName, lineEnd);
+        const size_t q = n == std::string::npos ? n : t.find('"', n + kName.size());
+        if (n == std::string::npos || n > close || q == std::string::npos || q > close) {
+            at = t.find(kObject, blockEnd);
+            continue;
+        }
+        const size_t nameAt = n + kName.size();
+        std::string name = t.substr(nameAt, q - nameAt);
+        if (name == cut.field && written != name && !listed(name) && listed(written)) {
+            t.replace(nameAt, q - nameAt, written);
+            *to = *to + written.size() - name.size();
+            blockEnd = blockEnd + written.size() - name.size();
+            name = written;
+            changed = true;
+        }
+        if (!listed(name)) {
+            t.erase(lineStart, blockEnd - lineStart);
+            *to -= blockEnd - lineStart;
+            changed = true;
+            at = t.find(kObject, lineStart);
+        } else {
+            at = t.find(kObject, blockEnd);
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
 int ChangeUpperLeftPointMtrs(std::string &t, GridCut &cut) {
@@ -286,7 +337,10 @@ int ChangeUpperLeftPointMtrs(std::string &t, GridCut &cut) {
         const size_t open = t.find('"', name), close = t.find('"', open + 1);
         if (open != name || close == std::string::npos || close > to) continue;
         cut.gridName = t.substr(open + 1, close - open - 1);
-        if (cut.whole()) return 1;
+        if (cut.whole()) {
+            if (!cut.present.empty()) list_present_fields(t, g.begin, &to, cut);
+            return 1;
+        }
         // Geographic grids give their corners in packed degrees.
         const size_t projection = key_value(t, "Projection", g.begin, to);
         const bool packed = projection != std::string::npos &&
@@ -322,6 +376,7 @@ int ChangeUpperLeftPointMtrs(std::string &t, GridCut &cut) {
         std::sort(edits.begin(), edits.end(),
                   [](const Edit &a, const Edit &b) { return a.at > b.at; });
         for (const Edit &e : edits) replace_value(t, e.at, e.value, &to);
+        if (!cut.present.empty()) list_present_fields(t, g.begin, &to, cut);
         return 1;
     }
     return 0;

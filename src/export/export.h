@@ -440,6 +440,10 @@ struct GridCut {
     int32_t sourceWidth = 0, sourceHeight = 0;
     int32_t firstColumn = 0, columnStep = 1, firstLine = 0, lineStep = 1;
     int32_t columns = 0, lines = 0;
+    // The name written (empty: the field's) and the data sets of the output file: the
+    // group lists those of its fields only, the cut one under the name written.
+    std::string outputName;
+    std::vector<std::string> present;
     std::string gridName;
     bool whole() const {
         return firstColumn == 0 && firstLine == 0 && columnStep == 1 && lineStep == 1 &&

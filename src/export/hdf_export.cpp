@@ -53,10 +53,22 @@ std::string dimension_name(int32 sds, int32_t dim) {
 // of its grid when the source is a grid field: the grid's metadata then describe the
 // exported cells.
 void copy_globals_of_plane(int32_t sd, int32 sds, const std::string &path,
-                           const std::string &field, int32_t sdsIndex, int w, int h,
-                           const io::SubArea &sub, int nw, int nh) {
+                           const std::string &field, const std::string &written,
+                           int32_t sdsIndex, int w, int h, const io::SubArea &sub, int nw,
+                           int nh) {
     GridCut cut;
     cut.field = field;
+    cut.outputName = written;
+    int32 count = 0, globals = 0;
+    if (SDfileinfo(sd, &count, &globals) != FAIL)
+        for (int32 i = 0; i < count; i++) {
+            const int32 s = SDselect(sd, i);
+            char name[H4_MAX_NC_NAME + 1] = "";
+            int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
+            if (s != FAIL && SDgetinfo(s, name, &rank, dims, &type, &attributes) != FAIL)
+                cut.present.push_back(name);
+            if (s != FAIL) SDendaccess(s);
+        }
     cut.sourceWidth = w, cut.sourceHeight = h;
     cut.columns = nw, cut.lines = nh;
     if (sub.active()) {
@@ -180,7 +192,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         if (sds == FAIL) return;
         CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
         name_written_missing(sds, sourceType, numberType, 0);
-        copy_globals_of_plane(sd, sds, path, name, sdsIndex, w, h, sub, nw, nh);
+        copy_globals_of_plane(sd, sds, path, name, outName, sdsIndex, w, h, sub, nw, nh);
         SDendaccess(sds);
         SDend(sd);
         size = io::dump_size_line(0, false, w, h);

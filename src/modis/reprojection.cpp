@@ -167,8 +167,10 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
         height = cells_over(work[3] - work[2], t.yScale);
         // The rescale only mends a whole box's width lost to rounding: a box narrowed to a
         // granule keeps the requested box's cells, which the other granules share.
-        const bool wholeX = work[0] == req[0] && work[1] == req[1];
-        const bool wholeY = work[2] == req[2] && work[3] == req[3];
+        const bool wholeX = std::fabs(work[0] - req[0]) <= 1e-3 * t.xScale &&
+                            std::fabs(work[1] - req[1]) <= 1e-3 * t.xScale;
+        const bool wholeY = std::fabs(work[2] - req[2]) <= 1e-3 * t.yScale &&
+                            std::fabs(work[3] - req[3]) <= 1e-3 * t.yScale;
         if (!square && wholeX && width < t.requestedWidth) {
             t.xScale = lonSpan / (t.requestedWidth - 0.9995);
             width = cells_over(work[1] - work[0], t.xScale);

@@ -170,6 +170,25 @@ void formula_grid(PlotLayout *L, int axis, float f0, float hi, int dash) {
     }
 }
 
+// The labelled ticks of an axis over lo..hi: the first value, the step, the label
+// exponent and decimals. The ticks are walked with stepGrid right after.
+struct LabelSteps {
+    float first = 0.0f, step = 0.0f;
+    int exponent = 0, decimals = 2;
+    bool labelled = false;
+};
+
+LabelSteps label_steps(const AxisRecord &A, float lo, float hi) {
+    LabelSteps s;
+    int n = A.labelStep;
+    set_incr(A.type, lo, hi, A.tickStep, &s.step, &n);
+    if (n == 0) return s;
+    s.labelled = true;
+    s.first = initGridLbl(lo, s.step, A.type, A.reference, n);
+    define_labelsize(float(n) * s.step, s.first, hi, &s.exponent, A.type, &s.decimals);
+    return s;
+}
+
 // Labels, ticks and annotations of one axis; returns whether its ticks were drawn and
 // gives the label exponent and the longest label length.
 bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
@@ -214,19 +233,16 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
     };
     bool drawn = false;
     if (A.tickStep != 0.0f) {
-        float step = 0.0f;
-        int n = A.labelStep;
-        set_incr(A.type, lo, hi, A.tickStep, &step, &n);
-        if (n != 0) {
-            float f0 = initGridLbl(lo, step, A.type, A.reference, n);
-            int decimals = 2;
-            define_labelsize(float(n) * step, f0, hi, exponent, A.type, &decimals);
+        const LabelSteps s = label_steps(A, lo, hi);
+        const float step = s.step;
+        *exponent = s.exponent;
+        if (s.labelled) {
             if (A.annotCount <= 0) {
                 char buf[WRITEVALUE_SIZE];
-                for (float v = f0; in_loop(v, hi); v = stepGrid()) {
+                for (float v = s.first; in_loop(v, hi); v = stepGrid()) {
                     int p = axis_position(L, axis, v, olo);
                     if (nearFree && A.noLabel == 0) {
-                        WriteValue(buf, v, *exponent, A.type, decimals, A.labelFormat);
+                        WriteValue(buf, v, *exponent, A.type, s.decimals, A.labelFormat);
                         if (isY) D.text(L->left - avg, p, buf, anchor, rot);
                         else D.text(p, L->bottom + avg, buf, anchor, rot);
                         *longest = std::max(*longest, int(std::strlen(buf)));
@@ -277,21 +293,16 @@ int y_axis_room(PlotLayout *L) {
     const OutputDevice &d = L->dev;
     int longest = 1, exponent = 0;
     if (A.noLabel == 0 && A.tickStep != 0.0f) {
-        float lo, hi, step = 0.0f;
+        float lo, hi;
         loop_limits(L, 1, &lo, &hi);
-        int n = A.labelStep;
-        set_incr(A.type, lo, hi, A.tickStep, &step, &n);
-        if (n != 0) {
-            float f0 = initGridLbl(lo, step, A.type, A.reference, n);
-            int decimals = 2;
-            define_labelsize(float(n) * step, f0, hi, &exponent, A.type, &decimals);
-            char buf[WRITEVALUE_SIZE];
-            if (A.annotCount <= 0)
-                for (float v = f0; in_loop(v, hi); v = stepGrid()) {
-                    WriteValue(buf, v, exponent, A.type, decimals, A.labelFormat);
-                    longest = std::max(longest, int(std::strlen(buf)));
-                }
-        }
+        const LabelSteps s = label_steps(A, lo, hi);
+        exponent = s.exponent;
+        char buf[WRITEVALUE_SIZE];
+        if (s.labelled && A.annotCount <= 0)
+            for (float v = s.first; in_loop(v, hi); v = stepGrid()) {
+                WriteValue(buf, v, exponent, A.type, s.decimals, A.labelFormat);
+                longest = std::max(longest, int(std::strlen(buf)));
+            }
         for (int k = 0; k < A.annotCount && A.annotAxis; ++k)
             longest = std::max(longest, int(axis_annotation_label(A, k).size()));
     }

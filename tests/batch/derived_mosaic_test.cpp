@@ -128,7 +128,9 @@ EJECTSW 0 EJECTSOL (\d+) EJECTBADP (\d+) EJECTETAV (\d+)
     EXPECT_EQ(c1[0], c1[1]);
     EXPECT_EQ(c1[0] + c1[2] + c1[3] + c1[4], 60 * 40);
     for (int k = 2; k <= 4; k++) EXPECT_NEAR(c1[k], 400, 40) << k;
-    EXPECT_EQ(std::vector<int>(c2.begin() + 2, c2.end()), std::vector<int>({0, 0, 0}));
+    // The second granule's update starts on a cell of the mosaic grid, up to a cell west of
+    // its data: that rim cell may be refused once.
+    EXPECT_LE(c2[2] + c2[3] + c2[4], 1);
 
     // Band 4, 6, 7 bytes of a count over the sun's cosine.
     auto bytes = [](int sz) {

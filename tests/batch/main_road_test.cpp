@@ -187,17 +187,15 @@ TEST_F(MainRoad, CommandFileWritesTheTwoImagesWithTheirHeaders) {
 
 TEST_F(MainRoad, GeoTiffGridIsTheOutputGrid) {
     // LINEAR: radius times angle; GDAL gives the corner of the point-sampled pixel (0, 0),
-    // half a cell out. Pixel (0, 0) lies where the grid samples it: the data's own box
-    // (here the lattice's footprint from 2.995 E, 40.995 N), 100 cells into the image,
-    // half a cell off the requested 2 E, 44 N; the cells stretch by a hair
-    // (span / (size - 0.9995)) when the data do not fill the box. A lattice over the
-    // whole box starts the grid on the box itself.
+    // half a cell out. The grid is the requested box's own (2 E, 44 N to 6 E, 40 N), whether
+    // the data (here the lattice's footprint from 2.995 E, 40.995 N) fill the box or not:
+    // a box narrowed to the data starts on one of its cells.
     struct Case {
         const char *what;
         bool wide;
         double west, north, east, south;   // first and last pixel, degrees
     };
-    for (const Case &c : {Case{"inside the box", false, 1.995, 43.995, 5.995, 39.995},
+    for (const Case &c : {Case{"inside the box", false, 2.0, 44.0, 6.0, 40.0},
                           Case{"over the box", true, 2.0, 44.0, 6.0, 40.0}}) {
         SCOPED_TRACE(c.what);
         if (c.wide) write_lattice_granule(t_ + "/in", wide_lattice());

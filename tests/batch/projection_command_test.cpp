@@ -2,6 +2,7 @@
 #include "batch_fixture.h"
 
 #include "modis/modis.h"
+#include "support/modis_fixtures.h"
 
 using namespace gryvane_test;
 
@@ -218,4 +219,20 @@ TEST(ProjectionParameterEcho, OnlyWhatDiffersFromTheDefaults) {
         fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.p.code;
     }
+}
+
+// A line without a size reads the geometry of the data set a SELECT_SDS line names; a name
+// that only the previous file had is no error there: the run goes on to the next selection.
+TEST_F(BatchChild, SizelessLineAfterASelectionTheFileLacks) {
+    write_selection_fixture(work_dir() + "/a.hdf");
+    std::vector<HdfDataSet> sets = latlon_pair(20, 30, 10, 1.9f, 20, 2.9f);
+    sets.push_back(data_set("Temp", DFNT_INT16, {20, 30}));
+    write_sds_file(work_dir() + "/b.hdf", sets);
+    const ChildResult r = run_file(
+        "SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE a.hdf\nSELECT_SDS SDSName=\"Band_1\"\n"
+        "SET_INPUT_HDF_FILE b.hdf\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=10.5 "
+        "LatitudeMaxTo=11.5 LongitudeMinTo=20.5 LongitudeMaxTo=22.5\nSELECT_SDS SDSName=\"Temp\"\n"
+        "EXPORT_MODIS_GEOTIFF_SDS FileName=t.tif\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists(work_dir() + "/t.tif")) << r.out;
 }

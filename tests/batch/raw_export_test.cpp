@@ -486,6 +486,7 @@ TEST_F(BatchChild, HdfExportOfAGridFieldIsPlacedWhereItsCellsLie) {
             "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=step.hdf LineStart=11 LineStep=2 "
             "ColumnStart=21 ColumnStep=3\n"
             "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=whole.hdf\n"
+            "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=named.hdf OUTPUTSDSname=\"cut\"" + box +
             "SELECT_SDS SDSName=\"row_s\"\nEXPORT_MODIS_RAW_SDS_TO_HDF FileName=boxr.hdf" + box);
         ASSERT_EQ(r.exitStatus, 0) << g.name << r.out << r.err;
         auto grid_of = [&](const std::string &file) {
@@ -525,6 +526,16 @@ TEST_F(BatchChild, HdfExportOfAGridFieldIsPlacedWhereItsCellsLie) {
         }
         // The exported cells themselves.
         EXPECT_EQ(first(out + "step.hdf", "col_s"), 20);
+        // The grid lists the fields the file holds, under the names written: its one field
+        // is what the file opens as, placed.
+        ChildOptions o;
+        o.args = {out + "boxc.hdf"};
+        const std::string listing = run_child("/usr/bin/gdalinfo", o).out;
+        EXPECT_EQ(listing.find("row_s"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("Origin = ("), std::string::npos) << listing;
+        const DeclaredGrid named =
+            declared_grid("HDF4_EOS:EOS_GRID:\"" + out + "named.hdf\":" + g.name + ":cut");
+        EXPECT_EQ(grid_difference(named, grid_of(out + "boxc.hdf")), "") << g.name;
     }
 }
 

@@ -571,11 +571,11 @@ TEST_F(ProductBuilds, MosaicIntoWorkspacePlanesFillsTheGranulesPart) {
         const std::vector<uint8_t> v = gryvane_test::read_plane_values<uint8_t>(project, 4 + c);
         ASSERT_EQ(v.size(), size_t(90 * 75));
         // The granule's 4 x 3 degrees of the 6 x 5 degree area hold its bytes, the rest the
-        // background.
+        // background; the rim of its edge pixels adds about a cell on every side.
         size_t granule = 0, background = 0;
         for (uint8_t b : v) granule += b == expected[c], background += b == 17;
         EXPECT_EQ(granule + background, v.size());
-        EXPECT_NEAR(double(granule) / v.size(), 4.0 * 3 / (6 * 5), 0.03);
+        EXPECT_NEAR(double(granule) / v.size(), 4.0 * 3 / (6 * 5), 0.04);
     }
     Zelmar_clear_mirror_memory();
     Zel_cleardisplaybase();
