@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "batch/batch.h"
 #include "content/content.h"
+#include "export/column_filler.h"
 #include "export/data_output.h"
 #include "export/export.h"
 #include "export/temp_output.h"
@@ -269,32 +270,19 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
 }
 
 void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height) {
-    int &count = MISC_OPTIONS.bottom_pixel_filler;
-    if (count < 0 || !slice || width < 1 || height < 2 || valueSize < 1) return;
-    if (count > 50) count = 50;
+    if (!slice || valueSize < 1) return;
     unsigned char *p = static_cast<unsigned char *>(slice);
     const size_t vs = size_t(valueSize), rowBytes = size_t(width) * vs;
     auto cell = [&](long r, long c) { return p + size_t(r) * rowBytes + size_t(c) * vs; };
-    auto empty = [&](const unsigned char *v) {
-        for (size_t b = 0; b < vs; b++)
-            if (v[b]) return false;
-        return true;
-    };
-    for (long c = 0; c < width; c++) {
-        // Upward, once: the first data below the first row is copied one row up.
-        for (long r = 1; r < height; r++)
-            if (!empty(cell(r, c))) {
-                std::memcpy(cell(r - 1, c), cell(r, c), vs);
-                break;
-            }
-    }
-    for (int pass = 0; pass <= count; pass++)
-        for (long c = 0; c < width; c++)
-            for (long r = height - 2; r >= 0; r--)
-                if (!empty(cell(r, c))) {
-                    std::memcpy(cell(r + 1, c), cell(r, c), vs);
-                    break;
-                }
+    gryvane::fill_column_ends(
+        width, height, MISC_OPTIONS.bottom_pixel_filler,
+        [&](long r, long c) {
+            const unsigned char *v = cell(r, c);
+            for (size_t b = 0; b < vs; b++)
+                if (v[b]) return false;
+            return true;
+        },
+        [&](long from, long to, long c) { std::memcpy(cell(to, c), cell(from, c), vs); });
 }
 
 int HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/journal.h"
 #include "app/numeric.h"
+#include "export/column_filler.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
@@ -674,33 +675,12 @@ int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *bas
 
 namespace {
 
-// One copy pass of the bottom-pixel filler over every column of a w x h plane of T cells.
-template <typename T>
-void fill_pass(T *p, long w, long h, bool down, bool (*empty)(T, T), T bg) {
-    for (long c = 0; c < w; c++) {
-        if (down) {
-            for (long r = h - 2; r >= 0; r--)
-                if (!empty(p[r * w + c], bg)) {
-                    p[(r + 1) * w + c] = p[r * w + c];
-                    break;
-                }
-        } else {
-            for (long r = 1; r < h; r++)
-                if (!empty(p[r * w + c], bg)) {
-                    p[(r - 1) * w + c] = p[r * w + c];
-                    break;
-                }
-        }
-    }
-}
-
 template <typename T>
 void fill_plane(T *p, long w, long h, T bg, bool (*empty)(T, T)) {
-    int &n = MISC_OPTIONS.bottom_pixel_filler;
-    fill_pass(p, w, h, false, empty, bg);
-    fill_pass(p, w, h, true, empty, bg);
-    if (n > 50) n = 50;
-    for (int k = 0; k < n; k++) fill_pass(p, w, h, true, empty, bg);
+    gryvane::fill_column_ends(
+        w, h, MISC_OPTIONS.bottom_pixel_filler,
+        [&](long r, long c) { return empty(p[r * w + c], bg); },
+        [&](long from, long to, long c) { p[to * w + c] = p[from * w + c]; });
 }
 
 }  // namespace

@@ -222,6 +222,55 @@ TEST(BottomPixelFiller, ColumnsGrowTowardsBothEnds) {
     EXPECT_EQ(std::vector<int16_t>(two, two + 8), (std::vector<int16_t>{0, 5, 4, 5, 4, 5, 4, 0}));
 }
 
+// Columns of 6 cells, one per case; the filler only ever writes into an empty cell, so
+// data touching either end and a column already full keep their values.
+template <typename T>
+void expect_filler_columns(T unit) {
+    SCOPED_TRACE(sizeof(T));
+    const std::vector<std::vector<int>> columns = {
+        {5, 6, 0, 0, 0, 0},  // touches row 0
+        {0, 0, 0, 0, 5, 6},  // touches the last row
+        {5, 0, 6, 0, 0, 7},  // holes between data at both ends
+        {0, 0, 0, 0, 0, 0},  // empty
+        {1, 2, 3, 4, 5, 6},  // full
+        {0, 0, 3, 0, 0, 0},  // one cell in the middle
+    };
+    const struct {
+        int count, storedBack;
+        std::vector<std::vector<int>> want;
+    } cases[] = {
+        {0, 0, {{5, 6, 6, 0, 0, 0}, {0, 0, 0, 5, 5, 6}, {5, 6, 6, 6, 0, 7},
+                {0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0, 3, 3, 3, 0, 0}}},
+        {3, 3, {{5, 6, 6, 6, 6, 6}, {0, 0, 0, 5, 5, 6}, {5, 6, 6, 6, 6, 7},
+                {0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0, 3, 3, 3, 3, 3}}},
+        {60, 50, {{5, 6, 6, 6, 6, 6}, {0, 0, 0, 5, 5, 6}, {5, 6, 6, 6, 6, 7},
+                  {0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0, 3, 3, 3, 3, 3}}},
+    };
+    const int w = int(columns.size()), h = 6;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        // Values whose low bytes are zero, so that a cell is empty only when all its bytes are.
+        std::vector<T> slice(size_t(w * h));
+        for (int col = 0; col < w; col++)
+            for (int r = 0; r < h; r++) slice[size_t(r * w + col)] = T(columns[size_t(col)][size_t(r)] * unit);
+        MISC_OPTIONS.bottom_pixel_filler = c.count;
+        fill_one_extra_pixel_slice(slice.data(), int(sizeof(T)), w, h);
+        EXPECT_EQ(MISC_OPTIONS.bottom_pixel_filler, c.storedBack);
+        for (int col = 0; col < w; col++) {
+            std::vector<int> got(h);
+            for (int r = 0; r < h; r++) got[size_t(r)] = int(slice[size_t(r * w + col)] / unit);
+            EXPECT_EQ(got, c.want[size_t(col)]) << "column " << col;
+        }
+    }
+}
+
+TEST(BottomPixelFiller, WritesOnlyIntoEmptyCellsForEveryCellSize) {
+    expect_filler_columns<uint8_t>(1);
+    expect_filler_columns<int16_t>(256);
+    expect_filler_columns<int32_t>(65536);
+    expect_filler_columns<double>(1.0 / 1024);  // 2^-10: every byte but the top two zero
+}
+
 // ---- granules added to the mosaic
 
 class MosaicGranules : public ProjectedExportTest {
@@ -309,20 +358,21 @@ TEST_F(MosaicGranules, EachLayerOfACubeHasItsMosaic) {
 }
 
 TEST_F(MosaicGranules, FillerRunsOnRowsFromTheBottom) {
-    // The box is full, so the filler only copies: the box's bottom row takes the row above
-    // it (the upward pass) and its top row the row below it (the downward pass, towards the
-    // last row, which is the top of the map).
+    // The slice's only empty cell is its value 0 at the box's top-left corner: the downward
+    // pass (towards the last row, the top of the map) fills it from the row below. Every
+    // other cell holds data, so the box's edge rows keep the granule's own values.
     MISC_OPTIONS.bottom_pixel_filler = 0;
     select("Refl");
     const std::string P = path("filled");
     HDF_filewriteRAWprojectionFILEMOSAICdoit(P, 1, -1, 0, 0, 0, nullptr);
     const std::vector<int16_t> m = values_of<int16_t>(P);
-    // Map column 6 is the box's column 1.
-    EXPECT_EQ(at(m, 4, 6), 1 * 30 + 1);
-    EXPECT_EQ(at(m, 5, 6), 1 * 30 + 1);
-    EXPECT_EQ(at(m, 11, 6), 6 * 30 + 1);
-    EXPECT_EQ(at(m, 10, 6), 6 * 30 + 1);
-    EXPECT_EQ(at(m, 7, 6), 3 * 30 + 1);
+    EXPECT_EQ(at(m, 4, 5), 1 * 30);
+    EXPECT_EQ(at(m, 5, 5), 1 * 30);
+    EXPECT_EQ(at(m, 11, 5), 7 * 30);
+    // Map column 6 is the box's column 1: rows 4 to 11 hold rows 0 to 7 of the slice.
+    for (int i = 0; i < 8; i++) EXPECT_EQ(at(m, 4 + i, 6), i * 30 + 1) << i;
+    EXPECT_EQ(at(m, 3, 6), -999);
+    EXPECT_EQ(at(m, 12, 6), -999);
 }
 
 TEST_F(MosaicGranules, RefusalsAndSkippedSlices) {

@@ -493,4 +493,52 @@ TEST_F(SurfaceReflectance, HoleFillerWidensEachColumn) {
     }
 }
 
+// The hole filler on a plane of columns (background 9; 8421 is empty too in 16-bit planes,
+// written E): it writes only into empty cells, so data at either end of a column stay.
+TEST_F(SurfaceReflectance, HoleFillerKeepsDataAtTheColumnEnds) {
+    constexpr int E = -1;
+    const std::vector<std::vector<int>> columns = {
+        {5, 6, 9, 9, 9}, {9, 9, 9, 5, 6}, {1, 2, 3, 4, 5}, {5, E, 6, E, 7}, {9, 9, 9, 9, 9}};
+    const struct {
+        int filler;
+        std::vector<std::vector<int>> want;
+    } cases[] = {
+        {0, {{5, 6, 6, 9, 9}, {9, 9, 5, 5, 6}, {1, 2, 3, 4, 5}, {5, 6, 6, 6, 7}, {9, 9, 9, 9, 9}}},
+        {3, {{5, 6, 6, 6, 6}, {9, 9, 5, 5, 6}, {1, 2, 3, 4, 5}, {5, 6, 6, 6, 7}, {9, 9, 9, 9, 9}}},
+        {60, {{5, 6, 6, 6, 6}, {9, 9, 5, 5, 6}, {1, 2, 3, 4, 5}, {5, 6, 6, 6, 7}, {9, 9, 9, 9, 9}}},
+    };
+    const long w = long(columns.size()), h = 5;
+    for (bool bytes : {true, false}) {
+        const int empty = bytes ? 9 : 8421;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::to_string(c.filler) + (bytes ? " bytes" : " 16-bit"));
+            ReprojectionState &t = TOWOMOD;
+            t.requestedWidth = int(w), t.requestedHeight = int(h);
+            t.background = 9;
+            std::free(t.outputBuffer);
+            t.outputBytes = size_t(w * h) * (bytes ? 1 : 2);
+            t.outputBuffer = std::malloc(t.outputBytes);
+            auto at = [&](long r, long col) -> int {
+                return bytes ? static_cast<uint8_t *>(t.outputBuffer)[r * w + col]
+                             : static_cast<int16_t *>(t.outputBuffer)[r * w + col];
+            };
+            for (long col = 0; col < w; col++)
+                for (long r = 0; r < h; r++) {
+                    int v = columns[size_t(col)][size_t(r)];
+                    if (v == E) v = empty;
+                    if (bytes) static_cast<uint8_t *>(t.outputBuffer)[r * w + col] = uint8_t(v);
+                    else static_cast<int16_t *>(t.outputBuffer)[r * w + col] = int16_t(v);
+                }
+            MISC_OPTIONS.bottom_pixel_filler = c.filler;
+            fill_one_extra_pixel(bytes ? 1 : 0);
+            EXPECT_EQ(MISC_OPTIONS.bottom_pixel_filler, std::min(c.filler, 50));
+            for (long col = 0; col < w; col++) {
+                std::vector<int> got(static_cast<size_t>(h));
+                for (long r = 0; r < h; r++) got[size_t(r)] = at(r, col);
+                EXPECT_EQ(got, c.want[size_t(col)]) << "column " << col;
+            }
+        }
+    }
+}
+
 }  // namespace
