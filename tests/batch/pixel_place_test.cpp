@@ -586,8 +586,8 @@ namespace {
 
 // A mosaic of the two halves of a sinusoidal tile: every picture of it declares the grid a
 // data-set GeoTIFF of the same geometry declares, and its cells are those gdalwarp -r near
-// puts on that grid (the bottom-pixel filler, which copies a granule's edge rows over their
-// neighbours, is off).
+// puts on that grid. The bottom-pixel filler is on: it fills only empty cells, so the
+// mosaic holds the first half-tile's own export cell for cell, edge rows included.
 TEST_F(GridPlace, HalfTilesOfAMosaicAreSampledOnTheMosaicGrid) {
     constexpr double kCell = 926.625433, kWest = 1111950.519667, kNorth = 4447802.078667;
     const std::string in = test_root() + "/tiles";
@@ -619,7 +619,7 @@ TEST_F(GridPlace, HalfTilesOfAMosaicAreSampledOnTheMosaicGrid) {
                                  "SET_PIXEL_BACKGROUND Value=65535\n";
         for (const char *field : {"row_v", "col_v"})
             cmd += std::string("SELECT_SDS SDSName=\"") + field + "\"\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
-                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES BottomPixelFiller=-1" +
+                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES" +
                    geometry + "\n";
         r = run_file(cmd);
         ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
@@ -636,8 +636,24 @@ TEST_F(GridPlace, HalfTilesOfAMosaicAreSampledOnTheMosaicGrid) {
             << ref.out << ref.err;
         printf("%s: cells %d equal %.4f empty %.4f\n", projection, cells, equal, empty);
         EXPECT_GT(cells, 10000);
-        EXPECT_GE(equal, 0.99);
+        EXPECT_GE(equal, 0.999);
         EXPECT_LE(empty, 0.01);
+        // The first half-tile exported alone (0 where it holds no data) against the mosaic.
+        o.args = {"-c",
+                  "import sys, numpy as np\nfrom osgeo import gdal\n"
+                  "ds = gdal.Open(sys.argv[1])\na = ds.GetRasterBand(1).ReadAsArray()\n"
+                  "m = np.fromfile(sys.argv[2], '<u2').reshape(a.shape)[::-1]\n"
+                  "held = a != 0\n"
+                  "rows = np.nonzero(held.any(axis=1))[0]\n"
+                  "print('held=%d differ=%d edge=%d' % (held.sum(), (held & (m != a)).sum(),"
+                  " (held[[rows[0], rows[-1]]] & (m[[rows[0], rows[-1]]] != a[[rows[0], rows[-1]]])).sum()))\n",
+                  out + "/alone.tif", out + "/row_v"};
+        const ChildResult own = run_child("/usr/bin/python3", o);
+        int held = 0, differ = -1, edge = -1;
+        ASSERT_EQ(sscanf(own.out.c_str(), "held=%d differ=%d edge=%d", &held, &differ, &edge), 3)
+            << own.out << own.err;
+        EXPECT_GT(held, 5000);
+        EXPECT_EQ(differ, 0) << "edge rows " << edge;
     }
 }
 
