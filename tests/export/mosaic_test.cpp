@@ -278,6 +278,7 @@ protected:
     void SetUp() override {
         ProjectedExportTest::SetUp();
         PIXELFILTER.background_value = -999;
+        // Off: the ramp's value 0 is an empty cell the filler would fill; its own test has it on.
         MISC_OPTIONS.bottom_pixel_filler = -1;
         MISC_OPTIONS.dumpImageNb = 0;
         RGBMOSAICLOOP = 0;
