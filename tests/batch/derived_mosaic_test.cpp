@@ -129,7 +129,11 @@ EJECTSW 0 EJECTSOL (\d+) EJECTBADP (\d+) EJECTETAV (\d+)
     EXPECT_EQ(c1[0] + c1[2] + c1[3] + c1[4], 60 * 40);
     for (int k = 2; k <= 4; k++) EXPECT_NEAR(c1[k], 400, 40) << k;
     // The second granule's update starts on a cell of the mosaic grid, up to a cell west of
-    // its data: that rim cell may be refused once.
+    // its data. A LINEAR cell sits at its south-west corner, so that rim column lies beyond
+    // the swath's west edge (3.04 E against 3.045 E): its extra bands hold the empty marker
+    // 8421 where the fill left the cell empty, and 8421 read as a view zenith of 84.21
+    // degrees is a view rejection. It happens once, in the rim cell on a row of pixel
+    // corners; the first granule's rim column has the same cell among its view rejections.
     EXPECT_LE(c2[2] + c2[3] + c2[4], 1);
 
     // Band 4, 6, 7 bytes of a count over the sun's cosine.
