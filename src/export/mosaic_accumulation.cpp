@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/column_filler.h"
 #include "batch/batch.h"
 #include "content/content.h"
-#include "export/column_filler.h"
 #include "export/data_output.h"
 #include "export/export.h"
 #include "export/temp_output.h"

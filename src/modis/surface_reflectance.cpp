@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/column_filler.h"
 #include "app/journal.h"
 #include "app/numeric.h"
-#include "export/column_filler.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
