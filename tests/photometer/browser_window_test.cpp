@@ -133,7 +133,7 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     set_toggle(c.UxtoggleButton5, true);
     EXPECT_EQ(PARAM.force_check, 1);
     activate(c.UxpushButton2);
-    EXPECT_EQ(count_of(server.log(3), "extract 502 10|79|Vorlane|03/11/1999|11"), 1);
+    EXPECT_EQ(count_of(server.log_through("extract 502 "), "extract 502 10|79|Vorlane|03/11/1999|11"), 1);
     ASSERT_NE(SCROLLEDTEXT, nullptr);
     EXPECT_NE(SCROLLEDTEXT->find("PHOTOMETER: 79 : Vorlane"), std::string::npos);
     EXPECT_NE(gryvane_test::text_of(c.UxscrolledText1).find("PHOTOMETER: 79 : Vorlane"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     gryvane::set_text_of(c.Uxtext8, "10");
     set_toggle(c.UxtoggleButton5, true);
     activate(c.UxpushButton2);
-    std::vector<std::string> log = server.log(before + 3);
+    std::vector<std::string> log = server.log_through("extract 506", before);
     log.erase(log.begin(), log.begin() + long(before));
     // Vorlane's reply of this hour is cached and answers even with "Check DB" on.
     const size_t shown = SCROLLEDTEXT->size();
@@ -193,9 +193,10 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     EXPECT_EQ(count_of(server.log(), "extract 502"), count_of(server.log(quiet), "extract 502"));
 
     // Cancel hides the window and stops the user's extract server.
+    const size_t beforeCancel = server.log().size();
     activate(c.UxpushButton1);
     EXPECT_EQ(W_zelmarstate[0].shown, 0);
-    EXPECT_EQ(server.log(server.log().size() + 1).back(), "extract 102");
+    EXPECT_EQ(server.log_through("extract 102", beforeCancel).back(), "extract 102");
 
     // The same day the notice does not come back.
     create_QIMO_main_panel();

@@ -63,19 +63,39 @@ LocalServer::~LocalServer() {
     }
 }
 
-std::vector<std::string> LocalServer::log(size_t atLeast, double waitSeconds) const {
+namespace {
+
+// The log's lines, read again every 20 ms until `done` holds of them or the wait is over.
+template <class Done>
+std::vector<std::string> read_log_until(const std::string &path, double waitSeconds, Done done) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> lines;
     do {
         lines.clear();
-        std::ifstream in(log_);
+        std::ifstream in(path);
         std::string l;
         while (std::getline(in, l)) lines.push_back(l);
-        if (lines.size() >= atLeast) break;
+        if (done(lines)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
              waitSeconds);
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalServer::log(size_t atLeast, double waitSeconds) const {
+    return read_log_until(log_, waitSeconds,
+                          [&](const std::vector<std::string> &lines) { return lines.size() >= atLeast; });
+}
+
+std::vector<std::string> LocalServer::log_through(const std::string &prefix, size_t from,
+                                                  double waitSeconds) const {
+    return read_log_until(log_, waitSeconds, [&](const std::vector<std::string> &lines) {
+        for (size_t i = from; i < lines.size(); i++)
+            if (lines[i].rfind(prefix, 0) == 0) return true;
+        return false;
+    });
 }
 
 void reset_browser_state() {

@@ -15,7 +15,7 @@ namespace photometer_test {
 // by itself after `lifetime` seconds and is stopped when this object goes.
 class LocalServer {
   public:
-    explicit LocalServer(const std::vector<std::string> &extra = {}, double lifetime = 20);
+    explicit LocalServer(const std::vector<std::string> &extra = {}, double lifetime = 60);
     ~LocalServer();
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;
@@ -23,7 +23,12 @@ class LocalServer {
     int port() const { return port_; }
     const std::string &data_dir() const { return data_; }
     // Lines of the request log, waiting (bounded) until at least `atLeast` are there.
-    std::vector<std::string> log(size_t atLeast = 0, double waitSeconds = 3) const;
+    std::vector<std::string> log(size_t atLeast = 0, double waitSeconds = 20) const;
+    // Lines of the request log, waiting (bounded) until a line from index `from` on begins
+    // with `prefix`: a request the program sends without waiting for a reply (an exchange's
+    // end, a stop) reaches the log whenever the server gets to it.
+    std::vector<std::string> log_through(const std::string &prefix, size_t from = 0,
+                                         double waitSeconds = 20) const;
 
   private:
     pid_t pid_ = -1;

@@ -118,7 +118,7 @@ TEST_F(StandAlone, CommandFileRequestsAndTheSiteTable) {
                              "PHOTOMETER -8421 Bad 03/11/1999 5\n");
     const gryvane_test::ForkResult r = run_mode({file});
     EXPECT_EQ(r.status, 0) << r.out;
-    const std::vector<std::string> log = server.log(6);
+    const std::vector<std::string> log = server.log_through("extract 102");
     EXPECT_EQ(count_prefix(log, "extract 501 03/11/1999"), 1) << "the commented and the impossible LIST ask nothing";
     EXPECT_EQ(count_prefix(log, "extract 502 210|79|Vorlane|03/11/1999|0"), 1) << "hour -5 asks for hour 0";
     EXPECT_NE(r.out.find("\n ====================================    03/11/1999   ====================================\n"
@@ -165,7 +165,7 @@ TEST_F(StandAlone, InterruptDuringARequestRunsTheExitSequenceOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string text = gryvane_test::read_file(out);
     EXPECT_EQ(text, "Qimo : EXIT 0 - (SIGINT) interrupt, generated from term special char\n");
-    log = server.log(log.size() + 2);
+    log = server.log_through("extract 102", log.size());
     EXPECT_EQ(count_prefix(log, "extract 502"), 1) << "the second request never went";
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 1], "extract 102");

@@ -175,9 +175,10 @@ void click_widget(Widget w) {
     XTestFakeMotionEvent(d, -1, rx, ry, 0);
     XSync(d, False);
     settle_events();
+    // Press and release go out together, as one quick click: the toolkit tells a click
+    // from a drag by the time between them (a slow release on an option menu's button
+    // takes the pane down again), so that time must not grow with the machine's load.
     XTestFakeButtonEvent(d, 1, True, 0);
-    XSync(d, False);
-    settle_events();
     XTestFakeButtonEvent(d, 1, False, 0);
     XSync(d, False);
     settle_events();
