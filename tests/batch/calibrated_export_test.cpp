@@ -234,6 +234,31 @@ TEST_F(CalibratedExport, ProjectedCalibratedValuesCarryNoCoefficient) {
               without(attributes_of(input_, "counts"), is_coefficient));
 }
 
+// The valid range of a float source beside its fill value is carried over by the
+// calibration, as an integer source's is: it bounds the values written, not those stored.
+TEST_F(CalibratedExport, ValidRangeFollowsTheCalibratedValues) {
+    std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet f = data_set("floats", DFNT_FLOAT32, {kRows, kColumns});
+    f.values = bytes_of(std::vector<float>(size_t(kRows * kColumns), 40.0f));
+    f.attributes = {number_attribute<float>("scale_factor", DFNT_FLOAT32, {2}),
+                    number_attribute<float>("add_offset", DFNT_FLOAT32, {1}),
+                    number_attribute<float>("valid_range", DFNT_FLOAT32, {2, 100}),
+                    number_attribute<float>("_FillValue", DFNT_FLOAT32, {-1})};
+    sets.push_back(f);
+    write_sds_file(test_root() + "/floats.hdf", sets);
+    dispatch("SET_INPUT_HDF_FILE " + test_root() + "/floats.hdf");
+    dispatch("SELECT_SDS SDSName=\"floats\"");
+    dispatch("EXPORT_RAW_SDS_TO_HDF FileName=f.hdf Scaling=Y=AX+B");
+    EXPECT_EQ(value(read_sds(out("f.hdf"), "floats"), 0), 81.0f);
+    std::vector<float> range;
+    for (const Attribute &a : attributes_of(out("f.hdf"), "floats"))
+        if (a.name == "valid_range" && a.type == DFNT_FLOAT32 && a.bytes.size() == 8) {
+            range.resize(2);
+            std::memcpy(range.data(), a.bytes.data(), 8);
+        }
+    EXPECT_EQ(range, (std::vector<float>{5, 201}));
+}
+
 // Values that are not scaled keep their coefficients: stored values exported as they are,
 // and an equation whose coefficients the data set lacks (reflectance of plain counts).
 TEST_F(CalibratedExport, UnscaledValuesKeepTheirCoefficients) {
