@@ -120,6 +120,10 @@ void run_raw_export(const RawExport &c, char *rest) {
     int firstColumn = -1, lastColumn = -1, firstLine = -1, lastLine = -1;
     const std::string fileName = gryvane::handler::text_of(STRINGS.FileName);
     const std::string localtext = OUTPUTDIRECT + fileName;
+    // The box is this command's alone: no later export may rewrite its metadata for it.
+    struct BoxOfThisCommand {
+        ~BoxOfThisCommand() { EXPORT_GEOLOCATION.flag = 0; }
+    } boxOfThisCommand;
     if (!compute_geolocation(&firstColumn, &lastColumn, &firstLine, &lastLine)) {
         empty_box();
         return;

@@ -15,6 +15,7 @@
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "export/export.h"
+#include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon.h"
 
@@ -55,6 +56,16 @@ struct Rewrite {
     GridCut *cut = nullptr;
 };
 
+// Source attributes a copy leaves out.
+struct Leave {
+    bool ownInfo = false;      // "GryvaneInfoA" to "GryvaneInfoF"
+    bool coefficients = false; // the scaling of values written calibrated
+    bool skips(const char *name) const {
+        return (ownInfo && own_info_attribute(name)) ||
+               (coefficients && gryvane::is_coefficient_attribute(name));
+    }
+};
+
 void rewrite_text(std::vector<unsigned char> &values, int32 *count, const Rewrite &r) {
     std::string t(values.begin(), values.begin() + *count);
     const ExportGeolocation &g = EXPORT_GEOLOCATION;
@@ -70,11 +81,11 @@ void rewrite_text(std::vector<unsigned char> &values, int32 *count, const Rewrit
 }
 
 // Copies attribute i of `from` onto `to`, rewritten as asked.
-void copy_attribute(int32_t from, int32 i, int32_t to, bool skipOwn, const Rewrite &r) {
+void copy_attribute(int32_t from, int32 i, int32_t to, const Leave &leave, const Rewrite &r) {
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 type = 0, n = 0;
     if (SDattrinfo(from, i, name, &type, &n) == FAIL) return;
-    if (skipOwn && own_info_attribute(name)) return;
+    if (leave.skips(name)) return;
     const int32 size = DFKNTsize(type);
     if (size <= 0) return;
     if (n <= 0) {
@@ -98,11 +109,11 @@ void copy_attribute(int32_t from, int32 i, int32_t to, bool skipOwn, const Rewri
     SDsetattr(to, name, type, n, values.data());
 }
 
-void copy_all(int32_t from, int32_t count, int32_t to, bool skipOwn, const Rewrite &r) {
-    for (int32 i = 0; i < count; i++) copy_attribute(from, i, to, skipOwn, r);
+void copy_all(int32_t from, int32_t count, int32_t to, const Leave &leave, const Rewrite &r) {
+    for (int32 i = 0; i < count; i++) copy_attribute(from, i, to, leave, r);
 }
 
-void copy_local(int32_t sds, const char *inputFile, int32_t sdsIndex, bool skipOwn) {
+void copy_local(int32_t sds, const char *inputFile, int32_t sdsIndex, const Leave &leave) {
     const int32_t sd = SDSTART(inputFile, DFACC_READ);
     if (sd == -1 || sds == -1) return;
     const int32 in = SDselect(sd, sdsIndex);
@@ -113,7 +124,7 @@ void copy_local(int32_t sds, const char *inputFile, int32_t sdsIndex, bool skipO
         std::snprintf(text, sizeof text, "%s", name);
         CopyUsersGlobalLocalAttr(sds, 1, nullptr);
         SDsetattr(sds, "GryvaneCopy", DFNT_CHAR8, int32(sizeof kBanner - 1), kBanner);
-        copy_all(in, attributes, sds, skipOwn, Rewrite{});
+        copy_all(in, attributes, sds, leave, Rewrite{});
     }
     SDendaccess(in);
 }
@@ -124,7 +135,7 @@ void copy_global(int32_t id, const char *inputFile, const char *outputFile, cons
     int32 datasets = 0, globals = 0;
     if (SDfileinfo(sd, &datasets, &globals) == FAIL) return;
     CopyUsersGlobalLocalAttr(id, 0, outputFile);
-    copy_all(sd, globals, id, false, r);
+    copy_all(sd, globals, id, Leave{}, r);
 }
 
 }  // namespace
@@ -170,12 +181,14 @@ void CopyUsersGlobalLocalAttr(int32_t id, int scope, const char *outputFile) {
     }
 }
 
-void CopyLocalAttr(int32_t, int32_t sds, const char *inputFile, int32_t sdsIndex) {
-    copy_local(sds, inputFile, sdsIndex, false);
+void CopyLocalAttr(int32_t, int32_t sds, const char *inputFile, int32_t sdsIndex,
+                   bool calibrated) {
+    copy_local(sds, inputFile, sdsIndex, Leave{false, calibrated});
 }
 
-void CopyLocalAttrNotAll(int32_t, int32_t sds, const char *inputFile, int32_t sdsIndex) {
-    copy_local(sds, inputFile, sdsIndex, true);
+void CopyLocalAttrNotAll(int32_t, int32_t sds, const char *inputFile, int32_t sdsIndex,
+                         bool calibrated) {
+    copy_local(sds, inputFile, sdsIndex, Leave{true, calibrated});
 }
 
 void CopyGlobalAttr(int32_t id, const char *inputFile, const char *outputFile) {

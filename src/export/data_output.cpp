@@ -168,7 +168,7 @@ void *read_whole_line(int32_t sdsIndex, int32_t *count, int32_t *numberType, int
     }
     *count = dims[0];
     *numberType = type;
-    if (CALIBR.apply && CALIBR.mode) {
+    if (export_calibration_on()) {
         calib_image(int(dims[0]), &buffer, type, 0);
         *numberType = 5;
         *valueSize = 4;
@@ -448,8 +448,9 @@ void name_written_missing(int32_t sds, const std::function<double(double)> &fill
     // A range that let the source's fill through says nothing of missing data.
     const bool excluded = sourceFill[0] < low || sourceFill[0] > high;
     bool changed = false;
-    if (rangeType != type) {
-        // Another type: the values were converted, and the range is carried over with them.
+    if (rangeOf || rangeType != type) {
+        // The values were converted, and the range is carried over with them; a range of
+        // another type left without the conversion says nothing sure.
         if (!rangeOf) return;
         const double a = rangeOf(low), b = rangeOf(high);
         low = std::min(a, b), high = std::max(a, b);

@@ -159,10 +159,10 @@ void put_typed(int32_t type, double x, unsigned char *values, size_t i);
 
 // Once the source's attributes are copied onto output data set `sds`: a copied
 // "_FillValue" names the value written for missing data, fillOf(the source's fill), in the
-// data set's type; a copied "valid_range" of another type is carried over by `rangeOf`
-// (the calibration; left alone without it), and one that excluded the source's fill is
-// narrowed to exclude the written fill too, as far as no value written other than the fill
-// falls outside it.
+// data set's type; a copied "valid_range" is carried over by `rangeOf` (the calibration,
+// given when the values were calibrated; one of another type is left alone without it),
+// and one that excluded the source's fill is narrowed to exclude the written fill too, as
+// far as no value written other than the fill falls outside it.
 void name_written_missing(int32_t sds, const std::function<double(double)> &fillOf,
                           const std::function<double(double)> &rangeOf = {});
 

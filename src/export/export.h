@@ -409,6 +409,12 @@ int HDFgetSDSdirectimage(const char *file, int32_t *width, int32_t *height, int3
 // background as the pixel-filter mask does.
 double export_written_value(const char *file, double value, int32_t numberType, int layer,
                             bool masked);
+// Whether the export's reading runs the values it writes through the calibration (on,
+// with an equation), and whether that makes them physical values (the equation has its
+// coefficients, or a brightness temperature is asked), which no copied coefficient may
+// scale again.
+bool export_calibration_on();
+bool export_values_calibrated();
 // Tiles of the compact product in IMAGE, row of tiles by row of tiles from the top; a
 // tile is a new buffer (null past the last one).
 int get_compact_tile_count();
@@ -454,9 +460,12 @@ struct GridCut {
 extern std::string LASTGLOBAL_SDS_ATTR;
 // Copies onto an output data set: its user attributes, the "GryvaneCopy" banner and every
 // attribute of data set sdsIndex of the input file; NotAll leaves out the source's own
-// "GryvaneInfoA" to "GryvaneInfoF".
-void CopyLocalAttr(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex);
-void CopyLocalAttrNotAll(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex);
+// "GryvaneInfoA" to "GryvaneInfoF". Onto `calibrated` values the source's scaling
+// coefficients are not copied: readers would scale the values a second time.
+void CopyLocalAttr(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex,
+                   bool calibrated = false);
+void CopyLocalAttrNotAll(int32_t id, int32_t sds, const char *inputFile, int32_t sdsIndex,
+                         bool calibrated = false);
 // Copies onto an output file: the file-scope user attributes (once per output name) and
 // every global attribute of the input; Change rewrites the extent metadata for the
 // EXPORT_GEOLOCATION box.

@@ -69,6 +69,17 @@ struct GridCells {
     }
 };
 
+// The coefficients of the scaling equation in use; no scales: the identity.
+const float *equation_scales(const CalibrationState &c, const float **offsets) {
+    *offsets = nullptr;
+    switch (c.mode) {
+        case 2: *offsets = c.reflectance_offsets; return c.reflectance_scales;
+        case 3: *offsets = c.radiance_offsets; return c.radiance_scales;
+        case 1: case 4: case 5: case 6: case 7: *offsets = c.offsets; return c.scales;
+        default: return nullptr;
+    }
+}
+
 bool has_grid(int width, int height) {
     return ATMCOR.solarZenith && ATMCOR.ATMW > 0 && ATMCOR.ATMH > 0 && width > 0 && height > 0;
 }
@@ -94,13 +105,8 @@ void calib_image(int count, void **buffer, int32_t numberType, int layer) {
     const float fill = hasFill ? c.fill_values[layer] : 0.0f;
     auto kept = [&](float x) { return x == background || (hasFill && x == fill); };
 
-    const float *scales = nullptr, *offsets = nullptr;
-    switch (c.mode) {
-        case 2: scales = c.reflectance_scales, offsets = c.reflectance_offsets; break;
-        case 3: scales = c.radiance_scales, offsets = c.radiance_offsets; break;
-        case 1: case 4: case 5: case 6: case 7: scales = c.scales, offsets = c.offsets; break;
-        default: break;
-    }
+    const float *offsets = nullptr;
+    const float *scales = equation_scales(c, &offsets);
     if (scales) {
         const double scale = scales[layer];
         const double offset = offsets ? offsets[layer] : 0.0;
@@ -130,6 +136,13 @@ void calib_image(int count, void **buffer, int32_t numberType, int layer) {
     if (celsius)
         for (int i = 0; i < count; i++)
             if (!kept(v[i])) v[i] = gryvane::as_float(double(v[i]) - 273.15);
+}
+
+bool export_values_calibrated() {
+    const float *offsets = nullptr;
+    return export_calibration_on() &&
+           (equation_scales(CALIBR, &offsets) || MISC_OPTIONS.temperatureKelvin ||
+            MISC_OPTIONS.temperatureCelsius);
 }
 
 void solar_zenith_angle_correction(int width, int height, void **buffer, int32_t *numberType) {

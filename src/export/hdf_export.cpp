@@ -29,16 +29,21 @@ void copy_globals(int32_t sd, const std::string &path) {
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
 }
 
-// The reading turns fill into the background and, calibrated, values into floats: the
-// copied fill value and valid range of an output data set say what became of them.
-void name_written_missing(int32 sds, int32_t sourceType, int32_t writtenType, int layer,
-                          bool masked = true) {
+// The reading turns fill into the background and, calibrated, values into physical ones:
+// the copied fill value and valid range of an output data set say what became of them.
+void name_written_missing(int32 sds, int32_t sourceType, int layer, bool masked = true) {
     io::name_written_missing(
         sds,
         [&](double v) { return export_written_value(HDFFileName, v, sourceType, layer, masked); },
-        writtenType == sourceType ? std::function<double(double)>() : [&](double v) {
+        !export_calibration_on() ? std::function<double(double)>() : [&](double v) {
             return export_written_value(HDFFileName, v, sourceType, layer, false);
         });
+}
+
+// The input data set's attributes onto an output data set, less the scaling of values
+// written calibrated.
+void copy_local(int32_t sd, int32 sds, int32_t sdsIndex) {
+    CopyLocalAttr(sd, sds, HDFFileName, sdsIndex, export_values_calibrated());
 }
 
 std::string dimension_name(int32 sds, int32_t dim) {
@@ -115,6 +120,9 @@ void HDF_readfiledumpRAWvaluesHDF(const std::string &path) {
     int x1, x2, xs, y1, y2, ys, split;
     if (!io::panel_sub_area(-1, true, &x1, &x2, &xs, &y1, &y2, &ys, &split)) return;
     io::BinnedAsPlain plain;
+    // The panel has no latitude/longitude box of a command file: the extent metadata are
+    // copied as they are, whatever an earlier command left.
+    EXPORT_GEOLOCATION.flag = 0;
     HDF_readfiledumpRAWvaluesHDFdoit(path, x1, x2, xs, y1, y2, ys, split, nullptr);
 }
 
@@ -163,8 +171,8 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         const int32 sds = io::create_and_write(sd, path, outName, numberType, 1, dims, values);
         std::free(values);
         if (sds == FAIL) return;
-        CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
-        name_written_missing(sds, sourceType, numberType, 0, false);
+        copy_local(sd, sds, sdsIndex);
+        name_written_missing(sds, sourceType, 0, false);
         SDendaccess(sds);
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
         SDend(sd);
@@ -190,8 +198,8 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         const int32 sds = io::create_and_write(sd, path, outName, numberType, 2, dims, data);
         std::free(data);
         if (sds == FAIL) return;
-        CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
-        name_written_missing(sds, sourceType, numberType, 0);
+        copy_local(sd, sds, sdsIndex);
+        name_written_missing(sds, sourceType, 0);
         copy_globals_of_plane(sd, sds, path, name, outName, sdsIndex, w, h, sub, nw, nh);
         SDendaccess(sds);
         SDend(sd);
@@ -255,15 +263,15 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
             }
             if (sub.active()) set_info(sds, info);
             if (k == 0) {
-                CopyLocalAttr(sd, sds, HDFFileName, sdsIndex);
-                if (splitting) name_written_missing(sds, sourceType, numberType, 0);
+                copy_local(sd, sds, sdsIndex);
+                if (splitting) name_written_missing(sds, sourceType, 0);
             }
             if (splitting) SDendaccess(sds);
         }
         HDFgetSDSdirectimageClear();
         if (ended) return;
         if (whole != FAIL) {
-            name_written_missing(whole, sourceType, numberType, 0);
+            name_written_missing(whole, sourceType, 0);
             SDendaccess(whole);
         }
         copy_globals(sd, path);

@@ -28,9 +28,8 @@ namespace {
 // Cells without data (beyond the swath, or fill in the input) hold the background value in
 // a projected data set: a copied fill value must name that value, in the data set's type,
 // or every reader takes those cells for data.
-// A calibrated data set (of another type than its source, `sourceType`) carries the copied
-// valid range over by the calibration.
-void name_written_fill(int32_t sds, int32_t sourceType) {
+// A data set read through the calibration carries the copied valid range over by it.
+void name_written_fill(int32_t sds, int32_t sourceType, bool calibrated) {
     if (SDfindattr(sds, "_FillValue") == FAIL) return;
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
@@ -39,19 +38,20 @@ void name_written_fill(int32_t sds, int32_t sourceType) {
     const std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
     double background = 0;
     io::typed_value(type, fill.data(), 0, &background);
-    std::function<double(double)> calibrated;
-    if (sourceType != type)
-        calibrated = [sourceType](double v) {
+    std::function<double(double)> rangeOf;
+    if (calibrated)
+        rangeOf = [sourceType](double v) {
             return export_written_value(HDFFileName, v, sourceType, 0, false);
         };
-    io::name_written_missing(sds, [background](double) { return background; }, calibrated);
+    io::name_written_missing(sds, [background](double) { return background; }, rangeOf);
 }
 
-// The projection attributes and the input data set's own attributes, then access ends.
+// The projection attributes and the input data set's own attributes (less the scaling of
+// values written calibrated), then access ends.
 void finish_data_set(int32_t sd, int32_t sds, int32_t sdsIndex, int32_t sourceType) {
     set_attr_projection_parameters(sds, 1);
-    CopyLocalAttrNotAll(sd, sds, HDFFileName, sdsIndex);
-    name_written_fill(sds, sourceType);
+    CopyLocalAttrNotAll(sd, sds, HDFFileName, sdsIndex, export_values_calibrated());
+    name_written_fill(sds, sourceType, export_calibration_on());
     SDendaccess(sds);
 }
 
@@ -197,7 +197,7 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
     if (out != FAIL) {
         set_attr_projection_parameters(out, 1);
         if (t.sdsIndex >= 0) CopyLocalAttrNotAll(sd, out, HDFFileName, t.sdsIndex);
-        name_written_fill(out, t.numberType);
+        name_written_fill(out, t.numberType, false);
         SDendaccess(out);
     }
     CopyGlobalAttr(sd, HDFFileName, path.c_str());

@@ -33,7 +33,7 @@ bool is_picture(int d) { return d == INDEX.widthDim || d == INDEX.heightDim; }
 // else the scaling equation; the values become 32-bit floats.
 void calibrate_slice(const char *file, int count, int32_t *numberType, int32_t *valueSize,
                      void **data, int layer, bool airs) {
-    if (!CALIBR.apply || CALIBR.mode == 0) return;
+    if (!export_calibration_on()) return;
     if (airs && is_AIRS_file(file))
         airs_calib_image(count, data, *numberType, layer);
     else
@@ -68,6 +68,8 @@ void treat_slice(const char *file, int32_t width, int32_t height, int32_t *numbe
 }
 
 }  // namespace
+
+bool export_calibration_on() { return CALIBR.apply && CALIBR.mode != 0; }
 
 double export_written_value(const char *file, double value, int32_t numberType, int layer,
                             bool masked) {

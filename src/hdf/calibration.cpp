@@ -224,6 +224,17 @@ int read_coefficient_attributes(char *text, int n, const CoefficientTargets &t) 
     return type;
 }
 
+bool is_coefficient_attribute(const char *name) {
+    static const char *const kCoefficients[] = {
+        "radiance_scales", "radiance_offsets", "reflectance_scales", "reflectance_offsets",
+        "scale_factor",    "add_offset",       "Slope",              "Intercept",
+        "Gain",            "Offset",           "scale_factor_err",   "add_offset_err",
+        "calibrated_nt"};
+    for (const char *c : kCoefficients)
+        if (strcasecmp(name, c) == 0) return true;
+    return false;
+}
+
 void read_calibration_text(char *text, int layers, int32_t sds) {
     int n = layers < 1 ? 1 : layers;
     CALIBR.layer_count = n;

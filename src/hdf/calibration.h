@@ -74,6 +74,10 @@ struct CoefficientTargets {
 // the equation type the attributes suggest.
 int read_coefficient_attributes(char *text, int layers, const CoefficientTargets &targets);
 
+// Whether a data-set attribute of this name (any case) tells a reader how to scale the
+// stored values: the coefficients read above, and those of the HDF calibration record.
+bool is_coefficient_attribute(const char *name);
+
 // Fills the coefficient fields of CALIBR from an attribute text for a data set of
 // `layers` layers (steps after the file query); `sds` is the open data set asked for
 // its HDF calibration record when no scale attribute exists, -1 for none.

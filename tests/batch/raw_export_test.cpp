@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "export/export.h"
@@ -536,6 +537,85 @@ TEST_F(BatchChild, HdfExportOfAGridFieldIsPlacedWhereItsCellsLie) {
         const DeclaredGrid named =
             declared_grid("HDF4_EOS:EOS_GRID:\"" + out + "named.hdf\":" + g.name + ":cut");
         EXPECT_EQ(grid_difference(named, grid_of(out + "boxc.hdf")), "") << g.name;
+    }
+}
+
+// The box of a command-file export is that command's alone: a whole export made after it,
+// by a command, by the worker the commands call or from the Export Data panel, copies the
+// extent metadata as the same export made alone does.
+TEST_F(RawExport, ABoxExportLeavesNoBoxToALaterWholeExport) {
+    const std::string grid = test_root() + "/Geo.hdf";
+    ChildOptions w;
+    w.args = {grid, "Geo", "GEO", "200", "200", "10000000", "50000000", "30000000", "30000000",
+              "-", "col_s"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    {
+        const int32 sd = SDstart(grid.c_str(), DFACC_WRITE);
+        ASSERT_NE(sd, FAIL);
+        const std::string core =
+            "OBJECT=EASTBOUNDINGCOORDINATE\n  VALUE = 30.0\nEND_OBJECT\n"
+            "OBJECT=NORTHBOUNDINGCOORDINATE\n  VALUE = 50.0\nEND_OBJECT\n";
+        const float north = 50;
+        ASSERT_NE(SDsetattr(sd, "CoreMetadata.0", DFNT_CHAR8, int32(core.size()), core.data()), FAIL);
+        ASSERT_NE(SDsetattr(sd, "Northernmost Latitude", DFNT_FLOAT32, 1, &north), FAIL);
+        SDend(sd);
+    }
+    // The extent attributes of a file as hdp lists them.
+    auto metadata = [](const std::string &file) {
+        ChildOptions o;
+        o.args = {"dumpsds", "-h", file};
+        const std::string text = run_child("/usr/bin/hdp", o).out;
+        const size_t from = text.find("Name = CoreMetadata.0");
+        return from == std::string::npos ? text : text.substr(from, text.find("Variable") - from);
+    };
+    dispatch("SET_INPUT_HDF_FILE " + grid);
+    dispatch("SELECT_SDS SDSName=\"col_s\"");
+    const std::string box =
+        " LatitudeMin=46.05 LatitudeMax=47.95 LongitudeMin=12.05 LongitudeMax=13.95";
+    const std::function<void(const std::string &)> roads[] = {
+        [&](const std::string &tag) {
+            dispatch("EXPORT_MODIS_RAW_SDS_TO_HDF FileName=command" + tag + ".hdf");
+        },
+        [&](const std::string &tag) {
+            HDF_readfiledumpRAWvaluesHDFdoit(out("worker" + tag + ".hdf"), 1, -1, 1, 1, -1, 1,
+                                             0, nullptr);
+        },
+        [&](const std::string &tag) { HDF_readfiledumpRAWvaluesHDF(out("panel" + tag + ".hdf")); },
+    };
+    for (const auto &road : roads) road("_alone");
+    for (const auto &road : roads) {
+        dispatch("EXPORT_MODIS_RAW_SDS_TO_HDF FileName=box.hdf" + box);
+        road("_after");
+    }
+
+    // The extent texts and latitude of a file, read with the HDF4 library.
+    auto extent = [](const std::string &file) {
+        std::string text;
+        const int32 sd = SDstart(file.c_str(), DFACC_READ);
+        const int32 core = sd == FAIL ? FAIL : SDfindattr(sd, "CoreMetadata.0");
+        const int32 north = sd == FAIL ? FAIL : SDfindattr(sd, "Northernmost Latitude");
+        char name[H4_MAX_NC_NAME + 1];
+        int32 type = 0, count = 0;
+        if (core != FAIL && SDattrinfo(sd, core, name, &type, &count) != FAIL && count > 0) {
+            text.resize(size_t(count));
+            SDreadattr(sd, core, &text[0]);
+        }
+        float v = 0;
+        if (north != FAIL && SDreadattr(sd, north, &v) != FAIL) text += "north " + std::to_string(v);
+        if (sd != FAIL) SDend(sd);
+        return text;
+    };
+    // The box rewrites the extent of its own export.
+    const std::string boxed = extent(out("box.hdf"));
+    EXPECT_NE(boxed.find("VALUE = 13.950000"), std::string::npos) << boxed;
+    EXPECT_NE(boxed.find("north 47.95"), std::string::npos) << boxed;
+    for (const char *road : {"command", "worker", "panel"}) {
+        const std::string alone = out(std::string(road) + "_alone.hdf");
+        const std::string after = out(std::string(road) + "_after.hdf");
+        EXPECT_NE(extent(alone).find("VALUE = 30.0"), std::string::npos) << road << extent(alone);
+        EXPECT_NE(extent(alone).find("north 50.0"), std::string::npos) << road << extent(alone);
+        EXPECT_EQ(extent(after), extent(alone)) << road;
+        EXPECT_EQ(metadata(after), metadata(alone)) << road;
     }
 }
 
