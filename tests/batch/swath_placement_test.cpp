@@ -48,6 +48,25 @@ struct Figures {
     double nearest = 0, four = 0, empty = 1, ratio = 0, within = 0;
 };
 
+// The nearest-source-pixel reference over a pair of raw geolocation planes against the
+// Latitude/Longitude GeoTIFFs of an export; a failure to run it is reported under `label`.
+Figures nearest_figures(const std::string &latRaw, const std::string &lonRaw, int columns, int rows,
+                        const std::string &latTif, const std::string &lonTif, const std::string &label) {
+    ChildOptions o;
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", latRaw, lonRaw, std::to_string(columns),
+              std::to_string(rows), latTif, lonTif, "10000"};
+    const ChildResult ref = run_child("/usr/bin/python3", o);
+    Figures f;
+    if (std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside, &f.nearest, &f.four,
+                    &f.empty) != 4) {
+        ADD_FAILURE() << label << ": " << ref.out << ref.err;
+        return Figures{};
+    }
+    std::printf("%s: inside %d nearest %.4f four %.4f empty %.4f\n", label.c_str(), f.inside, f.nearest, f.four,
+                f.empty);
+    return f;
+}
+
 class SwathPlacement : public BatchChild {
 protected:
     // A granule along `model` whose finer bands hold each pixel's column + 1 (band 1) and
@@ -429,18 +448,8 @@ TEST_F(SwathPlacement, EachCommandDeclaresWhatItAloneWouldDeclare) {
         EXPECT_TRUE(read_file(seq + set) == read_file(alone + "/alone" + set)) << "the pixels differ";
         if (k.sets[0] != "Latitude") continue;
 
-        ChildOptions o;
-        o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
-                  std::to_string(s.model.columns), std::to_string(s.model.rows), seq + "_Latitude.tif",
-                  seq + "_Longitude.tif", "10000"};
-        const ChildResult ref = run_child("/usr/bin/python3", o);
-        Figures f;
-        ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside, &f.nearest,
-                              &f.four, &f.empty),
-                  4)
-            << ref.out << ref.err;
-        std::printf("%s: inside %d nearest %.4f four %.4f empty %.4f\n", k.projection.c_str(), f.inside, f.nearest,
-                    f.four, f.empty);
+        const Figures f = nearest_figures(dir + "/lat.raw", dir + "/lon.raw", s.model.columns, s.model.rows,
+                                          seq + "_Latitude.tif", seq + "_Longitude.tif", k.projection);
         EXPECT_GT(f.inside, k.sized ? 1000 : 500);
         EXPECT_GE(f.nearest, 0.95);
         EXPECT_GE(f.four, 0.99);
@@ -551,18 +560,9 @@ TEST_F(SwathPlacement, GranulesOfAMosaicAreSampledOnTheMosaicGrid) {
         for (const char *g : {"a", "b"}) {
             SCOPED_TRACE(g);
             const std::string path = dir + "/in/swath_" + g + ".hdf";
-            ChildOptions o;
-            o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", path + ".lat.raw", path + ".lon.raw",
-                      std::to_string(model.columns), "60", out + "/Latitude_values.tif",
-                      out + "/Longitude_values.tif", "10000"};
-            const ChildResult ref = run_child("/usr/bin/python3", o);
-            Figures f;
-            ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf", &f.inside,
-                                  &f.nearest, &f.four, &f.empty),
-                      4)
-                << ref.out << ref.err;
-            std::printf("%s %s: inside %d nearest %.4f four %.4f empty %.4f\n", c.projection, g, f.inside,
-                        f.nearest, f.four, f.empty);
+            const Figures f = nearest_figures(path + ".lat.raw", path + ".lon.raw", model.columns, 60,
+                                              out + "/Latitude_values.tif", out + "/Longitude_values.tif",
+                                              std::string(c.projection) + " " + g);
             EXPECT_GT(f.inside, 1000);
             EXPECT_GE(f.nearest, 0.99);
             EXPECT_LE(f.empty, 0.01);
