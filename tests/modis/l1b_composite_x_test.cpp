@@ -2,6 +2,7 @@
 // a uniform reflectance, the redraw in another RGB mode from the kept planes, the export
 // image beside the window's picture, and the small preview.
 #include "l1b_scene.h"
+#include "modis_window_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -69,8 +70,7 @@ protected:
         start_windows();
         make_read_files_shell();
         RGBSHIFT = RGBSHIFT_START;
-        BIGPREV = ModisWindowView{0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
-        MAINWINDOWTYPE = -1;
+        modis_test::forget_modis_window();
     }
     void TearDown() override {
         // The window lives on this test's server: the next test makes its own.

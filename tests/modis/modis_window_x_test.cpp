@@ -3,6 +3,7 @@
 #include <hdf/mfhdf.h>
 
 #include "granule_fixture.h"
+#include "modis_window_support.h"
 
 #include <X11/Xutil.h>
 #include <Xm/Xm.h>
@@ -83,8 +84,7 @@ protected:
         make_read_files_shell();
         g_builds = 0;
         gryvane::MODIS_BUILDERS.types[0] = pattern_builder;
-        BIGPREV = ModisWindowView{0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
-        MAINWINDOWTYPE = -1;
+        modis_test::forget_modis_window();
         gryvane::clear_spots();
         ATMCOR.productType = 0;
         paramsTOBE = default_projection_params();

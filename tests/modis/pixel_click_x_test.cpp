@@ -5,6 +5,7 @@
 #include <hdf/mfhdf.h>
 
 #include "granule_fixture.h"
+#include "modis_window_support.h"
 
 #include <X11/Xlib.h>
 #include <Xm/Text.h>
@@ -108,8 +109,7 @@ protected:
         start_windows();
         NODISPLAY = 0;
         make_read_files_shell();
-        BIGPREV = ModisWindowView{0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
-        MAINWINDOWTYPE = -1;
+        modis_test::forget_modis_window();
         Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
         paramsTOBE = default_projection_params();
         paramsTOBE.code = 28;
@@ -154,14 +154,7 @@ protected:
         }
         run_events(0.1);
     }
-    static std::string text() {
-        Widget t = gryvane::modis_pixel_value_text();
-        if (!t) return "";
-        char *s = XmTextGetString(t);
-        std::string out(s ? s : "");
-        XtFree(s);
-        return out;
-    }
+    static std::string text() { return modis_test::pixel_report_text(""); }
     std::unique_ptr<XvfbServer> server_;
     std::string file_;
 };

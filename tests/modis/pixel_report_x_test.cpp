@@ -2,6 +2,7 @@
 // the MODIS drawing (not a press, not the generic image window) makes a report, Close hides
 // it, and a second opening raises it without rebuilding it.
 #include "granule_fixture.h"
+#include "modis_window_support.h"
 
 #include <X11/Xlib.h>
 #include <Xm/Text.h>
@@ -63,14 +64,7 @@ protected:
         ev.xany.window = window;
         Zel_pixelvaluecheckMODIS(&ev);
     }
-    static std::string text() {
-        Widget t = gryvane::modis_pixel_value_text();
-        if (!t) return "<none>";
-        char *s = XmTextGetString(t);
-        std::string out(s ? s : "");
-        XtFree(s);
-        return out;
-    }
+    static std::string text() { return modis_test::pixel_report_text("<none>"); }
     std::unique_ptr<XvfbServer> server_;
     Window modis_ = 0, generic_ = 0;
 };
