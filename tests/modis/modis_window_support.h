@@ -3,10 +3,13 @@
 
 #include <Xm/Text.h>
 
+#include <memory>
 #include <string>
 
 #include "modis/modis.h"
+#include "granule_fixture.h"
 #include "modis/pixel_report.h"
+#include "support/xvfb.h"
 
 namespace modis_test {
 
@@ -25,5 +28,18 @@ inline std::string pixel_report_text(const std::string &none) {
     XtFree(s);
     return out;
 }
+
+// A granule test whose windows live on an X server of its own: windows of tests running
+// beside it cannot cover the pixels read back.
+class OwnServerGranuleTest : public GranuleTest {
+protected:
+    void SetUp() override {
+        GranuleTest::SetUp();
+        server_ = gryvane_test::open_own_display();
+        ASSERT_TRUE(server_);
+        gryvane_test::start_windows();
+    }
+    std::unique_ptr<gryvane_test::XvfbServer> server_;
+};
 
 }  // namespace modis_test

@@ -71,15 +71,11 @@ unsigned long expected_pixel(int x, int y) {
     return part(v->red_mask, c.red) | part(v->green_mask, c.green) | part(v->blue_mask, c.blue);
 }
 
-class ModisWindowX : public modis_test::GranuleTest {
+class ModisWindowX : public modis_test::OwnServerGranuleTest {
 protected:
     void SetUp() override {
-        GranuleTest::SetUp();
-        // A server of the test's own: windows of tests running beside it cannot cover the
-        // pixels read back.
-        server_ = open_own_display();
-        ASSERT_TRUE(server_);
-        start_windows();
+        OwnServerGranuleTest::SetUp();
+        if (HasFatalFailure()) return;
         NODISPLAY = 0;
         make_read_files_shell();
         g_builds = 0;
@@ -92,7 +88,6 @@ protected:
         TOWOMOD.workBox[0] = 30, TOWOMOD.workBox[1] = 40;
         TOWOMOD.workBox[2] = 10, TOWOMOD.workBox[3] = 20;
     }
-    std::unique_ptr<XvfbServer> server_;
     void open_window() {
         HDF_MODIS_image_create();
         pump_toolkit();

@@ -100,13 +100,11 @@ bool parse_report(const std::string &text, Report *r) {
            sscanf(text.c_str() + cv, "col_v: %d", &r->columnValue) == 1;
 }
 
-class PixelClick : public modis_test::GranuleTest {
+class PixelClick : public modis_test::OwnServerGranuleTest {
 protected:
     void SetUp() override {
-        GranuleTest::SetUp();
-        server_ = open_own_display();
-        ASSERT_TRUE(server_);
-        start_windows();
+        OwnServerGranuleTest::SetUp();
+        if (HasFatalFailure()) return;
         NODISPLAY = 0;
         make_read_files_shell();
         modis_test::forget_modis_window();
@@ -155,7 +153,6 @@ protected:
         run_events(0.1);
     }
     static std::string text() { return modis_test::pixel_report_text(""); }
-    std::unique_ptr<XvfbServer> server_;
     std::string file_;
 };
 

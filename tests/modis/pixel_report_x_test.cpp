@@ -26,13 +26,11 @@ using namespace gryvane_test;
 
 namespace {
 
-class PixelReportWindow : public GranuleTest {
+class PixelReportWindow : public modis_test::OwnServerGranuleTest {
 protected:
     void SetUp() override {
-        GranuleTest::SetUp();
-        server_ = open_own_display();
-        ASSERT_TRUE(server_);
-        start_windows();
+        OwnServerGranuleTest::SetUp();
+        if (HasFatalFailure()) return;
         Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
         modis_ = make_window(0, 0);
         generic_ = make_window(300, 0);
@@ -65,7 +63,6 @@ protected:
         Zel_pixelvaluecheckMODIS(&ev);
     }
     static std::string text() { return modis_test::pixel_report_text("<none>"); }
-    std::unique_ptr<XvfbServer> server_;
     Window modis_ = 0, generic_ = 0;
 };
 
