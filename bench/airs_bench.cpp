@@ -19,6 +19,7 @@
 #include "bench_common.h"
 #include "hdf/hdf.h"
 #include "imageview/conversion.h"
+#include "startup/wiring.h"
 
 extern char **environ;
 
@@ -114,6 +115,7 @@ bool run_numpy(const std::string &dir, double *seconds) {
 int run(const std::string &dir);
 
 int main() {
+    gryvane::wire_subsystems();
     const std::string dir = bench::make_work_dir("Gryvane_airs_bench");
     if (dir.empty()) return 1;
     const int rc = run(dir);

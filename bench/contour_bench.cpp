@@ -14,6 +14,7 @@
 
 #include "bench_common.h"
 #include "plot/plot.h"
+#include "startup/wiring.h"
 
 using namespace gryvane::surface;
 
@@ -160,6 +161,7 @@ bool peer(const std::string &dir, const Outcome &o, double *seconds, double *hau
 }  // namespace
 
 int main() {
+    gryvane::wire_subsystems();
     std::string dir = bench::make_work_dir("GryvaneContourBench");
     if (dir.empty()) return 1;
     bench::load_figure("contour", "start");

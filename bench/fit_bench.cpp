@@ -20,6 +20,7 @@
 #include "bench_common.h"
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
+#include "startup/wiring.h"
 
 extern char **environ;
 
@@ -108,6 +109,7 @@ double timed(const std::vector<float> &x, const std::vector<float> &y, F run) {
 }  // namespace
 
 int main() {
+    gryvane::wire_subsystems();
     NODISPLAY = 1;
     for (int n = 0; n < PLOT_WINDOWS; ++n) clear_all_all(n);
     windownum = 1;

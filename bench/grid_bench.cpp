@@ -21,6 +21,7 @@
 #include <tiffio.h>
 
 #include "bench_common.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ Run best_of(int n, const std::vector<std::string> &args) {
 }  // namespace
 
 int main() {
+    gryvane::wire_subsystems();
     const std::string dir = bench::make_work_dir("GryvaneGridBench");
     if (dir.empty()) return 1;
     const std::string writer = GRYVANE_GRID_WRITER, program = GRYVANE_PROGRAM;

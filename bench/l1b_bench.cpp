@@ -25,6 +25,7 @@
 #include "modis/rgb.h"
 #include "modis/swath_engine.h"
 #include "proj/proj.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -289,6 +290,7 @@ int run(int scale, const std::string &base) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     NODISPLAY = 1;
     const std::string dir = bench::make_work_dir("GryvaneL1bBench");
     if (dir.empty()) return 1;

@@ -20,6 +20,7 @@
 #include "bench_common.h"
 #include "modis/mosaic.h"
 #include "support/modis_fixtures.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ double our_merge(const std::string &dir) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     if (argc > 1) gRuns = std::max(1, std::atoi(argv[1]));
     const std::string runs = "_median_of_" + std::to_string(gRuns);
     const std::string dir = bench::make_work_dir("GryvaneMosaicBench");

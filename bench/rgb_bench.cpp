@@ -8,6 +8,7 @@
 
 #include "modis/modis.h"
 #include "modis/rgb.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 int main() {
+    gryvane::wire_subsystems();
     const int sizes[2] = {2000, 4000};
     const char *modes[5] = {"linear", "log", "simplelog", "thermal", "browse"};
     TOWOMOD.background = 0;

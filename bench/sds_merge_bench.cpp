@@ -15,6 +15,7 @@
 #include "bench_common.h"
 #include "export/export.h"
 #include "imageview/pixel_filter.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ else:
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     const int W = argc > 1 ? std::atoi(argv[1]) : 4000;
     const int H = argc > 2 ? std::atoi(argv[2]) : 3000;
     const int N = argc > 3 ? std::atoi(argv[3]) : 20;

@@ -20,6 +20,7 @@
 
 #include "bench_common.h"
 #include "support/modis_fixtures.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ bool read_cells(const std::string &path, std::vector<int16_t> *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     const int n = argc > 1 ? std::atoi(argv[1]) : 20;
     if (n < 1) return 1;
     const std::string dir = bench::make_work_dir("GryvaneSdsMosaicBench");

@@ -28,6 +28,7 @@
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 #include "proj/proj.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -679,6 +680,7 @@ int run(int scale, const std::string &dir, const std::string &mode) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     NODISPLAY = 1;
     const std::string dir = bench::make_work_dir("GryvaneSwathBench");
     if (dir.empty()) return 1;

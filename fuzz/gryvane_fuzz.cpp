@@ -44,6 +44,7 @@
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "support/hdf_fixtures.h"
+#include "startup/wiring.h"
 
 namespace {
 
@@ -619,6 +620,7 @@ int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::stri
 }  // namespace
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     size_t mutants = 200;
     uint64_t seed = 1;
     int jobs = 2;

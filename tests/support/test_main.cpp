@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "workspace/workspace.h"
+#include "startup/wiring.h"
 
 namespace gryvane_test {
 void install_temp_tree_listener();
 }
 
 int main(int argc, char **argv) {
+    gryvane::wire_subsystems();
     ::testing::InitGoogleTest(&argc, argv);
     gryvane_test::install_temp_tree_listener();
     workspace::checkOpenPlane = true;
