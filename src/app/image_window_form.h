@@ -1,0 +1,65 @@
+// The form of the image windows (the generic image, MODIS, user RGB and AIRS mosaic
+// windows): a main window in its shell with the drawing and one layout of menus. A window
+// gives as data what differs: its widget names, its place, the widgets on its drawing and
+// the routines its menu entries run; an entry without a routine is left out, and so is a
+// menu left without entries.
+#pragma once
+
+#include "app/form_menus.h"
+
+#include <X11/Intrinsic.h>
+
+#include <cstddef>
+
+namespace gryvane {
+
+// What the menus of one image window run.
+struct ImageMenuActions {
+    struct File {
+        FormAction read, print, close;
+    } file;
+    struct Window {
+        FormAction zoom, unzoom, scrollZoom, values, qualityStats;
+    } window;
+    struct Color {
+        FormAction contrast;
+        void (*palette)(int) = nullptr;  // colour table 1 to 14, in menu order
+    } color;
+    struct Plot {
+        FormAction transect, histogram, defaults;
+    } plot;
+    FormAction send;  // the Dravost menu, and its topic in Help
+    struct Help {
+        void (*topic)(int) = nullptr;
+        FormAction manual;
+        bool modisTopics = false;  // the MODIS topics between Plot-> and FAQ
+    } help;
+};
+
+// One image window's form.
+struct ImageWindowForm {
+    const char *name;  // the shell's title and the main window
+    int x, y;          // designed place of the shell
+    bool retitle;      // the title and icon name set again on the shell
+    bool pixelUnits;   // the main window measured in pixels
+    const char *drawing, *menuBar;
+    // Lays the read-out widgets on the drawing, before the menu bar is made; may be null.
+    void (*onDrawing)(Widget drawing);
+    // The menus' widgets (panes, entries, separators, cascades) in creation order.
+    const char *const *menuNames;
+    std::size_t menuNameCount;
+    ImageMenuActions actions;
+};
+
+// The widgets a window's routines reach.
+struct ImageWindowParts {
+    Widget shell, main, drawing, menuBar;
+};
+
+// Builds the form: every widget goes into the window's record through `keep`, every menu
+// entry runs its routine through `on`. Fails with std::logic_error when the names do not
+// match the menus.
+ImageWindowParts build_image_window(const ImageWindowForm &form, Widget (*keep)(Widget),
+                                    const ContextBinder &on);
+
+}  // namespace gryvane
