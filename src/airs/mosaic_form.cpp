@@ -8,7 +8,6 @@
 #include "app/forms.h"
 #include "app/image_window_form.h"
 
-#include <Xm/MainW.h>
 #include <Xm/Xm.h>
 
 #include <cstring>
@@ -70,19 +69,15 @@ Widget _Uxbuild_HDF_AIRS_image() {
     using namespace gryvane;
     ImageWindowForm form{"HDF_AIRS_image", 724, 204, false, false, "drawingArea10", "menu32",
                          read_out, kNames + kFirstMenuHandle,
-                         std::size(kNames) - kFirstMenuHandle, {}};
+                         std::size(kNames) - kFirstMenuHandle, {}, {}};
     ImageMenuActions &a = form.actions;
     a.file.read = act(HDF_read_files_createA);
     a.file.close = act(Exit_drawingCloseA);
     a.color.palette = set_color_lutA;
     a.help = {help, act(HDF_frenchmanual), true};
-    const ImageWindowParts w = build_image_window(form, keep, on);
+    form.callbacks = {act(Destroy_drawingA), act(resized), act(exposed), UxFreeClientDataCB, false};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
     HDF_AIRS_image_shell = w.shell;
-
-    XmMainWindowSetAreas(w.main, w.menuBar, nullptr, nullptr, nullptr, w.drawing);
-    on.destroy(w.main, building, act(Destroy_drawingA));
-    on.resize(w.drawing, act(resized));
-    on.expose(w.drawing, act(exposed));
     return w.main;
 }
 

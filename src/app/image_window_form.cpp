@@ -166,8 +166,8 @@ void build_menus(Widget bar, const Menu &menu, const char *const *names, std::si
 
 }  // namespace
 
-ImageWindowParts build_image_window(const ImageWindowForm &form, Widget (*keep)(Widget),
-                                    const ContextBinder &on) {
+ImageWindowParts build_image_window(const ImageWindowForm &form, XtPointer record,
+                                    Widget (*keep)(Widget), const ContextBinder &on) {
     const int width = 532, height = 443;
     ImageWindowParts p;
     p.shell = create_form_shell(form.name, form.x, form.y, width, height);
@@ -186,6 +186,17 @@ ImageWindowParts build_image_window(const ImageWindowForm &form, Widget (*keep)(
                                     {XmNmenuAccelerator, "<KeyUp>F10"}}));
     build_menus(p.menuBar, image_window_menus(form.actions), form.menuNames,
                 form.menuNameCount, keep, on);
+
+    const ImageWindowCallbacks &c = form.callbacks;
+    auto set_areas = [&p] {
+        XmMainWindowSetAreas(p.main, p.menuBar, nullptr, nullptr, nullptr, p.drawing);
+    };
+    if (!c.areasLast) set_areas();
+    XtAddCallback(p.main, XmNdestroyCallback, c.freeRecord, record);
+    on.destroy(p.main, c.destroyed);
+    on.resize(p.drawing, c.resized);
+    on.expose(p.drawing, c.exposed);
+    if (c.areasLast) set_areas();
     return p;
 }
 

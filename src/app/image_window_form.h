@@ -36,6 +36,17 @@ struct ImageMenuActions {
     } help;
 };
 
+// What the window's main widgets run, and the order in which they are bound.
+struct ImageWindowCallbacks {
+    // The main window's destroy, the drawing's resize and expose.
+    FormAction destroyed, resized, exposed;
+    // Frees the window's record when the main window is destroyed, before `destroyed`.
+    XtCallbackProc freeRecord;
+    // The menu bar and drawing laid into the main window after the callbacks are bound
+    // (before them when false).
+    bool areasLast;
+};
+
 // One image window's form.
 struct ImageWindowForm {
     const char *name;  // the shell's title and the main window
@@ -49,6 +60,7 @@ struct ImageWindowForm {
     const char *const *menuNames;
     std::size_t menuNameCount;
     ImageMenuActions actions;
+    ImageWindowCallbacks callbacks;
 };
 
 // The widgets a window's routines reach.
@@ -56,10 +68,10 @@ struct ImageWindowParts {
     Widget shell, main, drawing, menuBar;
 };
 
-// Builds the form: every widget goes into the window's record through `keep`, every menu
-// entry runs its routine through `on`. Fails with std::logic_error when the names do not
-// match the menus.
-ImageWindowParts build_image_window(const ImageWindowForm &form, Widget (*keep)(Widget),
-                                    const ContextBinder &on);
+// Builds the form: every widget goes into the window's `record` through `keep`, every
+// routine runs through `on`. Fails with std::logic_error when the names do not match the
+// menus.
+ImageWindowParts build_image_window(const ImageWindowForm &form, XtPointer record,
+                                    Widget (*keep)(Widget), const ContextBinder &on);
 
 }  // namespace gryvane

@@ -10,7 +10,6 @@
 #include "hdf/hdf.h"
 #include "workspace/workspace.h"
 
-#include <Xm/MainW.h>
 #include <Xm/Xm.h>
 
 #include <iterator>
@@ -69,7 +68,7 @@ const char *const kMenuNames[] = {
 Widget _Uxbuild_HDF_image() {
     using namespace gryvane;
     ImageWindowForm form{"HDF_image", 820, 180, false, false, "drawingArea1", "menu1",
-                         nullptr, kMenuNames, std::size(kMenuNames), {}};
+                         nullptr, kMenuNames, std::size(kMenuNames), {}, {}};
     ImageMenuActions &a = form.actions;
     a.file = {act(read_files), act(HDF_print_image, 0), act(close_window)};
     a.window = {act(Zoom_drawing), act(Unzoom_drawing), act(Auto_zoom), act(Values_drawing),
@@ -78,14 +77,9 @@ Widget _Uxbuild_HDF_image() {
     a.plot = {act(Draw_radial), act(Draw_histogram), act(Draw_set_plot_param, 1)};
     a.send = act(HDF_Sendto);
     a.help = {help, act(HDF_frenchmanual), false};
-    const ImageWindowParts w = build_image_window(form, keep, on);
+    form.callbacks = {act(Destroy_drawing), act(resized), act(exposed), free_record, false};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
     HDF_image_shell = w.shell;
-
-    XmMainWindowSetAreas(w.main, w.menuBar, nullptr, nullptr, nullptr, w.drawing);
-    XtAddCallback(w.main, XmNdestroyCallback, free_record, building);
-    on.destroy(w.main, act(Destroy_drawing));
-    on.resize(w.drawing, act(resized));
-    on.expose(w.drawing, act(exposed));
     return w.main;
 }
 

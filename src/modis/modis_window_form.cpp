@@ -1,5 +1,4 @@
 // Form of the MODIS image window: a main window with its menu bar and the drawing.
-#include <Xm/MainW.h>
 #include <Xm/Xm.h>
 
 #include <cstring>
@@ -64,7 +63,7 @@ const char *const kMenuNames[] = {
 Widget _Uxbuild_HDF_MODIS_image() {
     using namespace gryvane;
     ImageWindowForm form{"HDF_MODIS_image", 820, 180, true, true, "drawingArea6", "menu12",
-                         read_out, kMenuNames, std::size(kMenuNames), {}};
+                         read_out, kMenuNames, std::size(kMenuNames), {}, {}};
     ImageMenuActions &a = form.actions;
     a.file = {act(HDF_read_files_createM), act(HDF_print_image, 1), act(close_window)};
     a.window.zoom = act(Zoom_drawingM);
@@ -72,13 +71,9 @@ Widget _Uxbuild_HDF_MODIS_image() {
     a.window.values = act(Values_drawingM);
     a.color = {act(Set_mmzM), set_color_lutM};
     a.help = {help, act(HDF_frenchmanual), true};
-    const ImageWindowParts w = build_image_window(form, keep, on);
+    form.callbacks = {act(destroyed), act(resized), act(exposed), UxFreeClientDataCB, true};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
     HDF_MODIS_image_shell = w.shell;
-
-    on.destroy(w.main, building, act(destroyed));
-    on.resize(w.drawing, act(resized));
-    on.expose(w.drawing, act(exposed));
-    XmMainWindowSetAreas(w.main, w.menuBar, nullptr, nullptr, nullptr, w.drawing);
     return w.main;
 }
 

@@ -1,6 +1,5 @@
 // Form of a user RGB window: a main window with its menu bar and the drawing, built once
 // per slot, each copy with its own context record.
-#include <Xm/MainW.h>
 #include <Xm/Xm.h>
 
 #include <iterator>
@@ -57,20 +56,16 @@ const char *const kMenuNames[] = {
 Widget _Uxbuild_HDF_USERS_RGB_image() {
     using namespace gryvane;
     ImageWindowForm form{"HDF_USERS_RGB_image", 270, 212, true, true, "drawingArea12", "menu35",
-                         nullptr, kMenuNames, std::size(kMenuNames), {}};
+                         nullptr, kMenuNames, std::size(kMenuNames), {}, {}};
     ImageMenuActions &a = form.actions;
     a.file = {act(HDF_read_files_createM), act(print), act(close_window)};
     a.window.zoom = act(zoom);
     a.window.unzoom = act(unzoom);
     a.window.values = act(values);
     a.help = {help, act(HDF_frenchmanual), true};
-    const ImageWindowParts w = build_image_window(form, keep, on);
+    form.callbacks = {act(destroyed), act(resized), act(exposed), UxFreeClientDataCB, true};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
     HDF_USERS_RGB_image_shell = w.shell;
-
-    on.destroy(w.main, building, act(destroyed));
-    on.resize(w.drawing, act(resized));
-    on.expose(w.drawing, act(exposed));
-    XmMainWindowSetAreas(w.main, w.menuBar, nullptr, nullptr, nullptr, w.drawing);
     return w.main;
 }
 
