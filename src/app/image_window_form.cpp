@@ -129,11 +129,8 @@ Menu image_window_menus(const ImageMenuActions &a) {
     return bar;
 }
 
-void build_menus(Widget bar, const Menu &menu, const char *const *names, std::size_t count,
+void build_menus(Widget bar, const Menu &menu, const char *const *names,
                  Widget (*keep)(Widget), const ContextBinder &on) {
-    if (count != menu.size())
-        throw std::logic_error("image window menus: " + std::to_string(count) +
-                               " names for " + std::to_string(menu.size()) + " widgets");
     std::vector<Widget> panes{bar};
     for (std::size_t i = 0; i < menu.size(); ++i) {
         const MenuEntry &e = menu[i];
@@ -168,6 +165,10 @@ void build_menus(Widget bar, const Menu &menu, const char *const *names, std::si
 
 ImageWindowParts build_image_window(const ImageWindowForm &form, XtPointer record,
                                     Widget (*keep)(Widget), const ContextBinder &on) {
+    const Menu menu = image_window_menus(form.actions);
+    if (form.menuNameCount != menu.size())
+        throw std::logic_error("image window menus: " + std::to_string(form.menuNameCount) +
+                               " names for " + std::to_string(menu.size()) + " widgets");
     const int width = 532, height = 443;
     ImageWindowParts p;
     p.shell = create_form_shell(form.name, form.x, form.y, width, height);
@@ -184,8 +185,7 @@ ImageWindowParts build_image_window(const ImageWindowForm &form, XtPointer recor
                                    UNPLACED, UNPLACED, UNPLACED,
                                    {{XmNrowColumnType, XmMENU_BAR},
                                     {XmNmenuAccelerator, "<KeyUp>F10"}}));
-    build_menus(p.menuBar, image_window_menus(form.actions), form.menuNames,
-                form.menuNameCount, keep, on);
+    build_menus(p.menuBar, menu, form.menuNames, keep, on);
 
     const ImageWindowCallbacks &c = form.callbacks;
     auto set_areas = [&p] {

@@ -69,8 +69,8 @@ struct ImageWindowParts {
 };
 
 // Builds the form: every widget goes into the window's `record` through `keep`, every
-// routine runs through `on`. Fails with std::logic_error when the names do not match the
-// menus.
+// routine runs through `on`. Fails with std::logic_error, before any widget is made, when
+// the names do not match the menus.
 ImageWindowParts build_image_window(const ImageWindowForm &form, XtPointer record,
                                     Widget (*keep)(Widget), const ContextBinder &on);
 
