@@ -8,8 +8,10 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gryvane {
@@ -85,10 +87,11 @@ Menu help_menu(const ImageMenuActions &a) {
 }
 
 Menu image_window_menus(const ImageMenuActions &a) {
+    // The colour tables in menu order; an entry's position is the table it sets.
     static const char *const kPalette[14] = {
-        "Gray scale", "Rainbow0", "Rainbow1",        "Rainbow2",   "Rainbow3",
-        "Rainbow4",   "Geodesic", "Seismic",         "Topographic", "Additive",
-        "CEE",        "X11 (64 colors)", "Gray scale (16 levels)", "Rainbow0 (16 colors)"};
+        "Gray scale", "Rainbow0", "Rainbow1", "Rainbow2", "Rainbow3", "Rainbow4", "Geodesic",
+        "Seismic", "Topographic", "Additive", "CEE", "X11 (64 colors)", "Gray scale (16 levels)",
+        "Rainbow0 (16 colors)"};
     Menu bar, m;
     push(m, "Read...", a.file.read);
     push(m, "Print...", a.file.print);

@@ -15,21 +15,21 @@ namespace gryvane {
 
 // What the menus of one image window run.
 struct ImageMenuActions {
-    struct File {
+    struct FileMenu {
         FormAction read, print, close;
     } file;
-    struct Window {
+    struct WindowMenu {
         FormAction zoom, unzoom, scrollZoom, values, qualityStats;
     } window;
-    struct Color {
+    struct ColorMenu {
         FormAction contrast;
         void (*palette)(int) = nullptr;  // colour table 1 to 14, in menu order
     } color;
-    struct Plot {
+    struct PlotMenu {
         FormAction transect, histogram, defaults;
     } plot;
     FormAction send;  // the Dravost menu, and its topic in Help
-    struct Help {
+    struct HelpMenu {
         void (*topic)(int) = nullptr;
         FormAction manual;
         bool modisTopics = false;  // the MODIS topics between Plot-> and FAQ
