@@ -7,33 +7,7 @@
 #include <vector>
 #include <string>
 
-// Forward: longitude, latitude (radians) to map x, y; inverse: the reverse. 0 is
-// success; any other status means the point has no image.
-typedef int (*ProjectionTransform)(double, double, double *, double *);
-// The same contract for the transforms of an input file's grid: the forward one also
-// receives the EASE-Grid name, the inverse one a mode flag (always 1) and that name.
-typedef int (*GridForwardTransform)(double, double, double *, double *, const char *);
-typedef int (*GridInverseTransform)(double, double, double *, double *, int, const char *);
-
-// An output projection; angles and boxes in degrees, 8421 in a centre = from the data.
-struct ProjectionParams {
-    int32_t code;          // projection code, index of PROJNAME (77 binned)
-    int32_t rowsJustify;   // ISIN rows x 10 + justify flag
-    double pixelSizeLon;   // output pixel width, degrees
-    double pixelSizeLat;   // output pixel height, degrees
-    double falseEasting;   // metres
-    double falseNorthing;  // metres
-    double majorAxis;      // semi-major axis, or sphere radius for code 29
-    double minorAxis;
-    double centreLat;
-    double centreLon;
-    double stdParallel1;
-    double stdParallel2;
-    int32_t utmZone;       // 1..60, negative south; 8421 = from the data
-    int32_t datum;         // GCTP spheroid 0..19; 20 = axes typed by the user
-    double scaleFactor;    // UTM central scale; 0 stands for 0.9996
-    double sphereRadius;   // third output of the spheroid selection
-};
+#include "app/geometry_records.h"
 
 // Settings in use and pending settings edited by the reprojection window.
 extern ProjectionParams paramsTO;
