@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-SliceSelection INDEX = {};
 SavedSliceSelection SAVEINDEX = {};
 char TEX[128] = "";
 

@@ -6,64 +6,14 @@
 #include <string>
 #include <sys/types.h>
 
+#include "app/display_records.h"
 #include "app/geometry_records.h"
+#include "content/modis_window_records.h"
+#include "content/user_rgb_records.h"
+#include "imageview/modis_window_records.h"
+#include "modis/batch_records.h"
 #include "proj/proj.h"
 
-// Processing switches set by command files and the per-user option files.
-struct MiscellaneousOptions {
-    int bottom_pixel_filler;
-    int show_cities;
-    float brightness;        // percentage
-    int log_scaling;         // 1: logarithmic display scaling
-    float stretch_min;       // set by command files; equal ends mean none
-    float stretch_max;
-    int32_t modisGeometrySetting;  // "MODISGeometry="
-    int32_t modisGeometry;         // in force: the setting, or 1 when the metadata names MODIS
-    int32_t halfPixel = 1;         // geolocation moved to pixel corners unless "PixelGeolocationUpperLeft=" is set
-    int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
-    int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
-    int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk
-    float footprintFactor;         // "PixelSize=": fixed footprint factor; 0 unset
-    int32_t noBorders;             // "NoBorders=": edge columns of a swath left out
-    float quality;                 // "Quality=": JPEG quality percent; 0 gives 75
-    int32_t hdfCompress;           // "CompressMode=JPEG": HDF rasters JPEG-compressed
-    int32_t temperatureKelvin;     // "BrightnessTemperatureKelvin=": thermal radiances shown as K
-    int32_t temperatureCelsius;    // "BrightnessTemperatureCelsius=": ... as degrees C
-    int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
-    int32_t solarZenithCorrection; // "SolarZenithCorrection=": exports divided by cos(sun zenith)
-    int32_t atmCorrection;         // "ATMCorrection=": colour of the exported correction, 0 off
-    int32_t createJpeg;            // "CreateJPEG=" of the RGB mosaic commands
-    int32_t createGeotiff;         // "CreateGEOTIFF=" of the RGB mosaic commands
-    int32_t granuleBorder;         // "AddGranuleBorder=": outlines of mosaic granules drawn
-    int32_t granuleBorderColor;    // their colour, an index of RGB
-    int32_t granuleBorderWidth;    // their line width
-    int32_t badPixel1;             // "BadPixel1="
-    int32_t dumpImageNb;           // "DUMPIMAGENB=": image-number dump
-};
-extern MiscellaneousOptions MISC_OPTIONS;
-
-// Value range and planes the MODIS image window keeps between redraws.
-struct WindowRangeTrack {
-    int width;
-    int height;
-    int number_type;
-    int value_size;
-    float data_low;
-    float data_high;
-    float display_low;       // contrast-stretch cut-offs; equal values mean none
-    float display_high;
-    int16_t *red;
-    int16_t *green;
-    int16_t *blue;
-};
-extern WindowRangeTrack WINDOWKEEPTRACK;
-// Releases the three kept planes and sets the first four fields.
-void setup_WINDOWKEEPTRACK(int width, int height, int numberType, int valueSize);
-
-// Content type of the MODIS image window: 0 RGB composite, 1 one plane ... -1 none.
-extern int MAINWINDOWTYPE;
-// First word 1 when the user-RGB window is the main image.
-extern int32_t MAINUSERWINDOW[2];
 // 1 when the MODIS window shows the whole image, 0 a zoomed part.
 int CHECK_FULL();
 // True when a batch pixel dump set is defined.
@@ -102,16 +52,6 @@ int build_binned_latlon_geometry(const char *fileName);
 int get_MODIS_indexNSBINNED(int x, int y, double lat, double lon, int *row, int *col);
 // Surface-reflectance swath: product type from the current data set's size.
 void set_1km500mMOD09(int32_t sd, int *flag);
-
-// Valid range of the CERES data set shown; 8421 means none.
-struct CeresState {
-    double valid_min;
-    double valid_max;
-    double range_min;
-    double range_max;
-    int32_t large_footprint;
-};
-extern CeresState CERES;
 
 // Sign quadrants that ruled the last latitude and longitude continuation; -1 none.
 extern int32_t INDLA;
@@ -485,12 +425,6 @@ struct LastZoomEntry {
 };
 extern LastZoomEntry LASTENTRY;
 
-// Cloud/high-value filter of the RGB pipeline.
-struct SpectralFilter {
-    int32_t cloudsEnhance;  // cloud-enhancement switch, 0 or 1
-    uint8_t *mask;          // high-value mask; nothing builds one
-};
-extern SpectralFilter SPEC_FILTER;
 // Writes MiscOptions: the cloud-enhancement switch and the show-cities flag.
 void save_misc_options();
 
@@ -616,16 +550,6 @@ void close_drawingM(Widget widget);
 // Redraws the MODIS window; on one data-set plane also the colour-scale preview.
 void Expose_drawingM(Widget widget, int x, int y);
 
-// View state of the MODIS image window.
-struct ModisWindowView {
-    unsigned long window;          // X window of the drawing area, 0 when none
-    uint16_t width, height;
-    unsigned long full_pixmap;
-    unsigned long zoom_pixmap;
-    int32_t zoom_x0, zoom_x1, zoom_y0, zoom_y1;
-    int32_t built_projection;      // -1 until the first build
-};
-extern ModisWindowView BIGPREV;
 // Pixmap field of BIGPREV for the current view: full image or zoomed part.
 unsigned long &CHECK_IMAGEFULL_ZOOM();
 // File whose level-1B geometry was built last (ATMCOR.l1bFileName).
@@ -634,10 +558,6 @@ void set_same_MODIS(const char *name);
 // The viewing geometry of `name` could not be had: said unless the RGB mode is 2.
 void view_message(const char *name);
 
-
-// Widest label among the rank-1 and rank-2 pixel records named after their data set; the
-// MODIS pixel report pads labels to it.
-extern int32_t PIXEL_LABEL_WIDTH;
 
 // 1 when the open file is a projected grid of product type 5, 9 or 98.
 int is_a_reprojection();
@@ -661,39 +581,6 @@ bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H);
 // Projection attributes and the input file names on an HDF output's data set.
 int insert_hdf_file_comments(const char *path, const char *sdsName, int flag);
 
-// RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
-// Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
-// blue maximum.
-struct RgbEnhancement {
-    int32_t mode;         // 0 linear, 1 log, 2 simple log, 3 linear on thermal ranges, 4 browse
-    int32_t panel_shown;
-    float linear[6];
-    float thermal_anomalies[6];
-    float log[6];
-    float thermal_bands[6];
-    float ice_water[6];
-    float vegetation[6];
-    float browse[6];
-};
-extern RgbEnhancement RGBSHIFT;
-// RGBSHIFT as it is at start-up.
-extern const RgbEnhancement RGBSHIFT_START;
-
-// Stored colour planes of the last composite, their histograms and the automatic stretch.
-struct AutoColorStretch {
-    int dump;                  // "ComputeColorHistograms=": stores feed the histogram dump
-    int automatic;             // the automatic stretch chooses the log ranges
-    int width, height;         // of the planes stored last
-    int dumpCount[3];
-    int32_t *dumpHistogram[3]; // 2048 counts each, or null
-    int16_t *planes[3];        // memory copies (null in file mode)
-    float scales[3];
-    float values[6];           // chosen ranges: red min, max, green min, max, blue min, max
-    int fileMode;              // planes in the run's stored-plane files
-    int pid;                   // process number of the file names; 0 until needed
-    uint16_t *histograms[3];   // normalised, 2048 bins each, or null
-};
-extern AutoColorStretch AUTOCOLORSTR;
 // Reads the remembered RGB enhancement values (LastEnhance).
 void load_user_enhance_values();
 // Writes them (LastEnhance).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/geometry_records.h"
+#include "app/map_records.h"
 
 // Settings in use and pending settings edited by the reprojection window.
 extern ProjectionParams paramsTO;
@@ -180,21 +181,6 @@ void Expose_drawing65();
 // 8421, any other mode empties the editor.
 void refresh_text(int editor, const char *value, int mode);
 
-// The earth icon: place and size set by its callers, the rendered corners of the box
-// outline (rows from the icon's top) and, for the file windows, the icon as an X image.
-struct LocationIcon {
-    int32_t column;
-    int32_t row;
-    uint16_t width;
-    uint16_t height;
-    struct _XImage *image;
-    int32_t corner1[2];  // column, row: one end of the north edge
-    int32_t corner2[2];  // the other end of the north edge
-    int32_t corner4[2];  // south corner below corner 1
-    int32_t corner3[2];  // south corner below corner 2
-    float box[4];        // latitude min, max, longitude min, max; equal latitudes: none
-};
-extern LocationIcon SMALLICON;
 // The icon of the file windows (flat map or globe) as an X image in SMALLICON.
 void BuildSmallIcon();
 // Globe and flat-map icons of SMALLICON's size: a new raster of width x height colour
