@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "export/batch_records.h"
+#include "modis/batch_records.h"
 #include "proj/proj.h"
 
 // Stretch minimum and maximum set by command files, as raw values.
@@ -112,8 +114,6 @@ size_t Ftr_filter_line(std::string &line);
 // ---- dispatcher (dispatcher.cpp)
 // 1 while the command CREATE_MODIS_SDS_JPEG_IMAGE runs.
 extern int create_MODIS_SDS_JPEG_image;
-// Echo switch of VERBOSE.
-extern int HDFVERBOSE;
 // Runs one logical line (modified in place).
 int Ftr_get_scan_line(std::string &line);
 // Pre-pass scanner: only the home, map and temporary directory commands.
@@ -180,8 +180,6 @@ void Ftr_getlaststring(const char *text, std::string &out);
 void Ftr_flitG(char *text);
 
 // ---- echo, shell and directory commands (directories.cpp)
-// Output directory of the export commands and the export panel; ends with "/" once set.
-extern std::string OUTPUTDIRECT;
 // A name: the first word, or the text between double quotes without trailing blanks.
 void get_directory_name(const char *rest, std::string &out);
 // Removes trailing blanks, keeping at least the first character.
@@ -351,8 +349,6 @@ void Ftrdec_export_MODIS_RGB_HDF_mosaic(char *rest);
 // One granule (HDFFileName) of an RGB mosaic command; first is 1 for the first granule.
 void Ftrdec_export_MODIS_RGB_mosaicloop(char *rest, int first);
 void Ftrdec_export_MODIS_RGB_HDF_mosaicloop(char *rest, int first);
-// Input-list slot of the granule a mosaic command is adding.
-extern int RGBMOSAICLOOP;
 void Ftrdec_clear_data(char *rest);                     // clear_data.cpp
 // Pixel background marker: no SET_PIXEL_BACKGROUND since the last CLEAR_DATA.
 constexpr float kNoPixelBackground = 842184;
@@ -378,16 +374,6 @@ void Ftrdec_set_misc_options(char *rest);
 void Ftrdec_set_borderlightning(char *rest);
 void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
-// 1 after the earth icon command: output images carry the earth locator icon.
-extern int addings;
-// The earth icon as printed: place and size from the command (printing units), the size
-// in pixels and three owned planes of width x height bytes.
-struct IconBufferRecord {
-    float x, y, width, height;
-    int pixelWidth, pixelHeight;
-    unsigned char *red, *green, *blue;
-};
-extern IconBufferRecord ICONBUFFER;
 // The icon's box follows a mosaic's output area when that area has one.
 void move_earthicon();
 // Builds ICONBUFFER's planes: the globe with the icon's area outlined.
@@ -459,18 +445,6 @@ namespace gryvane {
 // Says once how many attributes found the table full (the run then ends with status 1).
 void report_dropped_attributes();
 }  // namespace gryvane
-
-// User attributes written onto later HDF outputs: scope 0 the file, 1 each data set, -1 a
-// free entry; 8421 in the first entry's scope marks a table never set up (no attribute).
-struct UserAttributeEntry {
-    int16_t scope = -1;
-    int16_t numberType = 0;  // 4 text, 5 float32, 6 float64, 22 int16, 24 int32
-    double value = 0;
-    std::string name;
-    std::string textValue;  // type 4
-};
-constexpr int kUserAttributeCount = 256;
-extern UserAttributeEntry GLOBAL_SDS_ATTR[kUserAttributeCount];
 
 namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).

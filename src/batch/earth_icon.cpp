@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int addings = 0;
-IconBufferRecord ICONBUFFER = {};
-
 namespace {
 
 const char *const kBoxKeys[4] = {"LatitudeMin=", "LatitudeMax=", "LongitudeMin=", "LongitudeMax="};

@@ -34,7 +34,6 @@ char dirName[340] = "";
 char dirUser[340] = "";
 char fileName[340] = "";
 char fileFilter[340] = "";
-char HDFFileName[340] = "";
 
 int DRAWINGAREA9 = 0;
 int LASTTAG = -1;

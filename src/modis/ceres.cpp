@@ -24,7 +24,6 @@
 #include "proj/proj.h"
 #include "workspace/workspace.h"
 
-CeresState CERES = {8421.0, 8421.0, 8421.0, 8421.0, 0};
 double CRESPIXEL[2] = {0.094428705, 10000.0};
 
 int is_CERESFORMAT() { return ATMCOR.productType == 20 ? 1 : 0; }

@@ -23,7 +23,6 @@
 #include "imageview/pixel_filter.h"
 #include "modis/grid_projection.h"
 
-SatelliteFileState ATMCOR = {};
 std::string LASTHDFFileName;
 
 namespace {

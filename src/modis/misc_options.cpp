@@ -5,8 +5,6 @@
 #include "app/app.h"
 #include "modis/modis.h"
 
-SpectralFilter SPEC_FILTER = {0, nullptr};
-
 // Only the show-cities switch survives a restart: the cloud filter always starts off.
 void load_misc_options() {
     SPEC_FILTER.cloudsEnhance = 0;

@@ -35,7 +35,6 @@
 #include "modis/modis.h"
 #include "modis/modis_window.h"
 
-int32_t PIXEL_LABEL_WIDTH = 0;
 int STD_ONEKMPRINT[18] = {2, 4, 6, 9, 12, 13, 14, 16, 17, 15, 18, 3, 5, 7, 10, 8, 11, -1};
 int STD_HALFKMPRINT[6] = {2, 4, 3, 5, 6, -1};
 int STD_QUARTERKMPRINT[3] = {2, 3, -1};

@@ -111,8 +111,6 @@ const char *const REPROJECTION_NAMES[HP_ENTRY_COUNT] = {
     "pushButton57",
 };
 
-LocationIcon SMALLICON = {};
-
 namespace {
 gryvane::ReprojectionView *current_view = nullptr;
 }  // namespace
