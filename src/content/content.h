@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hdf/calibration.h"
+
 // Which dimensions of the selected entry give the slice's width, height and layer, and
 // the position chosen along each dimension.
 struct SliceSelection {
@@ -23,9 +25,6 @@ extern char IMAGE_TITLE[256];
 
 // Fills the file-content window's data-set list from the content list.
 int Hdf_load_listeOther();
-
-// 1 when the values shown are to be calibrated with the chosen scaling equation.
-int DO_CALIBRATION();
 
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();
