@@ -6,12 +6,10 @@
 
 #include "app/file_records.h"
 #include "imageview/plot_settings.h"
+#include "hdf/calibration.h"
 
 // Fills the file-content window's data-set list from the content list.
 int Hdf_load_listeOther();
-
-// 1 when the values shown are to be calibrated with the chosen scaling equation.
-int DO_CALIBRATION();
 
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();

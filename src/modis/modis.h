@@ -607,3 +607,4 @@ void HDF_MODIS_NDVI_createdoit();
 
 #include "modis/swath_engine.h"
 #include "modis/export_rebuild.h"
+#include "modis/latlon_analysis.h"

@@ -163,17 +163,8 @@ void init_menu162(int datum);
 void restore_projection(int flag);
 // 1 when the point (radians) lies in the data box of the current reprojection.
 int check_from_area(double lon, double lat);
-// Area preview of the settings window and its command-file writer.
+// Area preview of the settings window.
 int Zel_projectionShowT();
-void Zel_createbuildfile();
-// English month names, January first.
-extern const char *const MONTH[12];
-namespace gryvane {
-// The texts of "DATA_COM" and "LAUNCH.com" for the current settings; false, with the name
-// in `refused`, when the granule's base name or an associated directory cannot be written
-// into a command file.
-bool build_command_files(std::string *dataCom, std::string *launchCom, std::string *refused);
-}  // namespace gryvane
 // Destroy routine of the settings window's form; the preview's expose routine.
 void HDF_destroyprojection();
 void Expose_drawing65();
