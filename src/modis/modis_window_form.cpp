@@ -12,9 +12,12 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "export/export.h"
 #include "imageview/imageview.h"
+#include "modis/hooks.h"
 #include "modis/modis_window.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 Widget HDF_MODIS_image_shell = nullptr;
 ModisImageForm *UxHDF_MODIS_imageContext = nullptr;
@@ -39,6 +42,7 @@ Widget push(Widget p, const char *name, const char *label, const gryvane::FormAc
     return w;
 }
 void separator(Widget p, const char *name) { keep(gryvane::create_separator(p, name)); }
+void print_image(int which) { call_hook(MODIS_HOOKS.print_image, which); }
 Widget cascade(Widget parent, const char *name, const char *label, Widget sub) {
     return keep(gryvane::create_cascade(parent, name, label, sub));
 }
@@ -75,7 +79,7 @@ Widget _Uxbuild_HDF_MODIS_image() {
 
     Widget file = pane(bar, "menu1_p16");
     push(file, "menu1_p1_b11", "Read...", act(HDF_read_files_createM));
-    push(file, "menu1_p1_b12", "Print...", act(HDF_print_image, 1));
+    push(file, "menu1_p1_b12", "Print...", act(print_image, 1));
     push(file, "menu1_p1_b13", "Close", act(close_window));
     cascade(bar, "menu1_top_b5", "File", file);
 
