@@ -13,8 +13,6 @@
 #include "modis/batch_records.h"
 #include "proj/proj.h"
 
-// Stretch minimum and maximum set by command files, as raw values.
-void get_minmax2(float *min, float *max);
 // Computed levels and values of the labels of legends 0 .. last (at most 9) that are on,
 // for the data range min .. max.
 void COMPUTED_LABEL_SCALE(int last, double min, double max);
@@ -321,11 +319,6 @@ struct LastWorkspaceGeometry {
     int singlePlane;
 };
 extern LastWorkspaceGeometry LASTDRXGEOMETRY;
-// Centre of the granule box, and of the pixels that no longer wrap around the globe when
-// the box spans 160 degrees of longitude or more; with both range outputs, also the
-// longitude range of those pixels. The switch changes nothing.
-void compute_best_latlon_shift(int which, double *centreLat, double *centreLon, double *lonMin,
-                               double *lonMax);
 // USERGEOMETRY's box and paramsTO's centre from the options of the command line.
 void set_user_geometry();
 // Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales

@@ -13,6 +13,7 @@
 #include "imageview/modis_window_records.h"
 #include "modis/batch_records.h"
 #include "proj/proj.h"
+#include "proj/quadrilateral.h"
 
 // 1 when the MODIS window shows the whole image, 0 a zoomed part.
 int CHECK_FULL();
@@ -115,6 +116,11 @@ void CLEAR_FULLIMAGEFROM();
 // Ideal output size and centre of the file box for the settings; an automatic centre
 // longitude of the settings takes the computed one.
 void compute_ideal_size_and_shift(ProjectionParams *settings);
+// Centre of the granule box, and of the pixels that no longer wrap around the globe when
+// the box spans 160 degrees of longitude or more; with both range outputs, also the
+// longitude range of those pixels. The switch changes nothing.
+void compute_best_latlon_shift(int which, double *centreLat, double *centreLon, double *lonMin,
+                               double *lonMax);
 namespace gryvane {
 // Data set read first by a product's composite; null for none.
 const char *default_data_set(int productType);
@@ -154,9 +160,6 @@ bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *
 // A longitude brought into the turn that starts at `west` (west <= result < west + 360).
 double longitude_in_turn(double lon, double west);
 }  // namespace gryvane
-// Point (x, y) strictly inside the quadrilateral of corners (cx1, cy1) .. (cx4, cy4).
-int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
-              double cx2, double cx3, double cx4);
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
                        int *col, int *fromCache);
 void get_MODIS_rawindex(int row, int col, double *lat, double *lon);
@@ -427,6 +430,8 @@ extern LastZoomEntry LASTENTRY;
 
 // Writes MiscOptions: the cloud-enhancement switch and the show-cities flag.
 void save_misc_options();
+// Stretch minimum and maximum set by command files, as raw values.
+void get_minmax2(float *min, float *max);
 
 // Swath window of the current zoom at the current source size: column minimum, row
 // minimum, column maximum, row maximum; any may be absent.

@@ -8,8 +8,8 @@
 #include "app/form_menus.h"
 #include "app/forms.h"
 #include "app/image_window_form.h"
-#include "export/export.h"
 #include "imageview/imageview.h"
+#include "modis/hooks.h"
 #include "modis/modis_window.h"
 
 Widget HDF_MODIS_image_shell = nullptr;
@@ -29,6 +29,7 @@ const gryvane::ContextBinder on(
     gryvane::context_slot<ModisImageForm, &UxHDF_MODIS_imageContext>());
 
 void help(int topic) { HDF_map_Help(topic); }
+void print_image(int which) { gryvane::call_hook(gryvane::MODIS_HOOKS.print_image, which); }
 void close_window() { Exit_drawingCloseM(nullptr); }
 void resized(Widget w, XtPointer) { Resize_drawingM(w); }
 void exposed(Widget w, XtPointer) { Expose_drawingM(w, 0, 0); }
@@ -65,7 +66,7 @@ Widget _Uxbuild_HDF_MODIS_image() {
     ImageWindowForm form{"HDF_MODIS_image", 820, 180, true, true, "drawingArea6", "menu12",
                          read_out, kMenuNames, std::size(kMenuNames), {}, {}};
     ImageMenuActions &a = form.actions;
-    a.file = {act(HDF_read_files_createM), act(HDF_print_image, 1), act(close_window)};
+    a.file = {act(HDF_read_files_createM), act(print_image, 1), act(close_window)};
     a.window.zoom = act(Zoom_drawingM);
     a.window.unzoom = act(Unzoom_drawingM);
     a.window.values = act(Values_drawingM);
