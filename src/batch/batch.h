@@ -369,8 +369,6 @@ void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
 // The icon's box follows a mosaic's output area when that area has one.
 void move_earthicon();
-// Builds ICONBUFFER's planes: the globe with the icon's area outlined.
-void build_earth_icon_image();
 void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
 // 1 when the day/night options exclude the open granule from a mosaic.
 int EJECT_FLAG_TEST();

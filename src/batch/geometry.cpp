@@ -1,11 +1,12 @@
 // Where a batch image lies on the output map and how large its pixels are.
 #include "batch/batch.h"
+#include "batch/hooks.h"
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
 #include <cmath>
 
@@ -100,10 +101,10 @@ void set_last_dravost_geometry(int end, int singlePlane) {
         const int height = gryvane::float_to_int<int>(Get_Word("HeightTo="));
         if (last.width != 0 && (last.plane != plane || last.x != x || last.y != y ||
                                 last.width != width || last.height != height))
-            send_enhance_from_net();
+            gryvane::call_hook(gryvane::BATCH_HOOKS.send_last_enhancement);
         last = {plane, x, y, width, height, singlePlane};
     } else if (last.width != 0) {
-        send_enhance_from_net();
+        gryvane::call_hook(gryvane::BATCH_HOOKS.send_last_enhancement);
         last.width = 0;
     }
 }
