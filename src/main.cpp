@@ -1,5 +1,5 @@
 // Entry point of Gryvane.
-#include "app/app.h"
+#include "startup/startup.h"
 #include "startup/wiring.h"
 
 int main(int argc, char **argv) {

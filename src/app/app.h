@@ -76,15 +76,8 @@ extern char EnglishManual2[];
 extern char FrenchManual1[];
 extern char FrenchManual2[];
 
-// ---- start-up (startup.cpp)
-int gryvane_main(int argc, char **argv);
-void SET_BUFFER(int argc, char **argv);
-void INIT_LOCALES();
-void INIT_GCC4STRGRYVANE();
+// ---- version stamp of the manuals (manual.cpp)
 void Include_version_manual();
-void main_init();
-void init_plot_routines();
-void tmp_message();
 
 // ---- stop and signals (stop.cpp)
 // Orderly stops through the one clean-up; never return.
@@ -150,7 +143,6 @@ int batch_end_status();
 int ParseArgs(int index, const char *option, char *dest, int kind, int *found, int *number,
               char **argv, int argc, size_t destSize = 340);
 void get_hdf_param_help(int argc, char **argv);
-void get_hdf_param(int argc, char **argv);
 void Plot_Get_Options();
 void Plot_Get_file_write();
 

@@ -12,8 +12,8 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
-#include "hdf/hdf.h"
-#include "imageview/imageview.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 ColorTable COLORMAP = {};
 ColorCellState INITC = {};
@@ -55,7 +55,7 @@ Window read_files_window() {
 }
 
 void apply_remembered_table() {
-    if (!load_color_lut_nb()) Set_grey1();
+    if (!load_color_lut_nb()) gryvane::call_hook(gryvane::APP_HOOKS.set_grey_table);
 }
 
 unsigned long graphic_cells(int code) { return graphic_colors[code].pixel; }
@@ -71,16 +71,14 @@ void load_lut(uint16_t *red, uint16_t *green, uint16_t *blue, bool redraw) {
     std::memmove(cm.lutRed, red, sizeof cm.lutRed);
     std::memmove(cm.lutGreen, green, sizeof cm.lutGreen);
     std::memmove(cm.lutBlue, blue, sizeof cm.lutBlue);
-    std::memcpy(IMAGE.paletteRed, cm.lutRed, sizeof cm.lutRed);
-    std::memcpy(IMAGE.paletteGreen, cm.lutGreen, sizeof cm.lutGreen);
-    std::memcpy(IMAGE.paletteBlue, cm.lutBlue, sizeof cm.lutBlue);
+    gryvane::call_hook(gryvane::APP_HOOKS.follow_palette, cm.lutRed, cm.lutGreen, cm.lutBlue);
     if (!display || !IsDefaultPseudo()) {
-        if (redraw) redraw_image();
+        if (redraw) gryvane::call_hook(gryvane::APP_HOOKS.redraw_image);
         return;
     }
     ColorCheckUsersFreeze(cm.cellsInUse, cm.cellList, cm.pixelMap, cm.lutRed, cm.lutGreen, cm.lutBlue);
     build_table_colors(cm.tableColors, cm.pixelMap, cm.lutRed, cm.lutGreen, cm.lutBlue);
-    if (redraw) redraw_image();
+    if (redraw) gryvane::call_hook(gryvane::APP_HOOKS.redraw_image);
     store_colors(SCREEN_DEF.workColormap, cm.tableColors, 256);
     if (INITC.privateCells) store_colors(SCREEN_DEF.defaultColormap, cm.tableColors, 256);
 }
@@ -298,6 +296,6 @@ void save_color_lut_nb(int number) {
 
 int load_color_lut_nb() {
     if (!gryvane::load_setting("LastColorLut")) return 0;
-    set_color_lut(gryvane::lastColorLut);
+    gryvane::call_hook(gryvane::APP_HOOKS.set_colour_table, gryvane::lastColorLut);
     return 1;
 }

@@ -2,9 +2,8 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-
-#include "imageview/imageview.h"
-#include "modis/modis.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 #include <Xm/BulletinB.h>
 #include <Xm/Label.h>
@@ -105,11 +104,11 @@ void HDF_quitquit() { HDF_exitquit(); }
 void HDF_quitdestroy() { gryvane::forget_slot(SLOT_QUIT); }
 
 void Exit_drawingClose(Widget widget) {
-    if (Drawing_window[SLOT_READ_FILES].shown) close_drawing(widget);
+    if (Drawing_window[SLOT_READ_FILES].shown) gryvane::call_hook(gryvane::APP_HOOKS.close_image_window, widget);
     else Zel_readexitHDF();
 }
 
 void Exit_drawingCloseM(Widget widget) {
-    if (Drawing_window[SLOT_READ_FILES].shown) close_drawingM(widget);
+    if (Drawing_window[SLOT_READ_FILES].shown) gryvane::call_hook(gryvane::APP_HOOKS.close_modis_window, widget);
     else Zel_readexitHDF();
 }

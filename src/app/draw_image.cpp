@@ -9,7 +9,7 @@
 
 #include "app/display.h"
 #include "app/forms.h"
-#include "hdf/hdf.h"
+#include "app/quantize.h"
 
 int IS_CHECK_RESIZE = 0;
 

@@ -2,28 +2,12 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
-
-#include "airs/airs.h"
-#include "imageview/imageview.h"
-#include "modis/modis.h"
-#include "photometer/photometer.h"
-#include "workspace/workspace.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 namespace gryvane {
 
 namespace {
-
-const EventCheck kEventChecks[] = {
-    Zel_pixelvaluecheck,        // pixel value of the generic image window
-    Zel_pixelvaluecheckMODIS,   // MODIS pixel report
-    Zel_pixelvaluecheckCITIES,  // nearest city
-    Zel_pixelAIRScheck,         // AIRS channel grid
-    Zel_pixelAIRScheckzoom,     // AIRS zoom pixel
-    Zel_autozoomcheck,          // magnifier
-    HDF_sendzelexpose,          // export-panel cell grid
-    Zel_gridcheckpos,           // workspace-export cell grid
-    CheckMapArea,               // photometer site map
-};
 
 bool main_colours_set() { return INITC.mainColorsSet != 0; }
 
@@ -32,8 +16,8 @@ void set_up_main_colours() {
     Set_mainwindow_colors();
 }
 
-const EventLoopSteps kDefaultSteps = {kEventChecks, int(sizeof kEventChecks / sizeof kEventChecks[0]),
-                                      main_colours_set, set_up_main_colours};
+const EventLoopSteps kDefaultSteps = {APP_HOOKS.event_checks, kEventCheckCount, main_colours_set,
+                                      set_up_main_colours};
 
 void signal_input(XtPointer, int *, XtInputId *) { handle_signal_wake(); }
 
@@ -44,7 +28,7 @@ const EventLoopSteps &default_event_loop_steps() { return kDefaultSteps; }
 void after_event(XEvent *event, const EventLoopSteps &steps) {
     for (int i = 0; i < steps.count; ++i) {
         XEvent copy = *event;  // no check may alter what the next one sees
-        steps.checks[i](&copy);
+        call_hook(steps.checks[i], &copy);
     }
     if (!steps.coloursReady()) steps.setUpColours();
 }

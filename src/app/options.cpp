@@ -1,8 +1,6 @@
 // Command-line options, the widget scale and the per-user defaults file.
 #include "app/app.h"
 
-#include "hdf/hdf.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -76,22 +74,6 @@ void get_hdf_param_help(int argc, char **argv) {
         ParseArgs(i, "-dirhome", DRAVOSTHome, 2, &found, nullptr, argv, argc, sizeof DRAVOSTHome);
         ParseArgs(i, "-LIST", nullptr, 1, &found, nullptr, argv, argc);
         if (found) JUSTALIST = 1;
-    }
-}
-
-void get_hdf_param(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        int found = 0, zoom = 100;
-        ParseArgs(i, "-zoom", nullptr, 3, &found, &zoom, argv, argc);
-        if (found) {
-            gryvane::set_widget_zoom(zoom);
-            continue;
-        }
-        FILE *f = fopen(argv[i], "r");
-        if (!f) continue;
-        gryvane::file_argument_directory(argv[i], dirName, sizeof dirName);
-        HDF_write_maindir(argv[i]);
-        fclose(f);
     }
 }
 

@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "airs/airs.h"
 #include "app/display.h"
 #include "app/forms.h"
-#include "hdf/hdf.h"
-#include "imageview/imageview.h"
-#include "modis/modis.h"
-#include "userrgb/userrgb.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 Cursor defaultCursor = 0;
 Cursor cursorWatch = 0;
@@ -25,14 +22,22 @@ const char *const kLinePrompt = "Select a radial: Push the right hand button fro
 const char *const kBoxPrompt = "Select a box: Push the right hand button from the start point to the end point";
 
 // Image drawings in table order: generic image, magnifier, MODIS, user RGB, AIRS.
+std::vector<gryvane::ImageDrawing> image_drawings() {
+    return gryvane::call_hook(gryvane::APP_HOOKS.image_drawings);
+}
+
 template <typename F>
 void for_each_drawing(F f) {
-    if (SCREEN.window) f(Window(SCREEN.window));
-    if (ZOOM.window) f(Window(ZOOM.window));
-    if (BIGPREV.window) f(Window(BIGPREV.window));
-    for (const UserRgbView &v : RGBPREV)
-        if (v.window) f(Window(v.window));
-    if (AIRS.zoom_window) f(Window(AIRS.zoom_window));
+    for (const gryvane::ImageDrawing &d : image_drawings())
+        if (d.window) f(Window(d.window));
+}
+
+// The drawing whose window it is; null when none (a window shows one drawing only).
+const gryvane::ImageDrawing *drawing_of(const std::vector<gryvane::ImageDrawing> &drawings, Window window) {
+    if (!window) return nullptr;
+    for (const gryvane::ImageDrawing &d : drawings)
+        if (d.window == window) return &d;
+    return nullptr;
 }
 
 bool is_pointer_event(const XEvent &ev) {
@@ -206,49 +211,33 @@ void define_all_cursors_watch() {
 }
 
 int is_the_cursor_in_a_drawing(Window window) {
-    if (!window) return -1;
-    for (const UserRgbView &v : RGBPREV)
-        if (v.window == window) return 2;
-    int kind = -1;
-    if (SCREEN.window == window) kind = 0;
-    if (ZOOM.window == window) kind = 1;
-    if (BIGPREV.window == window) kind = 2;
-    if (AIRS.zoom_window == window) kind = 3;
-    return kind;
+    const gryvane::ImageDrawing *d = drawing_of(image_drawings(), window);
+    return d ? d->kind : -1;
 }
 
 namespace {
 
-struct AxisMapping {
-    int originX, originY;
-    float scaleX, scaleY;
-};
-
-AxisMapping mapping_of(int kind) {
-    switch (kind) {
-    case 0: return {IMAGE.zoomX0, IMAGE.zoomY0, IMAGE.scaleX, IMAGE.scaleY};
-    case 1: return {ZOOM.box_x, ZOOM.box_y, ZOOM.scale_x, ZOOM.scale_y};
-    case 3: return {0, 0, AIRS.zoom_scale_x, AIRS.zoom_scale_y};
-    default: return {0, 0, 1.0f, 1.0f};
-    }
+// The mapping of the drawing that shows the window; one to one, kind -1, for any other.
+gryvane::ImageDrawing mapping_of(Window window) {
+    const std::vector<gryvane::ImageDrawing> drawings = image_drawings();
+    const gryvane::ImageDrawing *d = drawing_of(drawings, window);
+    return d ? *d : gryvane::ImageDrawing{0, -1, 0, 0, 1.0f, 1.0f};
 }
 
 }  // namespace
 
 int screen_to_image(Window window, int *x, int *y) {
-    int kind = is_the_cursor_in_a_drawing(window);
-    AxisMapping m = mapping_of(kind);
-    *x = gryvane::drawing_to_image(kind, *x, m.originX, m.scaleX);
-    *y = gryvane::drawing_to_image(kind, *y, m.originY, m.scaleY);
-    return kind;
+    const gryvane::ImageDrawing m = mapping_of(window);
+    *x = gryvane::drawing_to_image(m.kind, *x, m.originX, m.scaleX);
+    *y = gryvane::drawing_to_image(m.kind, *y, m.originY, m.scaleY);
+    return m.kind;
 }
 
 int image_to_screen(Window window, int *x, int *y) {
-    int kind = is_the_cursor_in_a_drawing(window);
-    AxisMapping m = mapping_of(kind);
-    *x = gryvane::image_to_drawing(kind, *x, m.originX, m.scaleX);
-    *y = gryvane::image_to_drawing(kind, *y, m.originY, m.scaleY);
-    return kind;
+    const gryvane::ImageDrawing m = mapping_of(window);
+    *x = gryvane::image_to_drawing(m.kind, *x, m.originX, m.scaleX);
+    *y = gryvane::image_to_drawing(m.kind, *y, m.originY, m.scaleY);
+    return m.kind;
 }
 
 void drawmarkers(int shape, int cycle, Window window, GC gc, int x1, int y1, int x2, int y2) {

@@ -1,13 +1,11 @@
 // Per-user settings files: the settings directory, the safe write of every per-user file,
 // and the table of the files that hold one value (MAPPATH, MANPATH, Brightness …).
 #include "app/app.h"
-
-#include "modis/modis.h"
-#include "proj/proj.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -51,20 +49,14 @@ bool write_settings_file(const char *path, const char *content, size_t length, u
 
 namespace {
 
-bool known_projection(double code) { return projection_code_known(int(code)); }
 bool chosen_lut(double number) { return number != -1; }
-// A percentage: a damaged or hand-edited file ("1e30", "nan") leaves the value in memory.
-bool brightness_percent(double value) { return std::isfinite(value) && value >= -100.0 && value <= 100.0; }
 
-// Every per-user file that holds one value. Files of several values keep their own formats.
+// Every per-user file that holds one value of app's own; those of higher floors come
+// through a hook. Files of several values keep their own formats.
 const OneValueSetting kOneValueSettings[] = {
     {"MAPPATH", SettingKind::Word, 0, &MAPDIRECT, nullptr},
     {"MANPATH", SettingKind::Word, 0, &MISCFILES.tmpDir, nullptr},
     {"LastColorLut", SettingKind::Integer, -1, &lastColorLut, chosen_lut},
-    {"LastProjection", SettingKind::Integer, double(default_projection_params().code), &paramsTOBE.code,
-     known_projection},
-    {"Brightness", SettingKind::Percent, 0, &MISC_OPTIONS.brightness, brightness_percent},
-    {"PixelInterpolation", SettingKind::IntegerLine, 0, &BILINPIXEL.bilinear, nullptr},
 };
 
 // The first white-space-delimited word (at most 511 characters), malloc'd; null when none.
@@ -127,7 +119,7 @@ std::string value_text(const OneValueSetting &s) {
 const OneValueSetting *one_value_setting(const char *file) {
     for (const OneValueSetting &s : kOneValueSettings)
         if (strcmp(s.file, file) == 0) return &s;
-    return nullptr;
+    return call_hook(APP_HOOKS.higher_setting, file);
 }
 
 bool load_setting(const char *file) {

@@ -1,9 +1,8 @@
 // The one clean-up of every orderly stop, the routing of fatal signals into it and the
 // private working directory of the run.
 #include "app/app.h"
-
-#include "modis/modis.h"
-#include "photometer/photometer.h"
+#include "app/hook.h"
+#include "app/hooks.h"
 
 #include <cerrno>
 #include <csignal>
@@ -36,8 +35,9 @@ void remove_stop_files() {
         if (f.used) unlink(f.path);
 }
 
-void remove_tmp_files_all() { destroy_tmp_files(1, 0); }
-void remove_atm_files() { destroy_tmp_atmfiles(0, 0); }
+void remove_tmp_files_all() { call_hook(APP_HOOKS.remove_working_files); }
+void remove_atm_files() { call_hook(APP_HOOKS.remove_atm_files); }
+void close_photometer() { call_hook(APP_HOOKS.close_photometer); }
 
 // Async-signal-safe write of a whole text.
 void write_all(int fd, const char *s) {
@@ -88,7 +88,7 @@ const int kRoutedSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGABRT, SIGFPE,
 }  // namespace
 
 const CleanupSteps kCleanupSteps = {remove_tmp_files_all, remove_atm_files, Plot_Get_file_write,
-                                    Qimo_exitquit};
+                                    close_photometer};
 
 void run_cleanup(const CleanupSteps &steps) {
     steps.removeTmpFiles();

@@ -2,9 +2,9 @@
 // choice of one of them.
 #include "content/content.h"
 #include "content/content_form.h"
+#include "content/hooks.h"
 
 #include "airs/airs.h"
-#include "export/export.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 
@@ -32,7 +32,7 @@ float first_offset() { return CALIBR.offsets ? CALIBR.offsets[0] : 0.0f; }
 void set_up_calib_togles() {
     gryvane::FileContentView *v = gryvane::shown_content_view();
     if (!v) return;
-    set_up_export_calib_togles();
+    gryvane::call_hook(gryvane::CONTENT_HOOKS.set_up_export_scaling);
     if (AIRS.is_airs && HDFFILE.current >= 0 && HDFFILE.current < CONTENT_SLOTS) {
         AIRS.radiance_calibration = ends_with_radiances(HDFFILE.line[HDFFILE.current]) ? 1 : 0;
     }

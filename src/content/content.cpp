@@ -1,7 +1,6 @@
 // Titles of the data set shown.
 #include "content/content.h"
 
-#include "modis/modis.h"
 
 char IMAGE_TITLE[256] = "";
 

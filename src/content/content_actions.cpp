@@ -7,12 +7,10 @@
 #include "app/journal.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
-#include "modis/modis_window.h"
-#include "modis/oneplane.h"
 #include "content/content_form.h"
 #include "content/content_motif.h"
+#include "content/hooks.h"
 #include "app/display.h"
-#include "userrgb/userrgb.h"
 
 #include <Xm/Xm.h>
 
@@ -67,18 +65,20 @@ namespace {
 // Opens a MODIS or user RGB window, refreshes an open enhancement panel for a window of
 // another kind, and keeps the action for the double click.
 void open_window(void (*create)(), int action) {
-    create();
+    gryvane::call_hook(create);
     if (LASTACTION != action && RGBSHIFT.panel_shown) HDF_MODIS_image_enhance();
     LASTACTION = action;
 }
 }  // namespace
 
-void HDF_MODIS_image_createCom() { open_window(HDF_MODIS_image_create, 3); }
-void HDF_MODIS_thermal_createCom() { open_window(HDF_MODIS_thermal_create, 4); }
+using gryvane::CONTENT_HOOKS;
+
+void HDF_MODIS_image_createCom() { open_window(CONTENT_HOOKS.open_rgb_window, 3); }
+void HDF_MODIS_thermal_createCom() { open_window(CONTENT_HOOKS.open_thermal_anomalies_window, 4); }
 void HDF_MODIS_oneplane_createCom() {
     gryvane::note_call("HDF_MODIS_oneplane_createCom");
-    open_window(HDF_MODIS_oneplane_create, 5);
+    open_window(CONTENT_HOOKS.open_one_layer_window, 5);
 }
-void HDF_MODIS_THERMAL_createCom() { open_window(HDF_MODIS_THERMAL_create, 6); }
-void HDF_USER_SLICE_createCom() { open_window(User_build_RGB, 7); }
-void HDF_MODIS_ICEWATER_createCom() { open_window(HDF_MODIS_ICEWATER_create, 8); }
+void HDF_MODIS_THERMAL_createCom() { open_window(CONTENT_HOOKS.open_thermal_window, 6); }
+void HDF_USER_SLICE_createCom() { open_window(CONTENT_HOOKS.open_user_rgb_window, 7); }
+void HDF_MODIS_ICEWATER_createCom() { open_window(CONTENT_HOOKS.open_swir_window, 8); }

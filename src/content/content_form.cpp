@@ -8,14 +8,11 @@
 #include "app/forms.h"
 #include "app/journal.h"
 #include "content/content.h"
-#include "export/export.h"
+#include "content/hooks.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
-#include "overlay/overlay.h"
-#include "photometer/photometer.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
 #include <Xm/BulletinB.h>
 #include <Xm/DrawingA.h>
@@ -38,7 +35,18 @@ XtPointer UxHDF_file_contentContext = nullptr;
 namespace {
 
 using gryvane::act;
+using gryvane::ContentHooks;
 using gryvane::FormAction;
+
+// A control's routine that runs the hook `H` as it stands when the control is used.
+template <void (*ContentHooks::*H)()>
+void through() {
+    gryvane::call_hook(gryvane::CONTENT_HOOKS.*H);
+}
+template <void (*ContentHooks::*H)(int)>
+void through(int which) {
+    gryvane::call_hook(gryvane::CONTENT_HOOKS.*H, which);
+}
 
 FileContentRecord *rec() { return static_cast<FileContentRecord *>(UxHDF_file_contentContext); }
 
@@ -225,34 +233,34 @@ void build_export_bar(Widget top) {
         put(entry, create_cascade(p1, FILE_CONTENT_NAMES[entry], label, sub));
     };
     Widget p2 = pane(FC_menu37_p2, p1);
-    item(FC_menu37_p2_b1, p2, "File: Dump the selected SDS...", act(HDF_readfiledumpvalues1), false);
-    item(FC_menu37_p2_b2, p2, "HDF:  Dump the selected SDS...", act(HDF_readfiledumpvalues1HDF), false);
-    item(FC_menu37_p2_b3, p2, "Jpeg: Create the selected SDS image...", act(HDF_readfileSDSjpegRAW), false);
-    item(FC_menu37_p2_b4, p2, "HDF:  Create the selected SDS image...", act(HDF_readfileSDSHDFjpegRAW), false);
+    item(FC_menu37_p2_b1, p2, "File: Dump the selected SDS...", act(through<&ContentHooks::dump_values>), false);
+    item(FC_menu37_p2_b2, p2, "HDF:  Dump the selected SDS...", act(through<&ContentHooks::dump_values_hdf>), false);
+    item(FC_menu37_p2_b3, p2, "Jpeg: Create the selected SDS image...", act(through<&ContentHooks::raw_image_jpeg>), false);
+    item(FC_menu37_p2_b4, p2, "HDF:  Create the selected SDS image...", act(through<&ContentHooks::raw_image_hdf>), false);
     cascade(FC_menu37_p1_b1, "RAW DATA", p2);
     heading(FC_menu37_p1_b8, p1, "...REPROJECTED IMAGES...");
     Widget p3 = pane(FC_menu37_p3, p1);
-    item(FC_menu37_p3_b1, p3, "Jpeg:    Create a (RGB) Image...", act(HDF_readfiledumpjpeg, 0), false);
-    item(FC_menu37_p3_b2, p3, "HDF:     Create a (RGB) Image...", act(HDF_readfiledumpjpegHDF, 0), false);
-    item(FC_menu37_p3_b3, p3, "GeoTiff: Create a (RGB) Image...", act(HDF_readfiledumpGEOTIFF, 0), false);
-    item(FC_menu37_p3_b4, p3, "Build a Mosaic: Create a (RGB) MOSAIC Image...", act(HDF_filedumpRGBMOSAIC, 0), false);
+    item(FC_menu37_p3_b1, p3, "Jpeg:    Create a (RGB) Image...", act(through<&ContentHooks::rgb_image_jpeg>, 0), false);
+    item(FC_menu37_p3_b2, p3, "HDF:     Create a (RGB) Image...", act(through<&ContentHooks::rgb_image_hdf>, 0), false);
+    item(FC_menu37_p3_b3, p3, "GeoTiff: Create a (RGB) Image...", act(through<&ContentHooks::rgb_image_geotiff>, 0), false);
+    item(FC_menu37_p3_b4, p3, "Build a Mosaic: Create a (RGB) MOSAIC Image...", act(through<&ContentHooks::rgb_image_mosaic>, 0), false);
     cascade(FC_menu37_p1_b2, "Create a (RGB) Image", p3);
     Widget p4 = pane(FC_menu37_p4, p1);
-    item(FC_menu37_p4_b1, p4, "Jpeg:    Create a (USER RGB) Image...", act(HDF_readfiledumpjpeg, 1), false);
-    item(FC_menu37_p4_b2, p4, "HDF:     Create a (USER RGB) Image...", act(HDF_readfiledumpjpegHDF, 1), false);
-    item(FC_menu37_p4_b3, p4, "GeoTiff: Create a (USER RGB) Image...", act(HDF_readfiledumpGEOTIFF, 1), false);
-    item(FC_menu37_p4_b4, p4, "Build a Mosaic: Create a (USER RGB) MOSAIC Image...", act(HDF_filedumpRGBMOSAIC, 1), false);
+    item(FC_menu37_p4_b1, p4, "Jpeg:    Create a (USER RGB) Image...", act(through<&ContentHooks::rgb_image_jpeg>, 1), false);
+    item(FC_menu37_p4_b2, p4, "HDF:     Create a (USER RGB) Image...", act(through<&ContentHooks::rgb_image_hdf>, 1), false);
+    item(FC_menu37_p4_b3, p4, "GeoTiff: Create a (USER RGB) Image...", act(through<&ContentHooks::rgb_image_geotiff>, 1), false);
+    item(FC_menu37_p4_b4, p4, "Build a Mosaic: Create a (USER RGB) MOSAIC Image...", act(through<&ContentHooks::rgb_image_mosaic>, 1), false);
     cascade(FC_menu37_p1_b4, "Create a (USER RGB) Image", p4);
     Widget p5 = pane(FC_menu37_p5, p1);
-    item(FC_menu37_p5_b1, p5, "Jpeg:    Create the selected SDS image...", act(HDF_readfileSDSjpeg), false);
-    item(FC_menu37_p5_b2, p5, "HDF:     Create the selected SDS image...", act(HDF_readfileSDSHDFjpeg), false);
-    item(FC_menu37_p5_b3, p5, "GeoTiff: Create the selected SDS image...", act(HDF_readfileSDSGEOTIFF), false);
+    item(FC_menu37_p5_b1, p5, "Jpeg:    Create the selected SDS image...", act(through<&ContentHooks::sds_image_jpeg>), false);
+    item(FC_menu37_p5_b2, p5, "HDF:     Create the selected SDS image...", act(through<&ContentHooks::sds_image_hdf>), false);
+    item(FC_menu37_p5_b3, p5, "GeoTiff: Create the selected SDS image...", act(through<&ContentHooks::sds_image_geotiff>), false);
     cascade(FC_menu37_p1_b6, "create SDS image", p5);
     Widget p6 = pane(FC_menu37_p6, p1);
-    item(FC_menu37_p6_b1, p6, "File:  Dump the selected SDS...", act(HDF_readfiledumpvaluesPRO), false);
-    item(FC_menu37_p6_b2, p6, "HDF:   Dump the selected SDS...", act(HDF_readfiledumpvaluesPROHDF), false);
-    item(FC_menu37_p6_b4, p6, "Geotiff: Dump the selected SDS...", act(HDF_readfiledumpvaluesGEOTIFF), false);
-    item(FC_menu37_p6_b3, p6, "Build a Mosaic: Create a SDS Mosaic file...", act(HDF_dumpvaluesPROMOSAIC), false);
+    item(FC_menu37_p6_b1, p6, "File:  Dump the selected SDS...", act(through<&ContentHooks::reprojected_values>), false);
+    item(FC_menu37_p6_b2, p6, "HDF:   Dump the selected SDS...", act(through<&ContentHooks::reprojected_values_hdf>), false);
+    item(FC_menu37_p6_b4, p6, "Geotiff: Dump the selected SDS...", act(through<&ContentHooks::reprojected_values_geotiff>), false);
+    item(FC_menu37_p6_b3, p6, "Build a Mosaic: Create a SDS Mosaic file...", act(through<&ContentHooks::reprojected_values_mosaic>), false);
     cascade(FC_menu37_p1_b7, "SDS", p6);
     put(FC_menu37_top_b1, create_cascade(bar, "menu37_top_b1", ".... DUMP DATA ON DISK ....", p1));
 }
@@ -292,9 +300,9 @@ Widget _Uxbuild_HDF_file_content() {
     Widget p4 = pane(FC_menu4_p4, top);
     item(FC_menu4_p1_b11, p4, "Set reprojection geometry...", act(Ze_setreprojection));
     item(FC_menu4_p2_b2, p4, "Set associated directories...", act(plot_setassodirect));
-    item(FC_menu4_p4_b3, p4, "Set misc options...", act(plot_setpixfiters));
-    item(FC_menu4_p4_b4, p4, "Set map addings...", act(plot_setmapadding));
-    item(FC_menu4_p4_b5, p4, "Set grid addings...", act(plot_setgridadding));
+    item(FC_menu4_p4_b3, p4, "Set misc options...", act(through<&ContentHooks::open_misc_options>));
+    item(FC_menu4_p4_b4, p4, "Set map addings...", act(through<&ContentHooks::open_map_addings>));
+    item(FC_menu4_p4_b5, p4, "Set grid addings...", act(through<&ContentHooks::open_grid_addings>));
     option(FC_menu13, top, p4, 352, 446);
 
     build_enhancement_panel(top);
@@ -312,16 +320,16 @@ Widget _Uxbuild_HDF_file_content() {
 
     Widget p6 = pane(FC_menu4_p6, top);
     heading(FC_menu4_p3_b2, p6, ".....SEND RAW DATA.....");
-    item(FC_menu4_p3_b28, p6, "Quick send to Dravost...", act(HDF_SendTozelmar2));
-    item(FC_menu4_p3_b29, p6, "Advance data send...", act(HDF_SendTozelmarproject));
+    item(FC_menu4_p3_b28, p6, "Quick send to Dravost...", act(through<&ContentHooks::quick_send>));
+    item(FC_menu4_p3_b29, p6, "Advance data send...", act(through<&ContentHooks::advanced_send>));
     heading(FC_menu4_p3_b30, p6, " ");
     heading(FC_menu4_p3_b31, p6, "MODIS REPROJECTED IMAGES");
-    item(FC_menu4_p2_b5, p6, "(RGB) Quick send to Dravost...", act(HDF_SendTozelmar2MRGB, 0));
-    item(FC_menu4_p6_b11, p6, "(USER RGB) Quick send to Dravost...", act(HDF_SendTozelmar2MRGB, 1));
-    item(FC_menu4_p3_b35, p6, "(RGB) Advance data send...", act(HDF_SendTozelmarprojectMRGB));
+    item(FC_menu4_p2_b5, p6, "(RGB) Quick send to Dravost...", act(through<&ContentHooks::quick_send_rgb>, 0));
+    item(FC_menu4_p6_b11, p6, "(USER RGB) Quick send to Dravost...", act(through<&ContentHooks::quick_send_rgb>, 1));
+    item(FC_menu4_p3_b35, p6, "(RGB) Advance data send...", act(through<&ContentHooks::advanced_send_rgb>));
     rule(FC_menu4_p3_b37, p6);
-    item(FC_menu4_p3_b41, p6, "(SDS) Quick send to Dravost...", act(HDF_SendTozelmar2M));
-    item(FC_menu4_p3_b42, p6, "(SDS) Advance data send...", act(HDF_SendTozelmarprojectM));
+    item(FC_menu4_p3_b41, p6, "(SDS) Quick send to Dravost...", act(through<&ContentHooks::quick_send_reprojected>));
+    item(FC_menu4_p3_b42, p6, "(SDS) Advance data send...", act(through<&ContentHooks::advanced_send_reprojected>));
     option(FC_menu15, top, p6, 14, 683);
     label(FC_label95, top, 14, 661, 548, 20, periods("Height", 109).c_str(), "red");
     label(FC_label96, top, 9, 428, 551, 14, periods("Height", 52).c_str(), "black",
@@ -362,7 +370,7 @@ Widget _Uxbuild_HDF_file_content() {
     on.activate(W(FC_pushButton1), act(HDF_readfileselectvalues));
     on.activate(W(FC_pushButton6), act(HDF_readfileselectplot));
     on.activate(W(FC_pushButton3), act(HDF_readfileselectshow));
-    on.activate(W(FC_pushButton27), act(create_QIMO_main_panel));
+    on.activate(W(FC_pushButton27), act(through<&ContentHooks::open_photometer>));
     on.value_changed(W(FC_toggleButton35), act(Ze_setpreview));
     on.value_changed(W(FC_toggleButton48), act(HDF_MODIS_image_enhance));
     on.value_changed(W(FC_toggleButton71), act(set_pixel_interpolation));
@@ -487,7 +495,7 @@ void HDF_content_create() {
     motif_view.set_toggle(FC_toggleButton35, false);
     Small_icons_buildexpose();
     AUTOCOLORSTR.pid = int(getpid());
-    load_user_enhance_values();
+    gryvane::call_hook(gryvane::CONTENT_HOOKS.load_enhance_values);
     RGBSHIFT.panel_shown = 0;
     motif_view.set_toggle(FC_toggleButton48, false);
     set_menu17();

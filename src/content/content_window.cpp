@@ -3,18 +3,15 @@
 #include "content/content.h"
 #include "content/content_form.h"
 
+#include "content/hooks.h"
+
 #include "airs/airs.h"
 #include "app/app.h"
 #include "app/journal.h"
-#include "export/export.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/imageview.h"
-#include "modis/modis.h"
-#include "modis/modis_window.h"
-#include "userrgb/userrgb.h"
 #include "plot/plot.h"
-#include "workspace/workspace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +23,7 @@ int IS_ANY_PLOT_WINDOW = 0;
 
 namespace {
 
+using gryvane::CONTENT_HOOKS;
 using gryvane::FileContentView;
 
 const char *line_of(int entry) {
@@ -149,20 +147,20 @@ void Zel_getoptlisthdf1(int position) {
     if (!line) return;
     HDFFILE.current = entry;
     if (v) v->set_text(FC_text1, line);
-    SetExport_text2(line);
+    gryvane::call_hook(CONTENT_HOOKS.show_export_selection, line);
     READ_ANCILIARY(HDFFileName, entry, 1);
     set_up_IMAGE_TITLE(entry);
     HDF_ancilsettext();
     send_zelmar_Button();
     HDF_readfileselectplotsel();
-    refresh_send_zelmar();
-    set_sds_label_size_send_zelmar();
+    gryvane::call_hook(CONTENT_HOOKS.refresh_send_page);
+    gryvane::call_hook(CONTENT_HOOKS.show_send_size);
     Small_icons_buildexposecheck();
     if (AIRS.is_airs && AIRS.cube_kind == 1) {
         INDEX.dimIndex[2] = -1;
         if (v) v->set_text(FC_text18, set_indextex(2));
     }
-    get_Gryvane_comments();
+    gryvane::call_hook(CONTENT_HOOKS.read_own_comments);
     if (v && v->slot_shown(2)) HDF_readfileselectvalues();
     if (IS_ANY_PLOT_WINDOW && is_any_plot_window()) HDF_readfileselectplot();
     else IS_ANY_PLOT_WINDOW = 0;
@@ -176,8 +174,8 @@ void HDF_readfileselectshow() {
     get_sizeeditors();
     refresh_sizeeditors();
     if (AIRS.is_airs && AIRS.cube_kind == 1 && INDEX.dimIndex[2] < 0) {
-        HDF_AIRS_image_create();
-        HDF_AIRS_zoom_create();
+        gryvane::call_hook(CONTENT_HOOKS.open_cube_image_window);
+        gryvane::call_hook(CONTENT_HOOKS.open_cube_zoom_window);
         runlecture = 0;
         return;
     }
@@ -224,7 +222,7 @@ namespace {
 // The window of the last action again, as a read that the double click started.
 void reopen(void (*create)()) {
     runlecture = 1;
-    create();
+    gryvane::call_hook(create);
     runlecture = 0;
 }
 }  // namespace
@@ -234,14 +232,14 @@ void Plot_ApplyActionDCLICK() {
     switch (LASTACTION) {
     case 0: HDF_readfileselectvalues(); break;
     case 1: HDF_readfileselectshow(); break;
-    case 3: reopen(HDF_MODIS_image_create); break;
-    case 4: reopen(HDF_MODIS_thermal_create); break;
+    case 3: reopen(CONTENT_HOOKS.open_rgb_window); break;
+    case 4: reopen(CONTENT_HOOKS.open_thermal_anomalies_window); break;
     // Its opener leaves LASTACTION 5 as it is and, with the action unchanged, refreshes no
     // panel: the same as calling its window creator.
     case 5: reopen(HDF_MODIS_oneplane_createCom); break;
-    case 6: reopen(HDF_MODIS_THERMAL_create); break;
-    case 7: reopen(User_build_RGB); break;
-    case 8: reopen(HDF_MODIS_ICEWATER_create); break;
+    case 6: reopen(CONTENT_HOOKS.open_thermal_window); break;
+    case 7: reopen(CONTENT_HOOKS.open_user_rgb_window); break;
+    case 8: reopen(CONTENT_HOOKS.open_swir_window); break;
     default: break;
     }
 }

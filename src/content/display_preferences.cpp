@@ -2,14 +2,16 @@
 // pixel interpolation and the brightness of the MODIS window, with their per-user files.
 #include "content/content.h"
 #include "content/content_form.h"
+#include "content/hooks.h"
 
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
-#include "modis/modis_window.h"
 
 #include "app/numeric.h"
+
+using gryvane::CONTENT_HOOKS;
 
 namespace {
 
@@ -43,7 +45,7 @@ void set_BILINTOGGLE() {
     gryvane::FileContentView *v = gryvane::content_view();
     if (!v) return;
     const int type = ATMCOR.productType;
-    if (type == 98 || type == 9 || is_CERESFORMAT()) {
+    if (type == 98 || type == 9 || gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) {
         v->set_mapped(FC_toggleButton71, false);
         BILINPIXEL.bilinear = 0;
         return;
@@ -55,7 +57,7 @@ void set_BILINTOGGLE() {
         v->set_mapped(FC_toggleButton71, true);
         BILINPIXEL.bilinear = v->toggle(FC_toggleButton71) ? 1 : 0;
     }
-    if (type == 5 && is_a_reprojection()) {
+    if (type == 5 && gryvane::call_hook(CONTENT_HOOKS.is_reprojection)) {
         v->set_mapped(FC_toggleButton71, true);
         BILINPIXEL.bilinear = v->toggle(FC_toggleButton71) ? 1 : 0;
     }
@@ -64,7 +66,7 @@ void set_BILINTOGGLE() {
 void Brightness(double value) {
     MISC_OPTIONS.brightness = float(value);
     save_brightness();
-    if (gryvane::content_view()) gryvane::rebuild_shown_modis_window();
+    if (gryvane::content_view()) gryvane::call_hook(CONTENT_HOOKS.rebuild_shown_window);
 }
 
 void set_menu10() {

@@ -2,9 +2,9 @@
 // the MODIS composites per RGB mode and window kind, shown, edited and applied.
 #include "content/content.h"
 #include "content/content_form.h"
+#include "content/hooks.h"
 
 #include "modis/modis.h"
-#include "modis/modis_window.h"
 #include "userrgb/userrgb.h"
 
 #include <cmath>
@@ -15,6 +15,7 @@
 
 namespace {
 
+using gryvane::CONTENT_HOOKS;
 using gryvane::FileContentView;
 
 // What the panel shows for one kind of window or mode: the group, the channel labels, the
@@ -164,7 +165,7 @@ void HDF_MODIS_image_enhance() {
 void HDF_MODIS_image_enhanceApply() {
     FileContentView *v = gryvane::content_view();
     if (!v) return;
-    DESTROY_FULLIMAGE();
+    gryvane::call_hook(CONTENT_HOOKS.drop_full_image);
     double values[6];
     for (int i = 0; i < 6; ++i) values[i] = editor_value(v->text(kEditors[i]));
     // Modes without ranges keep the marker; nothing stores them.
@@ -179,8 +180,9 @@ void HDF_MODIS_image_enhanceApply() {
         set_menu17();
     }
     v->set_red(FC_pushButton35, 5, true);
-    do_MODIS_image_enhance(values[0], values[1], values[2], values[3], values[4], values[5]);
-    save_user_enhance_values();
+    gryvane::call_hook(CONTENT_HOOKS.apply_enhance, values[0], values[1], values[2], values[3],
+                       values[4], values[5]);
+    gryvane::call_hook(CONTENT_HOOKS.save_enhance_values);
     v->set_red(FC_pushButton35, 5, false);
 }
 
@@ -193,8 +195,8 @@ void modis_rgb_mode(int code, int variant) {
         RGBSHIFT.mode = 1;
     }
     HDF_MODIS_RGBdefaults(variant);
-    save_user_enhance_values();
-    DESTROY_FULLIMAGE();
+    gryvane::call_hook(CONTENT_HOOKS.save_enhance_values);
+    gryvane::call_hook(CONTENT_HOOKS.drop_full_image);
     FileContentView *v = gryvane::content_view();
     if (v && RGBSHIFT.panel_shown) {
         if (RGBSHIFT.mode == 2)
@@ -202,9 +204,10 @@ void modis_rgb_mode(int code, int variant) {
         else
             HDF_MODIS_image_enhance();
     }
-    build_rgb_image_preview_select();
-    gryvane::rebuild_shown_modis_window();
-    if (user_rgb_window_shown() && MAINUSERWINDOW[0]) User_build_RGB();
+    gryvane::call_hook(CONTENT_HOOKS.build_rgb_preview);
+    gryvane::call_hook(CONTENT_HOOKS.rebuild_shown_window);
+    if (user_rgb_window_shown() && MAINUSERWINDOW[0])
+        gryvane::call_hook(CONTENT_HOOKS.open_user_rgb_window);
 }
 
 void set_menu17() {

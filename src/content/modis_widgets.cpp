@@ -3,6 +3,7 @@
 #include "content/content.h"
 #include "content/content_form.h"
 #include "content/content_motif.h"
+#include "content/hooks.h"
 
 #include "airs/airs.h"
 #include "app/app.h"
@@ -17,6 +18,8 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cstdio>
+
+using gryvane::CONTENT_HOOKS;
 
 SmallPreview SMALLPREV = {};
 SmallIconRecord SMALL_ICON_DRAWN = {0, 0, 0, 0, 0};
@@ -74,7 +77,7 @@ void set_modis_widget() {
     if (Drawing_window[SLOT_READ_FILES].shown) show_small_icon9();
 
     const int type = ATMCOR.productType;
-    const bool ceres = is_CERESFORMAT() != 0;
+    const bool ceres = gryvane::call_hook(CONTENT_HOOKS.is_ceres_product) != 0;
     const bool binned = GEOMETRY.gridParams.code == 77;
     if (type != 0) enable(v, {FC_menu4_p3_b1}, false);
     if (type != 0 && type != 1) enable(v, {FC_menu4_p5_b7}, false);
@@ -150,7 +153,7 @@ void Ze_setpreview() {
     FileContentView *v = gryvane::content_view();
     if (!v) return;
     SMALLPREV.on = v->toggle(FC_toggleButton35) ? 1 : 0;
-    build_rgb_image_preview_select();
+    gryvane::call_hook(CONTENT_HOOKS.build_rgb_preview);
 }
 
 void Small_prev_Expose() {

@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "content/plot_dialogs.h"
 #include "content/content_motif.h"
+#include "content/hooks.h"
 
 #include "airs/airs.h"
 #include "app/app.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+using gryvane::CONTENT_HOOKS;
 
 namespace {
 const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
@@ -276,7 +279,7 @@ void Get_freezeXstepnew() {
         if (!read_double(PP_text7, &size)) size = 0.0;
         read_double(PP_text30, &low);
         read_double(PP_text31, &high);
-        gryvane::airs_frozen_classes(&size, &low, &high);
+        gryvane::call_hook(CONTENT_HOOKS.frozen_histogram_classes, &size, &low, &high);
         AIRS_PLOT.histogram_step = size;
         AIRS_PLOT.histogram_min = low;
         AIRS_PLOT.histogram_max = high;

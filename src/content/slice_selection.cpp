@@ -2,16 +2,18 @@
 // and layer, read from and written to the editors of the file-content window.
 #include "content/content.h"
 #include "content/content_form.h"
+#include "content/hooks.h"
 
 #include "app/app.h"
 #include "hdf/hdf.h"
-#include "modis/modis.h"
 #include "airs/airs.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using gryvane::CONTENT_HOOKS;
 
 SliceSelection INDEX = {};
 SavedSliceSelection SAVEINDEX = {};
@@ -110,7 +112,7 @@ void read_size_editors(const std::string *editors, const char *compactSelector,
     INDEX.layerDim = -1;
     for (int i = 0; i < 16; ++i) INDEX.dimIndex[i] = 0;
     for (int d = 0; d < editor_rank(); ++d) get_decode(editors[d].c_str(), d);
-    if (is_CERESFORMAT()) {
+    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) {
         INDEX.layerDim = 1;
         INDEX.heightDim = 0;
         INDEX.widthDim = 1;
@@ -191,7 +193,7 @@ void refresh_sizeeditors() {
 }
 
 const char *set_indextex(int d) {
-    if (is_CERESFORMAT()) return ceres_text(d);
+    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) return ceres_text(d);
     char b[32] = "1";
     if (d == INDEX.widthDim) {
         std::snprintf(b, sizeof b, "Width");
@@ -210,7 +212,7 @@ const char *set_indextex(int d) {
 }
 
 const char *set_indextexuser(int d) {
-    if (is_CERESFORMAT()) return ceres_text(d);
+    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) return ceres_text(d);
     char b[32];
     std::snprintf(b, sizeof b, "%d", position_of(d));
     if (d == INDEX.widthDim) std::snprintf(b, sizeof b, "Width");
@@ -313,7 +315,7 @@ void set_widtheight() {
         PLOT_PARAM.yFromData = 0;
     }
     // check_misc_satellites puts the AIRS cube's own dimensions into INDEX.
-    check_misc_satellites();
+    gryvane::call_hook(CONTENT_HOOKS.set_up_cube_dimensions);
     const int wd = INDEX.widthDim, hd = INDEX.heightDim;
     set_togw(wd);
     set_togh(hd);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hdf/quantize.h"
+#include "app/quantize.h"
 #include "hdf/direct_read.h"
 #include "hdf/latlon.h"
 #include "hdf/slice_read.h"

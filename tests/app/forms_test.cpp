@@ -8,6 +8,7 @@
 #include "support/motif_readback.h"
 #include "modis/modis.h"
 #include "photometer/photometer.h"
+#include "startup/startup.h"
 #include "support/test_env.h"
 #include "support/xwindows.h"
 #include "workspace/workspace.h"

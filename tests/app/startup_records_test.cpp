@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "content/content.h"
+#include "startup/startup.h"
 #include "support/test_env.h"
 #include "userrgb/userrgb.h"
 

@@ -23,6 +23,7 @@
 #include "support/child.h"
 #include "support/hdf_fixtures.h"
 #include "support/on_screen.h"
+#include "startup/startup.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
 

@@ -1,5 +1,7 @@
 // Start-up: the fixed order in which the shared state, the X connection and every
 // subsystem are set up, and the batch hand-off.
+#include "startup/startup.h"
+
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "hdf/hdf.h"
+#include "app/quantize.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Median-cut colour quantiser: histogram with precision reduction, box splitting by
 // the luminance-weighted widest component, representative colours by pixel-weighted
 // averages, and a cached nearest-colour mapping.
-#include "hdf/quantize.h"
+#include "app/quantize.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,3 @@
+#include "app/hooks.h"
+
+gryvane::AppHooks gryvane::APP_HOOKS;

@@ -1,0 +1,3 @@
+#include "content/hooks.h"
+
+gryvane::ContentHooks gryvane::CONTENT_HOOKS;

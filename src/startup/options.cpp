@@ -1,0 +1,24 @@
+// The option pass that reaches higher floors: the widget scale and the files named on the
+// command line.
+#include "startup/startup.h"
+
+#include "app/app.h"
+#include "hdf/hdf.h"
+
+#include <cstdio>
+
+void get_hdf_param(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        int found = 0, zoom = 100;
+        ParseArgs(i, "-zoom", nullptr, 3, &found, &zoom, argv, argc);
+        if (found) {
+            gryvane::set_widget_zoom(zoom);
+            continue;
+        }
+        FILE *f = fopen(argv[i], "r");
+        if (!f) continue;
+        gryvane::file_argument_directory(argv[i], dirName, sizeof dirName);
+        HDF_write_maindir(argv[i]);
+        fclose(f);
+    }
+}
