@@ -6,34 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// AIRS viewer state, one instance.
-struct AirsRecord {
-    int is_airs;               // the open file is taken for AIRS (name or radiance cube)
-    int radiance_calibration;  // the selected data set's name ends in "radiances"
-    int cube_kind;             // 1 radiance cube, -1 none found by the last test
-    int spectrum_on;           // plot kind is the pixel spectrum
-    int plot_kind;             // -1 none, 0 spectrum, 1 transect, 2 histogram, 3 scatter
-    uint16_t mosaic_width, mosaic_height;
-    unsigned long mosaic_window;  // X window of the mosaic drawing, 0 when none
-    unsigned long zoom_window;    // X window of the zoom drawing, 0 when none
-    uint16_t zoom_width, zoom_height;
-    int number_type;           // HDF number type of the cube as stored
-    int bytes_per_value;
-    float *cube;               // rows x columns x channels, channel fastest; null when none
-    int channels;
-    int channel;               // current channel from 0; -1 none chosen
-    int columns;
-    int rows;
-    int cell_width, cell_height;
-    unsigned long mosaic_pixmap, zoom_pixmap;
-    int mosaic_pixmap_width, mosaic_pixmap_height;
-    int zoom_pixmap_width, zoom_pixmap_height;
-    int cell_row, cell_column;  // cell of the current channel; cell_row -1 none
-    float zoom_scale_x, zoom_scale_y;  // cube pixels per zoom-window pixel
-};
-extern AirsRecord AIRS;
-// The start values of AIRS.
-AirsRecord airs_record_start();
+#include "app/airs_records.h"
+#include "content/airs_plot_records.h"
 
 // Name table of the radiance cube: rank, kind, name prefix.
 struct AirsCubeName {
@@ -43,9 +17,6 @@ struct AirsCubeName {
 };
 extern const AirsCubeName AIRS_NAMES[1];
 
-// Channel centre wavenumbers in cm-1, channel 1 first.
-constexpr int AIRS_CHANNEL_COUNT = 2378;
-extern float AIRS_BANDS[AIRS_CHANNEL_COUNT];
 // The wavenumber of channel index k; 0 outside the table.
 float airs_wavenumber(int k);
 
@@ -133,26 +104,6 @@ void prt_value(int x, int y);
 void DrawCross(unsigned long window, int x, int y);
 
 // ---- Plots ----
-struct AirsPlotState {
-    int transect_x1, transect_x2, transect_y1, transect_y2;
-    int histogram_x_min, histogram_x_max, histogram_y_min, histogram_y_max;
-    int scatter_x_min, scatter_x_max, scatter_y_min, scatter_y_max;
-    int histogram_freeze;
-    int histogram_curve;
-    int transect_curve;
-    int spectrum_curve;
-    int scatter_curve;
-    double histogram_min, histogram_max, histogram_step;  // radiance units
-    double histogram_last_min, histogram_last_max;
-    double histogram_last_scale;  // classes per radiance unit
-    int scatter_channel_x, scatter_channel_y;  // from 0; -1 never set
-    int scatter_by_pixel;
-    int pixel_count;
-    float *pixel_x_values, *pixel_y_values;  // AIRS_PIXEL_POINTS each, or null
-    uint8_t *selection_mask;                 // rows x columns, or null
-};
-extern AirsPlotState AIRS_PLOT;
-AirsPlotState airs_plot_start();
 extern int FIRSTPLOT;
 extern int ISDOING;
 extern int POSIT_CUR;  // shared with the image window's transects (defined there)

@@ -5,25 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-AirsRecord airs_record_start() {
-    AirsRecord r{};
-    r.plot_kind = -1;
-    r.channel = -1;
-    r.cell_row = -1;
-    return r;
-}
-
-AirsRecord AIRS = airs_record_start();
-
 const AirsCubeName AIRS_NAMES[1] = {{3, 1, "radiances"}};
 
-AirsPlotState airs_plot_start() {
-    AirsPlotState p{};
-    p.scatter_channel_x = p.scatter_channel_y = -1;
-    return p;
-}
-
-AirsPlotState AIRS_PLOT = airs_plot_start();
 int FIRSTPLOT = 1;
 int ISDOING = 0;
 

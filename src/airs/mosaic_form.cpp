@@ -6,15 +6,13 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/image_window_form.h"
 
-#include <Xm/DrawingA.h>
-#include <Xm/MainW.h>
-#include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
 
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <iterator>
+#include <string>
 
 Widget HDF_AIRS_image_shell = nullptr;
 
@@ -42,9 +40,7 @@ gryvane::AirsMosaicForm *UxHDF_AIRS_imageContext = nullptr;
 namespace {
 
 using gryvane::AirsMosaicForm;
-using gryvane::FormAction;
 AirsMosaicForm *building = nullptr;
-std::vector<std::pair<Widget, FormAction>> activations;
 
 const gryvane::ContextBinder on(
     gryvane::context_slot<AirsMosaicForm, &UxHDF_AIRS_imageContext>());
@@ -54,100 +50,35 @@ Widget keep(Widget w) {
     UxPutContext(w, building);
     return w;
 }
-Widget pane(Widget parent, const char *name) { return keep(gryvane::create_pane(parent, name)); }
-Widget push(Widget p, const char *name, const char *label, const FormAction &a) {
-    Widget w = keep(gryvane::create_push(p, name, label));
-    activations.emplace_back(w, a);
-    return w;
-}
-Widget cascade(Widget parent, const char *name, const char *label, Widget sub) {
-    return keep(gryvane::create_cascade(parent, name, label, sub));
-}
 
 void help(int topic) { HDF_map_Help(topic); }
 void resized(Widget w, XtPointer call) { Resize_drawingA(w, UxHDF_AIRS_imageContext, call); }
 void exposed(Widget w, XtPointer call) { Expose_drawingA(w, UxHDF_AIRS_imageContext, call); }
 
-const char *const kPalette[14] = {"Gray scale", "Rainbow0", "Rainbow1", "Rainbow2",
-                                  "Rainbow3", "Rainbow4", "Geodesic", "Seismic",
-                                  "Topographic", "Additive", "CEE", "X11 (64 colors)",
-                                  "Gray scale (16 levels)", "Rainbow0 (16 colors)"};
+// The read-out strip over the mosaic.
+void read_out(Widget drawing) {
+    using namespace gryvane;
+    keep(create_label("label133", drawing, 0, 1, 517, 22, std::string(110, '.').c_str(),
+                      {{XmNalignment, XmALIGNMENT_BEGINNING}, colour(XmNforeground, "black")}));
+}
+
+// The menus' handles follow the main window, the drawing, the read-out and the menu bar.
+constexpr int kFirstMenuHandle = 4;
 
 Widget _Uxbuild_HDF_AIRS_image() {
     using namespace gryvane;
-    HDF_AIRS_image_shell = create_form_shell("HDF_AIRS_image", 724, 204, 532, 443);
-    Widget main = keep(create_widget(xmMainWindowWidgetClass, "HDF_AIRS_image",
-                                     HDF_AIRS_image_shell, UNPLACED, UNPLACED, 532, 443));
-    Widget drawing =
-        keep(create_drawing_area("drawingArea10", main, UNPLACED, UNPLACED, UNPLACED, UNPLACED));
-    keep(create_label("label133", drawing, 0, 1, 517, 22, std::string(110, '.').c_str(),
-                      {{XmNalignment, XmALIGNMENT_BEGINNING}, colour(XmNforeground, "black")}));
-    Widget bar = keep(create_widget(xmRowColumnWidgetClass, "menu32", main, UNPLACED, UNPLACED,
-                                    UNPLACED, UNPLACED,
-                                    {{XmNrowColumnType, XmMENU_BAR},
-                                     {XmNmenuAccelerator, "<KeyUp>F10"}}));
-
-    Widget file = pane(bar, "menu1_p19");
-    push(file, "menu1_p1_b15", "Read...", act(HDF_read_files_createA));
-    push(file, "menu1_p1_b17", "Close", act(Exit_drawingCloseA));
-    cascade(bar, "menu1_top_b9", "File", file);
-
-    Widget color = pane(bar, "menu1_p27");
-    Widget palette = pane(color, "menu12_p1");
-    for (int i = 0; i < 14; ++i) {
-        const std::string name = "menu12_p10_b" + std::to_string(15 + i);
-        push(palette, name.c_str(), kPalette[i], act(set_color_lutA, i + 1));
-    }
-    cascade(color, "menu1_p21_b6", "Color palette", palette);
-    cascade(bar, "menu1_top_b13", "Color", color);
-
-    Widget h = pane(bar, "menu1_p28");
-    push(h, "menu1_p9_b19", "All", act(help, 0));
-    keep(create_separator(h, "menu1_p9_b25"));
-    Widget hFile = pane(h, "menu1_p29");
-    push(hFile, "menu1_p10_b5", "Read...", act(help, 1));
-    push(hFile, "menu1_p10_b6", "Print...", act(help, 2));
-    cascade(h, "menu1_p9_b26", "File->", hFile);
-    Widget hWindow = pane(h, "menu1_p30");
-    const char *const windowHelp[5] = {"Zoom", "Full image", "Scroll zoom...", "Cursor values...",
-                                       "Quality bit stats..."};
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "menu1_p12_b" + std::to_string(11 + i);
-        push(hWindow, name.c_str(), windowHelp[i], act(help, 3 + i));
-    }
-    cascade(h, "menu1_p9_b27", "Window->", hWindow);
-    Widget hColor = pane(h, "menu1_p31");
-    push(hColor, "menu1_p13_b5", "Contrast stretch...", act(help, 8));
-    push(hColor, "menu1_p13_b6", "Color palette", act(help, 9));
-    cascade(h, "menu1_p9_b28", "Color->", hColor);
-    Widget hPlot = pane(h, "menu1_p32");
-    push(hPlot, "menu1_p14_b7", "Plot transect", act(help, 10));
-    push(hPlot, "menu1_p14_b8", "Plot histogram", act(help, 11));
-    push(hPlot, "menu1_p14_b9", "Plot settings...", act(help, 12));
-    cascade(h, "menu1_p9_b29", "Plot->", hPlot);
-    keep(create_separator(h, "menu1_p9_b30"));
-    keep(create_menu_label(h, "menu1_p22_b1", "Gryvane Modis"));
-    push(h, "menu1_p9_b31", "Description", act(help, 50));
-    push(h, "menu1_p22_b2", "Atm corrections..", act(help, 55));
-    push(h, "menu1_p22_b3", "Menus && options", act(help, 51));
-    push(h, "menu1_p22_b4", "Map drawing", act(help, 52));
-    push(h, "menu1_p22_b5", "Background tasks", act(help, 53));
-    push(h, "menu1_p22_b6", "How To: Fast examples", act(help, 54));
-    keep(create_separator(h, "menu1_p22_b7"));
-    push(h, "menu1_p22_b8", "FAQ", act(help, 20));
-    push(h, "menu1_p9_b32", "Authors", act(help, 21));
-    keep(create_separator(h, "menu1_p9_b33"));
-    push(h, "menu1_p9_b34", "French/English manual", act(HDF_frenchmanual));
-    Widget helpCascade = cascade(bar, "menu1_top_b14", "Help", h);
-    XtVaSetValues(bar, XmNmenuHelpWidget, helpCascade, nullptr);
-
-    XmMainWindowSetAreas(main, bar, nullptr, nullptr, nullptr, drawing);
-    on.destroy(main, building, act(Destroy_drawingA));
-    on.resize(drawing, act(resized));
-    on.expose(drawing, act(exposed));
-    for (const auto &a : activations) on.activate(a.first, a.second);
-    activations.clear();
-    return main;
+    ImageWindowForm form{"HDF_AIRS_image", 724, 204, false, false, "drawingArea10", "menu32",
+                         read_out, kNames + kFirstMenuHandle,
+                         std::size(kNames) - kFirstMenuHandle, {}, {}};
+    ImageMenuActions &a = form.actions;
+    a.file.read = act(HDF_read_files_createA);
+    a.file.close = act(Exit_drawingCloseA);
+    a.color.palette = set_color_lutA;
+    a.help = {help, act(HDF_frenchmanual), true};
+    form.callbacks = {act(Destroy_drawingA), act(resized), act(exposed), UxFreeClientDataCB, false};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
+    HDF_AIRS_image_shell = w.shell;
+    return w.main;
 }
 
 }  // namespace

@@ -211,7 +211,8 @@ void define_all_cursors_watch() {
 }
 
 int is_the_cursor_in_a_drawing(Window window) {
-    const gryvane::ImageDrawing *d = drawing_of(image_drawings(), window);
+    const std::vector<gryvane::ImageDrawing> drawings = image_drawings();
+    const gryvane::ImageDrawing *d = drawing_of(drawings, window);
     return d ? d->kind : -1;
 }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/quotes.h"
+#include "export/batch_records.h"
+#include "modis/batch_records.h"
 #include "proj/proj.h"
 
-// Stretch minimum and maximum set by command files, as raw values.
-void get_minmax2(float *min, float *max);
 // Computed levels and values of the labels of legends 0 .. last (at most 9) that are on,
 // for the data range min .. max.
 void COMPUTED_LABEL_SCALE(int last, double min, double max);
@@ -107,8 +107,6 @@ size_t Ftr_filter_line(std::string &line);
 // ---- dispatcher (dispatcher.cpp)
 // 1 while the command CREATE_MODIS_SDS_JPEG_IMAGE runs.
 extern int create_MODIS_SDS_JPEG_image;
-// Echo switch of VERBOSE.
-extern int HDFVERBOSE;
 // Runs one logical line (modified in place).
 int Ftr_get_scan_line(std::string &line);
 // Pre-pass scanner: only the home, map and temporary directory commands.
@@ -173,8 +171,6 @@ void Ftr_analonestringSDSName(const char *text);
 void Ftr_getlaststring(const char *text, std::string &out);
 
 // ---- echo, shell and directory commands (directories.cpp)
-// Output directory of the export commands and the export panel; ends with "/" once set.
-extern std::string OUTPUTDIRECT;
 // A name: the first word, or the text between double quotes without trailing blanks.
 void get_directory_name(const char *rest, std::string &out);
 // Removes trailing blanks, keeping at least the first character.
@@ -316,11 +312,6 @@ struct LastWorkspaceGeometry {
     int singlePlane;
 };
 extern LastWorkspaceGeometry LASTDRXGEOMETRY;
-// Centre of the granule box, and of the pixels that no longer wrap around the globe when
-// the box spans 160 degrees of longitude or more; with both range outputs, also the
-// longitude range of those pixels. The switch changes nothing.
-void compute_best_latlon_shift(int which, double *centreLat, double *centreLon, double *lonMin,
-                               double *lonMax);
 // USERGEOMETRY's box and paramsTO's centre from the options of the command line.
 void set_user_geometry();
 // Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales
@@ -344,8 +335,6 @@ void Ftrdec_export_MODIS_RGB_HDF_mosaic(char *rest);
 // One granule (HDFFileName) of an RGB mosaic command; first is 1 for the first granule.
 void Ftrdec_export_MODIS_RGB_mosaicloop(char *rest, int first);
 void Ftrdec_export_MODIS_RGB_HDF_mosaicloop(char *rest, int first);
-// Input-list slot of the granule a mosaic command is adding.
-extern int RGBMOSAICLOOP;
 void Ftrdec_clear_data(char *rest);                     // clear_data.cpp
 // Pixel background marker: no SET_PIXEL_BACKGROUND since the last CLEAR_DATA.
 constexpr float kNoPixelBackground = 842184;
@@ -371,20 +360,8 @@ void Ftrdec_set_misc_options(char *rest);
 void Ftrdec_set_borderlightning(char *rest);
 void Ftrdec_send_exit(char *rest);
 void Ftrdec_earth_icon(char *rest);                     // earth_icon.cpp
-// 1 after the earth icon command: output images carry the earth locator icon.
-extern int addings;
-// The earth icon as printed: place and size from the command (printing units), the size
-// in pixels and three owned planes of width x height bytes.
-struct IconBufferRecord {
-    float x, y, width, height;
-    int pixelWidth, pixelHeight;
-    unsigned char *red, *green, *blue;
-};
-extern IconBufferRecord ICONBUFFER;
 // The icon's box follows a mosaic's output area when that area has one.
 void move_earthicon();
-// Builds ICONBUFFER's planes: the globe with the icon's area outlined.
-void build_earth_icon_image();
 void Ftrdec_export_MODIS_SDS_mosaic(char *rest);        // sds_mosaic.cpp
 // 1 when the day/night options exclude the open granule from a mosaic.
 int EJECT_FLAG_TEST();
@@ -452,18 +429,6 @@ namespace gryvane {
 // Says once how many attributes found the table full (the run then ends with status 1).
 void report_dropped_attributes();
 }  // namespace gryvane
-
-// User attributes written onto later HDF outputs: scope 0 the file, 1 each data set, -1 a
-// free entry; 8421 in the first entry's scope marks a table never set up (no attribute).
-struct UserAttributeEntry {
-    int16_t scope = -1;
-    int16_t numberType = 0;  // 4 text, 5 float32, 6 float64, 22 int16, 24 int32
-    double value = 0;
-    std::string name;
-    std::string textValue;  // type 4
-};
-constexpr int kUserAttributeCount = 256;
-extern UserAttributeEntry GLOBAL_SDS_ATTR[kUserAttributeCount];
 
 namespace gryvane {
 // Puts every table of the language back to its start state (test fixtures only).

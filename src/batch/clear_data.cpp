@@ -1,9 +1,11 @@
 // CLEAR_DATA: everything earlier lines set goes back to the state a batch run starts in.
 #include "batch/batch.h"
+#include "batch/hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/hook.h"
 #include "content/content.h"
 #include "hdf/calibration.h"
 #include "imageview/conversion.h"
@@ -13,7 +15,6 @@
 #include "overlay/legend.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ void Ftrdec_clear_data(char *) {
     addings = 0;
     for (double &v : COMMONZONE) v = 0;
     // 4. The cleared overlay choice goes to the workspace export.
-    set_INDEXIMA(ADDINGS.coast_on, ADDINGS.river_on, ADDINGS.boundaries_on, 3, ADDINGS.river_color, 4);
+    gryvane::call_hook(gryvane::BATCH_HOOKS.set_project_overlays, ADDINGS.coast_on, ADDINGS.river_on,
+                       ADDINGS.boundaries_on, 3, ADDINGS.river_color, 4);
     // 5. Number options.
     gryvane::clear_data_words();
     // 6. Workspace geometry, harmonisation, ranges, processing switches, map shift.

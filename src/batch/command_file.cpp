@@ -1,11 +1,12 @@
 // Batch entry: the text test, the recognition of command files, the directory pre-pass,
 // the run of a whole file and the two exits of the language.
 #include "batch/batch.h"
+#include "batch/hooks.h"
 #include "modis/pixel_dump.h"
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "modis/modis.h"
-#include "workspace/workspace.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -171,7 +172,7 @@ int main_command_file_nanal(int argc, char **argv) {
 int NoDisplayMode(int argc) { return argc; }
 
 void HDF_exitquitNetERR() {
-    if (NODISPLAYFROMNET) send_ack_dravost_block(-1);
+    if (NODISPLAYFROMNET) gryvane::call_hook(gryvane::BATCH_HOOKS.acknowledge_block, -1);
     if (gryvane::prePassRunning) {
         // Nothing has been set up yet: no per-user file may change and no temporary file
         // exists.
@@ -182,7 +183,7 @@ void HDF_exitquitNetERR() {
 }
 
 void HDF_exitquitNetOK() {
-    if (NODISPLAYFROMNET) send_ack_dravost_block(0);
+    if (NODISPLAYFROMNET) gryvane::call_hook(gryvane::BATCH_HOOKS.acknowledge_block, 0);
     gryvane::report_dropped_attributes();
     exit_batch_end();
 }

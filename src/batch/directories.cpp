@@ -14,8 +14,6 @@
 
 extern char **environ;
 
-std::string OUTPUTDIRECT;
-
 namespace gryvane {
 namespace {
 

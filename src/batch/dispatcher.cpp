@@ -6,7 +6,6 @@
 #include <strings.h>
 
 int create_MODIS_SDS_JPEG_image = 0;
-int HDFVERBOSE = 0;
 
 namespace gryvane {
 namespace {

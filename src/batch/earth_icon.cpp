@@ -1,16 +1,10 @@
-// Earth icon command: the place, size and area of the locator icon of later images, and
-// the icon as the printing code places it on a page.
+// Earth icon command: the place, size and area of the locator icon of later images.
 #include "batch/batch.h"
 
 #include "app/numeric.h"
-#include "modis/mosaic.h"
 #include "proj/proj.h"
 
-#include <cstdlib>
 #include <cstring>
-
-int addings = 0;
-IconBufferRecord ICONBUFFER = {};
 
 namespace {
 
@@ -20,14 +14,6 @@ const char *const kBoxKeys[4] = {"LatitudeMin=", "LatitudeMax=", "LongitudeMin="
 uint16_t icon_size(double v) {
     if (!(v >= 0) || v > 65535) return 0;
     return uint16_t(v);
-}
-
-void release_planes() {
-    for (unsigned char **plane : {&ICONBUFFER.red, &ICONBUFFER.green, &ICONBUFFER.blue}) {
-        std::free(*plane);
-        *plane = nullptr;
-    }
-    ICONBUFFER.pixelWidth = ICONBUFFER.pixelHeight = 0;
 }
 
 }  // namespace
@@ -73,37 +59,4 @@ void move_earthicon() {
     SMALLICON.box[1] = float(latMax);
     SMALLICON.box[2] = float(Get_Word("LongitudeMinTo="));
     SMALLICON.box[3] = float(Get_Word("LongitudeMaxTo="));
-}
-
-void build_earth_icon_image() {
-    release_planes();
-    const int w = SMALLICON.width, h = SMALLICON.height;
-    if (w < 2 || h < 2) return;
-    unsigned char *icon = gryvane::earth_icon_raster();
-    if (!icon) return;
-    const size_t n = size_t(w) * size_t(h);
-    ICONBUFFER.red = static_cast<unsigned char *>(std::calloc(n, 1));
-    ICONBUFFER.green = static_cast<unsigned char *>(std::calloc(n, 1));
-    ICONBUFFER.blue = static_cast<unsigned char *>(std::calloc(n, 1));
-    if (!ICONBUFFER.red || !ICONBUFFER.green || !ICONBUFFER.blue) {
-        release_planes();
-        std::free(icon);
-        return;
-    }
-    ICONBUFFER.pixelWidth = w;
-    ICONBUFFER.pixelHeight = h;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char r = 0, g = 0, b = 0;
-        switch (icon[i]) {
-        case 1: r = g = b = 255; break;  // off the globe
-        case 2: r = 255; break;          // outline
-        case 3: g = 255; break;          // land
-        case 6: b = 255; break;          // sea
-        default: break;
-        }
-        ICONBUFFER.red[i] = r;
-        ICONBUFFER.green[i] = g;
-        ICONBUFFER.blue[i] = b;
-    }
-    std::free(icon);
 }

@@ -1,11 +1,12 @@
 // Where a batch image lies on the output map and how large its pixels are.
 #include "batch/batch.h"
+#include "batch/hooks.h"
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
 #include <cmath>
 
@@ -16,65 +17,8 @@ namespace {
 
 constexpr double kAutomatic = 8421;
 
-// Range and centre given when every latitude band still wraps around the globe.
-void date_line_fallback(double *centreLon, double *lonMin, double *lonMax) {
-    if (lonMin) *lonMin = -180;
-    if (lonMax) *lonMax = -170;
-    *centreLon = -170;
-}
-
 }  // namespace
 }  // namespace gryvane
-
-void compute_best_latlon_shift(int, double *centreLat, double *centreLon, double *lonMin,
-                               double *lonMax) {
-    const GranuleGeometry &g = GEOMETRY;
-    *centreLat = (g.latMin + g.latMax) / 2;
-    *centreLon = (g.lonMin + g.lonMax) / 2;
-    const bool range = lonMin && lonMax;
-    if (range) {
-        *lonMin = g.lonMin;
-        *lonMax = g.lonMax;
-    }
-    if (!(std::fabs(g.lonMax - g.lonMin) >= 160)) return;
-    const float step = range ? 2.0f : 0.5f;
-    if (!range) *centreLat = g.latMax > 0 ? 30 : -30;
-
-    int32_t width = 0, height = 0;
-    float *lat = nullptr, *lon = nullptr;
-    set_geometry_arrays(&width, &height, &lat, &lon);
-    if (!lat || !lon || width <= 0 || height <= 0) return;
-    const long count = long(width) * long(height);
-
-    const bool northern = g.latMax > 0;
-    float threshold = gryvane::as_float(northern ? g.latMax : g.latMin);
-    float low = 99999.0f, high = -99999.0f;
-    // Every band is tried at most once, whatever the box holds.
-    const int bands = int(360.0f / step) + 2;
-    for (int band = 0;; ++band) {
-        low = 99999.0f;
-        high = -99999.0f;
-        if (northern) {
-            threshold = threshold - step;
-            if (threshold <= g.latMin || band >= bands) return gryvane::date_line_fallback(centreLon, lonMin, lonMax);
-        } else {
-            threshold = threshold + step;
-            if (g.latMax <= threshold || band >= bands) return gryvane::date_line_fallback(centreLon, lonMin, lonMax);
-        }
-        for (long i = 0; i < count; ++i) {
-            // A NaN latitude is in no band.
-            if (!(northern ? lat[i] < threshold : lat[i] > threshold)) continue;
-            if (lon[i] < low) low = lon[i];
-            if (lon[i] > high) high = lon[i];
-        }
-        if (std::fabs(high - low) < 300.0f) break;
-    }
-    if (range) {
-        *lonMin = low;
-        *lonMax = high;
-    }
-    *centreLon = gryvane::as_float((low + high) / 2.0f);
-}
 
 void set_user_geometry() {
     if (Get_Word("CenterLatitudeTo=") != gryvane::kAutomatic) paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
@@ -157,10 +101,10 @@ void set_last_dravost_geometry(int end, int singlePlane) {
         const int height = gryvane::float_to_int<int>(Get_Word("HeightTo="));
         if (last.width != 0 && (last.plane != plane || last.x != x || last.y != y ||
                                 last.width != width || last.height != height))
-            send_enhance_from_net();
+            gryvane::call_hook(gryvane::BATCH_HOOKS.send_last_enhancement);
         last = {plane, x, y, width, height, singlePlane};
     } else if (last.width != 0) {
-        send_enhance_from_net();
+        gryvane::call_hook(gryvane::BATCH_HOOKS.send_last_enhancement);
         last.width = 0;
     }
 }

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "batch/batch.h"
+#include "batch/hooks.h"
 
+#include "app/hook.h"
 #include "app/numeric.h"
 #include "overlay/overlay.h"
-#include "workspace/workspace.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ void Ftrdec_earth_grids(char *rest) {
 void Ftrdec_send_dravost_map(char *rest) {
     map_options(rest,
                 "add_Dravost_maps Coastlines=%s Boundaries=%s  CoastlineColor=%s BoundaryColor=%s");
-    set_INDEXIMA(word("Coastlines="), ADDINGS.river_on, word("Boundaries="),
-                 Ftrdec_colorstyle(text_of(STRINGS.CoastlineColor)), ADDINGS.river_color,
-                 Ftrdec_colorstyle(text_of(STRINGS.BoundaryColor)));
+    gryvane::call_hook(gryvane::BATCH_HOOKS.set_project_overlays, word("Coastlines="),
+                       ADDINGS.river_on, word("Boundaries="),
+                       Ftrdec_colorstyle(text_of(STRINGS.CoastlineColor)), ADDINGS.river_color,
+                       Ftrdec_colorstyle(text_of(STRINGS.BoundaryColor)));
 }

@@ -10,17 +10,6 @@
 #include "modis/modis.h"
 #include "overlay/legend.h"
 
-void get_minmax2(float *min, float *max) {
-    float lo = MISC_OPTIONS.stretch_min, hi = MISC_OPTIONS.stretch_max;
-    if (lo != hi) {
-        SET_UP_CALIBRATION_ARRAYS();
-        lo = float(apply_calibration_invers(lo));
-        hi = float(apply_calibration_invers(hi));
-    }
-    *min = lo;
-    *max = hi;
-}
-
 void COMPUTED_LABEL_SCALE(int last, double min, double max) {
     last = std::min(last, COLORSCALE_COUNT - 1);
     for (int k = 0; k <= last; k++) {

@@ -25,7 +25,6 @@
 #include "modis/mosaic.h"
 #include "proj/proj.h"
 
-int RGBMOSAICLOOP = 0;
 ExtraBandsLocal EXTRABANDSLOCAL;
 
 namespace {

@@ -10,7 +10,6 @@
 #include "batch/batch.h"
 
 // Never set up until the attribute commands fill it.
-UserAttributeEntry GLOBAL_SDS_ATTR[kUserAttributeCount] = {UserAttributeEntry{8421, 0, 0, {}, {}}};
 
 namespace {
 

@@ -4,28 +4,12 @@
 #include <cstdint>
 #include <string>
 
-// Which dimensions of the selected entry give the slice's width, height and layer, and
-// the position chosen along each dimension.
-struct SliceSelection {
-    int32_t rank;
-    int32_t widthDim;
-    int32_t heightDim;
-    int32_t layerDim;        // -1 when there is none
-    int32_t dimSize[16];
-    int32_t dimIndex[16];    // 1-based position; 0 none; minus the size: all layers
-    int32_t widthToggle[6];
-    int32_t heightToggle[6];
-};
-extern SliceSelection INDEX;
-
-// Name of the data set being shown, cleaned for window titles.
-extern char IMAGE_TITLE[256];
+#include "app/file_records.h"
+#include "imageview/plot_settings.h"
+#include "hdf/calibration.h"
 
 // Fills the file-content window's data-set list from the content list.
 int Hdf_load_listeOther();
-
-// 1 when the values shown are to be calibrated with the chosen scaling equation.
-int DO_CALIBRATION();
 
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();
@@ -90,29 +74,6 @@ bool take_selection_sizes(const char *line, bool *changed);
 // get_sizeeditors on given editor texts (rank of them) and compact-format texts.
 void read_size_editors(const std::string *editors, const char *compactSelector,
                        const char *compactCount);
-}  // namespace gryvane
-
-// ---------------------------------------------------------------------------------
-// Settings of the image-window and data-set plots.
-
-struct PlotParameters {
-    int32_t addMode;
-    int32_t freeze;
-    int32_t maskFilter;
-    float classSize;
-    float minimum;
-    float maximum;
-    int32_t dataDim;
-    int32_t xFromData;
-    int32_t yFromData;
-    int32_t xIndex[6];
-    int32_t yIndex[6];
-    int32_t dataFlag[6];
-};
-extern PlotParameters PLOT_PARAM;
-namespace gryvane {
-// The selection and histogram fields back to their start values (start-up).
-void reset_plot_param();
 }  // namespace gryvane
 
 // ---------------------------------------------------------------------------------

@@ -19,14 +19,7 @@
 
 using gryvane::CONTENT_HOOKS;
 
-namespace {
-const PlotParameters kPlotParamStart = {0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 1, {}, {}, {}};
-}  // namespace
-
-PlotParameters PLOT_PARAM = kPlotParamStart;
 int WINDOWNUM = 1;
-
-void gryvane::reset_plot_param() { PLOT_PARAM = kPlotParamStart; }
 
 // Codes the menu items pass, in menu order.
 const int PLOT_COLOUR_CODES[PLOT_COLOUR_ITEMS] = {-1, 0, 4, 1, 3, 16, 2, 5, 6, 7, 8, 9, 10, 11, 12};

@@ -15,7 +15,6 @@
 
 using gryvane::CONTENT_HOOKS;
 
-SliceSelection INDEX = {};
 SavedSliceSelection SAVEINDEX = {};
 char TEX[128] = "";
 

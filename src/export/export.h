@@ -336,10 +336,6 @@ public:
 // The view in use (never null); set_export_panel_view(nullptr) restores the no-op view.
 ExportPanelView &export_panel_view();
 void set_export_panel_view(ExportPanelView *view);
-namespace gryvane {
-// Binds the export panel view to the real Export Data form (interactive runs).
-void bind_export_panel_view();
-}  // namespace gryvane
 
 constexpr int UNIQUE_NAME_COUNT = 64;
 extern std::string UNIQUE_NAME[UNIQUE_NAME_COUNT];

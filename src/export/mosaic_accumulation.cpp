@@ -15,10 +15,12 @@
 
 #include "app/app.h"
 #include "app/column_filler.h"
+#include "app/hook.h"
 #include "batch/batch.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
+#include "export/hooks.h"
 #include "export/temp_output.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
@@ -26,7 +28,6 @@
 #include "imageview/pixel_filter.h"
 #include "modis/ceres.h"
 #include "modis/modis.h"
-#include "workspace/workspace.h"
 
 namespace io = gryvane::exportio;
 
@@ -36,7 +37,8 @@ bool MOSAIC_PLAIN_ROWS = false;
 
 std::vector<unsigned char> mosaic_background(int numberType, int valueSize) {
     std::vector<unsigned char> bg(size_t(valueSize > 0 ? valueSize : 1), 0);
-    memset_background(bg.data(), 1, numberType, PIXELFILTER.background_value);
+    gryvane::call_hook(gryvane::EXPORT_HOOKS.fill_background, bg.data(), 1, numberType,
+                       PIXELFILTER.background_value);
     return bg;
 }
 
@@ -239,7 +241,7 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
                         int numberType, int valueSize, int firstRow, int firstColumn,
                         int sourceWidth, int sourceHeight, int flipRows) {
     if (!path || !image || width < 1 || height < 1 || valueSize < 1) return 0;
-    load_dumpfilename(path, numberType);
+    gryvane::call_hook(gryvane::EXPORT_HOOKS.note_mosaic_file, path, numberType);
     // Sizes in 64 bits before any buffer or offset is made from them.
     if (valueSize > 8 || sourceWidth < 0 || sourceHeight < 0) return 0;
     const int64_t expected = int64_t(width) * int64_t(height) * int64_t(valueSize);
@@ -412,13 +414,14 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         const std::string file = path + p.label;
         const std::string sdsName = sdsBase + p.label;
         if (toWorkspace) {
-            create_dravost_mosaic_plane(plane, p.numberType, x, y, box.W, box.H, clearFile,
-                                        PIXELFILTER.background_value);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.create_mosaic_plane, plane, p.numberType, x, y,
+                               box.W, box.H, clearFile, PIXELFILTER.background_value);
             char label[1024];
             std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1, name,
                           inputName.c_str());
-            dump_to_zelmar_mosaicSDS(p.numberType, plane, p.data, box.w, box.h, box.W, box.H,
-                                     label, box.bottomUp, box.ry, box.cx);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.merge_mosaic_data_set, p.numberType, plane,
+                               p.data, box.w, box.h, box.W, box.H, label, box.bottomUp, box.ry,
+                               box.cx);
             plane++;
         } else if (hdf) {
             if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path.c_str(), sdsName.c_str());
@@ -444,7 +447,8 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         }
     }
     if (toWorkspace)
-        dump_zelmarproject2(firstPlane, plane, x, y, box.W, box.H);
+        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, box.W,
+                           box.H);
     else if (hdf)
         insert_hdf_file_comments(path.c_str(), (sdsBase + slices[0].label).c_str(), 0);
     else

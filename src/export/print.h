@@ -108,6 +108,8 @@ int print_resolution_of(const std::string &field);
 // ---- reading images (print_read.cpp)
 int HDF_read_and_print_ima();
 int HDF_read_and_print_imaRGB();
+// Builds ICONBUFFER's planes: the globe with the icon's area outlined.
+void build_earth_icon_image();
 int HDF_print_icon();
 int HDF_start_printRGBdoitfromcom(int mode, int copies, int resolution, int landscape,
                                   int grey, int paper, const char *command, const char *file,

@@ -6,17 +6,19 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/hook.h"
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "export/export.h"
+#include "export/hooks.h"
 #include "export/print.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/composites.h"
 #include "modis/modis.h"
+#include "modis/mosaic.h"
 #include "overlay/legend.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ void free_planes(unsigned char **planes) {
         std::free(planes[k]);
         planes[k] = nullptr;
     }
+}
+
+void release_planes() {
+    for (unsigned char **plane : {&ICONBUFFER.red, &ICONBUFFER.green, &ICONBUFFER.blue}) {
+        std::free(*plane);
+        *plane = nullptr;
+    }
+    ICONBUFFER.pixelWidth = ICONBUFFER.pixelHeight = 0;
 }
 
 }  // namespace
@@ -137,7 +147,8 @@ int HDF_read_and_print_imaRGB() {
         build_simple_sds_image(&planes[0], &planes[1], &planes[2]);
     } else if (MAINUSERWINDOW[0] != 0 || RGBMODIS == 2) {
         int w = pw, h = ph;
-        build_USER_RGB_select(HDFFileName, &planes[0], &planes[1], &planes[2], &w, &h, pw, ph);
+        gryvane::call_hook(gryvane::EXPORT_HOOKS.user_rgb_composite, HDFFileName, &planes[0],
+                           &planes[1], &planes[2], &w, &h, pw, ph);
     } else {
         using Selector = int (*)(const char *, int, unsigned char **, unsigned char **,
                                  unsigned char **);
@@ -166,6 +177,39 @@ int HDF_read_and_print_imaRGB() {
     HDF_pr_dsk_or_spool(PAGE_SET.mode, 2, PAGE_SET.paper, PAGE_SET.landscape);
     free_planes(c.planes);
     return 1;
+}
+
+void build_earth_icon_image() {
+    release_planes();
+    const int w = SMALLICON.width, h = SMALLICON.height;
+    if (w < 2 || h < 2) return;
+    unsigned char *icon = gryvane::earth_icon_raster();
+    if (!icon) return;
+    const size_t n = size_t(w) * size_t(h);
+    ICONBUFFER.red = static_cast<unsigned char *>(std::calloc(n, 1));
+    ICONBUFFER.green = static_cast<unsigned char *>(std::calloc(n, 1));
+    ICONBUFFER.blue = static_cast<unsigned char *>(std::calloc(n, 1));
+    if (!ICONBUFFER.red || !ICONBUFFER.green || !ICONBUFFER.blue) {
+        release_planes();
+        std::free(icon);
+        return;
+    }
+    ICONBUFFER.pixelWidth = w;
+    ICONBUFFER.pixelHeight = h;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char r = 0, g = 0, b = 0;
+        switch (icon[i]) {
+        case 1: r = g = b = 255; break;  // off the globe
+        case 2: r = 255; break;          // outline
+        case 3: g = 255; break;          // land
+        case 6: b = 255; break;          // sea
+        default: break;
+        }
+        ICONBUFFER.red[i] = r;
+        ICONBUFFER.green[i] = g;
+        ICONBUFFER.blue[i] = b;
+    }
+    std::free(icon);
 }
 
 int HDF_print_icon() {

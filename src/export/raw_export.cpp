@@ -9,17 +9,18 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "batch/batch.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
+#include "export/hooks.h"
 #include "hdf/calibration.h"
 #include "hdf/compact.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "modis/modis.h"
-#include "workspace/workspace.h"
 
 namespace io = gryvane::exportio;
 
@@ -111,7 +112,8 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             header.open(n, 0, numberType, path, nullptr);
             if (write_plane(path, values, size_t(n), valueSize)) header.add("\tFILE:%s\n", path);
         } else {
-            dump_to_zelmar(numberType, plane, x, y, values, n, 1, name);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, values,
+                               n, 1, name);
         }
         std::free(values);
         lastW = n, lastH = 1, planes = 1;
@@ -131,7 +133,8 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             if (write_plane(path, data, size_t(nw) * size_t(nh), valueSize))
                 header.add("\tFILE:%s\n", path);
         } else {
-            dump_to_zelmar(numberType, plane, x, y, data, nw, nh, name);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, data, nw,
+                               nh, name);
         }
         std::free(data);
         lastW = nw, lastH = nh, planes = 1;
@@ -163,7 +166,8 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             } else {
                 const std::string planeLabel = "(" + label.substr(1) + ") " +
                                                (HDFFILE.line[entry] ? HDFFILE.line[entry] : "");
-                dump_to_zelmar(numberType, plane, x, y, data, nw, nh, planeLabel.c_str());
+                gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, data,
+                                   nw, nh, planeLabel.c_str());
                 plane++;
             }
             std::free(data);
@@ -183,7 +187,8 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
                           blanks(40).c_str());
         io::show_dump_lines(path, size);
     } else {
-        dump_zelmarproject2(firstPlane, plane, x, y, lastW, lastH);
+        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, lastW,
+                           lastH);
     }
 }
 

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "batch/batch.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
+#include "export/hooks.h"
 #include "hdf/compact.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
@@ -23,7 +25,6 @@
 #include "modis/ceres.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
 namespace io = gryvane::exportio;
 using io::read_slice;
@@ -247,7 +248,8 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
             char label[1024];
             std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1,
                           HDFFILE.line[entry] ? HDFFILE.line[entry] : "", inputName.c_str());
-            dump_to_zelmar(numberType, plane, x, y, projected, outW, outH, label);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y,
+                               projected, outW, outH, label);
             plane++;
         }
         std::free(projected);
@@ -262,7 +264,8 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
         write_header(basePath, outW, outH, numberType, io::projection_title(true), "\tFILE:%s\n",
                      path);
     } else {
-        dump_zelmarproject2(firstPlane, plane, x, y, outW, outH);
+        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, outW,
+                           outH);
     }
 }
 

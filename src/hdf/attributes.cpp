@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hook.h"
+#include "hdf/hooks.h"
 #include "hdf/number_types.h"
-#include "modis/modis.h"
 
 AttributeTexts ANCIL = {nullptr, nullptr};
 
@@ -426,6 +427,6 @@ int READ_ANCILIARY(const char *fileName, int32_t entry, int32_t calibrationFlag)
     free(buffer);
     if (!ANCIL.sds_text) return 0;
     if (calibrationFlag) get_calibration_files(ANCIL.sds_text, entry);
-    get_extra_ancil_parameters();
+    gryvane::call_hook(gryvane::HDF_HOOKS.entry_attributes_read);
     return 1;
 }

@@ -14,9 +14,10 @@
 
 #include "airs/airs.h"
 #include "app/app.h"
+#include "app/hook.h"
 #include "content/content.h"
+#include "hdf/hooks.h"
 #include "hdf/number_types.h"
-#include "imageview/imageview.h"
 
 CalibrationState CALIBR = {0, 0, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
@@ -145,13 +146,13 @@ bool airs_channel(int layer, float *wavenumber) {
 double airs_temperature(int layer, double x) {
     float wavenumber;
     if (!airs_channel(layer, &wavenumber)) return x;
-    return ::airs_planck_temperature(wavenumber, float(x));
+    return gryvane::call_hook(gryvane::HDF_HOOKS.radiance_to_temperature, wavenumber, float(x));
 }
 
 double airs_radiance(int layer, double y) {
     float wavenumber;
     if (!airs_channel(layer, &wavenumber)) return y;
-    return airs_planck_radiance(wavenumber, float(y));
+    return gryvane::call_hook(gryvane::HDF_HOOKS.temperature_to_radiance, wavenumber, float(y));
 }
 
 }  // namespace
@@ -379,13 +380,19 @@ void GET_CALIBRATION_FILES(char *text, int sds_index) {
 void get_calibration_files(char *text, int entry) {
     int sdsIndex = (entry >= 0 && entry < CONTENT_SLOTS) ? HDFFILE.index[entry] : -1;
     GET_CALIBRATION_FILES(text, sdsIndex);
-    set_up_calib_togles();
+    gryvane::call_hook(gryvane::HDF_HOOKS.calibration_read);
     set_up_calibration_arrays();
-    Zel_values_printext();
-    show_dump_values();
+    gryvane::call_hook(gryvane::HDF_HOOKS.calibration_arrays_built);
 }
 
 void set_up_calibration_arrays() { gryvane::build_arrays(CALIBR.mode); }
+
+int DO_CALIBRATION() {
+    if (!CALIBR.apply) return 0;
+    if (!CALIBR.no_coefficients) return 1;
+    // AIRS radiances convert to brightness temperatures without scale attributes.
+    return (AIRS.is_airs && AIRS.radiance_calibration) ? 1 : 0;
+}
 
 void SET_UP_CALIBRATION_ARRAYS() { gryvane::build_arrays(gryvane::adapted_mode(CALIBR.mode)); }
 

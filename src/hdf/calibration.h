@@ -37,6 +37,8 @@ void anciliary_convert_scale(char *text, float *scales, float *offsets, int coun
 void GET_CALIBRATION_FILES(char *text, int sds_index);
 void get_calibration_files(char *text, int entry);
 void set_up_calibration_arrays();
+// 1 when the values shown are to be calibrated with the chosen scaling equation.
+int DO_CALIBRATION();
 void SET_UP_CALIBRATION_ARRAYS();
 
 double comp_val(int layer, double x);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/file_records.h"
+
 #include "app/quantize.h"
 #include "hdf/direct_read.h"
 #include "hdf/latlon.h"
@@ -212,7 +214,6 @@ extern char dirName[340];     // current directory, ends with "/" once listed
 extern char dirUser[340];     // working directory at start-up
 extern char fileName[340];    // file named in the file field (bare name read from LastDir)
 extern char fileFilter[340];  // file-name filter
-extern char HDFFileName[340]; // path of the open HDF file
 
 // Creates on first use and shows the read-files window (slot 0); opens the remembered file.
 int HDF_read_files_create();

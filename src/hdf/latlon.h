@@ -1,5 +1,5 @@
-// Latitude and longitude discovery: the swath, CERES and grid geolocation of a file in
-// the GRID_SWATH records, the record of every data set, and whole geolocation arrays.
+// Latitude and longitude discovery: whole geolocation arrays, the names of latitude and
+// longitude data sets and the grid groups of structure metadata.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,6 @@
 #include <string>
 #include <vector>
 
-// Clears the records and finds the swath and CERES geolocation of `path`; 1 done, 0 after
-// a read error (reported).
-int32_t analyze_latitude_longitude_swath(const char *path);
-// Appends one record per grid of the file's structure metadata.
-void analyze_latitude_longitude_grid(const char *path);
 // The first latitude and longitude arrays of file `sd`, whole, as floats; 1 when both
 // were found. Arrays given in are released first.
 int32_t get_latitude_longitude(int32_t sd, int32_t *width, int32_t *height, float **latitudes,
@@ -19,12 +14,6 @@ int32_t get_latitude_longitude(int32_t sd, int32_t *width, int32_t *height, floa
 // Data sets latSds and lonSds of file `sd` whole; 1 when both were read.
 int32_t get_latitude_longitude_dir(int32_t sd, int32_t latSds, int32_t lonSds, int32_t *width,
                                    int32_t *height, float **latitudes, float **longitudes);
-// Gives every data-set entry of the content list its swath record.
-void set_geometry_to_sds_swath();
-// Gives the entries named in a grid's field list the record `record`, from list position
-// *start on, and the grid's size when an entry of rank 2 or more has it.
-void set_geometry_to_sds_grid(int32_t *start, int32_t record, int32_t count,
-                              char *const *names, int32_t *width, int32_t *height);
 // Replaces a raw array of the open data set `sds` by floats with its scale and offset.
 void convert_data_to_float(int32_t sds, void **values, int32_t width, int32_t height,
                            int32_t numberType);

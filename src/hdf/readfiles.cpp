@@ -5,15 +5,14 @@
 #include "hdf/hdf.h"
 #include "hdf/readfiles_form.h"
 
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/hook.h"
 #include "content/content.h"
+#include "hdf/hooks.h"
 #include "hdf/number_types.h"
-#include "imageview/imageview.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <Xm/List.h>
@@ -34,7 +33,6 @@ char dirName[340] = "";
 char dirUser[340] = "";
 char fileName[340] = "";
 char fileFilter[340] = "";
-char HDFFileName[340] = "";
 
 int DRAWINGAREA9 = 0;
 int LASTTAG = -1;
@@ -97,16 +95,16 @@ bool join_file_name(Widget fileField) {
 // when another file is opened, so that no picture outlives its file.
 void close_windows_of(const char *previous, const char *next) {
     if (std::strcmp(previous, next) == 0) return;
-    HDF_stretchexit();
-    close_drawing(nullptr);
+    gryvane::call_hook(gryvane::HDF_HOOKS.close_stretch_dialog);
+    gryvane::call_hook(gryvane::HDF_HOOKS.close_image_window);
 }
 
 void forget_failed_file() {
-    Hdf_reset_listeOther();
+    gryvane::call_hook(gryvane::HDF_HOOKS.reset_other_lists);
     clear_HDFinfo();
-    HDF_filecontentExit();
+    gryvane::call_hook(gryvane::HDF_HOOKS.close_content_window);
     HDF_ancilexit();
-    Zel_projectionexit();
+    gryvane::call_hook(gryvane::HDF_HOOKS.close_reprojection_window);
 }
 
 // The attribute window after an entry's text was built: shown for a file without data
@@ -316,7 +314,7 @@ int Hdf_load_liste(const char *textIn) {
         if (is_any_image()) map_widget(x->UxpushButton137);
         else unmap_widget(x->UxpushButton137);
     }
-    return Hdf_load_listeOther();
+    return gryvane::call_hook(gryvane::HDF_HOOKS.load_other_lists);
 }
 
 void Zel_getoptlisthdf(Widget, XtPointer, XtPointer callData) {
@@ -401,7 +399,7 @@ int Zel_readfilecheckHDF(const char *path) {
         return 0;
     }
     if (path && Hishdf(path) && HDFinfo(path)) {
-        clear_zoom(1);
+        gryvane::call_hook(gryvane::HDF_HOOKS.reset_zoom, 1);
         return 1;
     }
     std::snprintf(text, sizeof text, "%s", NOT_HDF_TEXT);
@@ -416,14 +414,14 @@ void Zel_loadfilelistHDF(const char *path, int flag) {
         return;
     }
     Hdf_load_liste(nullptr);
-    Hdf_load_init(0);
-    SET_content_title(path);
+    gryvane::call_hook(gryvane::HDF_HOOKS.load_content_lists, 0);
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_content_title, path);
     if (HDFFILE.rasters8Count == 1) {
         READ_ANCILIARY(path, HDFFILE.current, 1);
         show_entry_attributes();
         int current = HDFFILE.current;
         if (current >= 0 && current < CONTENT_SLOTS && HDFFILE.kind[current] > KIND_RASTER24)
-            HDF_readfileselectplotsel();
+            gryvane::call_hook(gryvane::HDF_HOOKS.select_plot_slice);
     }
 }
 
@@ -438,12 +436,12 @@ void Zel_getfiledirectHDF(void *, void *, void *) {
         return;
     }
     Hdf_load_liste(nullptr);
-    SET_content_title(HDFFileName);
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_content_title, HDFFileName);
     HDF_write_maindir(fileName);
     READ_GLOBALS(fileName);
     if (!is_any_sds()) HDF_ancil_create();
     HDF_ancilsettext();
-    MODIS_file_set(fileName);
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_up_granule, fileName);
     if (HDFFILE.rasters8Count == 1) {
         join_file_name(x->Uxtext112);
         READ_ANCILIARY(fileName, HDFFILE.current, 1);
@@ -475,7 +473,7 @@ void Zel_getfilelistHDF2C(Widget list, XtPointer, XtPointer callData, Widget dir
     std::string item = item_text(cbs->item);
     const bool contentCreated = Drawing_window[SLOT_CONTENT].created != 0;
     Hdf_load_liste(nullptr);
-    Exit_drawingCloseA();
+    gryvane::call_hook(gryvane::HDF_HOOKS.close_airs_window);
 
     if (IsDirectory(dirName, item.c_str())) {
         join_file_name(fileField);
@@ -508,14 +506,14 @@ void Zel_getfilelistHDF2C(Widget list, XtPointer, XtPointer callData, Widget dir
     std::memcpy(HDFFileName, fileName, sizeof HDFFileName);
     HDFFILE.listedFileSize = 0;
     Zel_loadfilelistHDF(HDFFileName, 1);
-    SET_content_title(HDFFileName);
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_content_title, HDFFileName);
     HDF_write_maindir(fileName);
-    if (contentCreated) HDF_popupcontent();
+    if (contentCreated) gryvane::call_hook(gryvane::HDF_HOOKS.pop_up_content_window);
     READ_GLOBALS(fileName);
     if (!is_any_sds()) HDF_ancil_create();
     HDF_ancilsettext();
-    MODIS_file_set(fileName);
-    clear_reprojectiondrawingImage();
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_up_granule, fileName);
+    gryvane::call_hook(gryvane::HDF_HOOKS.clear_reprojection_preview);
 }
 
 // ---------------------------------------------------------------------------------
@@ -528,16 +526,16 @@ int Zel_readfileselectHDF(HDF_read_filesContextRec *context) {
     const bool readNeeded = entry != LASTTAG || !LASTFILE || std::strcmp(LASTFILE, fileName) != 0;
     Widget button = x ? x->UxpushButton137 : nullptr;
     set_red_button(button, 5, 1);
-    HDF_image_create();
+    gryvane::call_hook(gryvane::HDF_HOOKS.create_image_window);
     if (readNeeded && (!x || join_file_name(x->Uxtext112))) {
-        init_CONVERT();
+        gryvane::call_hook(gryvane::HDF_HOOKS.reset_conversion);
         if (HDFgetimage(fileName, entry)) {
             IMAGE.displayWidth = 0;
-            clear_zoom(0);
+            gryvane::call_hook(gryvane::HDF_HOOKS.reset_zoom, 0);
             std::snprintf(IMAGE_TITLE, sizeof IMAGE_TITLE, "Selected Image ( %d )", entry);
             if (IMAGE.numberType == hdf_nt::UINT8 || IMAGE.numberType == hdf_nt::INT32 ||
                 IMAGE.numberType == hdf_nt::UINT32)
-                draw_imagenocomp();
+                gryvane::call_hook(gryvane::HDF_HOOKS.draw_image_unconverted);
             LASTTAG = entry;
             std::free(LASTFILE);
             LASTFILE = malloccpy(fileName);

@@ -6,9 +6,9 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/hook.h"
 #include "app/updater.h"
-#include "content/content.h"
-#include "workspace/workspace.h"
+#include "hdf/hooks.h"
 
 #include <Xm/BulletinB.h>
 #include <Xm/DrawingA.h>
@@ -60,10 +60,10 @@ void filter_changed() {
         Plot_analtext_filestring2C(x->Uxtext29, x->UxscrolledList10, x->UxscrolledList3);
 }
 
-void map_exposed() { Small_map_Expose2(current()); }
+void map_exposed() { gryvane::call_hook(gryvane::HDF_HOOKS.draw_location_map, current()); }
 void show_pressed() { Zel_readfileselectHDF(current()); }
 void close_pressed() { Zel_readcloseHDF(current()); }
-void send_pressed() { Zel_selectedimagetozelmar(current()); }
+void send_pressed() { gryvane::call_hook(gryvane::HDF_HOOKS.send_to_workspace, current()); }
 void raster_selected(Widget w, XtPointer call) { Zel_getoptlisthdf(w, current(), call); }
 
 // The context record went with the earlier destroy callback: the routine gets none.

@@ -13,19 +13,26 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hook.h"
+#include "app/large_block.h"
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/hooks.h"
 #include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
-#include "modis/swath_parallel.h"
 
 namespace {
 
 using gryvane::float_to_int;
 using hdf_sd::calls;
+
+// Whether the pixel filter keeps pixel (row, column) of the slice.
+bool kept(long row, long column) {
+    return gryvane::call_hook(gryvane::HDF_HOOKS.keep_pixel, (int)row, (int)column) != 0;
+}
 
 // Bytes of one value as the slice readers hold it; characters are bytes. 0: unreadable.
 int32_t value_bytes(int32_t type) {
@@ -175,7 +182,7 @@ void mark_values(T *v, long width, long height, const float *fill, float backgro
                 if (flags) flags[i] = 2;
                 v[i] = g;
             }
-            if (test && !keep_pixel((int)r, (int)c) && flags) flags[i] += 4;
+            if (test && !kept(r, c) && flags) flags[i] += 4;
         }
     }
 }
@@ -185,7 +192,7 @@ void overwrite_rejected(T *v, long width, long height, double value) {
     const T x = Typed<T>::of(value);
     for (long r = 0; r < height; r++)
         for (long c = 0; c < width; c++)
-            if (!keep_pixel((int)r, (int)c)) v[r * width + c] = x;
+            if (!kept(r, c)) v[r * width + c] = x;
 }
 
 // Dispatches on the number types the readers handle; false for any other.
@@ -265,7 +272,7 @@ int get_sdsslicebyno(int32_t sd, int32_t sds_index, const int32_t *chosen, int32
     whole_then_chosen(d, chosen, &s);
     // Without chosen indexes a higher rank is read at the first index of the others.
     one_index_elsewhere(d, l, &s);
-    if (is_CERESFORMAT()) {
+    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file)) {
         h = d.dims[0];
         w = 1;
         for (int i = 1; i <= 2 && i < d.rank; i++) s.start[i] = 1, s.count[i] = 1;
@@ -402,7 +409,7 @@ int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen
     if (sds == FAIL) return 0;
     Layout l = layout_of(k, d);
     const int32_t W = dim_size(d, l.width), H = dim_size(d, l.height);
-    set_PIXELFILTER_resolution(W, H);
+    gryvane::call_hook(gryvane::HDF_HOOKS.set_filter_resolution, W, H);
     *width = W;
     *height = H;
     *numberType = d.type;
@@ -426,7 +433,7 @@ int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen
     }
     std::memset(*buffer, 0, (size_t)outW * outH * bytes);
     int x0 = 0, y0 = 0;
-    shift_zoom_index(&x0, &y0, nullptr, nullptr);
+    gryvane::call_hook(gryvane::HDF_HOOKS.zoom_index, &x0, &y0, nullptr, nullptr);
     unsigned char *out = (unsigned char *)*buffer;
     long rowRead = -1;
     void *rowBuffer = row.data();
@@ -446,7 +453,7 @@ int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen
         }
         for (long c = 0; c < outW; c++) {
             const long col = float_to_int<long>((float)x0 + (float)c / (float)stepX);
-            if (col < 0 || col >= W || !keep_pixel((int)r, (int)col)) continue;
+            if (col < 0 || col >= W || !kept(r, col)) continue;
             std::memcpy(out + (j * outW + c) * bytes, row.data() + col * bytes, bytes);
         }
     }
@@ -509,7 +516,7 @@ int get_sdsslicesizebyindex(const char *path, int32_t entry, int32_t sd, int32_t
 void resize_raw_slice(int oneByte, const void *source, void **buffer, int32_t sourceWidth,
                       int32_t sourceHeight) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    shift_zoom_index(&x0, &y0, &x1, &y1);
+    gryvane::call_hook(gryvane::HDF_HOOKS.zoom_index, &x0, &y0, &x1, &y1);
     double W = sourceWidth, H = sourceHeight;
     if (y0 != y1) {
         W = x1 - x0;
@@ -573,7 +580,7 @@ void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
     // type, -8421 would turn the 8-bit value 27 into fill.
     if (fill && !fill_fits(numberType, *fill)) fill = nullptr;
     const bool test = f.filter_mask != nullptr;
-    if (test) set_PIXELFILTER_resolution(width, height);
+    if (test) gryvane::call_hook(gryvane::HDF_HOOKS.set_filter_resolution, width, height);
     if (!fill && !test) return;
     if (!handled_type(numberType)) return;
     by_type<Mark>(numberType, values, (long)width, (long)height, fill, f.background_value,

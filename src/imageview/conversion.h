@@ -4,24 +4,7 @@
 
 #include <cstdint>
 
-// How data values become display values; one global instance, CONVERT.
-struct ConversionSettings {
-    double min;           // range in use; min == max asks for the automatic range
-    double max;
-    double user_min;      // range set in the contrast-stretch dialog; equal = automatic
-    double user_max;
-    int32_t rank;         // rank of the data set being read, written by the image readers
-    int32_t masks_done;   // the mask list is complete: detection leaves it alone
-    int32_t mask_detection;
-    int32_t user_masks;   // the mask list was typed in the stretch dialog
-    int32_t mask_color_code[14];
-    const char *mask_color_name[14];
-    int32_t mask_color[14];   // per slot: which of the 14 mask colours it is drawn in
-    int32_t mask_on[14];
-    double mask_value[14];    // in stored (uncalibrated) units
-    float mask_share[14];     // percentage of the image's pixels
-};
-extern ConversionSettings CONVERT;
+#include "app/display_records.h"
 
 // Converter codes of the conversion routines.
 enum ConverterCode {

@@ -9,13 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-ConversionSettings CONVERT = {
-    -1.0, -1.0, -1.0, -1.0, -1, 0, 1, 0,
-    {4, 10, 3, 2, 1, 11, 8, 13, 14, 15, 6, 9, 12, 0},
-    {"Magenta", "Yellow", "Green", "Red", "White", "Coral", "Forest", "Plum", "Cyan",
-     "Turquoise", "Blue", "Sienna", "Violet", "Black"},
-    {}, {}, {}, {}};
-
 StretchState HISTO = {0, 0, 0, 0, 0, 0, 0, 0.0, 0.0, 0.0, 1};
 
 namespace {

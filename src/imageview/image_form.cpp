@@ -4,13 +4,13 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/image_window_form.h"
 #include "hdf/hdf.h"
 #include "imageview/hooks.h"
 
-#include <Xm/DrawingA.h>
-#include <Xm/MainW.h>
-#include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
+
+#include <iterator>
 #include <vector>
 
 Widget HDF_image_shell = nullptr;
@@ -33,17 +33,6 @@ Widget keep(Widget w) {
 
 const gryvane::ContextBinder on(gryvane::context_slot<void, &UxHDF_imageContext>());
 
-Widget pane(Widget parent, const char *name) { return keep(gryvane::create_pane(parent, name)); }
-Widget push(Widget p, const char *name, const char *label, const gryvane::FormAction &a) {
-    Widget w = keep(gryvane::create_push(p, name, label));
-    on.activate(w, a);
-    return w;
-}
-void separator(Widget p, const char *name) { keep(gryvane::create_separator(p, name)); }
-Widget cascade(Widget parent, const char *name, const char *label, Widget sub) {
-    return keep(gryvane::create_cascade(parent, name, label, sub));
-}
-
 void help(int topic) { HDF_map_Help(topic); }
 void read_files() { HDF_read_files_create(); }
 void close_window() { Exit_drawingClose(nullptr); }
@@ -63,101 +52,41 @@ void free_record(Widget, XtPointer client, XtPointer) {
     delete static_cast<ImageFormRecord *>(client);
 }
 
-// The colour-table entries in menu order; the number passed is the position.
-const char *const kPalette[14][2] = {
-    {"menu1_p11_b4", "Gray scale"},   {"menu1_p11_b5", "Rainbow0"},
-    {"menu1_p11_b14", "Rainbow1"},    {"menu1_p11_b15", "Rainbow2"},
-    {"menu1_p11_b16", "Rainbow3"},    {"menu1_p11_b17", "Rainbow4"},
-    {"menu1_p11_b7", "Geodesic"},     {"menu1_p11_b8", "Seismic"},
-    {"menu1_p11_b9", "Topographic"},  {"menu1_p11_b10", "Additive"},
-    {"menu1_p11_b11", "CEE"},         {"menu1_p11_b6", "X11 (64 colors)"},
-    {"menu1_p11_b12", "Gray scale (16 levels)"}, {"menu1_p11_b13", "Rainbow0 (16 colors)"}};
+// The menus' widgets in creation order: File, Window, Color (with the palette), Plot,
+// Dravost, Help.
+const char *const kMenuNames[] = {
+    "menu1_p1", "menu1_p1_b1", "menu1_p1_b3", "menu1_p1_b2", "menu1_top_b1",
+    "menu1_p2", "menu1_p2_b1", "menu1_p2_b2", "menu1_p2_b4", "menu1_p2_b3", "menu1_p2_b5",
+    "menu1_top_b2",
+    "menu1_p3", "menu1_p3_b1", "menu1_p3_b12", "menu1_p11", "menu1_p11_b4", "menu1_p11_b5",
+    "menu1_p11_b14", "menu1_p11_b15", "menu1_p11_b16", "menu1_p11_b17", "menu1_p11_b7",
+    "menu1_p11_b8", "menu1_p11_b9", "menu1_p11_b10", "menu1_p11_b11", "menu1_p11_b6",
+    "menu1_p11_b12", "menu1_p11_b13", "menu1_p3_b13", "menu1_top_b3",
+    "menu1_p4", "menu1_p4_b1", "menu1_p4_b2", "menu1_p4_b3", "menu1_top_b4",
+    "menu1_p8", "menu1_p8_b1", "menu1_top_b6",
+    "menu1_p9", "menu1_p9_b2", "menu1_p9_b3", "menu1_p10", "menu1_p10_b1", "menu1_p10_b2",
+    "menu1_p9_b8", "menu1_p12", "menu1_p12_b1", "menu1_p12_b2", "menu1_p12_b3",
+    "menu1_p12_b4", "menu1_p12_b5", "menu1_p9_b9", "menu1_p13", "menu1_p13_b1",
+    "menu1_p13_b2", "menu1_p9_b10", "menu1_p14", "menu1_p14_b1", "menu1_p14_b2",
+    "menu1_p14_b3", "menu1_p9_b11", "menu1_p15", "menu1_p15_b1", "menu1_p9_b12",
+    "menu1_p9_b4", "menu1_p9_b1", "menu1_p9_b5", "menu1_p9_b6", "menu1_p9_b7", "menu1_top_b7"};
 
 Widget _Uxbuild_HDF_image() {
     using namespace gryvane;
-    HDF_image_shell = create_form_shell("HDF_image", 820, 180, 532, 443);
-    Widget main = keep(create_widget(xmMainWindowWidgetClass, "HDF_image", HDF_image_shell,
-                                     UNPLACED, UNPLACED, 532, 443));
-    Widget drawing =
-        keep(create_drawing_area("drawingArea1", main, UNPLACED, UNPLACED, UNPLACED, UNPLACED));
-    Widget bar = keep(create_widget(xmRowColumnWidgetClass, "menu1", main, UNPLACED, UNPLACED,
-                                    UNPLACED, UNPLACED,
-                                    {{XmNrowColumnType, XmMENU_BAR},
-                                     {XmNmenuAccelerator, "<KeyUp>F10"}}));
-
-    Widget file = pane(bar, "menu1_p1");
-    push(file, "menu1_p1_b1", "Read...", act(read_files));
-    push(file, "menu1_p1_b3", "Print...", act(HDF_print_image, 0));
-    push(file, "menu1_p1_b2", "Close", act(close_window));
-    cascade(bar, "menu1_top_b1", "File", file);
-
-    Widget window = pane(bar, "menu1_p2");
-    push(window, "menu1_p2_b1", "Zoom", act(Zoom_drawing));
-    push(window, "menu1_p2_b2", "Full image", act(Unzoom_drawing));
-    push(window, "menu1_p2_b4", "Scroll zoom...", act(Auto_zoom));
-    push(window, "menu1_p2_b3", "Cursor values...", act(Values_drawing));
-    push(window, "menu1_p2_b5", "Quality bit stats...", act(Quality_bits_stas));
-    cascade(bar, "menu1_top_b2", "Window", window);
-
-    Widget color = pane(bar, "menu1_p3");
-    push(color, "menu1_p3_b1", "Contrast stretch...", act(Set_mmz));
-    separator(color, "menu1_p3_b12");
-    Widget palette = pane(color, "menu1_p11");
-    for (int i = 0; i < 14; ++i) push(palette, kPalette[i][0], kPalette[i][1], act(set_color_lut, i + 1));
-    cascade(color, "menu1_p3_b13", "Color palette", palette);
-    cascade(bar, "menu1_top_b3", "Color", color);
-
-    Widget plot = pane(bar, "menu1_p4");
-    push(plot, "menu1_p4_b1", "Plot transect", act(Draw_radial));
-    push(plot, "menu1_p4_b2", "Plot histogram", act(Draw_histogram));
-    push(plot, "menu1_p4_b3", "Plot defaults...", act(Draw_set_plot_param, 1));
-    cascade(bar, "menu1_top_b4", "Plot", plot);
-
-    Widget send = pane(bar, "menu1_p8");
-    push(send, "menu1_p8_b1", "Send to Dravost", act(HDF_Sendto));
-    cascade(bar, "menu1_top_b6", "Dravost", send);
-
-    Widget helpPane = pane(bar, "menu1_p9");
-    push(helpPane, "menu1_p9_b2", "All", act(help, 0));
-    separator(helpPane, "menu1_p9_b3");
-    Widget hFile = pane(helpPane, "menu1_p10");
-    push(hFile, "menu1_p10_b1", "Read...", act(help, 1));
-    push(hFile, "menu1_p10_b2", "Print...", act(help, 2));
-    cascade(helpPane, "menu1_p9_b8", "File->", hFile);
-    Widget hWindow = pane(helpPane, "menu1_p12");
-    const char *const windowHelp[5] = {"Zoom", "Full image", "Scroll zoom...", "Cursor values...",
-                                       "Quality bit stats..."};
-    for (int i = 0; i < 5; ++i) {
-        std::string name = "menu1_p12_b" + std::to_string(i + 1);
-        push(hWindow, name.c_str(), windowHelp[i], act(help, 3 + i));
-    }
-    cascade(helpPane, "menu1_p9_b9", "Window->", hWindow);
-    Widget hColor = pane(helpPane, "menu1_p13");
-    push(hColor, "menu1_p13_b1", "Contrast stretch...", act(help, 8));
-    push(hColor, "menu1_p13_b2", "Color palette", act(help, 9));
-    cascade(helpPane, "menu1_p9_b10", "Color->", hColor);
-    Widget hPlot = pane(helpPane, "menu1_p14");
-    push(hPlot, "menu1_p14_b1", "Plot transect", act(help, 10));
-    push(hPlot, "menu1_p14_b2", "Plot histogram", act(help, 11));
-    push(hPlot, "menu1_p14_b3", "Plot settings...", act(help, 12));
-    cascade(helpPane, "menu1_p9_b11", "Plot->", hPlot);
-    Widget hSend = pane(helpPane, "menu1_p15");
-    push(hSend, "menu1_p15_b1", "Send to Dravost...", act(help, 14));
-    cascade(helpPane, "menu1_p9_b12", "Dravost->", hSend);
-    separator(helpPane, "menu1_p9_b4");
-    push(helpPane, "menu1_p9_b1", "FAQ", act(help, 20));
-    push(helpPane, "menu1_p9_b5", "Authors", act(help, 21));
-    separator(helpPane, "menu1_p9_b6");
-    push(helpPane, "menu1_p9_b7", "French/English manual", act(HDF_frenchmanual));
-    Widget helpCascade = cascade(bar, "menu1_top_b7", "Help", helpPane);
-    XtVaSetValues(bar, XmNmenuHelpWidget, helpCascade, nullptr);
-
-    XmMainWindowSetAreas(main, bar, nullptr, nullptr, nullptr, drawing);
-    XtAddCallback(main, XmNdestroyCallback, free_record, building);
-    on.destroy(main, act(Destroy_drawing));
-    on.resize(drawing, act(resized));
-    on.expose(drawing, act(exposed));
-    return main;
+    ImageWindowForm form{"HDF_image", 820, 180, false, false, "drawingArea1", "menu1",
+                         nullptr, kMenuNames, std::size(kMenuNames), {}, {}};
+    ImageMenuActions &a = form.actions;
+    a.file = {act(read_files), act(HDF_print_image, 0), act(close_window)};
+    a.window = {act(Zoom_drawing), act(Unzoom_drawing), act(Auto_zoom), act(Values_drawing),
+                act(Quality_bits_stas)};
+    a.color = {act(Set_mmz), set_color_lut};
+    a.plot = {act(Draw_radial), act(Draw_histogram), act(Draw_set_plot_param, 1)};
+    a.send = act(HDF_Sendto);
+    a.help = {help, act(HDF_frenchmanual), false};
+    form.callbacks = {act(Destroy_drawing), act(resized), act(exposed), free_record, false};
+    const ImageWindowParts w = build_image_window(form, building, keep, on);
+    HDF_image_shell = w.shell;
+    return w.main;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <strings.h>
 
-ImageDrawing SCREEN = {};
 MagnifierState ZOOM = {};
 
 namespace {

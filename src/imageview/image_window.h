@@ -3,14 +3,7 @@
 
 #include <cstdint>
 
-// The drawing of the generic image window.
-struct ImageDrawing {
-    unsigned long window;      // X window of the drawing area, 0 when none
-    unsigned long pixmap;      // off-screen copy of the picture, 0 until the first draw
-    int32_t width, height;
-    int32_t image_area_width;  // width less the 12 columns of the colour bar
-};
-extern ImageDrawing SCREEN;
+#include "app/display_records.h"
 
 // The magnifier.
 struct MagnifierState {

@@ -9,16 +9,6 @@
 
 namespace {
 
-PixelFilter initial_filter() {
-    PixelFilter f = {};
-    f.over_scale_x = f.over_scale_y = 1.0f;
-    f.solar_drop_night = 1;
-    f.solar_scale_x = f.solar_scale_y = 1.0f;
-    f.function_is_and = 1;
-    for (PixelFilterCondition &c : f.conditions) c.rank = -1;
-    return f;
-}
-
 float mask_scale(const void *mask, int mask_size, int image_size) {
     if (!mask || image_size <= 0) return 0.0f;
     return static_cast<float>(static_cast<double>(mask_size) / image_size);
@@ -42,8 +32,6 @@ bool mask_bit(const unsigned char *mask, int width, int height, int row, int col
 }
 
 }  // namespace
-
-PixelFilter PIXELFILTER = initial_filter();
 
 void set_PIXELFILTER_resolution(int width, int height) {
     PixelFilter &f = PIXELFILTER;

@@ -4,61 +4,7 @@
 
 #include <cstdint>
 
-// One condition of the filter-file mask, as the command files write it.
-struct PixelFilterCondition {
-    char *input_file;   // null: the open file
-    char *sds_name;     // null ends the list
-    char *index_text;
-    int32_t value;
-    int32_t test_code;  // 100*e + 10*n + l
-    int32_t rank;       // -1 until resolved
-    int32_t dims[6];
-    int32_t index[6];
-    int32_t width_dim;
-    int32_t height_dim;
-    int32_t layer_dim;
-    int32_t star_position;
-    int32_t value2;
-};
-
-struct PixelFilter {
-    int32_t overflow_on;
-    int32_t solar_on;
-    int32_t image_width;
-    int32_t image_height;
-    int32_t over_width;
-    int32_t over_height;
-    float over_scale_x;
-    float over_scale_y;
-    unsigned char *over_mask;
-    uint16_t *over_substitute;
-    int32_t solar_width;
-    int32_t solar_height;
-    int32_t solar_drop_night;
-    float solar_scale_x;
-    float solar_scale_y;
-    unsigned char *solar_mask;
-    int32_t function_is_and;
-    int32_t filter_width;
-    int32_t filter_height;
-    unsigned char *filter_mask;
-    float background_value;
-    float filter_scale_x;
-    float filter_scale_y;
-    int32_t lut_on;
-    uint16_t *lut_red;
-    uint16_t *lut_green;
-    uint16_t *lut_blue;
-    char *lut_marker;  // companion-file suffix "_CMP<pid>" while lut_on
-    unsigned char *pixel_flags;  // 2: fill value replaced; bit value 4: dropped
-    int32_t flags_width;
-    int32_t flags_height;
-    float enhance_min;
-    float enhance_max;
-    int32_t enhance_log;
-    PixelFilterCondition conditions[48];
-};
-extern PixelFilter PIXELFILTER;
+#include "app/display_records.h"
 
 // Size of the image about to be filtered; recomputes the mask scale factors.
 void set_PIXELFILTER_resolution(int width, int height);

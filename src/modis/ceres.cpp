@@ -16,15 +16,15 @@
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "content/content.h"
-#include "export/data_output.h"
-#include "export/export.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
-CeresState CERES = {8421.0, 8421.0, 8421.0, 8421.0, 0};
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
+
 double CRESPIXEL[2] = {0.094428705, 10000.0};
 
 int is_CERESFORMAT() { return ATMCOR.productType == 20 ? 1 : 0; }
@@ -387,11 +387,13 @@ void HDF_filewriteRAWprojectionFILEdoitCERES(char *path, char *headerName, int p
         std::free(image);
     }
     if (headerName && headerName != path) std::memmove(headerName, path, std::strlen(path) + 1);
-    const std::string text = gryvane::exportio::projection_title(true);
+    const std::string text = call_hook(MODIS_HOOKS.projection_title, true);
     FILE *header = nullptr;
-    filecom_header(0, &header, w, h, s.numberType, headerName ? headerName : path, text.c_str());
+    call_hook(MODIS_HOOKS.write_header, 0, &header, w, h, s.numberType,
+              headerName ? headerName : path, text.c_str());
     if (header) std::fprintf(header, "\tFILE:%s\n", path);
-    filecom_header(1, &header, w, h, s.numberType, headerName ? headerName : path, nullptr);
+    call_hook(MODIS_HOOKS.write_header, 1, &header, w, h, s.numberType,
+              headerName ? headerName : path, nullptr);
 }
 
 void HDF_filewriteRAWprojectionFILEdoitHDFCERES(char *path, char *sdsName, int,
@@ -404,7 +406,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDFCERES(char *path, char *sdsName, int,
     if (!read_slice(sds, &s)) return;
     int32_t w0 = 0, h0 = 0, nt = 0, vs = 0, rank = 0;
     char name[H4_MAX_NC_NAME + 1] = "";
-    get_sdssliceinfo(HDFFileName, sds, &w0, &h0, &nt, &vs, &rank, name);
+    call_hook(MODIS_HOOKS.slice_info, HDFFileName, sds, &w0, &h0, &nt, &vs, &rank, name);
     if (sdsName) std::strcpy(sdsName, name);
     unsigned char *image = nullptr;
     place(s.data, &image, footprint_count(s.count()), s.valueSize);
@@ -434,9 +436,9 @@ void HDF_filewriteRAWprojectionFILEdoitHDFCERES(char *path, char *sdsName, int,
         return;
     }
     set_attr_projection_parameters(out, 1);
-    if (existed) CopyLocalAttrNotAll(sd, out, HDFFileName, sds);
+    if (existed) call_hook(MODIS_HOOKS.copy_sds_attributes, sd, out, HDFFileName, sds);
     SDendaccess(out);
-    CopyGlobalAttr(sd, HDFFileName, path);
+    call_hook(MODIS_HOOKS.copy_global_attributes, sd, HDFFileName, path);
     SDend(sd);
 }
 
@@ -446,7 +448,8 @@ void HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(char *path, int clearFile, in
     const int sds = selected_sds(false);
     int32_t w0 = 0, h0 = 0, nt = 0, vs = 0, rank = 0;
     char name[H4_MAX_NC_NAME + 1] = "";
-    if (sds >= 0) get_sdssliceinfo(HDFFileName, sds, &w0, &h0, &nt, &vs, &rank, name);
+    if (sds >= 0)
+        call_hook(MODIS_HOOKS.slice_info, HDFFileName, sds, &w0, &h0, &nt, &vs, &rank, name);
     unsigned char *image = nullptr;
     HDF_CERES_oneplane_createstddoitRAW(0, &image);
     ReprojectionState &t = TOWOMOD;
@@ -460,23 +463,25 @@ void HDF_filewriteRAWprojectionFILEMOSAICdoitCERES(char *path, int clearFile, in
     const int flip = paramsTO.code == 27 ? 0 : 1;
     if (plane < 0 && !hdf) {
         if (HDFVERBOSE) std::printf("FILE:%s\n", path);
-        overlap_mosaic_file(path, image, clearFile, w, h, nt, vs, 0, 0, w, h, flip);
+        call_hook(MODIS_HOOKS.merge_mosaic_file, path, image, clearFile, w, h, nt, vs, 0, 0, w, h,
+                  flip);
     } else if (plane < 0) {
         if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path, outputSdsName);
         overlap_mosaic_hdf_file(path, image, outputSdsName, clearFile, w, h, nt, 0, 0, w, h,
                                 flip);
     } else {
-        create_dravost_mosaic_plane(plane, nt, x, y, w, h, clearFile,
-                                    PIXELFILTER.background_value);
+        call_hook(MODIS_HOOKS.create_mosaic_plane, plane, nt, x, y, w, h, clearFile,
+                  PIXELFILTER.background_value);
         char description[1024];
         std::snprintf(description, sizeof description, "(%d) %s %s\n", 1, name,
-                      get_file_name(HDFFileName));
-        dump_to_zelmar_mosaicSDS(nt, plane, image, w, h, w, h, description, flip, 0, 0);
+                      call_hook(MODIS_HOOKS.file_name, HDFFileName));
+        call_hook(MODIS_HOOKS.send_mosaic_sds, nt, plane, image, w, h, w, h, description, flip, 0,
+                  0);
         plane++;
     }
     std::free(image);
     if (plane > 0)
-        dump_zelmarproject2(plane, plane, x, y, w, h);
+        call_hook(MODIS_HOOKS.send_data_project, plane, plane, x, y, w, h);
     else if (hdf)
         insert_hdf_file_comments(path, outputSdsName, 0);
 }

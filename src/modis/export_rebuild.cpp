@@ -10,13 +10,14 @@
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "modis/composites.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
 #include "modis/slice_projector.h"
-#include "overlay/legend.h"
-#include "overlay/overlay.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -215,16 +216,16 @@ void insert_all_addings(unsigned char **red, unsigned char **green, unsigned cha
     if (green) {
         if (!*green || !blue || !*blue) return;
         insert_cities_annot(0, *red, *green, *blue, width, height);
-        insert_map_drawings(0, *red, *green, *blue, width, height);
-        insert_addings(0, *red, *green, *blue, width, height);
-        insert_annots(0, *red, *green, *blue, width, height);
+        call_hook(MODIS_HOOKS.draw_map_overlays, 0, *red, *green, *blue, width, height);
+        call_hook(MODIS_HOOKS.draw_grid_labels, 0, *red, *green, *blue, width, height);
+        call_hook(MODIS_HOOKS.draw_annotations, 0, *red, *green, *blue, width, height);
         return;
     }
     insert_cities_annot(1, *red, nullptr, nullptr, width, height);
-    insert_map_drawings(1, *red, nullptr, nullptr, width, height);
-    insert_addings(1, *red, nullptr, nullptr, width, height);
+    call_hook(MODIS_HOOKS.draw_map_overlays, 1, *red, nullptr, nullptr, width, height);
+    call_hook(MODIS_HOOKS.draw_grid_labels, 1, *red, nullptr, nullptr, width, height);
     if (addings) gryvane::stamp_earth_icon(*red, width, height);
-    insert_annots(1, *red, nullptr, nullptr, width, height);
+    call_hook(MODIS_HOOKS.draw_annotations, 1, *red, nullptr, nullptr, width, height);
 }
 
 int build_modis_RGBSPECFORMAT(int type, const char *fileName, unsigned char **image,
@@ -236,7 +237,8 @@ int build_modis_RGBSPECFORMAT(int type, const char *fileName, unsigned char **im
     const bool raw = paramsTO.code == 30;
     int result = 0;
     if (type > 90) {
-        result = build_USER_RGB_select(fileName, image, nullptr, nullptr, width, height, 0, 0);
+        result = call_hook(MODIS_HOOKS.build_user_rgb, fileName, image, nullptr, nullptr, width,
+                           height, 0, 0);
     } else if (type == 0) {
         result = composite_builder(product, raw)(fileName, image, width, height);
     } else if (ProductBuilder b = gryvane::derived_product_builder(type, product, raw)) {
@@ -308,8 +310,8 @@ int build_modis_RGBSPECFORMATONFILE(const char *fileName, const char *baseName, 
     const int product = ATMCOR.productType;
     int result;
     if (MAINUSERWINDOW[0] != 0)
-        result = build_USER_RGB_selectONFILE(fileName, baseName, clearFile, bytePlanes, plane, x,
-                                             y, hdfMode, label);
+        result = call_hook(MODIS_HOOKS.write_user_rgb, fileName, baseName, clearFile, bytePlanes,
+                           plane, x, y, hdfMode, label);
     else if (product == 3)
         result = build_modis_RGBSPECFORMATONFILECOARSE(fileName, baseName, clearFile, bytePlanes,
                                                        plane, x, y, hdfMode, label);

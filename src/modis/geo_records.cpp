@@ -14,9 +14,6 @@
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 
-GeoDataSet GRID_SWATH[GRID_SWATH_SIZE] = {};
-int32_t GRID_SWATH_NB = 0;
-
 void clear_geometry_structure() {
     GEOMETRY.selectedSds = -1;
     GRID_SWATH_NB = 0;

@@ -1,26 +1,5 @@
-// The granule geometry record with its start-up values, and the start-up of the table of
-// latitude/longitude pairs and grids.
+// The start-up of the table of latitude/longitude pairs and grids.
 #include "modis/modis.h"
-
-const double PI180 = 0.017453292519943295;
-
-GranuleGeometry startup_geometry() {
-    GranuleGeometry g = {};
-    g.selectedSds = -1;
-    g.latMin = -8421.0;
-    g.gridWidth = 1024;
-    g.gridHeight = 1024;
-    ProjectionParams &p = g.gridParams;
-    p = ProjectionParams{};
-    p.code = 29;
-    p.pixelSizeLon = p.pixelSizeLat = 0.00899321;
-    p.majorAxis = 6370997.0;
-    p.centreLat = p.centreLon = 8421.0;
-    p.sphereRadius = 6370997.0;
-    return g;
-}
-
-GranuleGeometry GEOMETRY = startup_geometry();
 
 GeoDataSet default_geo_entry() {
     GeoDataSet g = {};

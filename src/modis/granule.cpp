@@ -16,14 +16,16 @@
 
 #include "app/app.h"
 #include "app/forms.h"
-#include "batch/batch.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
 #include "imageview/pixel_filter.h"
 #include "modis/grid_projection.h"
+#include "modis/hooks.h"
 
-SatelliteFileState ATMCOR = {};
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
+
 std::string LASTHDFFileName;
 
 namespace {
@@ -231,7 +233,7 @@ int MODIS_file_set(const char *name) {
     PIXELFILTER.filter_mask = nullptr;
     CLEAR_GLOBAL_PIXEL();
     CLEAR_PIXELFILTER();
-    INIT_MASK_INDEX();
+    call_hook(MODIS_HOOKS.set_up_pixel_masks);
 
     if (!is_any_SDS(name)) {
         clear_geometry_files();

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "app/app.h"
-#include "batch/batch.h"
-#include "export/export.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "modis/harmonisation.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -205,23 +206,26 @@ int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sds
                             int clear, int width, int height, int numberType, int firstRow,
                             int firstColumn, int sourceWidth, int sourceHeight, int flipRows) {
     if (!path || !image || !sdsName || width < 1 || height < 1) return 0;
-    load_dumpfilename(sdsName, numberType);
+    call_hook(MODIS_HOOKS.note_mosaic_output, sdsName, numberType);
     int32_t valueSize = 0;
     getimagedeep(&valueSize, numberType);
-    if (valueSize < 1 || !gryvane::is_mosaic_number_type(numberType)) return 0;
+    if (valueSize < 1 || !call_hook(MODIS_HOOKS.is_mosaic_number_type, numberType)) return 0;
     MosaicSds m;
     if (!open_mosaic_sds(m, path, sdsName, numberType, width, height)) return 0;
-    const std::vector<unsigned char> bg = gryvane::mosaic_background(numberType, valueSize);
+    const std::vector<unsigned char> bg =
+        call_hook(MODIS_HOOKS.mosaic_background, numberType, valueSize);
     bool ok = !(clear || m.created) || clear_sds(m.sds, width, height, bg);
     std::vector<unsigned char> row(size_t(width) * valueSize);
     const unsigned char *update = static_cast<const unsigned char *>(image);
     for (int i = 0; ok && i < sourceHeight; i++) {
-        const int r = gryvane::mosaic_row(i, height, firstRow, sourceHeight, flipRows);
+        const int r =
+            call_hook(MODIS_HOOKS.mosaic_row, i, height, firstRow, sourceHeight, flipRows);
         if (r < 0) continue;
         ok = read_rows(m.sds, r, 1, width, row.data());
         if (!ok) break;
-        gryvane::merge_mosaic_row(row.data(), update + size_t(i) * sourceWidth * valueSize,
-                                  width, valueSize, firstColumn, sourceWidth, numberType, bg);
+        call_hook(MODIS_HOOKS.merge_mosaic_row, row.data(),
+                  update + size_t(i) * sourceWidth * valueSize, width, valueSize, firstColumn,
+                  sourceWidth, numberType, bg);
         ok = write_rows(m.sds, r, 1, width, row.data());
     }
     m.done = ok;

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "hdf/calibration.h"
 #include "modis/modis.h"
-
-SpectralFilter SPEC_FILTER = {0, nullptr};
 
 // Only the show-cities switch survives a restart: the cloud filter always starts off.
 void load_misc_options() {
@@ -38,4 +37,15 @@ void save_misc_options() {
     const int n = std::snprintf(line, sizeof line, "%d %d\n", int(SPEC_FILTER.cloudsEnhance),
                                 MISC_OPTIONS.show_cities);
     gryvane::write_settings_file(path, line, size_t(n));
+}
+
+void get_minmax2(float *min, float *max) {
+    float lo = MISC_OPTIONS.stretch_min, hi = MISC_OPTIONS.stretch_max;
+    if (lo != hi) {
+        SET_UP_CALIBRATION_ARRAYS();
+        lo = float(apply_calibration_invers(lo));
+        hi = float(apply_calibration_invers(hi));
+    }
+    *min = lo;
+    *max = hi;
 }

@@ -6,63 +6,15 @@
 #include <string>
 #include <sys/types.h>
 
+#include "app/display_records.h"
+#include "app/geometry_records.h"
+#include "content/modis_window_records.h"
+#include "content/user_rgb_records.h"
+#include "imageview/modis_window_records.h"
+#include "modis/batch_records.h"
 #include "proj/proj.h"
+#include "proj/quadrilateral.h"
 
-// Processing switches set by command files and the per-user option files.
-struct MiscellaneousOptions {
-    int bottom_pixel_filler;
-    int show_cities;
-    float brightness;        // percentage
-    int log_scaling;         // 1: logarithmic display scaling
-    float stretch_min;       // set by command files; equal ends mean none
-    float stretch_max;
-    int32_t modisGeometrySetting;  // "MODISGeometry="
-    int32_t modisGeometry;         // in force: the setting, or 1 when the metadata names MODIS
-    int32_t halfPixel = 1;         // geolocation moved to pixel corners unless "PixelGeolocationUpperLeft=" is set
-    int32_t linearNoCos;           // "LinearNoCos=": no cosine on the LINEAR pixel width
-    int32_t noProjectionMaps;      // "NoProjectionMaps=": overlays on unprojected images
-    int32_t atmAccuracy;           // "ATMAccuracy=": full-size correction planes, on disk
-    float footprintFactor;         // "PixelSize=": fixed footprint factor; 0 unset
-    int32_t noBorders;             // "NoBorders=": edge columns of a swath left out
-    float quality;                 // "Quality=": JPEG quality percent; 0 gives 75
-    int32_t hdfCompress;           // "CompressMode=JPEG": HDF rasters JPEG-compressed
-    int32_t temperatureKelvin;     // "BrightnessTemperatureKelvin=": thermal radiances shown as K
-    int32_t temperatureCelsius;    // "BrightnessTemperatureCelsius=": ... as degrees C
-    int32_t switchImage;           // "SwitchImage=": night granules built as thermal bands
-    int32_t solarZenithCorrection; // "SolarZenithCorrection=": exports divided by cos(sun zenith)
-    int32_t atmCorrection;         // "ATMCorrection=": colour of the exported correction, 0 off
-    int32_t createJpeg;            // "CreateJPEG=" of the RGB mosaic commands
-    int32_t createGeotiff;         // "CreateGEOTIFF=" of the RGB mosaic commands
-    int32_t granuleBorder;         // "AddGranuleBorder=": outlines of mosaic granules drawn
-    int32_t granuleBorderColor;    // their colour, an index of RGB
-    int32_t granuleBorderWidth;    // their line width
-    int32_t badPixel1;             // "BadPixel1="
-    int32_t dumpImageNb;           // "DUMPIMAGENB=": image-number dump
-};
-extern MiscellaneousOptions MISC_OPTIONS;
-
-// Value range and planes the MODIS image window keeps between redraws.
-struct WindowRangeTrack {
-    int width;
-    int height;
-    int number_type;
-    int value_size;
-    float data_low;
-    float data_high;
-    float display_low;       // contrast-stretch cut-offs; equal values mean none
-    float display_high;
-    int16_t *red;
-    int16_t *green;
-    int16_t *blue;
-};
-extern WindowRangeTrack WINDOWKEEPTRACK;
-// Releases the three kept planes and sets the first four fields.
-void setup_WINDOWKEEPTRACK(int width, int height, int numberType, int valueSize);
-
-// Content type of the MODIS image window: 0 RGB composite, 1 one plane ... -1 none.
-extern int MAINWINDOWTYPE;
-// First word 1 when the user-RGB window is the main image.
-extern int32_t MAINUSERWINDOW[2];
 // 1 when the MODIS window shows the whole image, 0 a zoomed part.
 int CHECK_FULL();
 // True when a batch pixel dump set is defined.
@@ -102,101 +54,9 @@ int get_MODIS_indexNSBINNED(int x, int y, double lat, double lon, int *row, int 
 // Surface-reflectance swath: product type from the current data set's size.
 void set_1km500mMOD09(int32_t sd, int *flag);
 
-// Valid range of the CERES data set shown; 8421 means none.
-struct CeresState {
-    double valid_min;
-    double valid_max;
-    double range_min;
-    double range_max;
-    int32_t large_footprint;
-};
-extern CeresState CERES;
-
-// Degrees to radians.
-extern const double PI180;
-
-// Geometry of the open granule or grid: box, date, sizes, and for gridded files the grid's
-// own projection, extents and transforms.
-struct GranuleGeometry {
-    int32_t loadedGeoSet;   // 1 + the GRID_SWATH entry whose geolocation is loaded; 0 none
-    int32_t selectedSds;    // data set whose slice size was asked last; -1 none
-    int32_t sdsWidth;
-    int32_t sdsHeight;
-    double latMin;          // -8421 while no box is known
-    double latMax;
-    double lonMin;
-    double lonMax;
-    int32_t year;           // acquisition start; -1 unknown
-    int32_t dayOfYear;
-    int32_t hour;
-    int32_t minute;
-    int32_t day;            // day of the month and month (1-12); 0 unknown
-    int32_t month;
-    int32_t idealWidth;
-    int32_t idealHeight;
-    double centreLat;       // centre proposed for the output projection, degrees
-    double centreLon;
-    double gridYMin;        // projected extent of the input grid and its cell size
-    double gridYMax;
-    double gridXMin;
-    double gridXMax;
-    double gridXPixel;
-    double gridYPixel;
-    int32_t dayNight;       // 0 day, 2 both, 1 anything else
-    int32_t gridWidth;
-    int32_t gridHeight;
-    ProjectionParams gridParams;  // code -1 swath, 77 binned, else the grid's projection
-    GridForwardTransform gridForward;
-    GridInverseTransform gridInverse;
-    int32_t lonShifted;     // longitudes of the loaded set run on across the date line
-    int32_t autoCrop;       // the shift could not bring the box under 180 degrees
-    int32_t lonAdjust;      // 1: the automatic longitude shift is allowed
-    double lonShift;        // offset of the last continuation: 0, 360 or -360
-    char dayNightText[64];
-    char projName[64];
-    char gridName[64];      // EASE-Grid variant in its first two characters
-    double cutLonMin;
-    double cutLonMax;
-};
-extern GranuleGeometry GEOMETRY;
-// GEOMETRY as it is at start-up.
-GranuleGeometry startup_geometry();
-
 // Sign quadrants that ruled the last latitude and longitude continuation; -1 none.
 extern int32_t INDLA;
 extern int32_t INDLO;
-
-// Transforms of a grid between longitude/latitude in radians and grid x/y.
-using GridForward = GridForwardTransform;
-using GridInverse = GridInverseTransform;
-
-// One latitude/longitude pair of a swath or one HDF-EOS grid of the open file.
-struct GeoDataSet {
-    int16_t latSds;      // data-set indexes of the latitude and longitude arrays
-    int16_t lonSds;
-    int16_t setWidth;    // columns and rows of those arrays
-    int16_t setHeight;
-    double latMin;       // box; unset while a minimum equals its maximum
-    double latMax;
-    double lonMin;
-    double lonMax;
-    char *projName;      // owned; null for a swath pair
-    char *gridName;      // owned; null for a swath pair
-    double gridXMin;
-    double gridXMax;
-    double gridYMin;
-    double gridYMax;
-    double gridXPixel;
-    double gridYPixel;
-    ProjectionParams gridParams;
-    GridForward gridForward;
-    GridInverse gridInverse;
-    char *cacheFileName;  // owned geolocation cache file; null when none
-};
-constexpr int GRID_SWATH_SIZE = 128;
-constexpr int GRID_SWATH_MAX = 127;  // records in use at most
-extern GeoDataSet GRID_SWATH[GRID_SWATH_SIZE];
-extern int32_t GRID_SWATH_NB;
 
 // Default values of every entry, releasing nothing (start-up).
 void init_geometry_structure();
@@ -256,6 +116,11 @@ void CLEAR_FULLIMAGEFROM();
 // Ideal output size and centre of the file box for the settings; an automatic centre
 // longitude of the settings takes the computed one.
 void compute_ideal_size_and_shift(ProjectionParams *settings);
+// Centre of the granule box, and of the pixels that no longer wrap around the globe when
+// the box spans 160 degrees of longitude or more; with both range outputs, also the
+// longitude range of those pixels. The switch changes nothing.
+void compute_best_latlon_shift(int which, double *centreLat, double *centreLon, double *lonMin,
+                               double *lonMax);
 namespace gryvane {
 // Data set read first by a product's composite; null for none.
 const char *default_data_set(int productType);
@@ -295,9 +160,6 @@ bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *
 // A longitude brought into the turn that starts at `west` (west <= result < west + 360).
 double longitude_in_turn(double lon, double west);
 }  // namespace gryvane
-// Point (x, y) strictly inside the quadrilateral of corners (cx1, cy1) .. (cx4, cy4).
-int is_quadri(double x, double y, double cy1, double cy2, double cy3, double cy4, double cx1,
-              double cx2, double cx3, double cx4);
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
                        int *col, int *fromCache);
 void get_MODIS_rawindex(int row, int col, double *lat, double *lon);
@@ -403,45 +265,6 @@ int get_extra_global_parameters_china(const char *fileName);
 int get_extra_global_parameters_aster(const char *globalText);
 // Takes the valid range of the selected data set from its attribute text.
 void get_extra_ancil_parameters();
-
-// Reprojection state: output size and steps, the data box and the reading of bands.
-struct ReprojectionState {
-    int32_t squarePixel;        // non-zero keeps the aspect ratio
-    int32_t imageHeight;
-    int32_t imageWidth;
-    int32_t background;         // mask colour; its low byte fills 8-bit buffers
-    int32_t backgroundSettings[2];
-    double workBox[4];          // longitude min, max, latitude min, max of the data
-    double requestedBox[4];
-    double xScale;              // output pixels per source pixel when not projected
-    double yScale;
-    int32_t dataWidth;
-    int32_t dataHeight;
-    int32_t fullDataWidth;
-    int32_t fullDataHeight;
-    int32_t gridWidth;
-    int32_t gridHeight;
-    int32_t requestedWidth;     // output size asked for; below 1: from the pixel size
-    int32_t requestedHeight;
-    int32_t placement[4];       // first column, last column, first row, last row
-    // Image y min, max, x min, max, then data y min, max, x min, max (map projections).
-    double extents[8];
-    // Reading plan, one entry per source row: first column (65535: row unused), column
-    // count and offset of the row's span in a packed buffer; plan_total values in all.
-    int32_t plan_total;
-    uint16_t *plan_first;
-    int16_t *plan_count;
-    int32_t *plan_offset;
-    uint16_t *REFI;             // in-memory index maps (grid row 0 first); null on file
-    uint16_t *REFJ;
-    void *outputBuffer;         // resampled band, requested width x height values
-    int32_t fdREFI = -1;        // index-map files; -1: the maps are in memory
-    int32_t fdREFJ = -1;
-    uint16_t *curREFI;          // current map rows, as get_IMAGEREFI yields them
-    uint16_t *curREFJ;
-    size_t outputBytes;         // bytes of outputBuffer; 0 whenever it is null
-};
-extern ReprojectionState TOWOMOD;
 
 // The grid being filled: box, cell sizes, size, cut columns and maps. Cell (r, k) starts
 // at lonMin + k x lonCell, latMin + r x latCell (row 0 south).
@@ -605,54 +428,14 @@ struct LastZoomEntry {
 };
 extern LastZoomEntry LASTENTRY;
 
-// Cloud/high-value filter of the RGB pipeline.
-struct SpectralFilter {
-    int32_t cloudsEnhance;  // cloud-enhancement switch, 0 or 1
-    uint8_t *mask;          // high-value mask; nothing builds one
-};
-extern SpectralFilter SPEC_FILTER;
 // Writes MiscOptions: the cloud-enhancement switch and the show-cities flag.
 void save_misc_options();
+// Stretch minimum and maximum set by command files, as raw values.
+void get_minmax2(float *min, float *max);
 
 // Swath window of the current zoom at the current source size: column minimum, row
 // minimum, column maximum, row maximum; any may be absent.
 void shift_zoom_index(int *x0, int *y0, int *x1, int *y1);
-
-// State of the open file as a satellite granule: product type, the three geolocation
-// stages and the level-1B correction state.
-struct SatelliteFileState {
-    int32_t productType;     // product type code of the file set up last; -1 unrecognised
-    char *l1bFileName;       // owned: file whose level-1B geometry was built last
-    int32_t l1bDayOfYear;
-    int32_t fileGeoWidth;    // geolocation read from the data file itself
-    int32_t fileGeoHeight;
-    int32_t workGeoWidth;    // working geolocation at the data set's resolution
-    int32_t workGeoHeight;
-    int32_t srcGeoWidth;     // geolocation of the loaded set as read
-    int32_t srcGeoHeight;
-    // srcLat/srcLon may be fileLat/fileLon, workLat/workLon may be srcLat/srcLon:
-    // release_geolocation_stages frees each distinct array once.
-    float *fileLat;
-    float *fileLon;
-    float *srcLat;
-    float *srcLon;
-    float *workLat;
-    float *workLon;
-    float *viewZenith;       // cosines, ATMW x ATMH
-    float *solarZenith;
-    int16_t *viewAzimuth;    // hundredths of a degree, polar mode only
-    int16_t *solarAzimuth;
-    int32_t qkmCompanions;   // 250 m companions found: 0 or 2
-    int32_t onDisk;          // 1: correction planes in temporary files
-    int32_t geoGridWidth;    // angle grids of the geolocation companion
-    int32_t geoGridHeight;
-    int32_t ATMW;
-    int32_t ATMH;
-    int16_t *corrections[10];  // A and B terms x 10000: red, green, blue, bands 18, 19
-    float bandScale[8];      // bands 6, 7, 18, 19 (reflectance), 20, 31, 32, 29 (radiance)
-    float bandOffset[8];
-};
-extern SatelliteFileState ATMCOR;
 
 // Releases the three geolocation stages, each distinct array once, and zeroes the file
 // and working sizes.
@@ -772,16 +555,6 @@ void close_drawingM(Widget widget);
 // Redraws the MODIS window; on one data-set plane also the colour-scale preview.
 void Expose_drawingM(Widget widget, int x, int y);
 
-// View state of the MODIS image window.
-struct ModisWindowView {
-    unsigned long window;          // X window of the drawing area, 0 when none
-    uint16_t width, height;
-    unsigned long full_pixmap;
-    unsigned long zoom_pixmap;
-    int32_t zoom_x0, zoom_x1, zoom_y0, zoom_y1;
-    int32_t built_projection;      // -1 until the first build
-};
-extern ModisWindowView BIGPREV;
 // Pixmap field of BIGPREV for the current view: full image or zoomed part.
 unsigned long &CHECK_IMAGEFULL_ZOOM();
 // File whose level-1B geometry was built last (ATMCOR.l1bFileName).
@@ -790,32 +563,6 @@ void set_same_MODIS(const char *name);
 // The viewing geometry of `name` could not be had: said unless the RGB mode is 2.
 void view_message(const char *name);
 
-
-// Widest label among the rank-1 and rank-2 pixel records named after their data set; the
-// MODIS pixel report pads labels to it.
-extern int32_t PIXEL_LABEL_WIDTH;
-// Bilinear-resampling state prepared by the index-map refinement.
-struct BilinearPixelState {
-    int32_t bilinear;         // the user's choice: 1 bilinear, 0 nearest
-    int32_t active;           // 1 when the data below are ready for the resamplers
-    int32_t geoRows;          // geolocation grid the maps index
-    int32_t geoColumns;
-    int32_t owned;            // 1: latitudes/longitudes computed here, freed with the record
-    float *windowLat;         // 250 m geolocation over the window, or null
-    float *windowLon;
-    uint8_t *jumpMask;        // scan-change marks, only during a refinement
-    int32_t interpCounters[2];
-    int32_t refineCounters[3];  // not found, found near, found wide
-    int32_t winFirstRow, winLastRow;
-    int32_t winFirstCol, winLastCol;
-    int32_t winRows, winColumns;
-    int32_t rowsPerGeoRow;    // source rows per geolocation row; 0 for a grid
-    float *latitudes;
-    float *longitudes;
-    double dataExtent[4];     // x min, y min, x max, y max in output projection units
-    int32_t rowLimit, colLimit;
-};
-extern BilinearPixelState BILINPIXEL;
 
 // 1 when the open file is a projected grid of product type 5, 9 or 98.
 int is_a_reprojection();
@@ -839,39 +586,6 @@ bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H);
 // Projection attributes and the input file names on an HDF output's data set.
 int insert_hdf_file_comments(const char *path, const char *sdsName, int flag);
 
-// RGB enhancement of the MODIS windows; the panel-shown flag is cleared with the window.
-// Each range group: red minimum, red maximum, green minimum, green maximum, blue minimum,
-// blue maximum.
-struct RgbEnhancement {
-    int32_t mode;         // 0 linear, 1 log, 2 simple log, 3 linear on thermal ranges, 4 browse
-    int32_t panel_shown;
-    float linear[6];
-    float thermal_anomalies[6];
-    float log[6];
-    float thermal_bands[6];
-    float ice_water[6];
-    float vegetation[6];
-    float browse[6];
-};
-extern RgbEnhancement RGBSHIFT;
-// RGBSHIFT as it is at start-up.
-extern const RgbEnhancement RGBSHIFT_START;
-
-// Stored colour planes of the last composite, their histograms and the automatic stretch.
-struct AutoColorStretch {
-    int dump;                  // "ComputeColorHistograms=": stores feed the histogram dump
-    int automatic;             // the automatic stretch chooses the log ranges
-    int width, height;         // of the planes stored last
-    int dumpCount[3];
-    int32_t *dumpHistogram[3]; // 2048 counts each, or null
-    int16_t *planes[3];        // memory copies (null in file mode)
-    float scales[3];
-    float values[6];           // chosen ranges: red min, max, green min, max, blue min, max
-    int fileMode;              // planes in the run's stored-plane files
-    int pid;                   // process number of the file names; 0 until needed
-    uint16_t *histograms[3];   // normalised, 2048 bins each, or null
-};
-extern AutoColorStretch AUTOCOLORSTR;
 // Reads the remembered RGB enhancement values (LastEnhance).
 void load_user_enhance_values();
 // Writes them (LastEnhance).
@@ -898,3 +612,4 @@ void HDF_MODIS_NDVI_createdoit();
 
 #include "modis/swath_engine.h"
 #include "modis/export_rebuild.h"
+#include "modis/latlon_analysis.h"

@@ -20,11 +20,13 @@
 #include "imageview/image_window.h"
 #include "imageview/imageview.h"
 #include "modis/composites.h"
+#include "modis/hooks.h"
 #include "modis/oneplane.h"
 #include "modis/swath_engine.h"
-#include "overlay/legend.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 int BLOCKCREATE = 0;
 
@@ -149,7 +151,7 @@ void gryvane::open_modis_window(int contentType) {
     gryvane::run_modis_builder(1);
     set_daynightlabel();
     BLOCKCREATE = 0;
-    if (changed && MAINUSERWINDOW[0]) HDF_USR_RGB_build_imageLoop();
+    if (changed && MAINUSERWINDOW[0]) call_hook(MODIS_HOOKS.rebuild_user_rgb_windows);
 }
 
 namespace {
@@ -282,7 +284,7 @@ void Expose_drawingM(Widget, int, int) {
               BIGPREV.height, 0, 0);
     XFreeGC(display, gc);
     gryvane::draw_photometer_spots(BIGPREV.window);
-    if (MAINWINDOWTYPE == 1) draw_color_box();
+    if (MAINWINDOWTYPE == 1) call_hook(MODIS_HOOKS.draw_colour_scale);
 }
 
 void Resize_drawingM(Widget widget) {
@@ -300,12 +302,12 @@ void Resize_drawingM(Widget widget) {
     gryvane::run_modis_builder(0);
     Dimension sw = 0, sh = 0;
     if (HDF_MODIS_image_shell) XtVaGetValues(HDF_MODIS_image_shell, XmNwidth, &sw, XmNheight, &sh, nullptr);
-    Resize_USRRGB_loop(sw, sh, 0, -1);
+    call_hook(MODIS_HOOKS.resize_user_rgb_windows, sw, sh, 0, -1);
 }
 
 void REDRAW_MAIN_WINDOWS() {
     gryvane::run_modis_builder(0);
-    if (MAINUSERWINDOW[0]) HDF_USR_RGB_build_imageLoop();
+    if (MAINUSERWINDOW[0]) call_hook(MODIS_HOOKS.rebuild_user_rgb_windows);
 }
 
 bool gryvane::ask_zoom_box(Widget drawing, int W, int H, int *x0, int *y0, int *x1, int *y1) {
@@ -425,7 +427,7 @@ void Unzoom_drawingM() {
     std::fill(AUTOCROP.crop, AUTOCROP.crop + 4, 0.0);
     std::copy(AUTOCROP.found, AUTOCROP.found + 6, AUTOCROP.window);
     gryvane::unzoom_geometry();
-    if (MAINUSERWINDOW[0]) Unzoom_drawingUSR_loop();
+    if (MAINUSERWINDOW[0]) call_hook(MODIS_HOOKS.unzoom_user_rgb_windows);
     if (!Unzoom_drawingM_image()) gryvane::run_modis_builder(0);
 }
 

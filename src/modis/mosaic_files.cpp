@@ -22,13 +22,15 @@
 #include "modis/composites.h"
 #include "modis/export_rebuild.h"
 #include "modis/harmonisation.h"
+#include "modis/hooks.h"
 #include "modis/l1b.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "modis/rgb.h"
-#include "overlay/overlay.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 int gryvane::update_row(const MosaicUpdate &u, int i) {
     const long row = u.bottomUp ? long(u.H) - u.ry - u.h + i : long(u.ry) + i;
@@ -345,8 +347,8 @@ void harmonise(int target, const std::string &base, const char *label, int plane
             LOAD_LIGHTNING_HDF(1, base.c_str(), label, u.W, u.H);
             if (COMPUTE_LIGHTNING(bg)) MERGE_LIGHTNING_HDF(base.c_str(), label, u.W, u.H);
         } else {
-            LOAD_LIGHTNING_ZEL(1, plane);
-            if (COMPUTE_LIGHTNING(bg)) MERGE_LIGHTNING_ZEL(plane);
+            call_hook(MODIS_HOOKS.load_lightning, 1, plane);
+            if (COMPUTE_LIGHTNING(bg)) call_hook(MODIS_HOOKS.merge_lightning, plane);
         }
     }
     CLEAR_LIGHTNING();
@@ -406,7 +408,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
                 create_polar_swir_index(base.c_str(), int(base.size()), u.W, u.H, u.bottomUp,
                                         polarA, polarB, clear, bg, converted);
         } else if (full)
-            build_merge_map_addings(channel, converted, u.W, u.H);
+            call_hook(MODIS_HOOKS.merge_map_overlays, channel, converted, u.W, u.H);
         const std::vector<uint8_t> update = gryvane::crop_update(converted, u);
         if (target == 0) {
             const std::string path = base + kPlaneSuffix[channel];
@@ -423,15 +425,17 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
                                          u, LIGHTNING.newValues[channel]) &&
                       written;
         } else if (full) {
-            dump_to_zelmar(DFNT_UINT8, plane + channel, x, y, converted, u.W, u.H, fileName);
+            call_hook(MODIS_HOOKS.send_plane, DFNT_UINT8, plane + channel, x, y, converted, u.W,
+                      u.H, fileName);
         } else {
-            create_dravost_mosaic_plane(plane + channel, DFNT_UINT8, x, y, u.W, u.H, clear, bg);
+            call_hook(MODIS_HOOKS.create_mosaic_plane, plane + channel, DFNT_UINT8, x, y, u.W, u.H,
+                      clear, bg);
             if (channel == 0)
-                CHECK_OVERLAP_ZEL(DFNT_UINT8, plane, clear, u.w, u.h, u.W, u.H, bg, u.bottomUp,
-                                  u.ry, u.cx);
-            dump_to_zelmar_mosaic_image2(DFNT_UINT8, plane + channel, update.data(), 0, u.w, u.h,
-                                         u.W, u.H, bg, u.bottomUp, u.ry, u.cx,
-                                         LIGHTNING.newValues[channel]);
+                call_hook(MODIS_HOOKS.check_mosaic_overlap, DFNT_UINT8, plane, clear, u.w, u.h, u.W,
+                          u.H, bg, u.bottomUp, u.ry, u.cx);
+            call_hook(MODIS_HOOKS.send_mosaic_image_overlap, DFNT_UINT8, plane + channel,
+                      update.data(), 0, u.w, u.h, u.W, u.H, bg, u.bottomUp, u.ry, u.cx,
+                      LIGHTNING.newValues[channel]);
         }
         std::free(converted);
     }
@@ -443,7 +447,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
         insert_hdf_file_comments(base.c_str(), label, 1);
     }
     if (target == 2) {
-        dump_zelmarproject(plane, plane + 2, x, y, u.W, u.H);
+        call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, u.W, u.H);
     } else if (addings) {
         if (target == 0) {
             std::vector<char> name(base.begin(), base.end());
@@ -481,7 +485,8 @@ int build_modis_RGB_RAW_Level1B_FILE(const char *fileName, const char *baseName,
             continue;
         }
         if (plane >= 1) {
-            dump_to_zelmar(DFNT_UINT8, plane + channel, x, y, planes[channel], W, H, fileName);
+            call_hook(MODIS_HOOKS.send_plane, DFNT_UINT8, plane + channel, x, y, planes[channel], W,
+                      H, fileName);
             continue;
         }
         const std::string path = base + kPlaneSuffix[channel];
@@ -494,7 +499,7 @@ int build_modis_RGB_RAW_Level1B_FILE(const char *fileName, const char *baseName,
     }
     for (uint8_t *p : planes) std::free(p);
     if (plane >= 1) {
-        dump_zelmarproject(plane, plane + 2, x, y, W, H);
+        call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, W, H);
     } else {
         append_log(base, mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
                                           TOWOMOD.requestedWidth, TOWOMOD.requestedHeight));

@@ -10,12 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "content/content.h"
-#include "export/export.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
@@ -24,10 +21,13 @@
 #include "imageview/typed_buffers.h"
 #include "modis/binned.h"
 #include "modis/ceres.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
 #include "modis/slice_projector.h"
-#include "overlay/overlay.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -106,14 +106,16 @@ bool is_airs_file() {
 void correct_slice(Slice &s, const int32_t index[6], bool airsToo) {
     if (DO_CALIBRATION()) {
         if (airsToo && is_airs_file())
-            airs_calib_image(int(s.count()), &s.data, s.numberType, calibration_layer(index));
+            call_hook(MODIS_HOOKS.calibrate_airs, int(s.count()), &s.data, s.numberType,
+                      calibration_layer(index));
         else
-            calib_image(int(s.count()), &s.data, s.numberType, calibration_layer(index));
+            call_hook(MODIS_HOOKS.calibrate_for_export, int(s.count()), &s.data, s.numberType,
+                      calibration_layer(index));
         s.numberType = DFNT_FLOAT32, s.valueSize = 4;
     }
     if (MISC_OPTIONS.solarZenithCorrection) {
         int32_t type = s.numberType;
-        solar_zenith_angle_correction(s.width, s.height, &s.data, &type);
+        call_hook(MODIS_HOOKS.correct_solar_zenith, s.width, s.height, &s.data, &type);
         s.numberType = type;
         if (type == DFNT_FLOAT32) s.valueSize = 4;
     }
@@ -209,14 +211,15 @@ void add_right_color_scale16(int width, int height, uint16_t *picture) {
 
 int insert_graph_and_build_image(uint8_t **plane, int width, int height, uint16_t *,
                                  uint16_t *, uint16_t *, int withScale) {
-    if (!check_set_nomap_drawings() || !plane || !*plane || width < 1 || height < 1) return 0;
+    if (!call_hook(MODIS_HOOKS.overlays_wanted) || !plane || !*plane || width < 1 || height < 1)
+        return 0;
     const long n = long(width) * height;
     uint16_t *picture = static_cast<uint16_t *>(std::malloc(size_t(n) * 2));
     if (!picture) return 0;
     uint8_t *p = *plane;
     for (long i = 0; i < n; i++) picture[i] = p[i];
     std::memset(p, 0, size_t(n));
-    insert_map_drawings(0, p, nullptr, nullptr, width, height);
+    call_hook(MODIS_HOOKS.draw_map_overlays, 0, p, nullptr, nullptr, width, height);
     for (long i = 0; i < n; i++)
         if (p[i]) picture[i] = uint16_t(p[i] + 255);
     insert_citiesshort(picture, width, height);

@@ -20,6 +20,7 @@
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
 #include "modis/export_rebuild.h"
+#include "modis/hooks.h"
 #include "modis/l1b.h"
 #include "modis/l1b_read.h"
 #include "modis/modis.h"
@@ -27,7 +28,9 @@
 #include "modis/product_frame.h"
 #include "modis/product_physics.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 int XMUWARNING = 0;
 
@@ -571,15 +574,16 @@ bool write_mosaic_channel(MosaicTarget &m, int channel, const std::vector<uint8_
                           const MosaicUpdate &u, uint8_t bg) {
     const bool whole = u.w == u.W && u.h == u.H;
     if (m.kind() == 2 && whole) {
-        dump_to_zelmar(DFNT_UINT8, m.plane + channel, m.x, m.y, full.data(), u.W, u.H,
-                       HDFFileName);
+        call_hook(MODIS_HOOKS.send_plane, DFNT_UINT8, m.plane + channel, m.x, m.y, full.data(), u.W,
+                  u.H, HDFFileName);
         return true;
     }
     const std::vector<uint8_t> update = gryvane::crop_update(full.data(), u);
     if (m.kind() == 2) {
-        create_dravost_mosaic_plane(m.plane + channel, DFNT_UINT8, m.x, m.y, u.W, u.H, m.clear, bg);
-        dump_to_zelmar_mosaic_image(DFNT_UINT8, m.plane + channel, update.data(), m.clear, u.w,
-                                    u.h, u.W, u.H, bg, u.bottomUp, u.ry, u.cx);
+        call_hook(MODIS_HOOKS.create_mosaic_plane, m.plane + channel, DFNT_UINT8, m.x, m.y, u.W,
+                  u.H, m.clear, bg);
+        call_hook(MODIS_HOOKS.send_mosaic_image, DFNT_UINT8, m.plane + channel, update.data(),
+                  m.clear, u.w, u.h, u.W, u.H, bg, u.bottomUp, u.ry, u.cx);
         return true;
     }
     if (m.kind() == 1)
@@ -633,7 +637,7 @@ int mosaic_form(Family f, const char *fileName, const char *baseName, int clearF
         insert_hdf_file_comments(m.base.c_str(), label, 1);
         if (addings) insert_hearth_hdf_iconfile(m.base.c_str(), label, int(m.base.size()), u.W, u.H);
         break;
-    default: dump_zelmarproject(plane, plane + 2, x, y, u.W, u.H); break;
+    default: call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, u.W, u.H); break;
     }
     return 1;
 }
@@ -666,7 +670,7 @@ int swath_mosaic_form(Family f, const char *fileName, const char *baseName, int 
         if (!ok) break;
         for (size_t i = 0; i < n; i++) bytes[i] = b.output_byte(c, values.p[i]);
         if (plane >= 1) {
-            dump_to_zelmar(0, plane + c, x, y, bytes.data(), W, H, HDFFileName);
+            call_hook(MODIS_HOOKS.send_plane, 0, plane + c, x, y, bytes.data(), W, H, HDFFileName);
             continue;
         }
         // The plane file is overwritten from its first byte, whatever the clear flag.
@@ -678,7 +682,7 @@ int swath_mosaic_form(Family f, const char *fileName, const char *baseName, int 
     }
     if (!ok) return 0;
     if (plane >= 1) {
-        dump_zelmarproject(plane, plane + 2, x, y, W, H);
+        call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, W, H);
     } else {
         append_block(base + ".met", mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
                                                      t.requestedWidth, t.requestedHeight, 28));

@@ -1,5 +1,6 @@
 // Product recognition from the file name and the data-set names, the satellite titles,
 // and the checks of the level-1B band lists.
+#include "modis/hooks.h"
 #include "modis/modis.h"
 
 #include <hdf/mfhdf.h>
@@ -12,11 +13,13 @@
 #include <cstring>
 #include <string>
 
-#include "airs/airs.h"
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 const ProductDetectionRule SDSDETECTION[14] = {
     {0, -1, "EV_1KM_RefSB", "MODIS"},
@@ -183,7 +186,7 @@ int get_modis_file_type(const char *name) {
                 return m.type;
             }
     }
-    if (is_AIRS_file(name)) {
+    if (call_hook(MODIS_HOOKS.is_airs_file, name)) {
         set_satellite("AIRS");
         return 98;
     }

@@ -16,8 +16,6 @@
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
 
-BilinearPixelState BILINPIXEL = {};
-
 namespace {
 
 const int inh[8] = {0, 0, -1, -1, -1, 1, 1, 1};

@@ -15,7 +15,6 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 
-ReprojectionState TOWOMOD = {};
 IndexMapGrid INDEXCOMP = {};
 FootprintModel FOV = {};
 

@@ -9,9 +9,12 @@
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
 #include "modis/bilinear_rows.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
-#include "workspace/workspace.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -227,7 +230,9 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
             const T *from = (const T *)source;
             T *to = (T *)buf;
             const long W = t.requestedWidth;
-            auto prepare = [&](long d) { memset_background(to + d * W, W, numberType, background); };
+            auto prepare = [&](long d) {
+                call_hook(MODIS_HOOKS.fill_background, to + d * W, W, numberType, background);
+            };
             auto row = [&](long, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
                 if (!copies || !source) return;
                 for (long c = first; c < last; c++) {
@@ -242,7 +247,7 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
         });
         if (done) return;
     }
-    memset_background(buf, (long)cells, numberType, background);
+    call_hook(MODIS_HOOKS.fill_background, buf, (long)cells, numberType, background);
     if (!copies || !source) return;
     const char *src = (const char *)source;
     char *dst = (char *)buf;

@@ -14,11 +14,14 @@
 #include "content/content_motif.h"
 #include "hdf/hdf.h"
 #include "modis/composites.h"
+#include "modis/hooks.h"
 #include "modis/l1b_read.h"
 #include "modis/modis_window.h"
 #include "modis/oneplane.h"
 #include "modis/rgb.h"
-#include "overlay/overlay.h"
+
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 int is_same_MODIS(const char *name) {
     return name && ATMCOR.l1bFileName && std::strcmp(ATMCOR.l1bFileName, name) == 0 ? 1 : 0;
@@ -115,7 +118,7 @@ void gryvane::modis_busy_menu(int on) {
 void gryvane::show_modis_planes(uint8_t *red, uint8_t *green, uint8_t *blue, int W, int H,
                                 bool cities) {
     XImage *image = nullptr;
-    insert_map_drawings(0, red, green, blue, W, H);
+    call_hook(MODIS_HOOKS.draw_map_overlays, 0, red, green, blue, W, H);
     if (cities) insert_citiesRGB(red, green, blue, W, H);
     if (display)
         LoadDirectImage(red, green, blue, W, H, COLORMAP.lutRed, COLORMAP.lutGreen,

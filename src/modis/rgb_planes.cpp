@@ -16,18 +16,6 @@
 #include "modis/modis.h"
 #include "modis/rgb.h"
 
-const RgbEnhancement RGBSHIFT_START = {0,
-                                       0,
-                                       {0, 2000, 0, 2000, 0, 2000},
-                                       {0, 3000, 0, 6000, 0, 5000},
-                                       {5.0f, 8.5f, 5.0f, 8.5f, 5.0f, 8.5f},
-                                       {260, 300, 240, 300, 285, 315},
-                                       {0, 22000, 0, 16000, 0, 14000},
-                                       {0, 100, 0, 100, 0, 100},
-                                       {0, 1, 0, 1, 0, 1}};
-RgbEnhancement RGBSHIFT = RGBSHIFT_START;
-AutoColorStretch AUTOCOLORSTR = {};
-
 namespace {
 
 constexpr long kFilePixels = 4000000;  // planes above this go to files

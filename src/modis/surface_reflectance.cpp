@@ -23,15 +23,16 @@
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
 #include "modis/export_rebuild.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "modis/rgb.h"
 #include "modis/sr_read.h"
 #include "modis/swath_engine.h"
-#include "overlay/overlay.h"
 #include "proj/proj.h"
-#include "workspace/workspace.h"
 
+using gryvane::call_hook;
+using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -429,11 +430,13 @@ struct SrMosaic {
         if (target() == 2) {
             const int pk = plane_of(plane, k);
             if (full()) {
-                dump_to_zelmar(elementType, pk, x, y, fullPlane, u.W, u.H, fileName);
+                call_hook(MODIS_HOOKS.send_plane, elementType, pk, x, y, fullPlane, u.W, u.H,
+                          fileName);
             } else {
-                create_dravost_mosaic_plane(pk, elementType, x, y, u.W, u.H, clear, background);
-                dump_to_zelmar_mosaic_image(elementType, pk, update.data(), clear, u.w, u.h, u.W,
-                                            u.H, background, u.bottomUp, u.ry, u.cx);
+                call_hook(MODIS_HOOKS.create_mosaic_plane, pk, elementType, x, y, u.W, u.H, clear,
+                          background);
+                call_hook(MODIS_HOOKS.send_mosaic_image, elementType, pk, update.data(), clear, u.w,
+                          u.h, u.W, u.H, background, u.bottomUp, u.ry, u.cx);
             }
             return;
         }
@@ -454,8 +457,10 @@ struct SrMosaic {
     void finish(bool bytes, bool inputLine) {
         if (target() == 2) {
             const int first = plane_of(plane, 0), last = plane_of(plane, 2);
-            if (bytes) dump_zelmarproject(first, last, x, y, u.W, u.H);
-            else dump_zelmarproject2(first, last, x, y, u.W, u.H);
+            if (bytes)
+                call_hook(MODIS_HOOKS.send_rgb_project, first, last, x, y, u.W, u.H);
+            else
+                call_hook(MODIS_HOOKS.send_data_project, first, last, x, y, u.W, u.H);
             return;
         }
         if (target() == 0)
@@ -526,7 +531,7 @@ int grid_mosaic_bytes(const GridProduct &p, gryvane::SrMosaic m) {
         }
         if (!no_projection() || p.inputLine) {
             fill_one_extra_pixel(1);
-            if (m.full()) build_merge_map_addings(k, out, m.u.W, m.u.H);
+            if (m.full()) call_hook(MODIS_HOOKS.merge_map_overlays, k, out, m.u.W, m.u.H);
         }
         m.write(k, out, DFNT_UINT8, bg);
     }

@@ -95,13 +95,6 @@ int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy
 namespace gryvane {
 // Unit vector of a position; a latitude continued past a pole is taken back first.
 void unit_vector(double lat, double lon, double v[3]);
-// Point test of is_quadri with the box widened by `margin` and an edge accepting the point
-// up to `tolerance` beyond it.
-int quadrilateral_test(double x, double y, const double cy[4], const double cx[4], double margin,
-                       double tolerance);
-// The same once the point is known to lie in the (widened) box of the corners.
-int quadrilateral_edges_test(double x, double y, const double cy[4], const double cx[4],
-                             double tolerance);
 // Output position (LINEAR longitude/latitude, else projection units) of map cell corner.
 void map_cell_position(long row, long col, double *x, double *y);
 // The maps of a swath onto a map projection written whole without a staging grid: each

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/large_block.h"
 #include "proj/proj.h"
 
 namespace gryvane {
@@ -70,16 +71,6 @@ void parallel_blocks(long n, long block, F f) {
     for (std::thread &t : threads) t.join();
 }
 
-// A block for large arrays, in huge pages where the system allows it; free() releases it.
-void *large_block(size_t bytes);
-// A large block of zeros: from calloc, which takes fresh pages for it without clearing
-// them again, so that the parts never written are never faulted in; huge pages in its
-// middle where the system allows. free() releases it.
-void *cleared_large_block(size_t bytes);
-// A block from malloc, which hands back the blocks freed by the last build (or an earlier
-// step of this one) without page faults; fresh pages in its middle take huge pages where
-// the system allows. free() releases it.
-void *reused_block(size_t bytes);
 
 // Allocator of large working arrays: large_block's huge pages, and elements left
 // uninitialised by resize (every user writes them before reading), so that a fresh array

@@ -16,7 +16,11 @@
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
 #include "modis/modis.h"
+#include "overlay/hooks.h"
 #include "overlay/overlay.h"
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 MapAddings default_map_addings() {
     MapAddings a{};
@@ -80,7 +84,7 @@ private:
 // Common tail of the map switches: nothing is saved while no maps directory is known.
 void map_switch_changed() {
     if (!checkGRYVANEMAPS()) return;
-    DESTROY_FULLIMAGE();
+    call_hook(OVERLAY_HOOKS.drop_full_image);
     save_user_addings();
 }
 
@@ -206,21 +210,23 @@ void set_draw_grids() {
         std::snprintf(shown, sizeof shown, "%.5f", *fields[k]);
         panelView->set_field_text(static_cast<OverlayField>(k), shown);
     }
-    DESTROY_FULLIMAGE();
+    call_hook(OVERLAY_HOOKS.drop_full_image);
 }
 
 void set_SHOWCITIES() {
     if (!panelView) return;
     const bool on = panelView->toggle_state(OverlayToggle::Towns);
     MISC_OPTIONS.show_cities = on ? 1 : 0;
-    set_text62(on ? 1 : 0);
-    save_misc_options();
-    DESTROY_FULLIMAGE();
-    build_rgb_image_preview_select();
+    call_hook(OVERLAY_HOOKS.show_town_labels, on ? 1 : 0);
+    call_hook(OVERLAY_HOOKS.save_options);
+    call_hook(OVERLAY_HOOKS.drop_full_image);
+    call_hook(OVERLAY_HOOKS.rebuild_preview);
     panelView->mark_busy(OverlayToggle::Towns, true);
     if (modis_window_shown()) {
-        if (MAINWINDOWTYPE == 0) build_RGB_MODIS_windowfast();
-        else if (MAINWINDOWTYPE == 2) HDF_MODIS_thermal_createdoit();
+        if (MAINWINDOWTYPE == 0)
+            call_hook(OVERLAY_HOOKS.rebuild_rgb_window);
+        else if (MAINWINDOWTYPE == 2)
+            call_hook(OVERLAY_HOOKS.rebuild_thermal_window);
     }
     panelView->mark_busy(OverlayToggle::Towns, false);
 }
@@ -228,11 +234,11 @@ void set_SHOWCITIES() {
 void set_filterCLOUDSRGBENHANCE() {
     if (!panelView) return;
     SPEC_FILTER.cloudsEnhance = panelView->toggle_state(OverlayToggle::CloudsEnhance) ? 1 : 0;
-    save_misc_options();
-    DESTROY_FULLIMAGE();
-    build_rgb_image_preview_select();
+    call_hook(OVERLAY_HOOKS.save_options);
+    call_hook(OVERLAY_HOOKS.drop_full_image);
+    call_hook(OVERLAY_HOOKS.rebuild_preview);
     panelView->mark_busy(OverlayToggle::CloudsEnhance, true);
-    if (modis_window_shown() && MAINWINDOWTYPE == 0) build_RGB_MODIS_windowfast();
+    if (modis_window_shown() && MAINWINDOWTYPE == 0) call_hook(OVERLAY_HOOKS.rebuild_rgb_window);
     panelView->mark_busy(OverlayToggle::CloudsEnhance, false);
 }
 

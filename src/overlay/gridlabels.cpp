@@ -6,9 +6,13 @@
 
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "overlay/hooks.h"
 #include "overlay/legend.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 GridLabelAdding *LATADDING[GRIDLABEL_COUNT];
 GridLabelAdding *LONADDING[GRIDLABEL_COUNT];
@@ -46,15 +50,16 @@ void bounds(bool latitudeAxis, double *lo, double *hi) {
 bool label_pixel(double lon, double lat, int width, int height, int32_t gridWidth,
                  int32_t gridHeight, int *x, int *y) {
     if (paramsTO.code == 28) {
-        modimage_to_screen(lon, lat, x, y);
+        call_hook(OVERLAY_HOOKS.image_pixel, lon, lat, x, y);
         return true;
     }
     if (paramsTO.code == 30) {
         int row = 0, col = 0;
-        if (gridWidth <= 0 || gridHeight <= 0 || !get_MODIS_indexNS(lat, lon, &row, &col))
+        if (gridWidth <= 0 || gridHeight <= 0 ||
+            !call_hook(OVERLAY_HOOKS.source_cell, lat, lon, &row, &col))
             return false;
         int zx = 0, zy = 0;
-        shift_zoom_index(&zx, &zy, nullptr, nullptr);
+        call_hook(OVERLAY_HOOKS.zoom_cells, &zx, &zy, nullptr, nullptr);
         const long long tw = TOWOMOD.imageWidth, th = TOWOMOD.imageHeight;
         const long long xs = gryvane::float_to_int<long long>(
             double(tw * col / gridWidth) + 0.5 - double(tw * zx / gridWidth));
@@ -65,7 +70,7 @@ bool label_pixel(double lon, double lat, int width, int height, int32_t gridWidt
         return true;
     }
     // A point the projection cannot take has no pixel.
-    return modimage_to_screen2(lon, lat, x, y) == 0;
+    return call_hook(OVERLAY_HOOKS.projected_pixel, lon, lat, x, y) == 0;
 }
 
 void draw_table(GridLabelAdding *const *table, bool latitude, int interleaved,
@@ -74,7 +79,7 @@ void draw_table(GridLabelAdding *const *table, bool latitude, int interleaved,
     if (!table[0]) return;
     int32_t gw = 0, gh = 0;
     double px = 0, py = 0;
-    set_onekm_geometry(&gw, &gh, &px, &py);
+    call_hook(OVERLAY_HOOKS.geolocation_grid, &gw, &gh, &px, &py);
     for (int k = 0; k < GRIDLABEL_COUNT; k++) {
         const GridLabelAdding *a = table[k];
         if (!a || a->step == kFree) break;

@@ -15,9 +15,13 @@
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "overlay/hooks.h"
 #include "overlay/legend.h"
 #include "overlay/legend_form.h"
 #include "plot/plot.h"
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 const int COLOR_MENU48_CODES[14] = {2, 6, 4, 1, 0, 3, 8, 9, 10, 11, 12, 13, 14, 15};
 
@@ -195,7 +199,7 @@ void Plot_applycollabrep() {
     if (!COLORSCALE[0].on || !placed(COLORSCALE[0])) Plot_applycollab();
     get_color_scale_options(0);
     draw_labels_panel();
-    Expose_drawingM(nullptr, 0, 0);
+    call_hook(OVERLAY_HOOKS.expose_modis_window);
 }
 
 void Plot_acomputelabellist() {

@@ -5,7 +5,7 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "modis/modis_window.h"
+#include "overlay/hooks.h"
 #include "overlay/legend.h"
 
 #include <Xm/BulletinB.h>
@@ -13,6 +13,9 @@
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 namespace {
 
@@ -181,7 +184,7 @@ class MotifLegendView : public LegendDialogView {
         if (m && item) XtVaSetValues(m, XmNmenuHistory, item, nullptr);
     }
     bool select_box(int *x1, int *y1, int *x2, int *y2) override {
-        Widget drawing = modis_form_widget("drawingArea6");
+        Widget drawing = call_hook(OVERLAY_HOOKS.modis_form_widget, "drawingArea6");
         return drawing && ze_get_box_dir(drawing, x1, y1, x2, y2) != 0;
     }
 };

@@ -7,9 +7,14 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "overlay/hooks.h"
 #include "overlay/map_drawing.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
+#include "proj/quadrilateral.h"
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 GeoCache ATMCOR2 = {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
 
@@ -65,7 +70,8 @@ bool prepare_cache() {
             int32_t w = c.width, h = c.height;
             float *srcLat = const_cast<float *>(s.lat), *srcLon = const_cast<float *>(s.lon);
             // The resize hands back the source arrays themselves when it cannot allocate.
-            if (!coarseresizelonlat(srcLat, srcLon, &lat, &lon, s.width, s.height, &w, &h) ||
+            if (!call_hook(OVERLAY_HOOKS.coarse_geolocation, srcLat, srcLon, &lat, &lon, s.width,
+                           s.height, &w, &h) ||
                 !lat || !lon || lat == srcLat || lon == srcLon) {
                 if (lat != srcLat) std::free(lat);
                 if (lon != srcLon) std::free(lon);
@@ -113,7 +119,7 @@ struct CellMapping {
         sx = float(double(TOWOMOD.imageWidth) / ATMCOR2.width);
         sy = float(double(TOWOMOD.imageHeight) / ATMCOR2.height);
         zc = zr = 0;
-        shift_zoom_index(&zc, &zr, nullptr, nullptr);
+        call_hook(OVERLAY_HOOKS.zoom_cells, &zc, &zr, nullptr, nullptr);
     }
     void pixel(int i, int j, int *x, int *y) const {
         *x = to_int(double(float(j - zc) * sx) + 0.5);

@@ -7,9 +7,13 @@
 #include <cstring>
 
 #include "modis/modis.h"
+#include "overlay/hooks.h"
 #include "overlay/map_drawing.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
+
+using gryvane::call_hook;
+using gryvane::OVERLAY_HOOKS;
 
 int SWAPMAP = 0;
 unsigned char *gryvane::overlay::DRAWING = nullptr;
@@ -84,9 +88,9 @@ void draw_overlays(MapDrawer drawMap, GridDrawer drawGrid, int mode, unsigned ch
 
 void project_point(int code, double lon, double lat, int *x, int *y) {
     if (code == 28)
-        modimage_to_screen(lon, lat, x, y);
+        call_hook(OVERLAY_HOOKS.image_pixel, lon, lat, x, y);
     else
-        modimage_to_screen2(lon, lat, x, y);
+        call_hook(OVERLAY_HOOKS.projected_pixel, lon, lat, x, y);
 }
 
 }  // namespace gryvane::overlay

@@ -1,12 +1,7 @@
-// Built-in land mask: 2048 x 1024 cells, row 0 the southernmost, made from the Natural
-// Earth 1:50m country polygons (CC0) by tools/landmask/make_landmask.
+// The built-in land mask in the machine's byte order.
 #include "photometer/photometer.h"
 
 #include "overlay/overlay.h"
-
-LandMask LANDMAP = {2048, 1024, 0, {
-#include "photometer/landmask_data.inc"
-}};
 
 void swap_LANDMAP() {
     if (LANDMAP.swapped || !test_my_computer_data_type2()) return;

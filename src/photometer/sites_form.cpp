@@ -5,9 +5,10 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/hook.h"
 #include "photometer/browser.h"
 #include "photometer/browser_windows.h"
-#include "workspace/workspace.h"
+#include "photometer/hooks.h"
 
 #include <Xm/Form.h>
 #include <Xm/List.h>
@@ -118,7 +119,7 @@ void create_photometer_list() {
     }
     if (UNDOPHOTOLIST) {
         if (slot.shown) dump_phometers();
-        draw_MODIS_spot2(0);
+        gryvane::call_hook(gryvane::PHOTOMETER_HOOKS.mark_sites_on_image, 0);
         return;
     }
     if (!UxTopLevel || qimo::NODISPLAY) return;

@@ -1,5 +1,4 @@
-// Byte arrays used as bit arrays, most significant bit first, and the occupancy bitmap
-// that keeps the markers of a dense curve from piling up on one pixel.
+// The occupancy bitmap that keeps the markers of a dense curve from piling up on one pixel.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,20 +9,6 @@
 using gryvane::float_to_int;
 
 CurveOccupancy ANALHISTO = {0, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0};
-
-int bitread(long n, const unsigned char *bytes) {
-    return bytes[n / 8] & (0x80 >> (n % 8));
-}
-
-void bitset(long n, unsigned char *bytes) {
-    if (n < 0) return;
-    bytes[n / 8] |= static_cast<unsigned char>(0x80 >> (n % 8));
-}
-
-void bitclear(long n, unsigned char *bytes) {
-    if (n < 0) return;
-    bytes[n / 8] &= static_cast<unsigned char>(~(0x80 >> (n % 8)));
-}
 
 namespace {
 

@@ -8,16 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "app/bits.h"
 #include "plot/formula.h"
 #include "plot/records.h"
 #include "plot/surface.h"
-
-// Bit n of a byte array, most significant bit first.
-int bitread(long n, const unsigned char *bytes);
-// Sets bit n; a negative n is ignored.
-void bitset(long n, unsigned char *bytes);
-// Clears bit n; a negative n is ignored.
-void bitclear(long n, unsigned char *bytes);
 
 // ---- Start-up and window records ----
 void xplotsets();       // engine start-up; the display half is skipped without a display

@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/bits.h"
+#include "app/hook.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "modis/modis.h"
 #include "photometer/photometer.h"
-#include "plot/plot.h"
 #include "proj/gctp_adapter.h"
+#include "proj/hooks.h"
 #include "proj/proj.h"
 
 using gryvane::float_to_int;
@@ -88,7 +89,8 @@ bool area_preview_raster(int W, int H, std::vector<unsigned char> *raster, int *
     const int code = paramsTOBE.code;
     const bool gridBounds = code == 27 && latMin >= 1 && latMax >= 1 && lonMin >= 1 && lonMax >= 1;
     if (!gridBounds && !is_spec_projection(lonMin, lonMax, latMin, latMax))
-        get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT, code);
+        gryvane::call_hook(gryvane::PROJ_HOOKS.projected_extent, lonMin, lonMax, latMin, latMax, &xMin,
+                           &xMax, &yMin, &yMax, TOPROJECT, code);
     if (!(xMax != xMin) || !(yMax != yMin) || !TOINVPROJECT) return give_up();
     raster->assign(size_t(W) * size_t(H), kWhite);
     for (int r = 0; r < *h; r++) {
@@ -128,7 +130,8 @@ void BuildSmallIconmem(unsigned char **raster) {
         centreLat = (latMin + latMax) / 2;
         centreLon = (lonMin + lonMax) / 2;
     } else if (dataBox) {
-        compute_best_latlon_shift(0, &centreLat, &centreLon, &lonMin, &lonMax);
+        gryvane::call_hook(gryvane::PROJ_HOOKS.best_centre, 0, &centreLat, &centreLon, &lonMin,
+                           &lonMax);
         latMin = GEOMETRY.latMin, latMax = GEOMETRY.latMax;
     }
     gryvane::GctpParams p;

@@ -5,8 +5,10 @@
 #include "proj/reprojection_view.h"
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
+#include "proj/hooks.h"
 
 #include <cerrno>
 #include <climits>
@@ -99,8 +101,8 @@ void polder_box_from(UserGeometry &out, const UserGeometry &in) {
         return;
     }
     double xMin, xMax, yMin, yMax;
-    get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT,
-                  paramsTOBE.code);
+    gryvane::call_hook(gryvane::PROJ_HOOKS.projected_extent, lonMin, lonMax, latMin, latMax, &xMin,
+                       &xMax, &yMin, &yMax, TOPROJECT, paramsTOBE.code);
     set_box(out, xMin, xMax, yMin, yMax);
 }
 
@@ -257,7 +259,7 @@ void shown_window_geometry(ReprojectionView *v) {
     write_back_pair(v, HP_text267, HP_text268, u.lonMin, u.lonMax, GEOMETRY.lonMin, GEOMETRY.lonMax);
     read_size(v);
     read_parameters(v);
-    check_USERBOUNDARIES();
+    gryvane::call_hook(gryvane::PROJ_HOOKS.user_box_changed);
 }
 
 // One box editor refreshed in the mode given, unless the pair is the data's own.
@@ -294,7 +296,7 @@ void check_input_user_geometry(double *lon_min, double *lon_max, double *lat_min
     if (lonEqual == latEqual) return;
     int32_t width = 0, height = 0;
     float *lat = nullptr, *lon = nullptr;
-    set_geometry_arrays(&width, &height, &lat, &lon);
+    gryvane::call_hook(gryvane::PROJ_HOOKS.geolocation_arrays, &width, &height, &lat, &lon);
     if (!lat || !lon || width <= 0 || height <= 0) return;
     // The band is given on one axis; the range on the other comes from the points in it.
     const float *key = lonEqual ? lat : lon;
@@ -361,7 +363,8 @@ void set_geometry_labels(ProjectionParams *record, int mode) {
     }
     int32_t width = g.idealWidth, height = g.idealHeight;
     if (u.latMin != u.latMax && swath)
-        compute_ideal_sizes(u.lonMin, u.lonMax, u.latMin, u.latMax, &width, &height, *record);
+        gryvane::call_hook(gryvane::PROJ_HOOKS.ideal_sizes, u.lonMin, u.lonMax, u.latMin, u.latMax,
+                           &width, &height, *record);
     BUILDCOM.width = width;
     BUILDCOM.height = height;
     std::snprintf(text, sizeof text, "%d (%d)", int(width), int(g.idealWidth));

@@ -4,9 +4,9 @@
 #include "proj/reprojection_view.h"
 
 #include "app/app.h"
-#include "export/export.h"
+#include "app/hook.h"
 #include "modis/modis.h"
-#include "workspace/workspace.h"
+#include "proj/hooks.h"
 
 #include <cstdio>
 
@@ -81,20 +81,19 @@ void lay_out_rows(ReprojectionView *v, int code) {
 
 void Zel_projection_equationT(int code) {
     paramsTOBE.code = code;
-    redraw_all_send_tp_zelmar();
+    gryvane::call_hook(gryvane::PROJ_HOOKS.redraw_send_panels);
     save_projectionpreference();
     init_projection(paramsTOBE);
-    compute_ideal_size_and_shift(&paramsTOBE);
+    gryvane::call_hook(gryvane::PROJ_HOOKS.ideal_size_and_shift, &paramsTOBE);
     // The granule's centre stands in for an automatic one.
     if (paramsTOBE.centreLon == 8421.0) paramsTOBE.centreLon = GEOMETRY.centreLon;
     get_user_reprojection_geometry();
     set_geometry_labels(&paramsTOBE, 0);
-    set_output_files();
-    CLEAR_FULLIMAGEFROM();
+    gryvane::call_hook(gryvane::PROJ_HOOKS.output_files_changed);
+    gryvane::call_hook(gryvane::PROJ_HOOKS.drop_full_image);
     ReprojectionView *v = gryvane::reprojection_view();
     if (v) v->set_mapped(HP_bulletinBoard173, false);
-    set_label93(projection_name(code));
-    set_label94(projection_name(code));
+    gryvane::call_hook(gryvane::PROJ_HOOKS.show_projection_name, projection_name(code));
     Zel_projectionShowT();
     if (code == 27 || code == 28) {
         restore_projection(1);

@@ -7,33 +7,8 @@
 #include <vector>
 #include <string>
 
-// Forward: longitude, latitude (radians) to map x, y; inverse: the reverse. 0 is
-// success; any other status means the point has no image.
-typedef int (*ProjectionTransform)(double, double, double *, double *);
-// The same contract for the transforms of an input file's grid: the forward one also
-// receives the EASE-Grid name, the inverse one a mode flag (always 1) and that name.
-typedef int (*GridForwardTransform)(double, double, double *, double *, const char *);
-typedef int (*GridInverseTransform)(double, double, double *, double *, int, const char *);
-
-// An output projection; angles and boxes in degrees, 8421 in a centre = from the data.
-struct ProjectionParams {
-    int32_t code;          // projection code, index of PROJNAME (77 binned)
-    int32_t rowsJustify;   // ISIN rows x 10 + justify flag
-    double pixelSizeLon;   // output pixel width, degrees
-    double pixelSizeLat;   // output pixel height, degrees
-    double falseEasting;   // metres
-    double falseNorthing;  // metres
-    double majorAxis;      // semi-major axis, or sphere radius for code 29
-    double minorAxis;
-    double centreLat;
-    double centreLon;
-    double stdParallel1;
-    double stdParallel2;
-    int32_t utmZone;       // 1..60, negative south; 8421 = from the data
-    int32_t datum;         // GCTP spheroid 0..19; 20 = axes typed by the user
-    double scaleFactor;    // UTM central scale; 0 stands for 0.9996
-    double sphereRadius;   // third output of the spheroid selection
-};
+#include "app/geometry_records.h"
+#include "app/map_records.h"
 
 // Settings in use and pending settings edited by the reprojection window.
 extern ProjectionParams paramsTO;
@@ -188,17 +163,8 @@ void init_menu162(int datum);
 void restore_projection(int flag);
 // 1 when the point (radians) lies in the data box of the current reprojection.
 int check_from_area(double lon, double lat);
-// Area preview of the settings window and its command-file writer.
+// Area preview of the settings window.
 int Zel_projectionShowT();
-void Zel_createbuildfile();
-// English month names, January first.
-extern const char *const MONTH[12];
-namespace gryvane {
-// The texts of "DATA_COM" and "LAUNCH.com" for the current settings; false, with the name
-// in `refused`, when the granule's base name or an associated directory cannot be written
-// into a command file.
-bool build_command_files(std::string *dataCom, std::string *launchCom, std::string *refused);
-}  // namespace gryvane
 // Destroy routine of the settings window's form; the preview's expose routine.
 void HDF_destroyprojection();
 void Expose_drawing65();
@@ -206,21 +172,6 @@ void Expose_drawing65();
 // 8421, any other mode empties the editor.
 void refresh_text(int editor, const char *value, int mode);
 
-// The earth icon: place and size set by its callers, the rendered corners of the box
-// outline (rows from the icon's top) and, for the file windows, the icon as an X image.
-struct LocationIcon {
-    int32_t column;
-    int32_t row;
-    uint16_t width;
-    uint16_t height;
-    struct _XImage *image;
-    int32_t corner1[2];  // column, row: one end of the north edge
-    int32_t corner2[2];  // the other end of the north edge
-    int32_t corner4[2];  // south corner below corner 1
-    int32_t corner3[2];  // south corner below corner 2
-    float box[4];        // latitude min, max, longitude min, max; equal latitudes: none
-};
-extern LocationIcon SMALLICON;
 // The icon of the file windows (flat map or globe) as an X image in SMALLICON.
 void BuildSmallIcon();
 // Globe and flat-map icons of SMALLICON's size: a new raster of width x height colour

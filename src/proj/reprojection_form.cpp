@@ -6,8 +6,9 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
+#include "app/hook.h"
 #include "app/journal.h"
-#include "modis/modis.h"
+#include "proj/hooks.h"
 #include "proj/proj.h"
 
 #include <Xm/BulletinB.h>
@@ -90,7 +91,10 @@ void parameter_row(Widget parent, int editorEntry, int labelEntry, int valueEntr
     editor(editorEntry, parent, x + 102, y, 96, 28);
 }
 
-void autoadjust_changed(Widget w, XtPointer) { set_autoadjust(XmToggleButtonGetState(w) ? 1 : 0); }
+void autoadjust_changed(Widget w, XtPointer) {
+    gryvane::call_hook(gryvane::PROJ_HOOKS.set_autoadjust, XmToggleButtonGetState(w) ? 1 : 0);
+}
+void build_file_pressed() { gryvane::call_hook(gryvane::PROJ_HOOKS.write_command_files); }
 void preview_changed() { Zel_projectionShowT(); }
 void form_destroyed() { HDF_destroyprojection(); }
 
@@ -214,7 +218,7 @@ Widget build_HDF_projections() {
     on.expose(W(HP_drawingArea65), act(Expose_drawing65));
     on.value_changed(W(HP_toggleButton70), act(autoadjust_changed));
     on.value_changed(W(HP_toggleButton34), act(preview_changed));
-    on.activate(W(HP_pushButton57), act(Zel_createbuildfile));
+    on.activate(W(HP_pushButton57), act(build_file_pressed));
     on.destroy(top, building, act(form_destroyed));
     return top;
 }

@@ -4,7 +4,9 @@
 #include "proj/reprojection_view.h"
 
 #include "app/forms.h"
+#include "app/hook.h"
 #include "modis/modis.h"
+#include "proj/hooks.h"
 
 #include <cstdio>
 #include <string>
@@ -111,8 +113,6 @@ const char *const REPROJECTION_NAMES[HP_ENTRY_COUNT] = {
     "pushButton57",
 };
 
-LocationIcon SMALLICON = {};
-
 namespace {
 gryvane::ReprojectionView *current_view = nullptr;
 }  // namespace
@@ -167,7 +167,7 @@ void init_menu100(int code) {
 
 void restore_projection(int flag) {
     init_projection(paramsTO);
-    if (flag) compute_ideal_size_and_shift(&paramsTO);
+    if (flag) gryvane::call_hook(gryvane::PROJ_HOOKS.ideal_size_and_shift, &paramsTO);
 }
 
 int check_from_area(double lon, double lat) {

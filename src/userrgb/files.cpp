@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/hook.h"
 #include "batch/batch.h"
+#include "export/hooks.h"
 #include "hdf/hdf.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
@@ -18,7 +20,6 @@
 #include "proj/proj.h"
 #include "userrgb/build_steps.h"
 #include "userrgb/userrgb.h"
-#include "workspace/workspace.h"
 
 int compute_projection_indexesONFILE(int width, int height) {
     if (URGBWIND < 0 || URGBWIND >= 10) URGBWIND = 0;
@@ -59,11 +60,13 @@ bool output_channel(Target &o, int channel, const uint8_t *full, const MosaicUpd
     if (o.plane >= 1) {
         const int p = o.plane + channel;
         if (whole) {
-            dump_to_zelmar(DFNT_UINT8, p, o.x, o.y, full, u.W, u.H, HDFFileName);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, DFNT_UINT8, p, o.x, o.y, full,
+                               u.W, u.H, HDFFileName);
         } else {
-            create_dravost_mosaic_plane(p, DFNT_UINT8, o.x, o.y, u.W, u.H, o.clear, o.bg);
-            dump_to_zelmar_mosaic_image(DFNT_UINT8, p, update.data(), 0, u.w, u.h, u.W, u.H, o.bg,
-                                        u.bottomUp, u.ry, u.cx);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.create_mosaic_plane, p, DFNT_UINT8, o.x, o.y,
+                               u.W, u.H, o.clear, o.bg);
+            gryvane::call_hook(gryvane::EXPORT_HOOKS.merge_mosaic_image, DFNT_UINT8, p,
+                               update.data(), 0, u.w, u.h, u.W, u.H, o.bg, u.bottomUp, u.ry, u.cx);
         }
         return true;
     }
@@ -78,7 +81,8 @@ bool output_channel(Target &o, int channel, const uint8_t *full, const MosaicUpd
 
 void finish_files(const Target &o, const MosaicUpdate &u) {
     if (o.plane >= 1) {
-        dump_zelmarproject(o.plane, o.plane + 2, o.x, o.y, u.W, u.H);
+        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_image_planes, o.plane, o.plane + 2, o.x,
+                           o.y, u.W, u.H);
         return;
     }
     if (o.hdf) {

@@ -8,10 +8,6 @@
 #include "app/forms.h"
 #include "modis/composites.h"
 
-UserRgbRecord UserRGB[10];
-int32_t URGBWIND = 0;
-int32_t FREEZEURGBWIND = 0;
-
 namespace {
 
 // The values a slot starts with, apart from the histogram drawing size.

@@ -6,8 +6,8 @@
 #include "app/display.h"
 #include "app/forms.h"
 #include "app/numeric.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include <Xm/Xm.h>
 

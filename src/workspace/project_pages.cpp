@@ -8,8 +8,8 @@
 #include "app/form_menus.h"
 #include "app/forms.h"
 #include "app/display.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include <Xm/List.h>
 #include <Xm/ToggleB.h>

@@ -5,12 +5,12 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "content/content.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "hdf/readfiles_form.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include <algorithm>
 #include <cstdio>

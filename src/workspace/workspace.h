@@ -503,6 +503,10 @@ extern bool pro_filename_allocated;
 // A click on an entry of the project list: the entry becomes the current project.
 void project_list_clicked(const std::string &item);
 }  // namespace workspace
+namespace gryvane {
+// Binds the export panel view to the real Export Data form (interactive runs).
+void bind_export_panel_view();
+}  // namespace gryvane
 
 extern int PROJECTTYPE;
 extern char *ldirItems3[256];

@@ -5,6 +5,7 @@
 #include "app/display_logic.h"
 #include "content/content.h"
 #include "export/export.h"
+#include "export/print.h"
 #include "imageview/colour_tables.h"
 #include "imageview/pixel_filter.h"
 #include "modis/export_rebuild.h"

@@ -6,12 +6,12 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "support/motif_readback.h"
 #include "support/test_env.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
+#include "workspace/HDF_Export_Data.h"
 #include "workspace/workspace.h"
 
 #include <Xm/BulletinB.h>

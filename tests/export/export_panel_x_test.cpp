@@ -10,7 +10,6 @@
 #include "app/forms.h"
 #include "app/journal.h"
 #include "content/content_fixture.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
@@ -22,6 +21,8 @@
 #include "support/test_env.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
+#include "workspace/HDF_Export_Data.h"
+#include "workspace/workspace.h"
 
 #include <hdf/mfhdf.h>
 #include <Xm/TextF.h>

@@ -3,6 +3,7 @@
 // carry.
 #include "proj_fixtures.h"
 
+#include "batch/launch_files.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"

@@ -4,9 +4,9 @@
 
 #include "app/display.h"
 #include "app/forms.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "support/motif_readback.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include <X11/Xutil.h>
 #include <map>

@@ -4,9 +4,9 @@
 
 #include "app/forms.h"
 #include "app/journal.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "support/motif_readback.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include <Xm/List.h>
 #include <algorithm>

@@ -6,14 +6,15 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "support/hook_recorder.h"
 #include "support/motif_readback.h"
 #include "support/xvfb.h"
 #include "support/xwindows.h"
+#include "workspace/HDF_Export_Data.h"
 #include "workspace/quick_send.h"
+#include "workspace/workspace.h"
 
 #include <X11/Xutil.h>
 #include <Xm/Xm.h>

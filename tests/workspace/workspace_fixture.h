@@ -7,11 +7,11 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "content/content.h"
-#include "export/HDF_Export_Data.h"
 #include "export/export.h"
 #include "support/test_env.h"
 #include "support/workspace_home.h"
 #include "support/xvfb.h"
+#include "workspace/HDF_Export_Data.h"
 #include "workspace/workspace.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Centre wavenumbers (cm-1) of the 2378 AIRS channels, channel 1 first.
 // Generated from airs_channels.txt of the shared data directory (one value a line); do not edit.
-#include "airs/airs.h"
+#include "app/airs_records.h"
 
 float AIRS_BANDS[AIRS_CHANNEL_COUNT] = {
     649.548f, 649.786f, 650.025f, 650.264f, 650.503f, 650.742f, 650.981f, 651.221f,

@@ -1,7 +1,7 @@
 // Form HDF_Export_Data: the Export Data dialog's widget tree (file export panel, quick-send
 // panel and the three workspace project pages), its context record, its callbacks, the
 // panel switch and the export panel view bound to the real widgets.
-#include "export/HDF_Export_Data.h"
+#include "workspace/HDF_Export_Data.h"
 
 #include "app/app.h"
 #include "app/display.h"

@@ -1,7 +1,7 @@
 // Command file of the reprojection settings window: "DATA_COM", a summary of the settings
 // with suggested sizes, and "LAUNCH.com", a command file that makes a true-colour JPEG of
 // the open granule with the window's projection, box and size.
-#include "proj/proj.h"
+#include "batch/launch_files.h"
 
 #include "app/app.h"
 #include "app/numeric.h"
@@ -10,6 +10,7 @@
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
 #include "modis/modis.h"
+#include "proj/proj.h"
 
 #include <cmath>
 #include <cstdarg>

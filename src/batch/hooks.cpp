@@ -1,0 +1,3 @@
+#include "batch/hooks.h"
+
+gryvane::BatchHooks gryvane::BATCH_HOOKS;

@@ -1,0 +1,17 @@
+// What the command-file language needs of the workspace link; the composition root fills
+// the table.
+#pragma once
+
+namespace gryvane {
+struct BatchHooks {
+    // The overlays drawn into the planes of workspace project exports.
+    void (*set_project_overlays)(int coastOn, const int *riverOn, int boundariesOn,
+                                 int coastColor, const int *riverColor,
+                                 int boundariesColor) = nullptr;
+    // Tells the workspace program how a block of commands it sent has ended.
+    int (*acknowledge_block)(int status) = nullptr;
+    // The stretch of the workspace planes written last.
+    void (*send_last_enhancement)() = nullptr;
+};
+extern BatchHooks BATCH_HOOKS;
+}  // namespace gryvane

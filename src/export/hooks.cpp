@@ -1,0 +1,3 @@
+#include "export/hooks.h"
+
+gryvane::ExportHooks gryvane::EXPORT_HOOKS;

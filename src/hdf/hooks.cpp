@@ -1,0 +1,3 @@
+#include "hdf/hooks.h"
+
+gryvane::HdfHooks gryvane::HDF_HOOKS;

@@ -1,0 +1,3 @@
+#include "modis/hooks.h"
+
+gryvane::ModisHooks gryvane::MODIS_HOOKS;

@@ -1,0 +1,319 @@
+// Geolocation records of a file: swath pairs and CERES footprints found by data-set name,
+// grids found in the structure metadata, and the geolocation record of every data set.
+#include "modis/latlon_analysis.h"
+
+#include <hdf/mfhdf.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "hdf/hdf.h"
+#include "hdf/latlon_read.h"
+#include "hdf/sd_calls.h"
+#include "modis/modis.h"
+
+namespace {
+
+using hdf_sd::calls;
+using namespace gryvane::latlon;
+
+GeoDataSet &current_record() { return GRID_SWATH[GRID_SWATH_NB]; }
+
+void next_record() { GRID_SWATH_NB = std::min(GRID_SWATH_NB + 1, GRID_SWATH_MAX); }
+
+bool box_set(double a, double b) { return a != b; }
+
+// Latitude or longitude array held by the swath analysis.
+struct Held {
+    float *values = nullptr;
+    int32_t width = 0, rows = 0;
+};
+
+// The whole of one swath array: the box must hold every position, and a swath over a
+// pole reaches its highest latitudes in its middle rows, not in its first or last ones.
+bool read_swath_array(int32 sds, const hdf_sd::Description &d, int32_t k, char readTag,
+                      const char *what, Held *held) {
+    free_floats(&held->values);
+    held->values = read_whole(sds, d);
+    if (!held->values) {
+        read_error(readTag, k, what);
+        return false;
+    }
+    held->width = columns_of(d);
+    held->rows = d.dims[0];
+    check_extra_zeros(held->values, held->width, held->rows);
+    return true;
+}
+
+// Box of the current record from the two arrays; both are then released.
+void box_from_pair(Held *lat, Held *lon) {
+    // Arrays of different widths cannot be taken as one grid of positions.
+    if (lat->width == lon->width) {
+        const int32_t W = lat->width, n = std::min(lat->rows, lon->rows);
+        clear_bad_lines(W, n, lat->values, lon->values);
+        const int32_t saved = GEOMETRY.lonShifted;
+        GEOMETRY.lonShifted = 1;
+        latitude_longitude_shiftsimple(lat->values, lon->values, W, n);
+        GeoDataSet &g = current_record();
+        compute_correctedlatlon(&g.lonMin, &g.lonMax, &g.latMin, &g.latMax, lon->values,
+                                lat->values, W, n);
+        GEOMETRY.lonShifted = saved;
+    }
+    free_floats(&lat->values);
+    free_floats(&lon->values);
+}
+
+// A CERES footprint array widened into the current record's box.
+bool ceres_box(int32 sds, const hdf_sd::Description &d, bool latitude) {
+    float *v = read_whole(sds, d);
+    if (!v) return false;
+    GeoDataSet &g = current_record();
+    double &lo = latitude ? g.latMin : g.lonMin, &hi = latitude ? g.latMax : g.lonMax;
+    lo = 9999;
+    hi = -9999;
+    for (int32_t i = 0; i < d.dims[0]; i++) {
+        const double x = latitude ? 90.0 - v[i] : into_half_turn(v[i]);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    std::free(v);
+    return true;
+}
+
+int swath_failure(int32_t sd, Held *lat, Held *lon) {
+    free_floats(&lat->values);
+    free_floats(&lon->values);
+    SDEND(sd);
+    return 0;
+}
+
+// Whether entry `p` is a listed data set.
+bool is_dataset_entry(int p) { return HDFFILE.line[p] && HDFFILE.kind[p] == KIND_SDS; }
+
+// Whether record j's array size fits an entry's sizes; `multiple` accepts whole multiples.
+bool size_fits(int32_t a, int32_t b, bool multiple) {
+    if (!multiple) return a == b;
+    if (a <= 0 || b <= 0) return false;
+    return std::max(a, b) % std::min(a, b) == 0;
+}
+
+bool record_fits(const GeoDataSet &g, int32_t rank, const int32_t dims[6], int32_t width,
+                 int32_t height, bool multiple) {
+    if (rank == 2)
+        return size_fits(width, g.setWidth, multiple) &&
+               size_fits(height, g.setHeight, multiple);
+    const int32_t used = std::min<int32_t>(rank, 6);
+    for (int32_t i = 0; i + 1 < used; i++)
+        if (size_fits(dims[i], g.setHeight, multiple) &&
+            size_fits(dims[i + 1], g.setWidth, multiple))
+            return true;
+    return false;
+}
+
+// The size pass: an entry moves to the first record whose sizes fit.
+void size_pass(bool multiple) {
+    const int32_t N = GRID_SWATH_NB;
+    for (int p = 0; p < CONTENT_LINES && HDFFILE.line[p]; p++) {
+        if (HDFFILE.kind[p] != KIND_SDS) continue;
+        int16_t &record = HDFFILE.geoRecord[p];
+        if (multiple && record != -1) continue;
+        int32_t rank = 0, dims[6], width = 0, height = 0;
+        extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, &width, &height);
+        if (rank <= 1) continue;
+        if (!multiple && record >= 0 && record < GRID_SWATH_SIZE &&
+            GRID_SWATH[record].setWidth == width && GRID_SWATH[record].setHeight == height)
+            continue;
+        for (int32_t j = 0; j < N; j++)
+            if (record_fits(GRID_SWATH[j], rank, dims, width, height, multiple)) {
+                record = (int16_t)j;
+                break;
+            }
+    }
+}
+
+// Data-set name of a list line: the text after its first ")" and one blank.
+const char *line_name(const char *line) {
+    const char *close = std::strchr(line, ')');
+    if (!close) return "";
+    return close[1] ? close + 2 : close + 1;
+}
+
+bool exact_name(const char *line, const char *name) {
+    const char *listed = line_name(line);
+    if (std::strlen(name) < 64) return std::strcmp(listed, name) == 0;
+    return std::strncmp(listed, name, 63) == 0;
+}
+
+bool name_in_line(const char *line, const char *name) { return strcasestr(line, name) != nullptr; }
+
+}  // namespace
+
+int32_t analyze_latitude_longitude_swath(const char *path) {
+    clear_geometry_files();
+    clear_geometry_structure();
+    int32_t sd = get_file_ASSDIR(0, path, 2);
+    if (sd == -1) sd = SDSTART(path, 1);
+    const int32_t count = hdf_sd::dataset_count(sd);
+    int found = 0;
+    Held lat, lon;
+    for (int32_t k = 0; k < count; k++) {
+        hdf_sd::Description d;
+        int32 sds = hdf_sd::describe(sd, k, &d);
+        if (sds == FAIL) {
+            read_error('E', k, HDFFileName);
+            return swath_failure(sd, &lat, &lon);
+        }
+        const bool readable = value_bytes(d.type) >= 1;
+        if (d.rank == 2 && readable && is_any(d.name, kLatitudeNames)) {
+            found++;
+            if (box_set(current_record().latMin, current_record().latMax)) next_record();
+            if (!read_swath_array(sds, d, k, 'F', "Latitude", &lat)) {
+                calls.endaccess(sds);
+                return swath_failure(sd, &lat, &lon);
+            }
+            current_record().latSds = (int16_t)k;
+            current_record().setWidth = (int16_t)d.dims[1];
+            current_record().setHeight = (int16_t)d.dims[0];
+        } else if (d.rank == 2 && readable && is_any(d.name, kLongitudeNames)) {
+            found++;
+            if (box_set(current_record().lonMin, current_record().lonMax)) next_record();
+            if (!read_swath_array(sds, d, k, 'H', "Longitude", &lon)) {
+                calls.endaccess(sds);
+                return swath_failure(sd, &lat, &lon);
+            }
+            current_record().lonSds = (int16_t)k;
+            current_record().setWidth = (int16_t)d.dims[1];
+            current_record().setHeight = (int16_t)d.dims[0];
+        } else if (d.rank == 1 && readable &&
+                   (is_named(d.name, kCeresColatitude) || is_named(d.name, kCeresLongitude))) {
+            const bool latitude = is_named(d.name, kCeresColatitude);
+            found++;
+            if (!ceres_box(sds, d, latitude)) {
+                read_error(latitude ? 'J' : 'K', k, d.name);
+                calls.endaccess(sds);
+                return swath_failure(sd, &lat, &lon);
+            }
+        }
+        if (lat.values && lon.values) box_from_pair(&lat, &lon);
+        calls.endaccess(sds);
+    }
+    free_floats(&lat.values);
+    free_floats(&lon.values);
+    if (found) next_record();
+    SDEND(sd);
+    set_geometry_to_sds_swath();
+    if (GRID_SWATH_NB >= 1) {
+        const GeoDataSet &g = GRID_SWATH[0];
+        GEOMETRY.latMin = g.latMin, GEOMETRY.latMax = g.latMax;
+        GEOMETRY.lonMin = g.lonMin, GEOMETRY.lonMax = g.lonMax;
+        TOWOMOD.workBox[0] = g.lonMin, TOWOMOD.workBox[1] = g.lonMax;
+        TOWOMOD.workBox[2] = g.latMin, TOWOMOD.workBox[3] = g.latMax;
+    }
+    return 1;
+}
+
+void set_geometry_to_sds_swath() {
+    const int32_t N = GRID_SWATH_NB;
+    for (int p = 0; p < CONTENT_LINES && HDFFILE.line[p]; p++) {
+        if (HDFFILE.kind[p] != KIND_SDS) continue;
+        int16_t &record = HDFFILE.geoRecord[p];
+        record = -1;
+        if (N == 1) record = 0;
+        if (N < 2) continue;
+        record = (int16_t)(N - 1);
+        for (int32_t j = 0; j < N; j++) {
+            const int32_t first = std::min(GRID_SWATH[j].latSds, GRID_SWATH[j].lonSds);
+            if (first > HDFFILE.index[p]) {
+                record = (int16_t)(j - 1);
+                break;
+            }
+        }
+    }
+    if (N < 2) return;
+    size_pass(false);
+    size_pass(true);
+}
+
+void set_geometry_to_sds_grid(int32_t *start, int32_t record, int32_t count,
+                              char *const *names, int32_t *width, int32_t *height) {
+    int32_t last = -1;
+    bool sized = false;
+    for (int pass = 0; pass < 2 && !sized; pass++) {
+        for (int32_t n = 0; n < count; n++) {
+            for (int p = std::max(*start, 0); p < CONTENT_SLOTS && HDFFILE.line[p]; p++) {
+                if (!is_dataset_entry(p)) continue;
+                const bool match = pass == 0 ? exact_name(HDFFILE.line[p], names[n])
+                                             : name_in_line(HDFFILE.line[p], names[n]);
+                if (!match) continue;
+                HDFFILE.geoRecord[p] = (int16_t)record;
+                last = p;
+                if (!sized && HDFFILE.rank[p] > 1) {
+                    int32_t rank = 0, dims[6];
+                    extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, width,
+                                         height);
+                    sized = true;
+                }
+                break;
+            }
+        }
+    }
+    *start = last + 1 > 0 ? last + 1 : 1;
+}
+
+void analyze_latitude_longitude_grid(const char *path) {
+    if (!ANCIL.global_text) {
+        const int saved = UNSETATTRIB;
+        UNSETATTRIB = 0;
+        READ_GLOBALS(path);
+        UNSETATTRIB = saved;
+    }
+    const char *text = ANCIL.global_text;
+    if (!text) return;
+    bool anomaly = false;
+    const std::vector<gryvane::GridGroup> groups = gryvane::grid_groups(text, &anomaly);
+    int found = 0;
+    int32_t start = 0, width = 0, height = 0;
+    for (const gryvane::GridGroup &group : groups) {
+        const std::string block(text + group.begin, group.end - group.begin);
+        // Key positions within the block, which the grid reader searches.
+        clear_ANCILPARA();
+        check_ANCILPARA(0, block.c_str());
+        double parameters[26] = {};
+        char projection[128] = "", grid[128] = "";
+        get_projection_globalsds_parameters_check(parameters, projection, grid, block.c_str());
+        if (box_set(current_record().lonMin, current_record().lonMax)) next_record();
+        std::vector<std::string> names = gryvane::grid_field_names(block);
+        if (names.empty()) {
+            width = height = 1024;
+        } else {
+            std::vector<char *> pointers;
+            for (std::string &n : names) pointers.push_back(&n[0]);
+            set_geometry_to_sds_grid(&start, GRID_SWATH_NB, (int32_t)pointers.size(),
+                                     pointers.data(), &width, &height);
+        }
+        GeoDataSet &g = current_record();
+        double X[2], Y[2];
+        set_GEOMETRY_PROJ(&g.gridParams, X, Y, parameters, projection, grid, width, height,
+                          &g.gridForward, &g.gridInverse, &g.lonMin, &g.lonMax, &g.latMin,
+                          &g.latMax, &g.gridXPixel, &g.gridYPixel);
+        g.gridXMin = X[0], g.gridXMax = X[1], g.gridYMin = Y[0], g.gridYMax = Y[1];
+        g.setWidth = (int16_t)width;
+        g.setHeight = (int16_t)height;
+        std::free(g.projName);
+        std::free(g.gridName);
+        g.projName = strdup(projection);
+        g.gridName = strdup(grid);
+        found++;
+    }
+    if (anomaly) std::printf("Global decoder anomaly\n");
+    if (found) next_record();
+    clear_ANCILPARA();
+    check_ANCILPARA(0, text);
+}

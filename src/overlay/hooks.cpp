@@ -1,0 +1,3 @@
+#include "overlay/hooks.h"
+
+gryvane::OverlayHooks gryvane::OVERLAY_HOOKS;

@@ -1,0 +1,3 @@
+#include "photometer/hooks.h"
+
+gryvane::PhotometerHooks gryvane::PHOTOMETER_HOOKS;

@@ -1,0 +1,3 @@
+#include "proj/hooks.h"
+
+gryvane::ProjHooks gryvane::PROJ_HOOKS;
