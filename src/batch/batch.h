@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/quotes.h"
 #include "export/batch_records.h"
 #include "modis/batch_records.h"
 #include "proj/proj.h"
@@ -37,12 +38,6 @@ void reset_side_file_warning();
 // A granule whose geolocation companion has another size is not added to a mosaic: says so,
 // marks the run as failed and answers true.
 bool companion_refused();
-
-// SD identifier of the file of a pixel-filter condition: the open file `input` itself
-// (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own
-// to `maskfile`, taken relative to the directory of `input` unless it begins with / or .
-// -1 when it does not open.
-int32_t open_filter_file(const char *input, const char *maskfile);
 
 // ---- batch entry and recognition (command_file.cpp)
 // Path of the command file being run, as typed on the command line.
@@ -174,8 +169,6 @@ void Ftr_analonestring3(const char *text, const char *key, StringSlot &slot);
 void Ftr_analonestringSDSName(const char *text);
 // The last double-quoted text, or the last word, without its double quotes.
 void Ftr_getlaststring(const char *text, std::string &out);
-// Deletes every double quote of the text in place.
-void Ftr_flitG(char *text);
 
 // ---- echo, shell and directory commands (directories.cpp)
 // A name: the first word, or the text between double quotes without trailing blanks.

@@ -243,11 +243,3 @@ void Ftr_getlaststring(const char *text, std::string &out) {
     }
     gryvane::remove_quotes(out);
 }
-
-void Ftr_flitG(char *text) {
-    if (!text) return;
-    char *to = text;
-    for (const char *from = text; *from; ++from)
-        if (*from != '"') *to++ = *from;
-    *to = '\0';
-}

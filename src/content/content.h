@@ -14,13 +14,6 @@ int Hdf_load_listeOther();
 // Reads the per-user plot parameters (PLOT_PARAMETERS) when the file exists.
 void load_plot_parameters();
 
-// Message adapter of the plot windows and curve analysis: the text goes to hdf_message.
-void XXX_message(const char *text);
-// Closes the photometer data connection as the program does at exit; the run goes on.
-int XXX_exitquit();
-// Shows a plot-engine message to the user (message dialog, or standard output).
-void Plot_message(const char *text);
-
 // Builds and draws the small location icon with the box of GEOMETRY.
 void Small_icons_buildexpose();
 // The box of every icon drawn so far.

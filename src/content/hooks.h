@@ -55,9 +55,8 @@ struct ContentHooks {
     void (*open_map_addings)() = nullptr;
     void (*open_grid_addings)() = nullptr;
 
-    // The photometer browser and its stop.
+    // The photometer browser.
     void (*open_photometer)() = nullptr;
-    void (*stop_photometer)() = nullptr;
 
     // The MODIS composites behind the enhancement panel and the RGB mode menu.
     void (*load_enhance_values)() = nullptr;

@@ -7,7 +7,7 @@
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
-#include "overlay/overlay.h"
+#include "imageview/stroke_text.h"
 
 #include <cmath>
 #include <cstdlib>

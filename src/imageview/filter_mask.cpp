@@ -9,7 +9,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "imageview/mask_reading.h"
 #include "imageview/pixel_filter.h"

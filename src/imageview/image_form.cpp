@@ -5,10 +5,8 @@
 #include "app/form_menus.h"
 #include "app/forms.h"
 #include "app/image_window_form.h"
-#include "content/content.h"
-#include "export/export.h"
 #include "hdf/hdf.h"
-#include "workspace/workspace.h"
+#include "imageview/hooks.h"
 
 #include <Xm/Xm.h>
 
@@ -38,6 +36,14 @@ const gryvane::ContextBinder on(gryvane::context_slot<void, &UxHDF_imageContext>
 void help(int topic) { HDF_map_Help(topic); }
 void read_files() { HDF_read_files_create(); }
 void close_window() { Exit_drawingClose(nullptr); }
+// The entries that open windows of higher floors keep the names of what they open.
+void HDF_print_image(int which) {
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.print_image, which);
+}
+void Draw_set_plot_param(int kind) {
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.open_plot_settings, kind);
+}
+void HDF_Sendto() { gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.send_image); }
 
 void resized(Widget w, XtPointer) { Resize_drawing(w); }
 void exposed(Widget w, XtPointer call) { Expose_drawing(w, UxHDF_imageContext, call); }

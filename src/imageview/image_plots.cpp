@@ -7,9 +7,9 @@
 #include "app/display.h"
 #include "app/numeric.h"
 #include "content/content.h"
-#include "content/plot_dialogs.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
+#include "imageview/hooks.h"
 #include "plot/plot.h"
 
 #include <cmath>
@@ -248,7 +248,7 @@ void Draw_image_histogramdoit(unsigned long drawing) {
     const int type = IMAGE.numberType;
     const int previousSeries = IMAGE_PLOTS.series;
     ++IMAGE_PLOTS.series;
-    Get_freezeXstepnew();
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.read_histogram_settings);
     const int filter = PLOT_PARAM.maskFilter;
     float min = 0.0f, max = 0.0f, scale = 1.0f;
     auto from_box = [&]() {
@@ -269,7 +269,8 @@ void Draw_image_histogramdoit(unsigned long drawing) {
         } else {
             if (!from_box()) return;
             compute_sca(pixels, min, max, &scale);
-            SET_text7(1.0f / scale, min, max);
+            gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.show_histogram_classes, 1.0f / scale, min,
+                               max);
         }
         PLOT_PARAM.classSize = 1.0f / scale;
         PLOT_PARAM.minimum = min;

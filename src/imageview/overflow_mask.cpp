@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "imageview/hooks.h"
 #include "imageview/mask_reading.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
@@ -168,7 +169,8 @@ Scan scan_bands(int32_t sd, const OverflowBand (&bands)[N], bool stop_after_matc
 
 // The 500 m companion's saturated pixels, added to the mask of a 250 m granule.
 void mark_from_companion() {
-    const int32_t sd = check_file_for250m(2, HDFFileName);
+    const gryvane::ImageviewHooks &hooks = gryvane::IMAGEVIEW_HOOKS;
+    const int32_t sd = hooks.open_250m_companion ? hooks.open_250m_companion(2, HDFFileName) : -1;
     if (sd == -1) return;
     const Scan scan = scan_bands(sd, COMPANION_BANDS, false, mark_companion_band);
     SDEND(sd);
@@ -240,7 +242,9 @@ bool mark_solar_rows(SliceRows &s, unsigned char *mask) {
 void load_solar_maskdoit() {
     PixelFilter &f = PIXELFILTER;
     if (f.solar_mask) return;
-    const int32_t sd = get_file_ASSDIR(1, HDFFileName, 0);
+    const gryvane::ImageviewHooks &hooks = gryvane::IMAGEVIEW_HOOKS;
+    const int32_t sd =
+        hooks.open_geometry_companion ? hooks.open_geometry_companion(1, HDFFileName, 0) : -1;
     if (sd == -1) return;
     const int32_t count = gryvane::masks::data_set_count(sd);
     for (int32_t i = 0; i < count; i++) {

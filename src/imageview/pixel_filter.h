@@ -21,3 +21,9 @@ bool overflow_mask_idle();
 }  // namespace gryvane
 int IS_PIXELFILTER_ENHANCE();
 int check_mask04(long position);
+
+// SD identifier of the file of a pixel-filter condition: the open file `input` itself
+// (shared, through SDSTART) when `maskfile` is null or empty; otherwise a handle of its own
+// to `maskfile`, taken relative to the directory of `input` unless it begins with / or .
+// -1 when it does not open.
+int32_t open_filter_file(const char *input, const char *maskfile);

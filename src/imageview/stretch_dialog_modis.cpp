@@ -1,6 +1,7 @@
 // Contrast-stretch dialog of the MODIS image window: the form HDF_set_stretch_MODIS over
 // the one-plane window's cut-offs and the histogram HISTOM, and its area selection on the
 // reprojected view.
+#include "imageview/hooks.h"
 #include "imageview/imageview.h"
 #include "imageview/stretch_logic.h"
 #include "imageview/typed_buffers.h"
@@ -13,9 +14,6 @@
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/modis.h"
-#include "modis/modis_window.h"
-#include "modis/oneplane.h"
-#include "overlay/overlay.h"
 #include "proj/proj.h"
 
 #include <hdf/mfhdf.h>
@@ -188,10 +186,10 @@ void stretch_histo_exposeM() {
 void HDF_apply_stretchM() {
     HDF_set_stretch_MODISContextRec *ctx = context();
     if (!ctx) return;
-    DESTROY_FULLIMAGE();
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.drop_full_image);
     gryvane::modis_stretch_apply_values(gryvane::text_of(ctx->Uxtext40).c_str(),
                                         gryvane::text_of(ctx->Uxtext41).c_str());
-    HDF_MODIS_oneplane_createdoitfast(1);
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.rebuild_one_plane_image, 1);
     Draw_stretch_histoM();
 }
 
@@ -219,30 +217,31 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
     ProjectionParams saved = paramsTO;
     if (paramsTO.code != paramsTOBE.code) init_projection(paramsTO);
     int code = paramsTO.code;
-    if (check_set_no_projection()) code = 30;
+    if (call_hook(IMAGEVIEW_HOOKS.unprojected_view)) code = 30;
     double latLow = 0, latHigh = 0, lonLeft = 0, lonRight = 0;
     int row0 = 0, row1 = 0, col0 = 0, col1 = 0;
     switch (code) {
     case 28:
-        screen_to_modimage(x0, y0, &lonLeft, &latHigh);
-        screen_to_modimage(x1, y1, &lonRight, &latLow);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_lonlat, x0, y0, &lonLeft, &latHigh);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_lonlat, x1, y1, &lonRight, &latLow);
         break;
     case 30:
-        screen_to_modimagenp(x0, y0, &col0, &row0);
-        screen_to_modimagenp(x1, y1, &col1, &row1);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_source_pixel, x0, y0, &col0, &row0);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_source_pixel, x1, y1, &col1, &row1);
         break;
     case 27:
-        screen_to_modimagePOLDER(x0, y0, &lonLeft, &latHigh);
-        screen_to_modimagePOLDER(x1, y1, &lonRight, &latLow);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_grid_cell, x0, y0, &lonLeft, &latHigh);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_grid_cell, x1, y1, &lonRight, &latLow);
         break;
     default:
-        screen_to_modimage2(x0, y0, x1, y1, &lonLeft, &latLow, &lonRight, &latHigh);
+        call_hook(IMAGEVIEW_HOOKS.screen_to_lonlat_box, x0, y0, x1, y1, &lonLeft, &latLow,
+                  &lonRight, &latHigh);
         break;
     }
     paramsTO = saved;
     if (code != 30) {
-        get_MODIS_indexNS(latLow, lonLeft, &row0, &col0);
-        get_MODIS_indexNS(latHigh, lonRight, &row1, &col1);
+        call_hook(IMAGEVIEW_HOOKS.source_pixel_of, latLow, lonLeft, &row0, &col0);
+        call_hook(IMAGEVIEW_HOOKS.source_pixel_of, latHigh, lonRight, &row1, &col1);
     }
     if (row0 > row1) std::swap(row0, row1);
     if (col0 > col1) std::swap(col0, col1);
@@ -255,7 +254,7 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
     if (sd != -1) {
         int32_t gridW = 0, gridH = 0, dataW = 0, dataH = 0;
         double px = 0, py = 0;
-        set_onekm_geometry(&gridW, &gridH, &px, &py);
+        call_hook(IMAGEVIEW_HOOKS.one_km_geometry, &gridW, &gridH, &px, &py);
         if (sds) get_sdsslicesizebyindex(HDFFileName, e, sd, HDFFILE.index[e], &dataW, &dataH);
         auto scaled = [](int v, double factor) { return float_to_int<int>(v * factor + 0.5); };
         if (gridH > 0 && gridW > 0) {
@@ -273,7 +272,7 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
                       lonLeft, lonRight);
     if (sd == -1) return text;
     int32_t index[6];
-    if (sds && compute_sizefromindex(index)) {
+    if (sds && call_hook(IMAGEVIEW_HOOKS.slice_index, index)) {
         int32_t w = 0, h = 0, type = 0, size = 0;
         void *data = nullptr;
         const int ok = get_sdsslicebynofromto(sd, HDFFILE.index[e], index, &w, &h, &type, &size,
@@ -296,11 +295,11 @@ std::string modis_stretch_area(int x0, int y0, int x1, int y1) {
 
 void HDF_histo_stretchareaM() {
     WindowSlot &modis = Drawing_window[SLOT_MODIS];
-    if (!CHECK_BIGPREV() || !modis.created) return;
+    if (!gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.modis_view_shown) || !modis.created) return;
     if (BIGPREV.width < 3 || BIGPREV.height < 3) return;  // no box of 3 x 3 fits
     if (modis.widget && XtWindow(modis.widget))
         XRaiseWindow(display, XtWindow(XtIsShell(modis.widget) ? modis.widget : XtParent(modis.widget)));
-    Widget drawing = modis_form_widget("drawingArea6");
+    Widget drawing = gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.modis_form_widget, "drawingArea6");
     if (!drawing) return;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     do {

@@ -7,9 +7,9 @@
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/imageview.h"
+#include "imageview/stroke_text.h"
 #include "imageview/typed_buffers.h"
 #include "modis/modis.h"
-#include "overlay/overlay.h"
 
 #include <algorithm>
 #include <cmath>

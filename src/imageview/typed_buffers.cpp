@@ -2,10 +2,10 @@
 #include "imageview/typed_buffers.h"
 
 #include "imageview/conversion.h"
+#include "imageview/hooks.h"
 #include "imageview/pixel_filter.h"
 
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "modis/modis.h"
@@ -98,7 +98,7 @@ void compute_HISTOM(const void *data, int width, int height, int type, int row0,
 
 void get_minmax(double *min, double *max) {
     float stretch_min = 0.0f, stretch_max = 0.0f;
-    get_minmax2(&stretch_min, &stretch_max);
+    gryvane::call_hook(gryvane::IMAGEVIEW_HOOKS.modis_option_range, &stretch_min, &stretch_max);
     const double pairs[4][2] = {
         {stretch_min, stretch_max},
         {WINDOWKEEPTRACK.display_low, WINDOWKEEPTRACK.display_high},

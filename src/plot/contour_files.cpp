@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "content/content.h"
 #include "plot/plot.h"
 
 namespace gryvane {

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/content.h"
 #include "plot/plot.h"
 
 static constexpr int LABEL_GROWTH = 64;

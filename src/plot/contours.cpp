@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/numeric.h"
+#include "plot/hooks.h"
 #include "plot/plot.h"
-#include "workspace/workspace.h"
 
 namespace gryvane {
 namespace surface {
@@ -545,7 +545,7 @@ void triangulate_points(SurfaceMesh *m) {
     in.points = pairs.data();
     in.point_count = m->nb_points;
     char switches[] = "znQ";
-    triangulate(switches, &in, &out, nullptr);
+    gryvane::call_hook(gryvane::PLOT_HOOKS.triangulate, switches, &in, &out, nullptr);
     m->triangles = out.triangles;
     m->neighbours = out.neighbours;
     m->nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;

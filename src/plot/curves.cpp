@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/plot.h"
 
 static int trunc_int(float v) { return gryvane::float_to_int<int>(v); }

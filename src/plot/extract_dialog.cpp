@@ -13,7 +13,6 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "content/content.h"
 #include "plot/plot.h"
 #include "plot/plot_dialog_view.h"
 

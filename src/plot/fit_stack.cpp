@@ -10,7 +10,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/curve_fit.h"
 #include "plot/plot.h"
 

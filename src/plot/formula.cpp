@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/numeric.h"
-#include "content/content.h"
+#include "plot/plot.h"
 
 using gryvane::float_to_int;
 

@@ -17,7 +17,6 @@
 #include "app/display.h"
 #include "app/forms.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/curve_fit.h"
 #include "plot/fit_forms.h"
 #include "plot/plot.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/numeric.h"
+#include "plot/hooks.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
-#include "workspace/workspace.h"
 
 using gryvane::float_to_int;
 
@@ -527,7 +527,8 @@ void DrawImage(PlotLayout *L, int n) {
         if (s.pixmap && disp && s.pixmapWidth > 1 && s.pixmapHeight > 0)
             localimageMap[n] = XGetImage(disp, Pixmap(s.pixmap), 0, 0, unsigned(s.pixmapWidth),
                                          unsigned(s.pixmapHeight), AllPlanes, ZPixmap);
-        localimageMap[n] = Draw_histo_set_stretch(localimageMap[n]);
+        if (gryvane::PLOT_HOOKS.surface_drawn_as_image)
+            localimageMap[n] = gryvane::PLOT_HOOKS.surface_drawn_as_image(localimageMap[n]);
         if (map_drawn && localimageMap[n]) c.changed = 0;
         return;
     }

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/numeric.h"
+#include "plot/hooks.h"
 #include "plot/plot.h"
-#include "workspace/workspace.h"
 
 using gryvane::float_to_int;
 
@@ -189,7 +189,7 @@ void send_xxxyyy(const PlotLayout *, int n, int W, int H, int meshColor, int mes
         }
         float *x = g.x, *y = g.y;
         int count = g.count;
-        Contour_smooth_curves(&x, &y, &count);
+        gryvane::call_hook(gryvane::PLOT_HOOKS.smooth_polyline, &x, &y, &count);
         int s = get_plot_stack();
         if (s >= 0 && count > 0) {
             float *cx = static_cast<float *>(std::malloc(size_t(count) * sizeof(float)));

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/plot.h"
 
 namespace {

@@ -805,6 +805,14 @@ void LabelsAxis(int code, double lower, double upper, int type, const char *form
                 char *out, int capacity);
 void get_min_max(int *low, int *high, int code);
 
+// ---- Messages ----
+// Message adapter of the plot windows and curve analysis: the text goes to hdf_message.
+void XXX_message(const char *text);
+// Closes the photometer data connection as the program does at exit; the run goes on.
+int XXX_exitquit();
+// Shows a plot-engine message to the user (message dialog, or standard output).
+void Plot_message(const char *text);
+
 // ---- Error box and hardcopy run ----
 void do_error(const char *message);
 extern FILE *out_stream;

@@ -10,9 +10,7 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "batch/batch.h"
-#include "content/content.h"
-#include "photometer/photometer.h"
+#include "app/quotes.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/display.h"
-#include "imageview/colour_tables.h"
+#include "plot/colour_table_builders.h"
 #include "plot/plot.h"
 
 namespace gryvane {

@@ -11,9 +11,9 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "plot/hooks.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
-#include "workspace/workspace.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ void xplot_zoom(int n, int clamp, int xLow, int xHigh, int yLow, int yHigh) {
                 f.flag = 1;
             }
             for (float &d : W.domain) d = PLOT_MISSING;
-            Plot_set_domain(n);
+            gryvane::call_hook(gryvane::PLOT_HOOKS.domain_reset, n);
         }
         xplot_limit(n, xmin, xmax, ymin, ymax);
         xplot_redraw_asp(n);

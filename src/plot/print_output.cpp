@@ -11,7 +11,6 @@
 #include <strings.h>
 
 #include "app/app.h"
-#include "content/content.h"
 #include "plot/plot.h"
 #include "plot/plot_dialog_view.h"
 

@@ -14,7 +14,6 @@
 #include "app/display.h"
 #include "app/display_logic.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "plot/plot.h"
 
 PsUserInfo currentUserInfo;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/numeric.h"
+#include "plot/hooks.h"
 #include "plot/plot.h"
 #include "plot/xplot.h"
-#include "workspace/workspace.h"
 
 namespace gryvane {
 namespace surface {
@@ -181,7 +181,7 @@ void Contour_Draw_data(SurfaceMesh *m, int colour, int line_style, int line_widt
                     ys[k] = y * (g.y_max - g.y_min) + g.y_min;
                 }
             }
-            if (SMOOTH) Contour_smooth_curves(&xs, &ys, &count);
+            if (SMOOTH) gryvane::call_hook(gryvane::PLOT_HOOKS.smooth_polyline, &xs, &ys, &count);
             fill_data(windownum, xs, ys, count, c, 1);
         }
         std::free(xs);

@@ -8,7 +8,6 @@
 #include "app/display.h"
 #include "app/forms.h"
 #include "plot/plot.h"
-#include "workspace/workspace.h"
 
 namespace gryvane {
 namespace surface {

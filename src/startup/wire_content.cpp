@@ -58,7 +58,6 @@ void wire_content() {
     h.open_grid_addings = plot_setgridadding;
 
     h.open_photometer = create_QIMO_main_panel;
-    h.stop_photometer = Qimo_exitquit;
 
     h.load_enhance_values = load_user_enhance_values;
     h.save_enhance_values = save_user_enhance_values;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/hooks.h"
+
 typedef union _XEvent XEvent;
 typedef struct _XImage XImage;
 typedef struct _WidgetRec *Widget;
@@ -455,16 +457,6 @@ int Plot_set_domain(int value);
 XImage *Draw_histo_set_stretch(XImage *savedMap);
 // Notice that the photometer site list was redrawn; returns its argument.
 int draw_MODIS_spot2(int value);
-// Point set and triangulation handed to and from the triangulation hook: points as (x, y)
-// pairs; three 0-based point indexes per triangle; neighbour k across the edge opposite
-// vertex k, -1 at the border.
-struct TriangulationRecord {
-    float *points;
-    int32_t point_count;
-    int32_t *triangles;
-    int32_t *neighbours;
-    int32_t triangle_count;
-};
 // Delaunay triangulation hook: returns at once and leaves `out` as the caller set it.
 void triangulate(const char *switches, TriangulationRecord *in, TriangulationRecord *out,
                  TriangulationRecord *voronoi);

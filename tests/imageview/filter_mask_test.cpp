@@ -2,7 +2,7 @@
 // file rules and failures.
 #include "mask_fixtures.h"
 
-#include "batch/batch.h"
+#include "imageview/pixel_filter.h"
 
 namespace {
 

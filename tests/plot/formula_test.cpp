@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "content/content.h"
+#include "plot/plot.h"
 #include "plot/formula.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
+#include "app/quotes.h"
 #include "plot/plot.h"
 
 namespace {

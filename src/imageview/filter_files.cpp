@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "batch/batch.h"
 #include "hdf/hdf.h"
+#include "imageview/pixel_filter.h"
 
 int32_t open_filter_file(const char *input, const char *maskfile) {
     if (!maskfile || !maskfile[0]) return input ? SDSTART(input, DFACC_READ) : -1;

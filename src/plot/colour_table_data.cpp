@@ -1,5 +1,5 @@
 // Static colour data of the built-in colour tables.
-#include "imageview/colour_table_data.h"
+#include "plot/colour_table_data.h"
 
 namespace colour_data {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/numeric.h"
-#include "overlay/overlay.h"
+#include "imageview/stroke_text.h"
 
 void bytvec_short(int x1, int y1, int x2, int y2, uint16_t *picture, int width, int height,
                   int value, int value2, int flag) {

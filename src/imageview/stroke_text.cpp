@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/numeric.h"
-#include "overlay/overlay.h"
+#include "imageview/stroke_text.h"
 
 namespace {
 

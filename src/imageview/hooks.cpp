@@ -1,0 +1,3 @@
+#include "imageview/hooks.h"
+
+gryvane::ImageviewHooks gryvane::IMAGEVIEW_HOOKS;

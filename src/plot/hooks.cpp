@@ -1,0 +1,3 @@
+#include "plot/hooks.h"
+
+gryvane::PlotHooks gryvane::PLOT_HOOKS;
