@@ -32,12 +32,13 @@ void for_each_drawing(F f) {
         if (d.window) f(Window(d.window));
 }
 
-// The drawing whose window it is; null when none (a window shows one drawing only).
-const gryvane::ImageDrawing *drawing_of(const std::vector<gryvane::ImageDrawing> &drawings, Window window) {
-    if (!window) return nullptr;
-    for (const gryvane::ImageDrawing &d : drawings)
-        if (d.window == window) return &d;
-    return nullptr;
+// The drawing that shows the window (a window shows one drawing only); for any other
+// window a one-to-one mapping of kind -1.
+gryvane::ImageDrawing drawing_of(Window window) {
+    if (window)
+        for (const gryvane::ImageDrawing &d : image_drawings())
+            if (d.window == window) return d;
+    return {0, -1, 0, 0, 1.0f, 1.0f};
 }
 
 bool is_pointer_event(const XEvent &ev) {
@@ -210,32 +211,17 @@ void define_all_cursors_watch() {
     if (display) for_each_drawing(set_cursor_watch);
 }
 
-int is_the_cursor_in_a_drawing(Window window) {
-    const std::vector<gryvane::ImageDrawing> drawings = image_drawings();
-    const gryvane::ImageDrawing *d = drawing_of(drawings, window);
-    return d ? d->kind : -1;
-}
-
-namespace {
-
-// The mapping of the drawing that shows the window; one to one, kind -1, for any other.
-gryvane::ImageDrawing mapping_of(Window window) {
-    const std::vector<gryvane::ImageDrawing> drawings = image_drawings();
-    const gryvane::ImageDrawing *d = drawing_of(drawings, window);
-    return d ? *d : gryvane::ImageDrawing{0, -1, 0, 0, 1.0f, 1.0f};
-}
-
-}  // namespace
+int is_the_cursor_in_a_drawing(Window window) { return drawing_of(window).kind; }
 
 int screen_to_image(Window window, int *x, int *y) {
-    const gryvane::ImageDrawing m = mapping_of(window);
+    const gryvane::ImageDrawing m = drawing_of(window);
     *x = gryvane::drawing_to_image(m.kind, *x, m.originX, m.scaleX);
     *y = gryvane::drawing_to_image(m.kind, *y, m.originY, m.scaleY);
     return m.kind;
 }
 
 int image_to_screen(Window window, int *x, int *y) {
-    const gryvane::ImageDrawing m = mapping_of(window);
+    const gryvane::ImageDrawing m = drawing_of(window);
     *x = gryvane::image_to_drawing(m.kind, *x, m.originX, m.scaleX);
     *y = gryvane::image_to_drawing(m.kind, *y, m.originY, m.scaleY);
     return m.kind;
