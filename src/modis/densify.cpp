@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -130,76 +130,61 @@ private:
     int32_t outWidth_;
 };
 
+// pwrite of all `bytes` at `at`; false on an error.
+bool pwrite_fully(int fd, const void *data, size_t bytes, off_t at) {
+    const char *p = static_cast<const char *>(data);
+    while (bytes > 0) {
+        const ssize_t n = pwrite(fd, p, bytes, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n, at += n;
+        bytes -= (size_t)n;
+    }
+    return true;
+}
+
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
 // each; -1 when both were written, else the index of the file that failed. A scan's fine
 // rows move onto their pixel corners together, so that the shift works on positions rather
-// than on one coordinate at a time. Scans depend on nothing but their own coarse rows: the
-// fast path makes a group of them at once on the workers and writes them in order, so that
-// only that group and the one being written are held in memory.
+// than on one coordinate at a time. Scans depend on nothing but their own coarse rows and
+// their place in the files is known beforehand: each is written there as soon as it is
+// made, on whichever worker made it, so that only one scan per thread is held in memory.
 int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_t w, int32_t h,
                       int a) {
     const int32_t W = Densifier(lat, w, h, a, true).out_width();
     std::vector<int32_t> starts;
     for (int32_t r = 0; r < h; r += 10)
         if (r + 1 != h) starts.push_back(r);
-    const bool fast = gryvane::swath_fast();
-    const long group = fast ? 32 : 1;
-    // Two sets of a group's fine rows: the fast path writes one group on a thread of its
-    // own while the workers make the next into the other set.
-    std::vector<gryvane::large_vector<float>> fine[2][2];
-    for (auto &set : fine)
-        for (auto &f : set) f.resize((size_t)std::min<long>(group, (long)starts.size()));
-    std::vector<float> lastTwo[2];
+    // A short last block keeps only the fine rows of its own coarse rows.
+    auto rows_of = [&](long b) { return std::min<long>(10L * a, (long)a * (h - starts[b])); };
     long written = 0;
-    // Writes the group at g0 of n scans from set `s`; -1, or the index of the file that failed.
-    auto write_group = [&](int s, long g0, long n) {
-        for (long b = 0; b < n; b++) {
-            // A short last block keeps only the fine rows of its own coarse rows.
-            const long rows = std::min<long>(10L * a, (long)a * (h - starts[g0 + b]));
+    for (long b = 0; b < (long)starts.size(); b++) written += rows_of(b);
+    std::vector<float> lastTwo[2];
+    std::atomic<int> failed{-1};
+    const size_t rowBytes = sizeof(float) * (size_t)W;
+    gryvane::parallel_rows((long)starts.size(), 1, [&](long first, long last) {
+        thread_local gryvane::large_vector<float> fine[2];
+        Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+        for (long b = first; b < last && failed.load(std::memory_order_relaxed) < 0; b++) {
+            d[0].block(starts[b], fine[0]);
+            d[1].block(starts[b], fine[1]);
+            shift_all_halfpixel(fine[0].data(), fine[1].data(), W, 10 * a);
+            const long rows = rows_of(b);
+            const off_t at = (off_t)a * starts[b] * (off_t)rowBytes;
             for (int k = 0; k < 2; k++) {
-                const gryvane::large_vector<float> &f = fine[s][k][b];
-                if (!gryvane::write_fully(fd[k], f.data(), sizeof(float) * (size_t)rows * W)) return k;
-                const float *tail = f.data() + (size_t)(rows - 2) * W;
-                lastTwo[k].assign(tail, tail + 2 * (size_t)W);
-            }
-            written += rows;
-        }
-        return -1;
-    };
-    // Joined on every way out, an exception of the workers included.
-    struct Writer {
-        std::thread thread;
-        ~Writer() {
-            if (thread.joinable()) thread.join();
-        }
-    } writer;
-    int failed = -1;
-    auto finish_writer = [&]() {
-        if (writer.thread.joinable()) writer.thread.join();
-        return failed;
-    };
-    for (long g0 = 0, set = 0; g0 < (long)starts.size(); g0 += group, set ^= 1) {
-        const long n = std::min<long>(group, (long)starts.size() - g0);
-        gryvane::large_vector<float> *out[2] = {fine[set][0].data(), fine[set][1].data()};
-        gryvane::parallel_rows(n, 1, [&](long first, long last) {
-            Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
-            for (long b = first; b < last; b++) {
-                d[0].block(starts[g0 + b], out[0][b]);
-                d[1].block(starts[g0 + b], out[1][b]);
-                shift_all_halfpixel(out[0][b].data(), out[1][b].data(), W, 10 * a);
-            }
-        });
-        if (finish_writer() >= 0) return failed;
-        if (fast) {
-            try {
-                writer.thread = std::thread([&, set, g0, n] { failed = write_group((int)set, g0, n); });
-                continue;
-            } catch (const std::system_error &) {
+                if (!pwrite_fully(fd[k], fine[k].data(), rowBytes * (size_t)rows, at)) {
+                    int none = -1;
+                    failed.compare_exchange_strong(none, k);
+                    return;
+                }
+                if (b + 1 == (long)starts.size()) {
+                    const float *tail = fine[k].data() + (size_t)(rows - 2) * W;
+                    lastTwo[k].assign(tail, tail + 2 * (size_t)W);
+                }
             }
         }
-        if ((failed = write_group((int)set, g0, n)) >= 0) return failed;
-    }
-    if (finish_writer() >= 0) return failed;
+    });
+    if (failed.load() >= 0) return failed.load();
     if (written < 2) return 0;
     // One fine row beyond the last: the lower corners of the last fine row.
     const long total = (long)a * h + 1;
@@ -207,7 +192,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
         std::vector<float> extra((size_t)W);
         for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[k][(size_t)W + c] - lastTwo[k][c];
         for (long row = written; row < total; row++)
-            if (!gryvane::write_fully(fd[k], extra.data(), sizeof(float) * (size_t)W)) return k;
+            if (!pwrite_fully(fd[k], extra.data(), rowBytes, (off_t)row * (off_t)rowBytes)) return k;
     }
     return -1;
 }

@@ -527,7 +527,6 @@ public:
     PixelHolders &operator=(const PixelHolders &) = delete;
     ~PixelHolders() {
         std::free(keys_);
-        std::free(centres_);
         std::free(points_);
     }
     // Through the output's forward transform; false when the holders cannot be had (the
@@ -571,6 +570,9 @@ private:
         double u[4], v[4];
     };
     bool quad(long r, long c, Quad *q) const;
+    // Centre of pixel (r, c) in map cells (the mean of its corners), from its quadrilateral;
+    // false for a pixel without corners in the map or on the lattice's last row or column.
+    bool centre(long r, long c, float out[2]) const;
     bool plausible(const SearchGrid &g, long r, long c, double span) const;
     // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
     // block's reach unless `large`.
@@ -582,7 +584,6 @@ private:
     long nearest_around(uint32_t pixel, long x, long y) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
-    float *centres_ = nullptr;  // u, v of the centre of every pixel (mean of its corners); NaN: none
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -648,14 +649,9 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
 
 bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
     Quad q;
-    // The pixel's centre first: a contested cell compares it, whatever this pixel holds.
-    float *centre = centres_ + 2 * (r * cols_ + c);
-    if (!quad(r, c, &q)) {
-        centre[0] = centre[1] = NAN;
-        return true;
-    }
-    centre[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
-    centre[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+    if (!quad(r, c, &q)) return true;
+    const float centre[2] = {(float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25),
+                             (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25)};
     // Convex and turning the way the swath turns in the map; else the search decides.
     for (int k = 0; k < 4; k++) {
         const int k1 = (k + 1) & 3, k2 = (k + 2) & 3;
@@ -742,9 +738,19 @@ long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
     return (long)pixel;
 }
 
+// Made again wherever asked rather than kept: a kept plane of centres would be as large
+// as the corners' at 250 m.
+bool PixelHolders::centre(long r, long c, float out[2]) const {
+    Quad q;
+    if (r + 1 >= rows_ || c + 1 >= cols_ || !quad(r, c, &q)) return false;
+    out[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
+    out[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+    return true;
+}
+
 double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
-    const float *at = centres_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
-    if (!std::isfinite(at[0])) return HUGE_VAL;
+    float at[2];
+    if (!centre(pixel >> 16, pixel & 0xffff, at) || !std::isfinite(at[0])) return HUGE_VAL;
     const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
     return dx * dx + dy * dy;
 }
@@ -760,8 +766,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
     const long n = rows_ * cols_;
     points_ = (float *)gryvane::reused_block(sizeof(float) * 2 * (size_t)n);
-    centres_ = points_ ? (float *)gryvane::reused_block(sizeof(float) * 2 * (size_t)n) : nullptr;
-    keys_ = centres_ ? (uint32_t *)gryvane::reused_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    keys_ = points_ ? (uint32_t *)gryvane::reused_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
@@ -869,9 +874,6 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
             large.insert(large.end(), mine.begin(), mine.end());
         });
     for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true);
-    // The last row and column of the lattice bound pixels without centres of their own.
-    std::fill(centres_ + 2 * (rows_ - 1) * cols_, centres_ + 2 * rows_ * cols_, NAN);
-    for (long r = 0; r + 1 < rows_; r++) centres_[2 * (r * cols_ + cols_ - 1)] = centres_[2 * (r * cols_ + cols_ - 1) + 1] = NAN;
     rowHeld_.assign(2 * (size_t)mapH, -1);
     gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
         for (long j = first; j < last; j++) {
