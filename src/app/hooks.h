@@ -47,7 +47,7 @@ struct AppHooks {
     void (*redraw_image)() = nullptr;
 
     // The image drawings that exist, in table order: generic image, magnifier, MODIS,
-    // user RGB, AIRS zoom.
+    // AIRS zoom, user RGB.
     std::vector<ImageDrawing> (*image_drawings)() = nullptr;
 
     // The row of a one-value per-user file whose value a higher floor holds, or null.

@@ -21,7 +21,7 @@ namespace {
 const char *const kLinePrompt = "Select a radial: Push the right hand button from the start point to the end point";
 const char *const kBoxPrompt = "Select a box: Push the right hand button from the start point to the end point";
 
-// Image drawings in table order: generic image, magnifier, MODIS, user RGB, AIRS.
+// Image drawings in table order: generic image, magnifier, MODIS, AIRS, user RGB.
 std::vector<gryvane::ImageDrawing> image_drawings() {
     return gryvane::call_hook(gryvane::APP_HOOKS.image_drawings);
 }
@@ -32,13 +32,15 @@ void for_each_drawing(F f) {
         if (d.window) f(Window(d.window));
 }
 
-// The drawing that shows the window (a window shows one drawing only); for any other
-// window a one-to-one mapping of kind -1.
+// The drawing that shows the window; for any other window a one-to-one mapping of kind -1.
+// A record may still name a window that another drawing now uses: the last one listed
+// holds it (a user RGB window before all).
 gryvane::ImageDrawing drawing_of(Window window) {
+    gryvane::ImageDrawing found = {0, -1, 0, 0, 1.0f, 1.0f};
     if (window)
         for (const gryvane::ImageDrawing &d : image_drawings())
-            if (d.window == window) return d;
-    return {0, -1, 0, 0, 1.0f, 1.0f};
+            if (d.window == window) found = d;
+    return found;
 }
 
 bool is_pointer_event(const XEvent &ev) {

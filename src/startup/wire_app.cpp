@@ -51,8 +51,8 @@ std::vector<ImageDrawing> image_drawings() {
     add(SCREEN.window, 0, IMAGE.zoomX0, IMAGE.zoomY0, IMAGE.scaleX, IMAGE.scaleY);
     add(ZOOM.window, 1, ZOOM.box_x, ZOOM.box_y, ZOOM.scale_x, ZOOM.scale_y);
     add(BIGPREV.window, 2, 0, 0, 1.0f, 1.0f);
-    for (const UserRgbView &v : RGBPREV) add(v.window, 2, 0, 0, 1.0f, 1.0f);
     add(AIRS.zoom_window, 3, 0, 0, AIRS.zoom_scale_x, AIRS.zoom_scale_y);
+    for (const UserRgbView &v : RGBPREV) add(v.window, 2, 0, 0, 1.0f, 1.0f);
     return out;
 }
 
