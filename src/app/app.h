@@ -8,7 +8,7 @@
 //   app/numeric.h        float-to-integer conversion with defined results
 //   app/journal.h        the call journal of stand-ins, recorded while a test turns it on
 //   app/sha256.h         SHA-256 of the update check
-//   app/updater.h        the update launcher
+//   app/updater.h        the update launcher (records, hooks, services: src/README.md)
 #pragma once
 
 #include <cstddef>

@@ -3,13 +3,12 @@
 #include "content/content.h"
 #include "content/content_form.h"
 #include "content/hooks.h"
-
-#include "airs/airs.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 
 #include <cstring>
 #include <strings.h>
+#include "app/airs_records.h"
 
 int CALIBRSCALEREF = 0;
 

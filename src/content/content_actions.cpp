@@ -6,13 +6,13 @@
 #include "app/forms.h"
 #include "app/journal.h"
 #include "hdf/hdf.h"
-#include "modis/modis.h"
 #include "content/content_form.h"
 #include "content/content_motif.h"
 #include "content/hooks.h"
 #include "app/display.h"
 
 #include <Xm/Xm.h>
+#include "app/display_records.h"
 
 void set_menu2(int base) {
     HDF_show_valuesContextRec *rec = show_values_record();

@@ -11,7 +11,6 @@
 #include "content/hooks.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <Xm/BulletinB.h>
@@ -28,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "content/modis_window_records.h"
 
 Widget HDF_file_content_shell = nullptr;
 XtPointer UxHDF_file_contentContext = nullptr;

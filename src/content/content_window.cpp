@@ -4,8 +4,6 @@
 #include "content/content_form.h"
 
 #include "content/hooks.h"
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/journal.h"
 #include "hdf/hdf.h"
@@ -15,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "app/airs_records.h"
 
 int N_CBS = -1;
 int LASTACTION = -1;

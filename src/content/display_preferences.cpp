@@ -7,9 +7,9 @@
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
-#include "modis/modis.h"
-
 #include "app/numeric.h"
+#include "app/geometry_records.h"
+#include "imageview/modis_window_records.h"
 
 using gryvane::CONTENT_HOOKS;
 

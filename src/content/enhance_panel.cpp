@@ -3,15 +3,15 @@
 #include "content/content.h"
 #include "content/content_form.h"
 #include "content/hooks.h"
-
-#include "modis/modis.h"
-#include "userrgb/userrgb.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "content/modis_window_records.h"
+#include "imageview/modis_window_records.h"
+#include "app/display_records.h"
+#include "content/user_rgb_records.h"
 
 namespace {
 

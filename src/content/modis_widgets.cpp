@@ -4,20 +4,18 @@
 #include "content/content_form.h"
 #include "content/content_motif.h"
 #include "content/hooks.h"
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
 #include "hdf/hdf.h"
 #include "hdf/readfiles_form.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cstdio>
+#include "app/airs_records.h"
 
 using gryvane::CONTENT_HOOKS;
 

@@ -5,8 +5,6 @@
 #include "content/plot_dialogs.h"
 #include "content/content_motif.h"
 #include "content/hooks.h"
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/forms.h"
 #include "app/numeric.h"
@@ -16,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "content/airs_plot_records.h"
 
 using gryvane::CONTENT_HOOKS;
 

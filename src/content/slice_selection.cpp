@@ -6,8 +6,6 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
-#include "airs/airs.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

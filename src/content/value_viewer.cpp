@@ -1,8 +1,6 @@
 // Value viewer of the selected data set: opening on a slice, page drawing, base, scroll
 // bars, search, closing, and the selection of a block shown in the magnifier.
 #include "content/value_viewer.h"
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/display.h"
 #include "app/form_menus.h"
@@ -24,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "app/airs_records.h"
 
 SelectionMarker HIREC = {0, 0, 0, 0, 0, nullptr};
 

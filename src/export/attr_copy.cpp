@@ -13,11 +13,11 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "export/export.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon.h"
+#include "export/batch_records.h"
 
 ExportGeolocation EXPORT_GEOLOCATION;
 std::string LASTGLOBAL_SDS_ATTR;

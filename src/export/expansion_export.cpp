@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "batch/batch.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"

@@ -9,8 +9,6 @@
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
-
 int RUNLECTURE = 0;
 
 namespace {

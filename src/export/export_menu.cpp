@@ -9,8 +9,6 @@
 #include "imageview/conversion.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
-
 namespace {
 
 // Parts of the panel an entry shows or hides.

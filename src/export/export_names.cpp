@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "batch/batch.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "export/batch_records.h"
 
 std::string EXPORTNAMES[EXPORT_NAME_SLOTS];
 PanelSize BOARDS[5] = {};

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "batch/batch.h"
 #include "content/content.h"
 #include "export/export.h"
 #include "hdf/hdf.h"

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
-
-#include "batch/batch.h"
 #include "export/export.h"
 #include "export/temp_output.h"
 #include "hdf/attributes.h"

@@ -16,15 +16,12 @@
 #include "app/display.h"
 #include "app/forms.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "export/HDF_print.h"
 #include "export/export.h"
 #include "export/print.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
-#include "userrgb/userrgb.h"
-
 PageSettings PAGE_SET;
 PrintJob Cell_to_prt;
 int RGBMODIS = 0;

@@ -8,7 +8,6 @@
 #include "app/display.h"
 #include "app/hook.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "export/export.h"
 #include "export/hooks.h"
 #include "export/print.h"
@@ -19,6 +18,7 @@
 #include "modis/mosaic.h"
 #include "overlay/legend.h"
 #include "proj/proj.h"
+#include "export/batch_records.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "app/app.h"
 #include "app/hook.h"
-#include "batch/batch.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"

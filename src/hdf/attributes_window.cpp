@@ -6,8 +6,6 @@
 #include "app/app.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "content/content.h"
-
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
 #include <Xm/ScrolledW.h>

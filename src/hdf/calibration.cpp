@@ -11,13 +11,11 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/hook.h"
-#include "content/content.h"
 #include "hdf/hooks.h"
 #include "hdf/number_types.h"
+#include "app/airs_records.h"
 
 CalibrationState CALIBR = {0, 0, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};

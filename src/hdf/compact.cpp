@@ -12,7 +12,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/number_types.h"
 #include "hdf/slices.h"
 

@@ -8,13 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
-#include "imageview/imageview.h"
-
+#include "app/display_records.h"
 DirectImageCache HDFGETIMAGESIMPLE2 = {nullptr, nullptr, nullptr};
 
 namespace {

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/slices.h"
-#include "imageview/imageview.h"
-
+#include "app/display_records.h"
 char labelhdf[1024];
 
 namespace {

@@ -10,12 +10,10 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "hdf/read_memory.h"
-#include "imageview/imageview.h"
-
+#include "app/display_records.h"
 ImageRecord IMAGE = {};
 TileLabel ANNOT[256] = {};
 char BANDEAU[128] = "";

@@ -18,8 +18,7 @@
 #include "hdf/latlon_read.h"
 #include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
-#include "modis/modis.h"
-
+#include "app/geometry_records.h"
 namespace gryvane::latlon {
 
 const Name kLatitudeNames[5] = {

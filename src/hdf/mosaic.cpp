@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/slices.h"

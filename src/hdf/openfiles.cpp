@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "app/airs_records.h"
 
 OpenFileEntry OPENFILE[20] = {
     {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr},

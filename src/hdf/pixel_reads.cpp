@@ -12,8 +12,7 @@
 #include "app/hook.h"
 #include "hdf/hooks.h"
 #include "hdf/number_types.h"
-#include "modis/modis.h"
-
+#include "app/display_records.h"
 SdsPixelRecord **GLOBAL = nullptr;
 int *GLOBAL_PRINT = nullptr;
 

@@ -5,8 +5,6 @@
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
-#include "imageview/imageview.h"
-
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
 #include <Xm/ScrolledW.h>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include "app/display_records.h"
 
 struct HDF_quality_bitsContextRec {
     Widget UxHDF_quality_bits;

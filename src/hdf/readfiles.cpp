@@ -10,11 +10,8 @@
 #include "app/form_menus.h"
 #include "app/forms.h"
 #include "app/hook.h"
-#include "content/content.h"
 #include "hdf/hooks.h"
 #include "hdf/number_types.h"
-#include "proj/proj.h"
-
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
@@ -28,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "app/map_records.h"
 
 char dirName[340] = "";
 char dirUser[340] = "";

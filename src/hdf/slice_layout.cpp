@@ -1,6 +1,5 @@
 // The one rule that cuts a data set of rank 3 or more into width, height and layers.
 #include "app/hook.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/hooks.h"
 

@@ -16,14 +16,12 @@
 #include "app/hook.h"
 #include "app/large_block.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/hooks.h"
 #include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
-#include "imageview/imageview.h"
-#include "modis/modis.h"
-
+#include "app/geometry_records.h"
+#include "app/display_records.h"
 namespace {
 
 using gryvane::float_to_int;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/hdf_text.h"
 #include "hdf/read_memory.h"

@@ -4,12 +4,11 @@
 #include "imageview/pixel_filter.h"
 
 #include "app/numeric.h"
-#include "modis/modis.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include "imageview/modis_window_records.h"
 
 double EXP_COE[4] = {0.0, 0.0, 1.0, 1.0};
 TileSubset SUBSET = {nullptr, nullptr};

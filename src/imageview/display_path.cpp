@@ -4,7 +4,6 @@
 #include "imageview/imageview.h"
 
 #include "app/display_logic.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/stroke_text.h"

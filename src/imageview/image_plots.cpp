@@ -6,7 +6,6 @@
 
 #include "app/display.h"
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "imageview/hooks.h"
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "imageview/plot_settings.h"
 
 int POSIT_CUR = -1;
 int COLOR_PLOT = -1;

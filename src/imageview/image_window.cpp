@@ -5,7 +5,6 @@
 #include "app/display.h"
 #include "app/forms.h"
 #include "app/journal.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 
 #include <Xm/Xm.h>

@@ -14,8 +14,8 @@
 #include "imageview/mask_reading.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
-#include "modis/modis.h"
 #include "plot/plot.h"
+#include "app/geometry_records.h"
 
 namespace {
 

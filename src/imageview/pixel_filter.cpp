@@ -2,10 +2,10 @@
 #include "imageview/pixel_filter.h"
 
 #include "app/numeric.h"
-#include "modis/modis.h"
 #include "plot/plot.h"
 
 #include <cstdlib>
+#include "imageview/modis_window_records.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "imageview/pixel_value_report.h"
 
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/typed_buffers.h"

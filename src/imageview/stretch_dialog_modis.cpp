@@ -13,7 +13,6 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <hdf/mfhdf.h>
@@ -25,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "imageview/modis_window_records.h"
 
 namespace {
 

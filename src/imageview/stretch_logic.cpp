@@ -3,19 +3,17 @@
 #include "imageview/stretch_logic.h"
 
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "imageview/imageview.h"
 #include "imageview/stroke_text.h"
 #include "imageview/typed_buffers.h"
-#include "modis/modis.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include "imageview/modis_window_records.h"
 
 int getcolnameindex(const char *word) {
     if (!word) return -1;

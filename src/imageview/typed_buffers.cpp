@@ -8,10 +8,9 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
-#include "modis/modis.h"
-
 #include <cmath>
 #include <cstdlib>
+#include "imageview/modis_window_records.h"
 
 ModisStretchHistogram HISTOM = {0, nullptr, 0, 0, 250, 0.0, 0.0, 0.0};
 

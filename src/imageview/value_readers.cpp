@@ -2,7 +2,6 @@
 #include "imageview/typed_buffers.h"
 
 #include "app/numeric.h"
-#include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 

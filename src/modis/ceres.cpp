@@ -14,7 +14,6 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"

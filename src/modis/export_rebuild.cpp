@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "modis/composites.h"
 #include "modis/hooks.h"

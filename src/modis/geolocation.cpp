@@ -19,8 +19,6 @@
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
-#include "userrgb/userrgb.h"
-
 namespace {
 
 constexpr int32_t kMaxMapIndex = 32767;  // source indexes must fit the 16-bit maps

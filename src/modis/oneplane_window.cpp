@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
@@ -20,6 +18,7 @@
 #include "modis/ceres.h"
 #include "modis/modis_window.h"
 #include "modis/oneplane.h"
+#include "app/airs_records.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
-#include "airs/airs.h"
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/attributes.h"
@@ -21,6 +19,7 @@
 #include "modis/ceres.h"
 #include "modis/hooks.h"
 #include "modis/modis.h"
+#include "app/airs_records.h"
 
 using gryvane::call_hook;
 using gryvane::MODIS_HOOKS;

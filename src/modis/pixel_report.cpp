@@ -19,8 +19,6 @@
 #include <cstring>
 #include <strings.h>
 #include <vector>
-
-#include "airs/airs.h"
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/journal.h"
@@ -35,6 +33,7 @@
 #include "modis/l1b.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "app/airs_records.h"
 
 using gryvane::call_hook;
 using gryvane::MODIS_HOOKS;

@@ -15,7 +15,6 @@
 
 #include "app/app.h"
 #include "app/journal.h"
-#include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"

@@ -18,7 +18,6 @@
 #include "app/column_filler.h"
 #include "app/journal.h"
 #include "app/numeric.h"
-#include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"

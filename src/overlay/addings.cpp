@@ -15,9 +15,10 @@
 #include "app/journal.h"
 #include "imageview/pixel_filter.h"
 #include "imageview/pixel_masks.h"
-#include "modis/modis.h"
 #include "overlay/hooks.h"
 #include "overlay/overlay.h"
+#include "imageview/modis_window_records.h"
+#include "content/modis_window_records.h"
 
 using gryvane::call_hook;
 using gryvane::OVERLAY_HOOKS;

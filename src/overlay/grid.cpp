@@ -1,8 +1,6 @@
 // The latitude/longitude grid drawn into image memory on the output projection.
 #include <cmath>
 #include <cstdlib>
-
-#include "modis/modis.h"
 #include "overlay/map_drawing.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/numeric.h"
-#include "modis/modis.h"
 #include "overlay/hooks.h"
 #include "overlay/legend.h"
 #include "overlay/overlay.h"

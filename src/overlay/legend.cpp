@@ -14,11 +14,11 @@
 #include "app/numeric.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
-#include "modis/modis.h"
 #include "overlay/hooks.h"
 #include "overlay/legend.h"
 #include "overlay/legend_form.h"
 #include "plot/plot.h"
+#include "imageview/modis_window_records.h"
 
 using gryvane::call_hook;
 using gryvane::OVERLAY_HOOKS;

@@ -6,7 +6,6 @@
 
 #include "app/numeric.h"
 #include "hdf/hdf.h"
-#include "modis/modis.h"
 #include "overlay/hooks.h"
 #include "overlay/map_drawing.h"
 #include "overlay/overlay.h"

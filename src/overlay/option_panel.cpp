@@ -6,8 +6,9 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "imageview/pixel_filter.h"
-#include "modis/modis.h"
 #include "overlay/overlay.h"
+#include "imageview/modis_window_records.h"
+#include "content/modis_window_records.h"
 
 int PANELOPTION = 0;
 

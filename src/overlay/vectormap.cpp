@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "modis/modis.h"
 #include "overlay/hooks.h"
 #include "overlay/map_drawing.h"
 #include "overlay/overlay.h"
 #include "proj/proj.h"
+#include "imageview/modis_window_records.h"
 
 using gryvane::call_hook;
 using gryvane::OVERLAY_HOOKS;

@@ -9,7 +9,6 @@
 
 #include "app/display.h"
 #include "app/forms.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 #include "proj/reprojection_form.h"
 #include "proj/reprojection_view.h"

@@ -7,8 +7,6 @@
 #include "app/bits.h"
 #include "app/hook.h"
 #include "app/numeric.h"
-#include "modis/modis.h"
-#include "photometer/photometer.h"
 #include "proj/gctp_adapter.h"
 #include "proj/hooks.h"
 #include "proj/proj.h"

@@ -3,8 +3,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "modis/modis.h"
-
 #include <cmath>
 #include <cstdio>
 

@@ -7,7 +7,6 @@
 #include "app/app.h"
 #include "app/hook.h"
 #include "app/numeric.h"
-#include "modis/modis.h"
 #include "proj/hooks.h"
 
 #include <cerrno>

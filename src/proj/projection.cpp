@@ -5,8 +5,6 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
-#include "modis/modis.h"
-
 #include <cstdio>
 
 ProjectionParams default_projection_params() {

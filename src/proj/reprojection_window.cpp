@@ -5,7 +5,6 @@
 
 #include "app/forms.h"
 #include "app/hook.h"
-#include "modis/modis.h"
 #include "proj/hooks.h"
 
 #include <cstdio>

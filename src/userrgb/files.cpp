@@ -10,7 +10,6 @@
 
 #include "app/app.h"
 #include "app/hook.h"
-#include "batch/batch.h"
 #include "export/hooks.h"
 #include "hdf/hdf.h"
 #include "modis/export_rebuild.h"
