@@ -19,13 +19,13 @@
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
-#include "export/hooks.h"
 #include "export/temp_output.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "imageview/pixel_filter.h"
 #include "modis/ceres.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 
 namespace io = gryvane::exportio;
@@ -36,7 +36,7 @@ bool MOSAIC_PLAIN_ROWS = false;
 
 std::vector<unsigned char> mosaic_background(int numberType, int valueSize) {
     std::vector<unsigned char> bg(size_t(valueSize > 0 ? valueSize : 1), 0);
-    gryvane::call_hook(gryvane::EXPORT_HOOKS.fill_background, bg.data(), 1, numberType,
+    gryvane::call_hook(gryvane::MODIS_HOOKS.fill_background, bg.data(), 1, numberType,
                        PIXELFILTER.background_value);
     return bg;
 }
@@ -240,7 +240,7 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
                         int numberType, int valueSize, int firstRow, int firstColumn,
                         int sourceWidth, int sourceHeight, int flipRows) {
     if (!path || !image || width < 1 || height < 1 || valueSize < 1) return 0;
-    gryvane::call_hook(gryvane::EXPORT_HOOKS.note_mosaic_file, path, numberType);
+    gryvane::call_hook(gryvane::MODIS_HOOKS.note_mosaic_output, path, numberType);
     // Sizes in 64 bits before any buffer or offset is made from them.
     if (valueSize > 8 || sourceWidth < 0 || sourceHeight < 0) return 0;
     const int64_t expected = int64_t(width) * int64_t(height) * int64_t(valueSize);
@@ -413,12 +413,12 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         const std::string file = path + p.label;
         const std::string sdsName = sdsBase + p.label;
         if (toWorkspace) {
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.create_mosaic_plane, plane, p.numberType, x, y,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.create_mosaic_plane, plane, p.numberType, x, y,
                                box.W, box.H, clearFile, PIXELFILTER.background_value);
             char label[1024];
             std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1, name,
                           inputName.c_str());
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.merge_mosaic_data_set, p.numberType, plane,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_mosaic_sds, p.numberType, plane,
                                p.data, box.w, box.h, box.W, box.H, label, box.bottomUp, box.ry,
                                box.cx);
             plane++;
@@ -446,7 +446,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         }
     }
     if (toWorkspace)
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, box.W,
+        gryvane::call_hook(gryvane::MODIS_HOOKS.send_data_project, firstPlane, plane, x, y, box.W,
                            box.H);
     else if (hdf)
         insert_hdf_file_comments(path.c_str(), (sdsBase + slices[0].label).c_str(), 0);

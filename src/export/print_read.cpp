@@ -9,11 +9,11 @@
 #include "app/hook.h"
 #include "app/numeric.h"
 #include "export/export.h"
-#include "export/hooks.h"
 #include "export/print.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/composites.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "overlay/legend.h"
@@ -147,7 +147,7 @@ int HDF_read_and_print_imaRGB() {
         build_simple_sds_image(&planes[0], &planes[1], &planes[2]);
     } else if (MAINUSERWINDOW[0] != 0 || RGBMODIS == 2) {
         int w = pw, h = ph;
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.user_rgb_composite, HDFFileName, &planes[0],
+        gryvane::call_hook(gryvane::MODIS_HOOKS.build_user_rgb, HDFFileName, &planes[0],
                            &planes[1], &planes[2], &w, &h, pw, ph);
     } else {
         using Selector = int (*)(const char *, int, unsigned char **, unsigned char **,

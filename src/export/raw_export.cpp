@@ -13,12 +13,12 @@
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
-#include "export/hooks.h"
 #include "hdf/calibration.h"
 #include "hdf/compact.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 
 namespace io = gryvane::exportio;
@@ -111,7 +111,7 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             header.open(n, 0, numberType, path, nullptr);
             if (write_plane(path, values, size_t(n), valueSize)) header.add("\tFILE:%s\n", path);
         } else {
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, values,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_plane, numberType, plane, x, y, values,
                                n, 1, name);
         }
         std::free(values);
@@ -132,7 +132,7 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             if (write_plane(path, data, size_t(nw) * size_t(nh), valueSize))
                 header.add("\tFILE:%s\n", path);
         } else {
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, data, nw,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_plane, numberType, plane, x, y, data, nw,
                                nh, name);
         }
         std::free(data);
@@ -165,7 +165,7 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
             } else {
                 const std::string planeLabel = "(" + label.substr(1) + ") " +
                                                (HDFFILE.line[entry] ? HDFFILE.line[entry] : "");
-                gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y, data,
+                gryvane::call_hook(gryvane::MODIS_HOOKS.send_plane, numberType, plane, x, y, data,
                                    nw, nh, planeLabel.c_str());
                 plane++;
             }
@@ -186,7 +186,7 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
                           blanks(40).c_str());
         io::show_dump_lines(path, size);
     } else {
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, lastW,
+        gryvane::call_hook(gryvane::MODIS_HOOKS.send_data_project, firstPlane, plane, x, y, lastW,
                            lastH);
     }
 }

@@ -15,13 +15,13 @@
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
-#include "export/hooks.h"
 #include "hdf/compact.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "imageview/pixel_filter.h"
 #include "modis/ceres.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 
@@ -247,7 +247,7 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
             char label[1024];
             std::snprintf(label, sizeof label, "(%d) %s %s\n", int(k) + 1,
                           HDFFILE.line[entry] ? HDFFILE.line[entry] : "", inputName.c_str());
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, numberType, plane, x, y,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_plane, numberType, plane, x, y,
                                projected, outW, outH, label);
             plane++;
         }
@@ -263,7 +263,7 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
         write_header(basePath, outW, outH, numberType, io::projection_title(true), "\tFILE:%s\n",
                      path);
     } else {
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_data_planes, firstPlane, plane, x, y, outW,
+        gryvane::call_hook(gryvane::MODIS_HOOKS.send_data_project, firstPlane, plane, x, y, outW,
                            outH);
     }
 }

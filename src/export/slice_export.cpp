@@ -12,13 +12,13 @@
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
-#include "export/hooks.h"
 #include "hdf/calibration.h"
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/slice_read.h"
 #include "modis/binned.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 
 namespace io = gryvane::exportio;
@@ -35,8 +35,8 @@ bool is_picture(int d) { return d == INDEX.widthDim || d == INDEX.heightDim; }
 void calibrate_slice(const char *file, int count, int32_t *numberType, int32_t *valueSize,
                      void **data, int layer, bool airs) {
     if (!export_calibration_on()) return;
-    if (airs && gryvane::call_hook(gryvane::EXPORT_HOOKS.is_airs_file, file))
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.airs_calibrate, count, data, *numberType, layer);
+    if (airs && gryvane::call_hook(gryvane::MODIS_HOOKS.is_airs_file, file))
+        gryvane::call_hook(gryvane::MODIS_HOOKS.calibrate_airs, count, data, *numberType, layer);
     else
         calib_image(count, data, *numberType, layer);
     *numberType = 5;

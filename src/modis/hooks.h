@@ -1,6 +1,7 @@
 // What the granule model and the MODIS windows need of the overlays, the writers, the
 // workspace link, the user RGB and AIRS windows and the command-file settings; the
-// composition root fills the table and tests fill it with their own.
+// composition root fills the table and tests fill it with their own. The writers and the
+// user RGB files, above, reach the workspace planes, AIRS and the mosaic list through it too.
 #pragma once
 
 #include <cstdint>

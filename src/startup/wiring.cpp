@@ -11,9 +11,6 @@ void wire_subsystems() {
     wire_content();
     wire_modis();
     wire_overlay();
-    wire_export();
-    wire_userrgb();
-    wire_airs();
     wire_batch();
     wire_photometer();
 }

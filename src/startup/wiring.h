@@ -14,9 +14,6 @@ void wire_imageview();
 void wire_content();
 void wire_modis();
 void wire_overlay();
-void wire_export();
-void wire_userrgb();
-void wire_airs();
 void wire_batch();
 void wire_photometer();
 }  // namespace gryvane

@@ -10,9 +10,9 @@
 
 #include "app/app.h"
 #include "app/hook.h"
-#include "export/hooks.h"
 #include "hdf/hdf.h"
 #include "modis/export_rebuild.h"
+#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "overlay/overlay.h"
@@ -59,12 +59,12 @@ bool output_channel(Target &o, int channel, const uint8_t *full, const MosaicUpd
     if (o.plane >= 1) {
         const int p = o.plane + channel;
         if (whole) {
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.write_plane, DFNT_UINT8, p, o.x, o.y, full,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_plane, DFNT_UINT8, p, o.x, o.y, full,
                                u.W, u.H, HDFFileName);
         } else {
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.create_mosaic_plane, p, DFNT_UINT8, o.x, o.y,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.create_mosaic_plane, p, DFNT_UINT8, o.x, o.y,
                                u.W, u.H, o.clear, o.bg);
-            gryvane::call_hook(gryvane::EXPORT_HOOKS.merge_mosaic_image, DFNT_UINT8, p,
+            gryvane::call_hook(gryvane::MODIS_HOOKS.send_mosaic_image, DFNT_UINT8, p,
                                update.data(), 0, u.w, u.h, u.W, u.H, o.bg, u.bottomUp, u.ry, u.cx);
         }
         return true;
@@ -80,7 +80,7 @@ bool output_channel(Target &o, int channel, const uint8_t *full, const MosaicUpd
 
 void finish_files(const Target &o, const MosaicUpdate &u) {
     if (o.plane >= 1) {
-        gryvane::call_hook(gryvane::EXPORT_HOOKS.record_image_planes, o.plane, o.plane + 2, o.x,
+        gryvane::call_hook(gryvane::MODIS_HOOKS.send_rgb_project, o.plane, o.plane + 2, o.x,
                            o.y, u.W, u.H);
         return;
     }

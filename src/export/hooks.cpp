@@ -1,3 +1,0 @@
-#include "export/hooks.h"
-
-gryvane::ExportHooks gryvane::EXPORT_HOOKS;
