@@ -15,7 +15,9 @@
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -375,11 +377,14 @@ bool opens_in_time(const char *path) {
         _exit(0);
     }
     int status = 0;
-    for (int waited = 0; waited < kOpenSeconds * 20; waited++) {
+    // Most probes end within milliseconds: look often at first, then every 50 ms.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kOpenSeconds);
+    for (useconds_t pause = 500; std::chrono::steady_clock::now() < deadline;
+         pause = std::min<useconds_t>(2 * pause, 50000)) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) return !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
         if (done < 0 && errno != EINTR) return true;
-        usleep(50000);
+        usleep(pause);
     }
     kill(child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -514,6 +515,25 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
 
 // ---- Holders found from the source side ----
 
+// Centres of the pixels one worker compared last: neighbouring cells compare the same
+// pixels, and a centre made afresh costs a quadrilateral each time. NaN: no centre.
+class CentreCache {
+public:
+    CentreCache() { tags_.fill(kNone); }
+    // The slot of `pixel` (row << 16 | column); `fresh` when it held another pixel.
+    float *slot(uint32_t pixel, bool *fresh) {
+        const size_t k = ((pixel >> 16) & 31) << 5 | (pixel & 31);
+        *fresh = tags_[k] != pixel;
+        tags_[k] = pixel;
+        return at_.data() + 2 * k;
+    }
+
+private:
+    static constexpr uint32_t kNone = ~0u;  // rows stay below 32768
+    std::array<uint32_t, 1024> tags_;
+    std::array<float, 2048> at_;
+};
+
 // Where the output is a map projection and the search grid is the swath's own lattice,
 // each pixel's quadrilateral is projected into the map once and marks the map cells whose
 // positions it holds: one pass over the swath in place of a search from every cell. A cell
@@ -557,11 +577,11 @@ public:
         return hi >= 0;
     }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
-    long at(long i) const {
+    long at(long i, CentreCache &cache) const {
         const uint32_t k = keys_[i];
         if (!k) return -1;
         const uint32_t pixel = (k & ~kContested) - 1;
-        return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_) : (long)pixel;
+        return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_, cache) : (long)pixel;
     }
 
 private:
@@ -576,12 +596,12 @@ private:
     bool plausible(const SearchGrid &g, long r, long c, double span) const;
     // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
     // block's reach unless `large`.
-    bool mark(const SearchGrid &g, long r, long c, bool large);
+    bool mark(const SearchGrid &g, long r, long c, bool large, CentreCache &cache);
     // Squared distance in projection units from (x, y) to the centre of a pixel; infinite
     // for a pixel without corners in the map.
-    double centre_distance(uint32_t pixel, double x, double y) const;
+    double centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const;
     // From a pixel, the neighbour whose centre is nearer to map cell (x, y), while one is.
-    long nearest_around(uint32_t pixel, long x, long y) const;
+    long nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
@@ -647,7 +667,7 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
     return span <= 16 * cells + 2;
 }
 
-bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
+bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreCache &cache) {
     Quad q;
     if (!quad(r, c, &q)) return true;
     const float centre[2] = {(float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25),
@@ -707,7 +727,7 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
             if (now) {
                 const double dx = (x - cu) * xUnit_;
                 const uint32_t other = (now & ~kContested) - 1;
-                const double d = dx * dx + dy * dy, e = centre_distance(other, x, (double)j);
+                const double d = dx * dx + dy * dy, e = centre_distance(other, x, (double)j, cache);
                 if (e < d || (e == d && other < pixel)) want = other + 1;
                 want |= kContested;
                 if (want == now) continue;
@@ -718,8 +738,8 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large) {
     return true;
 }
 
-long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
-    double best = centre_distance(pixel, (double)x, (double)y);
+long PixelHolders::nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const {
+    double best = centre_distance(pixel, (double)x, (double)y, cache);
     for (int step = 0; step < 8; step++) {
         const long r = pixel >> 16, c = pixel & 0xffff;
         uint32_t next = pixel;
@@ -729,7 +749,7 @@ long PixelHolders::nearest_around(uint32_t pixel, long x, long y) const {
                 const long rr = r + dr, cc = c + dc;
                 if ((dr == 0 && dc == 0) || rr < 0 || cc < 0 || rr + 1 >= rows_ || cc + 1 >= cols_) continue;
                 const uint32_t other = (uint32_t)(rr << 16 | cc);
-                const double d = centre_distance(other, (double)x, (double)y);
+                const double d = centre_distance(other, (double)x, (double)y, cache);
                 if (d < best || (d == best && other < next)) best = d, next = other;
             }
         if (next == pixel) break;
@@ -748,9 +768,11 @@ bool PixelHolders::centre(long r, long c, float out[2]) const {
     return true;
 }
 
-double PixelHolders::centre_distance(uint32_t pixel, double x, double y) const {
-    float at[2];
-    if (!centre(pixel >> 16, pixel & 0xffff, at) || !std::isfinite(at[0])) return HUGE_VAL;
+double PixelHolders::centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const {
+    bool fresh = false;
+    float *at = cache.slot(pixel, &fresh);
+    if (fresh && !centre(pixel >> 16, pixel & 0xffff, at)) at[0] = at[1] = NAN;
+    if (!std::isfinite(at[0])) return HUGE_VAL;
     const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
     return dx * dx + dy * dy;
 }
@@ -863,17 +885,19 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     for (long phase = 0; phase < 2; phase++)
         gryvane::parallel_rows((blocks - phase + 1) / 2, 1, [&](long first, long last) {
             std::vector<uint32_t> mine;
+            CentreCache cache;
             for (long k = first; k < last; k++) {
                 const long r0 = (2 * k + phase) * kHolderBlock, r1 = std::min(r0 + kHolderBlock, rows_ - 1);
                 for (long r = r0; r < r1; r++)
                     for (long c = 0; c + 1 < cols_; c++)
-                        if (!mark(g, r, c, false)) mine.push_back((uint32_t)(r << 16 | c));
+                        if (!mark(g, r, c, false, cache)) mine.push_back((uint32_t)(r << 16 | c));
             }
             if (mine.empty()) return;
             const std::lock_guard<std::mutex> hold(lock);
             large.insert(large.end(), mine.begin(), mine.end());
         });
-    for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true);
+    CentreCache cache;
+    for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true, cache);
     rowHeld_.assign(2 * (size_t)mapH, -1);
     gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
         for (long j = first; j < last; j++) {
@@ -946,6 +970,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
+    CentreCache cache;
     for (long j = first; j < last; j++) {
         // Maps written here alone are empty where no cell is held nearby.
         long kFirst = 0, kLast = mapW - 1;
@@ -957,7 +982,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
         }
         for (long k = kFirst; k <= kLast; k++) {
             const long i = j * mapW + k;
-            const long h = holders.at(i);
+            const long h = holders.at(i, cache);
             // A cell the lookup left empty that a pixel holds takes it: beyond a user's box
             // the staging grid ends, the swath does not.
             if (!alone && refi[i] == 65535 && h < 0) continue;
@@ -978,7 +1003,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             }
             bool rim = false;
             if (alone) {
-                const long s = holders.at(near), sr = s >> 16, sc = s & 0xffff;
+                const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
                 refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
                 rim = sr <= 1 || sc <= 1 || sr + 3 >= g.rows || sc + 3 >= g.cols;
             }
