@@ -632,22 +632,21 @@ constexpr long kMaxHolderCells = 1L << 25;
 // Corners of pixel (r, c) in the map: the last row of a scan (an isolated break) has no
 // lower corners of its own and takes its scan's row step past its upper edge.
 bool PixelHolders::quad(long r, long c, Quad *q) const {
-    auto put = [&](int k, long rr, long cc) {
-        const float *p = points_ + 2 * (rr * cols_ + cc);
-        q->u[k] = p[0], q->v[k] = p[1];
-    };
-    put(0, r, c), put(1, r, c + 1);
+    // Made in registers and stored once: read back from the record, the stores stall.
+    const float *a = points_ + 2 * (r * cols_ + c);
+    const double u0 = a[0], v0 = a[1], u1 = a[2], v1 = a[3];
+    double u2, v2, u3, v3;
     if (scanBreaks.at(r, c)) {
         if (r < 1) return false;
-        const float *a = points_ + 2 * ((r - 1) * cols_ + c), *b = a + 2;
-        q->u[2] = 2 * q->u[1] - b[0], q->v[2] = 2 * q->v[1] - b[1];
-        q->u[3] = 2 * q->u[0] - a[0], q->v[3] = 2 * q->v[0] - a[1];
+        const float *p = a - 2 * cols_;
+        u2 = 2 * u1 - p[2], v2 = 2 * v1 - p[3];
+        u3 = 2 * u0 - p[0], v3 = 2 * v0 - p[1];
     } else {
-        put(2, r + 1, c + 1), put(3, r + 1, c);
+        const float *p = a + 2 * cols_;
+        u2 = p[2], v2 = p[3], u3 = p[0], v3 = p[1];
     }
-    double sum = 0;
-    for (int k = 0; k < 4; k++) sum += q->u[k] + q->v[k];
-    return std::isfinite(sum);
+    *q = Quad{{u0, u1, u2, u3}, {v0, v1, v2, v3}};
+    return std::isfinite(u0 + v0 + u1 + v1 + u2 + v2 + u3 + v3);
 }
 
 // A pixel far larger in the map than its neighbours is believed only when the sphere
