@@ -41,6 +41,27 @@ inline long peak_rss_kb() {
     return u.ru_maxrss;
 }
 
+// A new high-water mark of resident memory from what the process holds now (Linux), so
+// that one stage's peak can be told from an earlier stage's; false where it cannot.
+inline bool restart_peak_rss() {
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The high-water mark since the last restart_peak_rss (kB), or -1.
+inline long stage_peak_rss_kb() {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
 // User and system CPU seconds of every thread so far.
 inline double cpu_seconds() {
     rusage u{};

@@ -5,6 +5,7 @@
 // through bench/run swath (500 m, 250 m without gdalwarp, then 1 km) or bench/run swath
 // SCALE (1, 2 or 4 data pixels per 1 km pixel; every peer).
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -468,9 +469,22 @@ int run(int scale, const std::string &dir, const std::string &mode) {
     char name[96];
     // The finer jobs need the densified geolocation: its time is part of theirs.
     double densification = 0;
+    // The job's own peak: the fast densification, and each fast map build with its first
+    // band, each from what the process holds live before it (the plain paths, which only
+    // check the fast ones, leave freed blocks in the allocator that a job run alone never
+    // has: they go back to the system first).
+    long jobPeak = -1, processPeak = -1;  // kB
+    auto job_stage = [&](bool start) {
+        const long peak = bench::stage_peak_rss_kb();
+        processPeak = std::max(processPeak, peak);
+        if (start) malloc_trim(0), bench::restart_peak_rss();
+        else jobPeak = std::max(jobPeak, peak);
+    };
     if (scale > 1) {
         const double cpu0 = bench::cpu_seconds();
+        job_stage(true);
         densification = densify(scale);
+        job_stage(false);
         const double cpu = bench::cpu_seconds() - cpu0;
         std::snprintf(name, sizeof name, "%s_densification", label);
         figure(name, densification, "s");
@@ -546,6 +560,7 @@ int run(int scale, const std::string &dir, const std::string &mode) {
             BILINPIXEL.bilinear = bil;
             const char *method = bil ? "bilinear" : "near";
             gryvane::set_swath_fast(true);
+            job_stage(true);
             const Build b = build_maps(code, scale);
             if (!b.ok) {
                 std::printf("%s_%s: map build failed\n", label, proj);
@@ -563,6 +578,7 @@ int run(int scale, const std::string &dir, const std::string &mode) {
             const std::vector<uint16_t> maps = maps_copy();
             const double cpu0 = bench::cpu_seconds();
             const BandTimes t1 = time_band(band, bil != 0, bandsOnly ? 100 : 5);
+            job_stage(false);
             if (bandsOnly) stage("cpu_per_band", (bench::cpu_seconds() - cpu0) / 101);
             const double band1 = t1.further;
             const std::vector<char> plane = plane_copy();
@@ -592,8 +608,14 @@ int run(int scale, const std::string &dir, const std::string &mode) {
     }
     if (bandsOnly) return rc;
     bench::load_figure(label, "after");
+    // The high-water mark restarts with each job stage: the process's is the highest seen.
+    processPeak = std::max({processPeak, bench::stage_peak_rss_kb(), bench::peak_rss_kb()});
     std::snprintf(name, sizeof name, "%s_peak_rss", label);
-    figure(name, bench::peak_rss_kb() / 1024.0, "MB");
+    figure(name, processPeak / 1024.0, "MB");
+    if (jobPeak > 0) {
+        std::snprintf(name, sizeof name, "%s_job_peak_rss", label);
+        figure(name, jobPeak / 1024.0, "MB");
+    }
     std::snprintf(name, sizeof name, "%s_temporary_file_bytes", label);
     figure(name, (double)temporary_bytes(), "bytes");
 

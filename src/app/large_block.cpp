@@ -20,9 +20,14 @@ void huge_middle(void *m, size_t bytes) {
 }  // namespace
 
 void *reused_block(size_t bytes) {
-    void *m = std::malloc(bytes ? bytes : 1);
-    if (m) huge_middle(m, bytes);
-    return m;
+    // Aligned to a huge page: a fresh block's first megabytes would otherwise fault in small
+    // pages, each costing as much as writing a few pages.
+    constexpr size_t kHuge = 2 << 20;
+    if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
+    void *p = nullptr;
+    if (posix_memalign(&p, kHuge, bytes) != 0) return nullptr;
+    huge_middle(p, bytes);
+    return p;
 }
 
 void *cleared_large_block(size_t bytes) {
