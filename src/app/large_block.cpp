@@ -39,7 +39,9 @@ void *cleared_large_block(size_t bytes) {
 void *large_block(size_t bytes) {
     constexpr size_t kHuge = 2 << 20;
     void *p = nullptr;
-    if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
+    // From half a huge page on, a whole one: small pages cost more to fault in than the
+    // unused half of it.
+    if (bytes < kHuge / 2) return std::malloc(bytes ? bytes : 1);
     const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
     if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
     // Fewer page faults on first touch, which cost much more than the work here.
