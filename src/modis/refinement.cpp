@@ -669,30 +669,32 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
 bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreCache &cache) {
     Quad q;
     if (!quad(r, c, &q)) return true;
-    const float centre[2] = {(float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25),
-                             (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25)};
-    // Convex and turning the way the swath turns in the map; else the search decides.
-    for (int k = 0; k < 4; k++) {
-        const int k1 = (k + 1) & 3, k2 = (k + 2) & 3;
-        const double turn = (q.u[k1] - q.u[k]) * (q.v[k2] - q.v[k1]) - (q.v[k1] - q.v[k]) * (q.u[k2] - q.u[k1]);
-        if (!(turn * orient_ > 0)) return true;
-    }
     double u0 = q.u[0], u1 = q.u[0], v0 = q.v[0], v1 = q.v[0];
     for (int k = 1; k < 4; k++) {
         u0 = std::min(u0, q.u[k]), u1 = std::max(u1, q.u[k]);
         v0 = std::min(v0, q.v[k]), v1 = std::max(v1, q.v[k]);
     }
     if (u1 < 0 || v1 < 0 || u0 > (double)(mapW_ - 1) || v0 > (double)(mapH_ - 1)) return true;
+    // Whole cells from the box, clamped to the map before they become integers. A pixel
+    // whose box holds no cell's position marks nothing whatever the tests below say: most
+    // pixels as small as the cells, sooner.
+    auto up = [](double x) { long t = (long)x; return t < x ? t + 1 : t; };
+    auto down = [](double x) { long t = (long)x; return t > x ? t - 1 : t; };
+    const long k0 = up(std::max(u0, 0.0)), k1 = down(std::min(u1, (double)(mapW_ - 1)));
+    const long j0 = up(std::max(v0, 0.0)), j1 = down(std::min(v1, (double)(mapH_ - 1)));
+    if (k0 > k1 || j0 > j1) return true;
+    const float centre[2] = {(float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25),
+                             (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25)};
+    // Convex and turning the way the swath turns in the map; else the search decides.
+    for (int k = 0; k < 4; k++) {
+        const int k1n = (k + 1) & 3, k2 = (k + 2) & 3;
+        const double turn = (q.u[k1n] - q.u[k]) * (q.v[k2] - q.v[k1n]) - (q.v[k1n] - q.v[k]) * (q.u[k2] - q.u[k1n]);
+        if (!(turn * orient_ > 0)) return true;
+    }
     const double span = std::max(u1 - u0, v1 - v0);
     if (span > kMaxHolderSpan) return true;
     if (span > 4 * typical_ && !large) return false;
     if (span > 8 * typical_ && !plausible(g, r, c, span)) return true;
-    // Whole cells from the box: its ends lie within the span of the map's edges here.
-    auto up = [](double x) { long t = (long)x; return t < x ? t + 1 : t; };
-    auto down = [](double x) { long t = (long)x; return t > x ? t - 1 : t; };
-    const long k0 = std::max(0L, up(u0)), k1 = std::min(mapW_ - 1, down(u1));
-    const long j0 = std::max(0L, up(v0)), j1 = std::min(mapH_ - 1, down(v1));
-    if (k0 > k1 || j0 > j1) return true;
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
     double a[4], b[4], e[4], inv[4];
@@ -844,8 +846,30 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
             }
         }
     };
-    if (threads) gryvane::parallel_rows(rows_, 16, project);
-    else project(0, rows_);
+    // The holder plane is cleared in the same dispatch: its first touch overlaps the
+    // projection's arithmetic.
+    uint32_t *keys = keys_;
+    auto clear = [&](long first, long last) {
+        std::memset(keys + first * mapW, 0, sizeof(uint32_t) * (size_t)((last - first) * mapW));
+    };
+    constexpr long kProjectRows = 16, kClearRows = 64;
+    const long clearBlocks = (mapH + kClearRows - 1) / kClearRows;
+    if (threads && gryvane::swath_fast()) {
+        const long projectBlocks = (rows_ + kProjectRows - 1) / kProjectRows;
+        gryvane::parallel_blocks(clearBlocks + projectBlocks, 1, [&](long first, long last) {
+            for (long b = first; b < last; b++) {
+                if (b < clearBlocks) {
+                    clear(b * kClearRows, std::min(mapH, (b + 1) * kClearRows));
+                } else {
+                    const long r = (b - clearBlocks) * kProjectRows;
+                    project(r, std::min(rows_, r + kProjectRows));
+                }
+            }
+        });
+    } else {
+        project(0, rows_);
+        gryvane::parallel_rows(mapH, kClearRows, clear);
+    }
     // The way pixels turn and their usual extent, from a sample spread over the swath.
     long turns[2] = {0, 0};
     std::vector<double> spans;
@@ -870,10 +894,6 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     orient_ = turns[1] > turns[0] ? 1 : -1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     typical_ = spans[spans.size() / 2];
-    uint32_t *keys = keys_;
-    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
-        std::memset(keys + first * mapW, 0, sizeof(uint32_t) * (size_t)((last - first) * mapW));
-    });
     // Marks in any order give the same holders. Blocks of lattice rows are marked side by
     // side, every other block at a time: a pixel reaches a few cells around it, and scans
     // overlap by less than a block, so blocks marked at the same time never share a cell.
