@@ -10,9 +10,11 @@ namespace gryvane {
 
 namespace {
 
+constexpr size_t kHuge = 2 << 20;
+
 // Huge pages for the whole 2 MB pages inside [m, m + bytes).
 void huge_middle(void *m, size_t bytes) {
-    const uintptr_t huge = 2 << 20, from = ((uintptr_t)m + huge - 1) / huge * huge;
+    const uintptr_t huge = kHuge, from = ((uintptr_t)m + huge - 1) / huge * huge;
     const uintptr_t to = ((uintptr_t)m + bytes) / huge * huge;
     if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
 }
@@ -22,7 +24,6 @@ void huge_middle(void *m, size_t bytes) {
 void *reused_block(size_t bytes) {
     // Aligned to a huge page: a fresh block's first megabytes would otherwise fault in small
     // pages, each costing as much as writing a few pages.
-    constexpr size_t kHuge = 2 << 20;
     if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
     void *p = nullptr;
     if (posix_memalign(&p, kHuge, bytes) != 0) return nullptr;
@@ -37,7 +38,6 @@ void *cleared_large_block(size_t bytes) {
 }
 
 void *large_block(size_t bytes) {
-    constexpr size_t kHuge = 2 << 20;
     void *p = nullptr;
     // From half a huge page on, a whole one: small pages cost more to fault in than the
     // unused half of it.
