@@ -1,4 +1,4 @@
-# Finds every library the program links; a missing package fails the configure step at once.
+# Finds every library the program and its benchmarks link; a missing package fails the configure step at once.
 find_package(PkgConfig REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Motif REQUIRED)
@@ -52,8 +52,8 @@ add_custom_target(gctp_copies DEPENDS ${GCTP_COPY_LIBS})
 add_library(gryvane_deps INTERFACE)
 add_dependencies(gryvane_deps gctp_copies)
 target_include_directories(gryvane_deps INTERFACE ${HDF4_INCLUDE_DIR} ${MINPACK_INCLUDE_DIR}
-                           ${GEOTIFF_INCLUDE_DIR} ${MOTIF_INCLUDE_DIR} ${X11_INCLUDE_DIR})
+                           ${MOTIF_INCLUDE_DIR} ${X11_INCLUDE_DIR})
 target_link_libraries(gryvane_deps INTERFACE
   ${HDFEOS_LIB} ${GCTP_STATIC_LIB} ${GCTP_COPY_LIBS} ${HDF4_MFHDF_LIB} ${HDF4_DF_LIB}
-  ${MINPACK_LIB} ${GEOTIFF_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
+  ${MINPACK_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
   ${MOTIF_LIBRARIES} X11::Xt X11::X11 Threads::Threads m)

@@ -1,13 +1,15 @@
 // GeoTIFF files: the TIFF directory, the GeoKeys of the output map and their listing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 #include <tiffio.h>
-#include <geotiff/geotiffio.h>
-#include <geotiff/xtiffio.h>
 
 #include "app/app.h"
 #include "app/display.h"
@@ -67,6 +69,96 @@ namespace {
 constexpr double kAuto = 8421.0;
 constexpr double kPi180 = 3.14159265358979323846 / 180.0;
 
+// Tags and key numbers of the GeoTIFF format. The keys go straight to libtiff: a GeoTIFF
+// library would bring a projection database and its network stack into every start of
+// the program, about 20 ms before the first command runs.
+constexpr ttag_t kTagPixelScale = 33550, kTagTiePoints = 33922, kTagKeyDirectory = 34735,
+                 kTagDoubleParams = 34736, kTagAsciiParams = 34737;
+enum GeoKey : uint16_t {
+    GTModelTypeGeoKey = 1024, GTRasterTypeGeoKey = 1025, GTCitationGeoKey = 1026,
+    GeographicTypeGeoKey = 2048, GeogGeodeticDatumGeoKey = 2050, GeogLinearUnitsGeoKey = 2052,
+    GeogAngularUnitsGeoKey = 2054, GeogEllipsoidGeoKey = 2056, GeogSemiMajorAxisGeoKey = 2057,
+    GeogSemiMinorAxisGeoKey = 2058, ProjectedCSTypeGeoKey = 3072, ProjectionGeoKey = 3074,
+    ProjCoordTransGeoKey = 3075, ProjLinearUnitsGeoKey = 3076, ProjStdParallel1GeoKey = 3078,
+    ProjNatOriginLongGeoKey = 3080, ProjNatOriginLatGeoKey = 3081, ProjFalseEastingGeoKey = 3082,
+    ProjFalseNorthingGeoKey = 3083, ProjCenterLongGeoKey = 3088, ProjCenterLatGeoKey = 3089,
+    ProjScaleAtNatOriginGeoKey = 3092,
+};
+constexpr uint16_t ModelTypeProjected = 1, RasterPixelIsPoint = 2, KvUserDefined = 32767,
+                   Linear_Meter = 9001, Angular_Degree = 9102, CT_TransverseMercator = 1;
+
+// The GeoTIFF tags, declared on each file before they are set.
+bool declare_geotiff_tags(TIFF *tif) {
+    static const TIFFFieldInfo kFields[] = {
+        {kTagPixelScale, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoPixelScale")},
+        {kTagTiePoints, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoTiePoints")},
+        {kTagKeyDirectory, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoKeyDirectory")},
+        {kTagDoubleParams, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoDoubleParams")},
+        {kTagAsciiParams, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char *>("GeoASCIIParams")},
+    };
+    return TIFFMergeFieldInfo(tif, kFields, sizeof kFields / sizeof kFields[0]) == 0;
+}
+
+// The GeoKeys of one file. Written as the format lays them out: a directory of version
+// 1.1.0 listing the keys by number, single shorts held in it, doubles in the order they
+// were set, texts one after another, each closed by '|'.
+class GeoKeys {
+public:
+    void set(GeoKey id, uint16_t value) { at(id) = Key{id, Short, value, 0, {}}; }
+    void set(GeoKey id, double value) {
+        Key &k = at(id);
+        if (k.type != Double) k = Key{id, Double, 0, doubles_.size(), {}}, doubles_.push_back(0);
+        doubles_[k.index] = value;
+    }
+    void set(GeoKey id, const std::string &text) { at(id) = Key{id, Text, 0, 0, text}; }
+
+    bool write(TIFF *tif) const {
+        std::vector<Key> keys = keys_;
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.id < b.id; });
+        std::vector<uint16_t> directory = {1, 1, 0, uint16_t(keys.size())};
+        std::string texts;
+        for (const Key &k : keys) {
+            switch (k.type) {
+                case Short: directory.insert(directory.end(), {k.id, 0, 1, k.value}); break;
+                case Double:
+                    directory.insert(directory.end(),
+                                     {k.id, uint16_t(kTagDoubleParams), 1, uint16_t(k.index)});
+                    break;
+                case Text:
+                    directory.insert(directory.end(), {k.id, uint16_t(kTagAsciiParams),
+                                                       uint16_t(k.text.size() + 1),
+                                                       uint16_t(texts.size())});
+                    texts += k.text + '|';
+                    break;
+            }
+        }
+        if (TIFFSetField(tif, kTagKeyDirectory, int(directory.size()), directory.data()) != 1)
+            return false;
+        if (!doubles_.empty() &&
+            TIFFSetField(tif, kTagDoubleParams, int(doubles_.size()), doubles_.data()) != 1)
+            return false;
+        return texts.empty() || TIFFSetField(tif, kTagAsciiParams, texts.c_str()) == 1;
+    }
+
+private:
+    enum Type { Short, Double, Text };
+    struct Key {
+        uint16_t id = 0;
+        Type type = Short;
+        uint16_t value = 0;
+        size_t index = 0;  // into the doubles
+        std::string text;
+    };
+    Key &at(GeoKey id) {
+        for (Key &k : keys_)
+            if (k.id == id) return k;
+        keys_.push_back(Key{id, Short, 0, 0, {}});
+        return keys_.back();
+    }
+    std::vector<Key> keys_;
+    std::vector<double> doubles_;
+};
+
 // Robinson is left out: the GCTP Robinson that our maps use is about 1.16 times the one
 // GIS readers apply for CT_Robinson, so a file would be placed wrongly.
 bool writable_code(int code) { return code != 20; }
@@ -103,14 +195,30 @@ std::string build_DATUM(int datum, int zone) {
     return name;
 }
 
+// The name of a projected system code, for the UTM zones of WGS 84 and WGS 72 (the
+// systems build_DATUM names); empty for any other code.
+std::string pcs_name(int code) {
+    const struct {
+        const char *family;
+        int north;  // code of zone 0 north; south is 100 on
+    } kFamilies[] = {{"WGS84", 32600}, {"WGS72", 32200}};
+    for (const auto &f : kFamilies) {
+        const int offset = code - f.north, zone = offset % 100;
+        if (offset < 0 || offset >= 200 || zone < 1 || zone > 60) continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "PCS_%s_UTM_zone_%d%c", f.family, zone,
+                      offset < 100 ? 'N' : 'S');
+        return name;
+    }
+    return "";
+}
+
 int reverse_DATUM(const std::string &name) {
     if (name.empty()) return 0;
     for (int i = 0; PCS_ZONE[i].name[0] != '*'; i++) {
         if (strncasecmp(PCS_ZONE[i].name, name.c_str(), 15) != 0) continue;
-        for (int code = PCS_ZONE[i].first; code <= PCS_ZONE[i].last; code++) {
-            const char *n = GTIFValueName(ProjectedCSTypeGeoKey, code);
-            if (n && strcasecmp(n, name.c_str()) == 0) return code;
-        }
+        for (int code = PCS_ZONE[i].first; code <= PCS_ZONE[i].last; code++)
+            if (strcasecmp(pcs_name(code).c_str(), name.c_str()) == 0) return code;
     }
     return 0;
 }
@@ -188,8 +296,8 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
     }
     double tie[6] = {0, 0, 0, tieX, tieY, 0};
     double scale[3] = {scaleX, scaleY, 0};
-    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
-    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    TIFFSetField(tif, kTagTiePoints, 6, tie);
+    TIFFSetField(tif, kTagPixelScale, 3, scale);
     s.width = width, s.height = height, s.samples = samples;
     s.scaleX = scaleX, s.scaleY = scaleY;
     s.tieX = tieX, s.tieY = tieY;
@@ -197,25 +305,24 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
 
 // A UTM zone without an EPSG system (another spheroid): the transverse Mercator of the
 // zone on the record's spheroid, as the UTM transform computes it.
-void set_user_utm_keys(GTIF *gtif, int zone) {
-    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
-    GTIFKeySet(gtif, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
-    GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_TransverseMercator);
-    GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
-    GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
-    GTIFKeySet(gtif, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
-    GTIFKeySet(gtif, GeogEllipsoidGeoKey, TYPE_SHORT, 1, KvUserDefined);
-    GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, semi_major());
-    GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, semi_minor());
-    GTIFKeySet(gtif, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
-    GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, 6.0 * std::abs(zone) - 183.0);
-    GTIFKeySet(gtif, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1,
-               paramsTO.scaleFactor != 0 ? paramsTO.scaleFactor : 0.9996);
-    GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 500000.0);
-    GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, zone < 0 ? 10000000.0 : 0.0);
+void set_user_utm_keys(GeoKeys &keys, int zone) {
+    keys.set(ProjectedCSTypeGeoKey, uint16_t(KvUserDefined));
+    keys.set(ProjectionGeoKey, uint16_t(KvUserDefined));
+    keys.set(ProjCoordTransGeoKey, uint16_t(CT_TransverseMercator));
+    keys.set(ProjLinearUnitsGeoKey, uint16_t(Linear_Meter));
+    keys.set(GeographicTypeGeoKey, uint16_t(KvUserDefined));
+    keys.set(GeogGeodeticDatumGeoKey, uint16_t(KvUserDefined));
+    keys.set(GeogEllipsoidGeoKey, uint16_t(KvUserDefined));
+    keys.set(GeogSemiMajorAxisGeoKey, double(semi_major()));
+    keys.set(GeogSemiMinorAxisGeoKey, double(semi_minor()));
+    keys.set(ProjNatOriginLatGeoKey, double(0.0));
+    keys.set(ProjNatOriginLongGeoKey, double(6.0 * std::abs(zone) - 183.0));
+    keys.set(ProjScaleAtNatOriginGeoKey, double(paramsTO.scaleFactor != 0 ? paramsTO.scaleFactor : 0.9996));
+    keys.set(ProjFalseEastingGeoKey, double(500000.0));
+    keys.set(ProjFalseNorthingGeoKey, double(zone < 0 ? 10000000.0 : 0.0));
 }
 
-void SetUpGeoKeys(GTIF *gtif, int p, int t) {
+void SetUpGeoKeys(GeoKeys &keys, int p, int t) {
     GeoTiffSummary &s = PRINT_GEOTIFF;
     double centreLat = paramsTO.centreLat, centreLon = paramsTO.centreLon;
     if (centreLat == kAuto) centreLat = GEOMETRY.centreLat;
@@ -230,50 +337,50 @@ void SetUpGeoKeys(GTIF *gtif, int p, int t) {
         trueScale = centreLat;
         centreLat = 0;
     }
-    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-    GTIFKeySet(gtif, GeogLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
-    GTIFKeySet(gtif, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, Angular_Degree);
-    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsPoint);
+    keys.set(GTModelTypeGeoKey, uint16_t(ModelTypeProjected));
+    keys.set(GeogLinearUnitsGeoKey, uint16_t(Linear_Meter));
+    keys.set(GeogAngularUnitsGeoKey, uint16_t(Angular_Degree));
+    keys.set(GTRasterTypeGeoKey, uint16_t(RasterPixelIsPoint));
     const std::string citation = std::string("Gryvane: ") + projection_name(p);
-    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    keys.set(GTCitationGeoKey, citation);
     if (p != 31) {
-        GTIFKeySet(gtif, ProjCoordTransGeoKey, TYPE_SHORT, 1, t);
-        GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
-        GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
-        GTIFKeySet(gtif, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        keys.set(ProjCoordTransGeoKey, uint16_t(t));
+        keys.set(ProjLinearUnitsGeoKey, uint16_t(Linear_Meter));
+        keys.set(GeographicTypeGeoKey, uint16_t(KvUserDefined));
+        keys.set(GeogGeodeticDatumGeoKey, uint16_t(KvUserDefined));
     }
     const double fn = paramsTO.falseNorthing, fe = paramsTO.falseEasting;
     switch (p) {
         case 6: case 11: case 17: case 28:
-            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
-            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, a);
-            GTIFKeySet(gtif, ProjCenterLatGeoKey, TYPE_DOUBLE, 1, centreLat);
-            GTIFKeySet(gtif, ProjCenterLongGeoKey, TYPE_DOUBLE, 1, centreLon);
-            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
-            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            keys.set(GeogSemiMajorAxisGeoKey, double(a));
+            keys.set(GeogSemiMinorAxisGeoKey, double(a));
+            keys.set(ProjCenterLatGeoKey, double(centreLat));
+            keys.set(ProjCenterLongGeoKey, double(centreLon));
+            keys.set(ProjFalseNorthingGeoKey, double(fn));
+            keys.set(ProjFalseEastingGeoKey, double(fe));
             break;
         case 15: case 20: case 21: case 24:
-            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
-            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, a);
-            GTIFKeySet(gtif, ProjCenterLongGeoKey, TYPE_DOUBLE, 1, centreLon);
-            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
-            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            keys.set(GeogSemiMajorAxisGeoKey, double(a));
+            keys.set(GeogSemiMinorAxisGeoKey, double(a));
+            keys.set(ProjCenterLongGeoKey, double(centreLon));
+            keys.set(ProjFalseNorthingGeoKey, double(fn));
+            keys.set(ProjFalseEastingGeoKey, double(fe));
             break;
         case 31: {
             const int zone = utm_zone();
             const int epsg = reverse_DATUM(build_DATUM(paramsTO.datum, zone));
-            if (epsg > 0) GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, epsg);
-            else set_user_utm_keys(gtif, zone);
+            if (epsg > 0) keys.set(ProjectedCSTypeGeoKey, uint16_t(epsg));
+            else set_user_utm_keys(keys, zone);
             break;
         }
         case 32:
-            GTIFKeySet(gtif, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, a);
-            GTIFKeySet(gtif, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, b);
-            GTIFKeySet(gtif, ProjCenterLatGeoKey, TYPE_DOUBLE, 1, centreLat);
-            GTIFKeySet(gtif, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, centreLon);
-            GTIFKeySet(gtif, ProjStdParallel1GeoKey, TYPE_DOUBLE, 1, trueScale);
-            GTIFKeySet(gtif, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, fn);
-            GTIFKeySet(gtif, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, fe);
+            keys.set(GeogSemiMajorAxisGeoKey, double(a));
+            keys.set(GeogSemiMinorAxisGeoKey, double(b));
+            keys.set(ProjCenterLatGeoKey, double(centreLat));
+            keys.set(ProjNatOriginLongGeoKey, double(centreLon));
+            keys.set(ProjStdParallel1GeoKey, double(trueScale));
+            keys.set(ProjFalseNorthingGeoKey, double(fn));
+            keys.set(ProjFalseEastingGeoKey, double(fe));
             break;
         default:
             break;
@@ -310,15 +417,14 @@ void write_GEOTIFF_file(const char *path, int height, int width, int samples, co
     if (!io::open_beside(path, tmp)) return;
     close(tmp.fd);
     tmp.fd = -1;
-    TIFF *tif = XTIFFOpen(tmp.tmp.c_str(), "w");
+    TIFF *tif = TIFFOpen(tmp.tmp.c_str(), "w");
     if (!tif) {
         io::discard(tmp, "the TIFF file cannot be opened");
         return;
     }
-    GTIF *gtif = GTIFNew(tif);
-    if (!gtif) {
+    if (!declare_geotiff_tags(tif)) {
         std::printf("failed in GTIFNew\n");
-        XTIFFClose(tif);
+        TIFFClose(tif);
         io::discard(tmp, "the GeoTIFF keys cannot be set up");
         return;
     }
@@ -330,31 +436,29 @@ void write_GEOTIFF_file(const char *path, int height, int width, int samples, co
                                                       const_cast<char *>("GDALNoDataValue")}};
         if (TIFFMergeFieldInfo(tif, kNoDataField, 1) != 0 ||
             TIFFSetField(tif, TIFFTAG_GDAL_NODATA, noData) != 1) {
-            GTIFFree(gtif);
-            XTIFFClose(tif);
+            TIFFClose(tif);
             io::discard(tmp, "the NoData value could not be set");
             return;
         }
     }
-    SetUpGeoKeys(gtif, paramsTO.code, transform);
+    GeoKeys keys;
+    SetUpGeoKeys(keys, paramsTO.code, transform);
     const size_t stride = size_t(width) * size_t(samples) * size_t(bytes);
     const unsigned char *data = static_cast<const unsigned char *>(pixels);
     for (int i = 0; i < height; i++) {
         if (TIFFWriteScanline(tif, const_cast<unsigned char *>(data + size_t(i) * stride),
                               uint32_t(i), 0) < 0) {
             std::printf("WriteImage: failure in WriteScanline\n");
-            GTIFFree(gtif);
-            XTIFFClose(tif);
+            TIFFClose(tif);
             io::discard(tmp, "a scanline could not be written");
             return;
         }
     }
-    const bool keys = GTIFWriteKeys(gtif) != 0;
-    GTIFFree(gtif);
-    const bool flushed = keys && TIFFFlush(tif) == 1;
-    XTIFFClose(tif);
+    const bool written = keys.write(tif);
+    const bool flushed = written && TIFFFlush(tif) == 1;
+    TIFFClose(tif);
     if (!flushed) {
-        io::discard(tmp, keys ? "the TIFF file could not be completed" : "the GeoTIFF keys could not be written");
+        io::discard(tmp, written ? "the TIFF file could not be completed" : "the GeoTIFF keys could not be written");
         return;
     }
     io::commit(tmp, path);
