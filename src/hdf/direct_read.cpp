@@ -62,7 +62,7 @@ void *allocate(long values, int32_t bytes) {
 bool read(const Open &o, int32 *start, int32 *count, void *data) {
     int32 stride[H4_MAX_VAR_DIMS];
     std::fill(stride, stride + H4_MAX_VAR_DIMS, 1);
-    return calls.readdata(o.sds, start, stride, count, data) != FAIL;
+    return hdf_sd::read_in_bands(o.sds, o.d, start, stride, count, data) != FAIL;
 }
 
 void finish(const Open &o) {

@@ -60,7 +60,7 @@ bool read_rows(int32 sds, const hdf_sd::Description &d, int32 first, int32 rows,
     for (int i = 0; i < d.rank; i++) count[i] = i == 1 ? d.dims[1] : 1;
     start[0] = first;
     count[0] = rows;
-    return hdf_sd::calls.readdata(sds, start, nullptr, count, at) != FAIL;
+    return hdf_sd::read_in_bands(sds, d, start, nullptr, count, at) != FAIL;
 }
 
 }  // namespace

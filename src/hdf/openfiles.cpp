@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "app/airs_records.h"
+#include "hdf/slice_read.h"
 
 OpenFileEntry OPENFILE[20] = {
     {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr},
@@ -19,6 +20,7 @@ OpenFileEntry OPENFILE[20] = {
 
 int32_t SDSTART(const char *path, int32_t mode) {
     if (!path) return -1;
+    wait_for_reads_ahead();
     for (auto &entry : OPENFILE) {
         if (!entry.path) {
             entry.path = strdup(path);

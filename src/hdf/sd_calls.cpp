@@ -1,6 +1,7 @@
 // The SD call table of the slice, geolocation and direct readers.
 #include "hdf/sd_calls.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hdf_sd {
@@ -25,6 +26,43 @@ int32 describe(int32 sd, int32 index, Description *out) {
     }
     out->name[sizeof out->name - 1] = '\0';
     return sds;
+}
+
+// Bytes per read: the library converts each read through a buffer of its own as large as
+// the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
+// where one read of a whole tile faults in and converts tens of megabytes (a compressed
+// 2400 x 2400 tile of 16-bit values: 55 ms in one read, 12 ms in reads of 64 rows).
+constexpr size_t kBandBytes = 256 * 1024;
+
+intn read_in_bands(int32 sds, const Description &d, const int32 *start, const int32 *stride,
+                   const int32 *count, void *data) {
+    const int32 rank = d.rank, valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
+    if (rank < 1 || rank > H4_MAX_VAR_DIMS || valueBytes < 1)
+        return calls.readdata(sds, const_cast<int32 *>(start), const_cast<int32 *>(stride),
+                              const_cast<int32 *>(count), data);
+    int outer = -1;
+    bool unitStride = true;
+    for (int i = 0; i < rank; i++) {
+        if (outer < 0 && count[i] > 1) outer = i;
+        if (stride && stride[i] != 1) unitStride = false;
+    }
+    size_t inner = (size_t)valueBytes;
+    for (int i = outer + 1; outer >= 0 && i < rank; i++) inner *= count[i] > 0 ? (size_t)count[i] : 0;
+    if (outer < 0 || !unitStride || inner == 0 || inner * (size_t)count[outer] <= kBandBytes)
+        return calls.readdata(sds, const_cast<int32 *>(start), const_cast<int32 *>(stride),
+                              const_cast<int32 *>(count), data);
+    const int32 band = (int32)std::max<size_t>(1, kBandBytes / inner);
+    int32 s[H4_MAX_VAR_DIMS], c[H4_MAX_VAR_DIMS];
+    std::copy(start, start + rank, s);
+    std::copy(count, count + rank, c);
+    for (int32 k = 0; k < count[outer]; k += band) {
+        s[outer] = start[outer] + k;
+        c[outer] = std::min(band, count[outer] - k);
+        if (calls.readdata(sds, s, const_cast<int32 *>(stride), c,
+                           static_cast<char *>(data) + (size_t)k * inner) == FAIL)
+            return FAIL;
+    }
+    return SUCCEED;
 }
 
 int32 dataset_count(int32 sd) {

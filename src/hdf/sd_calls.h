@@ -36,4 +36,10 @@ int32 describe(int32 sd, int32 index, Description *out);
 // Number of data sets of `sd`; 0 when the file cannot be asked.
 int32 dataset_count(int32 sd);
 
+// Reads a hyperslab of the data set `d` describes into `data`, its values in C order, in
+// bands along its outermost dimension of more than one index, through `calls.readdata`;
+// FAIL at the first band that fails. A slab with strides other than 1 is read at once.
+intn read_in_bands(int32 sds, const Description &d, const int32 *start, const int32 *stride,
+                   const int32 *count, void *data);
+
 }  // namespace hdf_sd

@@ -7,9 +7,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -107,7 +110,7 @@ bool ensure_buffer(void **buffer, long values, int32_t bytes) {
 bool read_slab(int32 sds, const hdf_sd::Description &d, Slab &s, long capacity,
                void **buffer) {
     if (slab_values(d, s) > capacity ||
-        calls.readdata(sds, s.start, s.stride, s.count, *buffer) == FAIL) {
+        hdf_sd::read_in_bands(sds, d, s.start, s.stride, s.count, *buffer) == FAIL) {
         release(buffer);
         return false;
     }
@@ -345,57 +348,158 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
     return read_slice(sds, d, s, w, h, numberType, bytesPerValue, buffer);
 }
 
+namespace {
+
+// A slice read row by row into a buffer of zeros of its whole size: rows must be the
+// slower dimension for a run of rows to land in place.
+struct RowSlice {
+    int32 sds = FAIL;
+    hdf_sd::Description d;
+    Layout l;
+    Slab s;
+    int32_t w = 0, h = 0, bytes = 0;
+    void *values = nullptr;
+
+    // Selects and sizes the slice; false (nothing held) when it cannot be read by rows.
+    bool open(int32_t sd, int32_t sds_index, const int32_t *chosen) {
+        hdf_sd::dataset_count(sd);
+        sds = hdf_sd::describe(sd, sds_index, &d);
+        if (sds == FAIL) return false;
+        l = layout_of(sds_index, d);
+        w = dim_size(d, l.width), h = dim_size(d, l.height);
+        bytes = value_bytes(d.type);
+        const size_t whole = hdf_memory::checked_size((size_t)w, (size_t)h, (size_t)bytes);
+        if (d.rank < 2 || l.height < 0 || l.width <= l.height || l.width >= d.rank ||
+            bytes < 1 || whole == 0) {
+            close();
+            return false;
+        }
+        whole_then_chosen(d, chosen, &s);
+        one_index_elsewhere(d, l, &s);
+        // Zeros, in huge pages where the system allows: first touches of small pages cost
+        // more than the read itself, and rows never read are never touched.
+        const size_t limit = HDF_MEMORY_LIMITS.buffer;
+        values = limit && whole > limit ? nullptr : gryvane::cleared_large_block(whole);
+        if (!values) close();
+        return values != nullptr;
+    }
+    void *row(int32_t r) const { return (char *)values + (size_t)r * w * bytes; }
+    // Rows [first, end) into their place.
+    bool read(int32_t first, int32_t end) {
+        Slab b = s;
+        b.start[l.height] = first, b.count[l.height] = end - first;
+        return slab_values(d, b) <= (long)(end - first) * w &&
+               hdf_sd::read_in_bands(sds, d, b.start, b.stride, b.count, row(first)) != FAIL;
+    }
+    // One read per run of wanted rows from row `from` on, in file order.
+    bool read_wanted(const uint8_t *wanted, int32_t from) {
+        for (int32_t r = from; r < h;) {
+            if (!wanted[r]) {
+                r++;
+                continue;
+            }
+            int32_t end = r + 1;
+            while (end < h && wanted[end]) end++;
+            if (!read(r, end)) return false;
+            r = end;
+        }
+        return true;
+    }
+    // The slice handed over, its unread rows never sampled (touching them would cost more
+    // than the read); 0 and nothing held on failure.
+    int finish(bool ok, const uint8_t *wanted, int32_t *width, int32_t *height,
+               int32_t *numberType, int32_t *bytesPerValue, void **buffer) {
+        close();
+        if (!ok) {
+            std::free(values);
+            values = nullptr;
+            return 0;
+        }
+        *buffer = values;
+        values = nullptr;
+        *width = w, *height = h;
+        *numberType = d.type, *bytesPerValue = bytes;
+        mask_slice(*buffer, *numberType, *width, *height, wanted);
+        return 1;
+    }
+    void close() {
+        if (sds != FAIL) calls.endaccess(sds);
+        sds = FAIL;
+    }
+};
+
+// Held by a read ahead while it reads: the library serves one thread at a time.
+std::mutex g_readAhead;
+
+}  // namespace
+
 int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
                          int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
                          void **buffer, const uint8_t *wanted, int32_t wantedRows) {
-    hdf_sd::dataset_count(sd);
-    hdf_sd::Description d;
-    int32 sds = hdf_sd::describe(sd, sds_index, &d);
-    if (sds == FAIL) return 0;
-    Layout l = layout_of(sds_index, d);
-    const int32_t w = dim_size(d, l.width), h = dim_size(d, l.height);
-    const int32_t bytes = value_bytes(d.type);
-    const size_t whole = hdf_memory::checked_size((size_t)w, (size_t)h, (size_t)bytes);
-    // Rows must be the slower dimension for a run of rows to land in place.
-    if (d.rank < 2 || l.height < 0 || l.width <= l.height || l.width >= d.rank || !wanted ||
-        wantedRows != h || bytes < 1 || whole == 0 || *buffer) {
-        calls.endaccess(sds);
-        return 0;
-    }
-    Slab s;
-    whole_then_chosen(d, chosen, &s);
-    one_index_elsewhere(d, l, &s);
-    // Zeros, in huge pages where the system allows: first touches of small pages cost
-    // more than the read itself, and rows never read are never touched.
-    const size_t limit = HDF_MEMORY_LIMITS.buffer;
-    void *values = limit && whole > limit ? nullptr : gryvane::cleared_large_block(whole);
-    bool ok = values != nullptr;
-    // One read per run of wanted rows, in file order; the other rows stay zero.
-    for (int32_t r = 0; ok && r < h;) {
-        if (!wanted[r]) {
-            r++;
-            continue;
-        }
-        int32_t end = r + 1;
-        while (end < h && wanted[end]) end++;
-        s.start[l.height] = r, s.count[l.height] = end - r;
-        void *at = (char *)values + (size_t)r * w * bytes;
-        ok = slab_values(d, s) <= (long)(end - r) * w &&
-             calls.readdata(sds, s.start, s.stride, s.count, at) != FAIL;
-        r = end;
-    }
-    calls.endaccess(sds);
-    if (!ok) {
-        std::free(values);
-        return 0;
-    }
-    *buffer = values;
-    *width = w, *height = h;
-    *numberType = d.type, *bytesPerValue = bytes;
-    // Rows left unread are never sampled: touching them would cost more than the read.
-    mask_slice(*buffer, *numberType, *width, *height, wanted);
-    return 1;
+    RowSlice r;
+    if (!wanted || *buffer || !r.open(sd, sds_index, chosen)) return 0;
+    if (wantedRows != r.h) return r.finish(false, wanted, width, height, numberType, bytesPerValue, buffer);
+    const bool ok = r.read_wanted(wanted, 0);
+    return r.finish(ok, wanted, width, height, numberType, bytesPerValue, buffer);
 }
+
+struct RowsAhead::State {
+    RowSlice slice;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> done{0};  // rows [0, done) are read
+    std::atomic<bool> failed{false};
+};
+
+RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(new State) {
+    State &st = *s_;
+    if (!st.slice.open(sd, sds_index, chosen)) return;
+    // Bands of rows of a quarter megabyte, the size the library converts fastest.
+    const size_t rowBytes = (size_t)st.slice.w * (size_t)st.slice.bytes;
+    const int32_t band = (int32_t)std::max<size_t>(1, (256 * 1024) / rowBytes);
+    st.reader = std::thread([&st, band] {
+        std::lock_guard<std::mutex> hold(g_readAhead);
+        for (int32_t r = 0; r < st.slice.h && !st.stop.load(std::memory_order_relaxed);) {
+            const int32_t end = std::min(r + band, st.slice.h);
+            if (!st.slice.read(r, end)) {
+                st.failed = true;
+                return;
+            }
+            st.done.store(end, std::memory_order_release);
+            r = end;
+        }
+    });
+}
+
+RowsAhead::~RowsAhead() {
+    if (s_->reader.joinable()) {
+        s_->stop = true;
+        s_->reader.join();
+    }
+    s_->slice.close();
+    std::free(s_->slice.values);
+}
+
+bool RowsAhead::started() const { return s_->reader.joinable(); }
+
+int RowsAhead::take(const uint8_t *wanted, int32_t wantedRows, int32_t *width, int32_t *height,
+                    int32_t *numberType, int32_t *bytesPerValue, void **buffer) {
+    State &st = *s_;
+    if (!st.reader.joinable()) return 0;
+    st.stop = true;
+    st.reader.join();
+    RowSlice &r = st.slice;
+    if (!wanted || *buffer || wantedRows != r.h || st.failed)
+        return r.finish(false, wanted, width, height, numberType, bytesPerValue, buffer);
+    // The rows read that are not wanted are cleared: the slice is the one read by rows.
+    const int32_t done = st.done.load(std::memory_order_acquire);
+    for (int32_t k = 0; k < done; k++)
+        if (!wanted[k]) std::memset(r.row(k), 0, (size_t)r.w * r.bytes);
+    const bool ok = r.read_wanted(wanted, done);
+    return r.finish(ok, wanted, width, height, numberType, bytesPerValue, buffer);
+}
+
+void wait_for_reads_ahead() { std::lock_guard<std::mutex> wait(g_readAhead); }
 
 int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen,
                              int32_t *width, int32_t *height, int32_t *numberType,

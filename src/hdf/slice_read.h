@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Each reader takes an SD file identifier from SDSTART and leaves the file open. Buffers
 // are passed by address: a null one is allocated (width x height values), and a failed
@@ -28,6 +29,30 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
 int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, int32_t *width,
                          int32_t *height, int32_t *numberType, int32_t *bytesPerValue,
                          void **buffer, const uint8_t *wanted, int32_t wantedRows);
+// The rows of one slice read from the first on, in bands on a thread of their own, while
+// the caller does work that makes no call of the HDF library (the maps that say which rows
+// it needs). The caller leaves the file open meanwhile.
+class RowsAhead {
+public:
+    // Begins on data set sds_index of the open file sd at the indexes `chosen`; when the
+    // slice cannot be read by rows nothing starts.
+    RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen);
+    ~RowsAhead();
+    RowsAhead(const RowsAhead &) = delete;
+    RowsAhead &operator=(const RowsAhead &) = delete;
+    bool started() const;
+    // What get_sdsslicebynorows gives for the slice: the reads stop, the wanted rows not
+    // yet read are read and the rows read but not wanted cleared. 0 when not started or
+    // on failure.
+    int take(const uint8_t *wanted, int32_t wantedRows, int32_t *width, int32_t *height,
+             int32_t *numberType, int32_t *bytesPerValue, void **buffer);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+// Returns once no read ahead runs: the library serves one thread at a time.
+void wait_for_reads_ahead();
 // The zoomed part of the slice at the requested output size of TOWOMOD; width and height
 // are those of the whole slice.
 int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen,

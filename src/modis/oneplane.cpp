@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/app.h"
@@ -25,6 +26,7 @@
 #include "modis/modis.h"
 #include "modis/modis_window.h"
 #include "modis/slice_projector.h"
+#include "modis/swath_parallel.h"
 
 using gryvane::call_hook;
 using gryvane::MODIS_HOOKS;
@@ -485,17 +487,28 @@ void *reproject_grid_rows(int32_t index[6], Slice &s, int *ow, int *oh, bool *tr
     const int sized = get_sdsslicesizebyindex(HDFFileName, HDFFILE.current, sd, sds, &w, &h);
     SDEND(sd);
     if (!sized || w < 1 || h < 1) return nullptr;
+    // A grid's maps need nothing of its file: its rows are read meanwhile, as many as the
+    // maps leave time for.
+    std::unique_ptr<RowsAhead> ahead;
+    if (GEOMETRY.gridParams.code != -1 && gryvane::swath_fast())
+        ahead = std::make_unique<RowsAhead>(sd, sds, index);
     if (!MODISliceProjection(1, 0, nullptr, w, h, 0, nullptr, ow, oh, -1)) return nullptr;
     *tried = true;
     // Maps of another size than the slice resize it whole: read it whole.
     const std::vector<uint8_t> rows =
         TOWOMOD.dataWidth == w && TOWOMOD.dataHeight == h ? mapped_rows() : std::vector<uint8_t>();
-    sd = SDSTART(HDFFileName, DFACC_READ);
-    if (sd == -1) return nullptr;
-    const int read = !rows.empty() ? get_sdsslicebynorows(sd, sds, index, &s.width, &s.height, &s.numberType,
-                                                          &s.valueSize, &s.data, rows.data(), h)
-                                   : get_sdsslicebyno(sd, sds, index, &s.width, &s.height, &s.numberType,
-                                                      &s.valueSize, &s.data);
+    int read = 0;
+    if (!rows.empty() && ahead && ahead->started()) {
+        read = ahead->take(rows.data(), h, &s.width, &s.height, &s.numberType, &s.valueSize, &s.data);
+    } else {
+        ahead.reset();
+        sd = SDSTART(HDFFileName, DFACC_READ);
+        if (sd == -1) return nullptr;
+        read = !rows.empty() ? get_sdsslicebynorows(sd, sds, index, &s.width, &s.height, &s.numberType,
+                                                    &s.valueSize, &s.data, rows.data(), h)
+                             : get_sdsslicebyno(sd, sds, index, &s.width, &s.height, &s.numberType,
+                                                &s.valueSize, &s.data);
+    }
     SDEND(sd);
     if (!read || !s.data || s.valueSize < 1) return nullptr;
     correct_slice(s, index, true);

@@ -85,7 +85,7 @@ TEST_F(Geolocation, OneSwathPairBoxedFromEveryRow) {
                                         other("Band", {406, 271}), other("Small", {10, 10})});
     SdFaults counter;
     auto records = analyse(f);
-    EXPECT_EQ(counter.reads(), 2);
+    EXPECT_EQ(counter.values(), 2L * 406 * 271);
     ASSERT_EQ(GRID_SWATH_NB, 1);
     const GeoDataSet &g = GRID_SWATH[0];
     EXPECT_EQ(g.latSds, 0);

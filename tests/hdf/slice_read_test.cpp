@@ -1,8 +1,11 @@
 #include <hdf/mfhdf.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
+#include <thread>
 
 #include "app/app.h"
 #include "imageview/imageview.h"
@@ -297,6 +300,71 @@ TEST_F(SliceRead, ChosenRowsAreReadAndMarkedTheOthersStayZero) {
         EXPECT_EQ(get_sdsslicebynorows(sd, 4, nullptr, &w, &h, &type, &bytes, &given, wanted, 8), 0);
         std::free(given);
     }
+}
+
+// Rows read ahead on their own thread, taken at once or after the reads have run to the
+// end, give what the read of the wanted rows gives: the same values and flags, the rows
+// read but not wanted zero. The slices span several bands of reads; one is a layer of a
+// cube.
+TEST_F(SliceRead, RowsReadAheadAreTheWantedRowsRead) {
+    std::string f = path("ahead.hdf");
+    write_sds_file(f, {filled("Wide", DFNT_INT32, {700, 300}, ramp<int32_t>(210000)),
+                       filled("Layers", DFNT_INT16, {3, 600, 500}, ramp<int16_t>(900000))});
+    int32_t sd = open(f);
+    struct Case {
+        const char *what;
+        int32_t sds;
+        int32_t chosen[3];
+        int rows;
+        std::function<bool(int)> wanted;
+    };
+    const Case cases[] = {
+        {"every row", 0, {0, 0, 0}, 700, [](int) { return true; }},
+        {"the last rows", 0, {0, 0, 0}, 700, [](int r) { return r >= 650; }},
+        {"every third row", 0, {0, 0, 0}, 700, [](int r) { return r % 3 == 0; }},
+        {"a middle run of a layer", 1, {2, 0, 0}, 600, [](int r) { return r > 100 && r < 450; }},
+        {"no row", 1, {3, 0, 0}, 600, [](int) { return false; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> wanted(c.rows);
+        for (int r = 0; r < c.rows; r++) wanted[r] = c.wanted(r);
+        set_fill(c.sds == 0 ? 3003 : 7);
+        auto flags = [&](int n) { return std::vector<uint8_t>(PIXELFILTER.pixel_flags, PIXELFILTER.pixel_flags + n); };
+        int32_t w = 0, h = 0, type = 0, bytes = 0;
+        void *plain = nullptr;
+        ASSERT_EQ(get_sdsslicebynorows(sd, c.sds, c.chosen, &w, &h, &type, &bytes, &plain,
+                                       wanted.data(), c.rows),
+                  1);
+        const size_t n = (size_t)w * h;
+        const std::vector<uint8_t> plainFlags = flags((int)n);
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(late ? "taken after the reads" : "taken at once");
+            RowsAhead ahead(sd, c.sds, c.chosen);
+            ASSERT_TRUE(ahead.started());
+            if (late) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            int32_t w2 = 0, h2 = 0, type2 = 0, bytes2 = 0;
+            void *early = nullptr;
+            ASSERT_EQ(ahead.take(wanted.data(), c.rows, &w2, &h2, &type2, &bytes2, &early), 1);
+            EXPECT_EQ(w2, w);
+            EXPECT_EQ(h2, h);
+            EXPECT_EQ(type2, type);
+            EXPECT_EQ(bytes2, bytes);
+            EXPECT_EQ(std::memcmp(early, plain, n * bytes), 0);
+            EXPECT_TRUE(flags((int)n) == plainFlags);
+            std::free(early);
+        }
+        std::free(plain);
+    }
+    // A wrong row count gives nothing, and a read ahead never taken lets its buffer go.
+    const uint8_t one[1] = {1};
+    RowsAhead wrong(sd, 0, nullptr);
+    int32_t w = 0, h = 0, type = 0, bytes = 0;
+    void *buffer = nullptr;
+    EXPECT_EQ(wrong.take(one, 1, &w, &h, &type, &bytes, &buffer), 0);
+    EXPECT_EQ(buffer, nullptr);
+    RowsAhead dropped(sd, 1, nullptr);
+    EXPECT_TRUE(dropped.started());
 }
 
 TEST_F(SliceRead, SubsetReadsOneRowPerOutputRowInsideTheData) {

@@ -25,6 +25,13 @@ intn SdFaults::getinfo(int32 sds, char *name, int32 *rank, int32 *dims, int32 *t
 intn SdFaults::readdata(int32 sds, int32 *start, int32 *stride, int32 *count, void *data) {
     SdFaults &f = *active_;
     if (++f.reads_ == f.failRead_) return FAIL;
+    char name[H4_MAX_NC_NAME];
+    int32 rank = 0, dims[H4_MAX_VAR_DIMS], type = 0, attributes = 0;
+    if (hdf_sd::library_calls().getinfo(sds, name, &rank, dims, &type, &attributes) != FAIL) {
+        long n = 1;
+        for (int i = 0; i < rank; i++) n *= count[i];
+        f.values_ += n;
+    }
     return hdf_sd::library_calls().readdata(sds, start, stride, count, data);
 }
 

@@ -18,6 +18,8 @@ public:
     void fail_read(int call) { failRead_ = call; }
     int describes() const { return describes_; }
     int reads() const { return reads_; }
+    // Values the reads asked for, over all of them.
+    long values() const { return values_; }
 
 private:
     static intn getinfo(int32 sds, char *name, int32 *rank, int32 *dims, int32 *type,
@@ -25,6 +27,7 @@ private:
     static intn readdata(int32 sds, int32 *start, int32 *stride, int32 *count, void *data);
     static SdFaults *active_;
     int failDescribe_ = 0, failRead_ = 0, describes_ = 0, reads_ = 0;
+    long values_ = 0;
 };
 
 }  // namespace hdf_test
