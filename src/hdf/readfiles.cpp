@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "app/map_records.h"
@@ -377,8 +379,32 @@ bool opens_in_time(const char *path) {
         _exit(0);
     }
     int status = 0;
-    // Most probes end within milliseconds: look often at first, then every 50 ms.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kOpenSeconds);
+    // Woken by the child's end itself: most probes end within a few milliseconds.
+    if (const int watch = (int)syscall(SYS_pidfd_open, child, 0); watch >= 0) {
+        int ready = -1;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p = {watch, POLLIN, 0};
+            ready = left.count() > 0 ? poll(&p, 1, (int)left.count()) : 0;
+            if (!(ready < 0 && errno == EINTR)) break;
+        }
+        close(watch);
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        if (ready > 0) {
+            pid_t done;
+            while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+            }
+            return done != child || !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+        }
+    }
+    // Without a process descriptor: look often at first, then every 50 ms.
     for (useconds_t pause = 500; std::chrono::steady_clock::now() < deadline;
          pause = std::min<useconds_t>(2 * pause, 50000)) {
         const pid_t done = waitpid(child, &status, WNOHANG);
