@@ -93,7 +93,7 @@ inline bool near_integer(double v, double margin) {
 }
 
 // One row of n output cells, cell j standing for the point at(j, &lon, &lat) (degrees;
-// false off the map), into the map entries refi[j], refj[j]. The plain path places every
+// false off the map), into the map entries refi[j], refj[j], every one written. The plain path places every
 // cell through the transforms. The fast path places the cells of a run by interpolating
 // the source position between the run's ends, after checking it against the exact one at
 // a quarter, half and three quarters of the run: a cell takes the interpolated cell only
@@ -103,6 +103,9 @@ inline bool near_integer(double v, double margin) {
 template <typename At>
 void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *refi,
               uint16_t *refj) {
+    // The maps come unwritten: a cell off the grid stays empty.
+    std::fill(refi, refi + n, (uint16_t)65535);
+    std::fill(refj, refj + n, (uint16_t)65535);
     auto exact = [&](long j, double *c, double *r) {
         double lon = 0, lat = 0;
         return at(j, &lon, &lat) && position(f, lon, lat, c, r) && std::isfinite(*c) &&
@@ -211,7 +214,7 @@ int finish_maps(int columnsCut) {
 int coarselinearprojectioninvers(int, int) {
     const GridFrame f = grid_frame();
     if (!GEOMETRY.gridInverse || !usable(f)) return 0;
-    if (!gryvane::linear_output_grid(false)) return 0;
+    if (!gryvane::linear_output_grid(false, true)) return 0;
     const IndexMapGrid &g = INDEXCOMP;
     uint16_t *refi = g.REFI, *refj = g.REFJ;
     const long W = g.width;
@@ -240,7 +243,7 @@ int coarsestdprojectioninvers(int, int) {
     set_up_fill_box(box, code);
     if (t.gridWidth < 1 || t.gridHeight < 1 || !(t.xScale > 0) || !(t.yScale > 0)) return 0;
     INDEXCOMP = IndexMapGrid{};
-    if (!gryvane::allocate_projection_maps("(image(4))")) return 0;
+    if (!gryvane::allocate_projection_maps("(image(4))", true)) return 0;
     // Output cell (r, c) stands for the point x min + c / x scale, y min + r / y scale of
     // the data extent; POLDER rows run bottom-up.
     const double ox = t.extents[6], oy = t.extents[4];

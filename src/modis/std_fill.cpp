@@ -518,4 +518,6 @@ uint16_t *gryvane::empty_index_map(int64_t cells) { return empty_map(cells); }
 
 uint16_t *gryvane::new_index_map(int64_t cells) { return new_map(cells); }
 
-bool gryvane::allocate_projection_maps(const char *tag) { return allocate_output_maps(tag, false); }
+bool gryvane::allocate_projection_maps(const char *tag, bool unset) {
+    return allocate_output_maps(tag, false, !unset);
+}

@@ -63,9 +63,10 @@ namespace gryvane {
 uint16_t *empty_index_map(int64_t cells);
 // The same, unwritten.
 uint16_t *new_index_map(int64_t cells);
-// The output maps of a map projection, empty; on failure "No memory space!!" with the
-// tag's console line, no maps and no retry list.
-bool allocate_projection_maps(const char *tag);
+// The output maps of a map projection, empty (unwritten when `unset`: the caller writes
+// every entry); on failure "No memory space!!" with the tag's console line, no maps and no
+// retry list.
+bool allocate_projection_maps(const char *tag, bool unset = false);
 }  // namespace gryvane
 
 // Auto-crop of polar granules, in output projection units.
