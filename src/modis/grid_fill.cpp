@@ -77,8 +77,9 @@ inline void store(const GridFrame &f, double c, double r, uint16_t *refi, uint16
 }
 
 // Cells between two exactly placed ones: the transforms are smooth over a run, and four
-// exact evaluations in 32 cells cost far less than 32.
-constexpr long kRun = 32;
+// exact evaluations in 128 cells cost far less than 128 (a quadratic through three of them
+// follows the position to a few thousandths of a cell over a run).
+constexpr long kRun = 128;
 // Largest interpolation error (in source cells) at a run's check points for the run to be
 // interpolated at all, and the slack added to twice that error for the rounding of both
 // positions and the east edge's tolerance.
@@ -93,13 +94,14 @@ inline bool near_integer(double v, double margin) {
 }
 
 // One row of n output cells, cell j standing for the point at(j, &lon, &lat) (degrees;
-// false off the map), into the map entries refi[j], refj[j], every one written. The plain path places every
-// cell through the transforms. The fast path places the cells of a run by interpolating
-// the source position between the run's ends, after checking it against the exact one at
-// a quarter, half and three quarters of the run: a cell takes the interpolated cell only
-// when its position lies farther from every cell edge than twice the largest error seen,
-// so that its floor is the exact one's; any other cell, and every cell of a run that
-// fails the check (a seam, the edge of the map), is placed exactly.
+// false off the map), into the map entries refi[j], refj[j], every one written. The plain
+// path places every cell through the transforms. The fast path places the cells of a run
+// on the quadratic through the source positions at the run's ends and middle, after
+// checking it against the exact one at a quarter and three quarters of the run: a cell
+// takes the interpolated cell only when its position lies farther from every cell edge
+// than twice the largest error seen, so that its floor is the exact one's; any other cell,
+// and every cell of a run that fails the check (a seam, the edge of the map), is placed
+// exactly.
 template <typename At>
 void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *refi,
               uint16_t *refj) {
@@ -128,20 +130,35 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
         const bool okB = exact(b, &cb, &rb);
         if (okB) store(f, cb, rb, refi, refj, b);
         const long checks[3] = {a + span / 4, a + span / 2, a + 3 * span / 4};
-        const double dc = (cb - ca) / span, dr = (rb - ra) / span;
+        // The quadratic through the run's ends and its middle: q(t) = end a + t (b - a) +
+        // bend t (t - 1), t from 0 at a to 1 at b.
+        const double tm = double(checks[1] - a) / span;
+        double bendC = 0, bendR = 0;
+        auto q = [&](long j, double *c, double *r) {
+            const double t = double(j - a) / span, w = t * (t - 1);
+            *c = ca + t * (cb - ca) + bendC * w;
+            *r = ra + t * (rb - ra) + bendR * w;
+        };
         double margin = -1;  // negative: the run is placed exactly
         if (okA && okB && span >= 8) {
+            double cm = 0, rm = 0;
+            bool ok = exact(checks[1], &cm, &rm);
+            if (ok) {
+                store(f, cm, rm, refi, refj, checks[1]);
+                const double wm = tm * (tm - 1);
+                bendC = (cm - ca - tm * (cb - ca)) / wm;
+                bendR = (rm - ra - tm * (rb - ra)) / wm;
+            }
             double worst = 0;
-            bool ok = true;
-            for (const long j : checks) {
-                double c = 0, r = 0;
-                if (!exact(j, &c, &r)) {
+            for (const long j : {checks[0], checks[2]}) {
+                double c = 0, r = 0, qc = 0, qr = 0;
+                if (!ok || !exact(j, &c, &r)) {
                     ok = false;
                     break;
                 }
                 store(f, c, r, refi, refj, j);
-                worst = std::max({worst, std::fabs(ca + (j - a) * dc - c),
-                                  std::fabs(ra + (j - a) * dr - r)});
+                q(j, &qc, &qr);
+                worst = std::max({worst, std::fabs(qc - c), std::fabs(qr - r)});
             }
             if (ok && worst < kRunError) margin = 2 * worst + kSlack;
         }
@@ -151,7 +168,8 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
                 continue;
             }
             if (j == checks[0] || j == checks[1] || j == checks[2]) continue;
-            const double c = ca + (j - a) * dc, r = ra + (j - a) * dr;
+            double c = 0, r = 0;
+            q(j, &c, &r);
             if (near_integer(c, margin) || near_integer(r, margin)) place(j);
             else store(f, c, r, refi, refj, j);
         }

@@ -512,6 +512,7 @@ TEST_F(GridFiles, FastFillGivesThePlainPathsMaps) {
         {"world onto linear, cells on edges", "col_w", 28, {-180, 180, -90, 90}, 1440, 721, 0, 0},
         {"world onto lambert on the date line", "col_w", 11, {-180, 180, -90, 90}, 601, 557, 0, 180},
         {"world onto lambert on the north pole", "col_w", 11, {-180, 180, 20, 90}, 500, 500, 90, 0},
+        {"world onto fine lambert cells far north", "col_w", 11, {60, 140, 40, 80}, 1600, 1500, 60, 100},
         {"polar grid onto polar lambert", "col_n", 11, {-180, 180, 30, 90}, 700, 700, 90, 0},
         {"polar grid onto linear", "col_n", 28, {-180, 180, 40, 90}, 1000, 300, 0, 0},
     };
