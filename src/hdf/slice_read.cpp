@@ -444,6 +444,9 @@ int get_sdsslicebynorows(int32_t sd, int32_t sds_index, const int32_t *chosen, i
 }
 
 struct RowsAhead::State {
+    int32_t sd = -1, sdsIndex = -1;
+    int32_t chosen[H4_MAX_VAR_DIMS] = {};
+    bool hasChosen = false;
     RowSlice slice;
     std::thread reader;
     std::atomic<bool> stop{false};
@@ -453,7 +456,9 @@ struct RowsAhead::State {
 
 RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(new State) {
     State &st = *s_;
+    st.sd = sd, st.sdsIndex = sds_index, st.hasChosen = chosen != nullptr;
     if (!st.slice.open(sd, sds_index, chosen)) return;
+    if (chosen) std::copy(chosen, chosen + st.slice.d.rank, st.chosen);
     // Bands of rows of a quarter megabyte, the size the library converts fastest.
     const size_t rowBytes = (size_t)st.slice.w * (size_t)st.slice.bytes;
     const int32_t band = (int32_t)std::max<size_t>(1, (256 * 1024) / rowBytes);
@@ -489,8 +494,14 @@ int RowsAhead::take(const uint8_t *wanted, int32_t wantedRows, int32_t *width, i
     st.stop = true;
     st.reader.join();
     RowSlice &r = st.slice;
-    if (!wanted || *buffer || wantedRows != r.h || st.failed)
+    if (!wanted || *buffer || wantedRows != r.h)
         return r.finish(false, wanted, width, height, numberType, bytesPerValue, buffer);
+    if (st.failed) {
+        // A row no one wants may be what failed: the wanted rows alone, as without reads ahead.
+        r.finish(false, wanted, width, height, numberType, bytesPerValue, buffer);
+        return get_sdsslicebynorows(st.sd, st.sdsIndex, st.hasChosen ? st.chosen : nullptr, width,
+                                    height, numberType, bytesPerValue, buffer, wanted, wantedRows);
+    }
     // The rows read that are not wanted are cleared: the slice is the one read by rows.
     const int32_t done = st.done.load(std::memory_order_acquire);
     for (int32_t k = 0; k < done; k++)

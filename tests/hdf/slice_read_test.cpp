@@ -356,6 +356,24 @@ TEST_F(SliceRead, RowsReadAheadAreTheWantedRowsRead) {
         }
         std::free(plain);
     }
+    // A read ahead that fails (a row no one may want) gives way to the wanted rows alone.
+    {
+        std::vector<uint8_t> wanted(700, 0);
+        std::fill(wanted.begin() + 400, wanted.end(), 1);
+        int32_t w = 0, h = 0, type = 0, bytes = 0;
+        void *plain = nullptr, *early = nullptr;
+        ASSERT_EQ(get_sdsslicebynorows(sd, 0, nullptr, &w, &h, &type, &bytes, &plain, wanted.data(), 700), 1);
+        SdFaults faults;
+        faults.fail_read(1);
+        RowsAhead ahead(sd, 0, nullptr);
+        ASSERT_TRUE(ahead.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its first read fails
+        ASSERT_EQ(ahead.take(wanted.data(), 700, &w, &h, &type, &bytes, &early), 1);
+        EXPECT_GE(faults.reads(), 2);
+        EXPECT_EQ(std::memcmp(early, plain, (size_t)w * h * bytes), 0);
+        std::free(early);
+        std::free(plain);
+    }
     // A wrong row count gives nothing, and a read ahead never taken lets its buffer go.
     const uint8_t one[1] = {1};
     RowsAhead wrong(sd, 0, nullptr);
