@@ -306,20 +306,20 @@ void SetUpTIFFDirectory(TIFF *tif, int width, int height, int samples, int bytes
 // A UTM zone without an EPSG system (another spheroid): the transverse Mercator of the
 // zone on the record's spheroid, as the UTM transform computes it.
 void set_user_utm_keys(GeoKeys &keys, int zone) {
-    keys.set(ProjectedCSTypeGeoKey, uint16_t(KvUserDefined));
-    keys.set(ProjectionGeoKey, uint16_t(KvUserDefined));
-    keys.set(ProjCoordTransGeoKey, uint16_t(CT_TransverseMercator));
-    keys.set(ProjLinearUnitsGeoKey, uint16_t(Linear_Meter));
-    keys.set(GeographicTypeGeoKey, uint16_t(KvUserDefined));
-    keys.set(GeogGeodeticDatumGeoKey, uint16_t(KvUserDefined));
-    keys.set(GeogEllipsoidGeoKey, uint16_t(KvUserDefined));
-    keys.set(GeogSemiMajorAxisGeoKey, double(semi_major()));
-    keys.set(GeogSemiMinorAxisGeoKey, double(semi_minor()));
-    keys.set(ProjNatOriginLatGeoKey, double(0.0));
-    keys.set(ProjNatOriginLongGeoKey, double(6.0 * std::abs(zone) - 183.0));
-    keys.set(ProjScaleAtNatOriginGeoKey, double(paramsTO.scaleFactor != 0 ? paramsTO.scaleFactor : 0.9996));
-    keys.set(ProjFalseEastingGeoKey, double(500000.0));
-    keys.set(ProjFalseNorthingGeoKey, double(zone < 0 ? 10000000.0 : 0.0));
+    keys.set(ProjectedCSTypeGeoKey, KvUserDefined);
+    keys.set(ProjectionGeoKey, KvUserDefined);
+    keys.set(ProjCoordTransGeoKey, CT_TransverseMercator);
+    keys.set(ProjLinearUnitsGeoKey, Linear_Meter);
+    keys.set(GeographicTypeGeoKey, KvUserDefined);
+    keys.set(GeogGeodeticDatumGeoKey, KvUserDefined);
+    keys.set(GeogEllipsoidGeoKey, KvUserDefined);
+    keys.set(GeogSemiMajorAxisGeoKey, semi_major());
+    keys.set(GeogSemiMinorAxisGeoKey, semi_minor());
+    keys.set(ProjNatOriginLatGeoKey, 0.0);
+    keys.set(ProjNatOriginLongGeoKey, 6.0 * std::abs(zone) - 183.0);
+    keys.set(ProjScaleAtNatOriginGeoKey, paramsTO.scaleFactor != 0 ? paramsTO.scaleFactor : 0.9996);
+    keys.set(ProjFalseEastingGeoKey, 500000.0);
+    keys.set(ProjFalseNorthingGeoKey, zone < 0 ? 10000000.0 : 0.0);
 }
 
 void SetUpGeoKeys(GeoKeys &keys, int p, int t) {
@@ -337,34 +337,34 @@ void SetUpGeoKeys(GeoKeys &keys, int p, int t) {
         trueScale = centreLat;
         centreLat = 0;
     }
-    keys.set(GTModelTypeGeoKey, uint16_t(ModelTypeProjected));
-    keys.set(GeogLinearUnitsGeoKey, uint16_t(Linear_Meter));
-    keys.set(GeogAngularUnitsGeoKey, uint16_t(Angular_Degree));
-    keys.set(GTRasterTypeGeoKey, uint16_t(RasterPixelIsPoint));
+    keys.set(GTModelTypeGeoKey, ModelTypeProjected);
+    keys.set(GeogLinearUnitsGeoKey, Linear_Meter);
+    keys.set(GeogAngularUnitsGeoKey, Angular_Degree);
+    keys.set(GTRasterTypeGeoKey, RasterPixelIsPoint);
     const std::string citation = std::string("Gryvane: ") + projection_name(p);
     keys.set(GTCitationGeoKey, citation);
     if (p != 31) {
         keys.set(ProjCoordTransGeoKey, uint16_t(t));
-        keys.set(ProjLinearUnitsGeoKey, uint16_t(Linear_Meter));
-        keys.set(GeographicTypeGeoKey, uint16_t(KvUserDefined));
-        keys.set(GeogGeodeticDatumGeoKey, uint16_t(KvUserDefined));
+        keys.set(ProjLinearUnitsGeoKey, Linear_Meter);
+        keys.set(GeographicTypeGeoKey, KvUserDefined);
+        keys.set(GeogGeodeticDatumGeoKey, KvUserDefined);
     }
     const double fn = paramsTO.falseNorthing, fe = paramsTO.falseEasting;
     switch (p) {
         case 6: case 11: case 17: case 28:
-            keys.set(GeogSemiMajorAxisGeoKey, double(a));
-            keys.set(GeogSemiMinorAxisGeoKey, double(a));
-            keys.set(ProjCenterLatGeoKey, double(centreLat));
-            keys.set(ProjCenterLongGeoKey, double(centreLon));
-            keys.set(ProjFalseNorthingGeoKey, double(fn));
-            keys.set(ProjFalseEastingGeoKey, double(fe));
+            keys.set(GeogSemiMajorAxisGeoKey, a);
+            keys.set(GeogSemiMinorAxisGeoKey, a);
+            keys.set(ProjCenterLatGeoKey, centreLat);
+            keys.set(ProjCenterLongGeoKey, centreLon);
+            keys.set(ProjFalseNorthingGeoKey, fn);
+            keys.set(ProjFalseEastingGeoKey, fe);
             break;
         case 15: case 20: case 21: case 24:
-            keys.set(GeogSemiMajorAxisGeoKey, double(a));
-            keys.set(GeogSemiMinorAxisGeoKey, double(a));
-            keys.set(ProjCenterLongGeoKey, double(centreLon));
-            keys.set(ProjFalseNorthingGeoKey, double(fn));
-            keys.set(ProjFalseEastingGeoKey, double(fe));
+            keys.set(GeogSemiMajorAxisGeoKey, a);
+            keys.set(GeogSemiMinorAxisGeoKey, a);
+            keys.set(ProjCenterLongGeoKey, centreLon);
+            keys.set(ProjFalseNorthingGeoKey, fn);
+            keys.set(ProjFalseEastingGeoKey, fe);
             break;
         case 31: {
             const int zone = utm_zone();
@@ -374,13 +374,13 @@ void SetUpGeoKeys(GeoKeys &keys, int p, int t) {
             break;
         }
         case 32:
-            keys.set(GeogSemiMajorAxisGeoKey, double(a));
-            keys.set(GeogSemiMinorAxisGeoKey, double(b));
-            keys.set(ProjCenterLatGeoKey, double(centreLat));
-            keys.set(ProjNatOriginLongGeoKey, double(centreLon));
-            keys.set(ProjStdParallel1GeoKey, double(trueScale));
-            keys.set(ProjFalseNorthingGeoKey, double(fn));
-            keys.set(ProjFalseEastingGeoKey, double(fe));
+            keys.set(GeogSemiMajorAxisGeoKey, a);
+            keys.set(GeogSemiMinorAxisGeoKey, b);
+            keys.set(ProjCenterLatGeoKey, centreLat);
+            keys.set(ProjNatOriginLongGeoKey, centreLon);
+            keys.set(ProjStdParallel1GeoKey, trueScale);
+            keys.set(ProjFalseNorthingGeoKey, fn);
+            keys.set(ProjFalseEastingGeoKey, fe);
             break;
         default:
             break;

@@ -382,27 +382,21 @@ bool opens_in_time(const char *path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kOpenSeconds);
     // Woken by the child's end itself: most probes end within a few milliseconds.
     if (const int watch = (int)syscall(SYS_pidfd_open, child, 0); watch >= 0) {
-        int ready = -1;
-        for (;;) {
+        int ready;
+        do {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd p = {watch, POLLIN, 0};
             ready = left.count() > 0 ? poll(&p, 1, (int)left.count()) : 0;
-            if (!(ready < 0 && errno == EINTR)) break;
-        }
+        } while (ready < 0 && errno == EINTR);
         close(watch);
-        if (ready == 0) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
         if (ready > 0) {
             pid_t done;
             while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
             }
             return done != child || !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
         }
+        // Out of time, the loop below ends at once; a failed poll leaves it to look.
     }
     // Without a process descriptor: look often at first, then every 50 ms.
     for (useconds_t pause = 500; std::chrono::steady_clock::now() < deadline;

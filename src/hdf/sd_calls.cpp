@@ -36,10 +36,12 @@ constexpr size_t kBandBytes = 256 * 1024;
 
 intn read_in_bands(int32 sds, const Description &d, const int32 *start, const int32 *stride,
                    const int32 *count, void *data) {
-    const int32 rank = d.rank, valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
-    if (rank < 1 || rank > H4_MAX_VAR_DIMS || valueBytes < 1)
+    auto at_once = [&] {
         return calls.readdata(sds, const_cast<int32 *>(start), const_cast<int32 *>(stride),
                               const_cast<int32 *>(count), data);
+    };
+    const int32 rank = d.rank, valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
+    if (rank < 1 || rank > H4_MAX_VAR_DIMS || valueBytes < 1) return at_once();
     int outer = -1;
     bool unitStride = true;
     for (int i = 0; i < rank; i++) {
@@ -49,8 +51,7 @@ intn read_in_bands(int32 sds, const Description &d, const int32 *start, const in
     size_t inner = (size_t)valueBytes;
     for (int i = outer + 1; outer >= 0 && i < rank; i++) inner *= count[i] > 0 ? (size_t)count[i] : 0;
     if (outer < 0 || !unitStride || inner == 0 || inner * (size_t)count[outer] <= kBandBytes)
-        return calls.readdata(sds, const_cast<int32 *>(start), const_cast<int32 *>(stride),
-                              const_cast<int32 *>(count), data);
+        return at_once();
     const int32 band = (int32)std::max<size_t>(1, kBandBytes / inner);
     int32 s[H4_MAX_VAR_DIMS], c[H4_MAX_VAR_DIMS];
     std::copy(start, start + rank, s);
