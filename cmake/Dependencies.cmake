@@ -57,3 +57,27 @@ target_link_libraries(gryvane_deps INTERFACE
   ${HDFEOS_LIB} ${GCTP_STATIC_LIB} ${GCTP_COPY_LIBS} ${HDF4_MFHDF_LIB} ${HDF4_DF_LIB}
   ${MINPACK_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
   ${MOTIF_LIBRARIES} X11::Xt X11::X11 Threads::Threads m)
+
+# The program links the archives of HDF4 (with libtirpc's XDR), minpack and libtiff with
+# its codecs where the system has every one: each shared library it loads adds to the
+# start of every run, and a batch command file often runs in under 100 ms. libjpeg and
+# zlib stay shared, as the window libraries load them anyway. Tests and benchmarks keep
+# the shared libraries: a test links HDF-EOS, which loads the shared HDF4, and a process
+# must hold one copy of HDF4's state.
+set(GRYVANE_PROGRAM_ARCHIVES)
+pkg_check_modules(TIFF_PC QUIET libtiff-4)
+set(archive_names mfhdfalt dfalt tirpc minpack ${TIFF_PC_STATIC_LIBRARIES})
+list(REMOVE_DUPLICATES archive_names)
+list(REMOVE_ITEM archive_names m pthread dl jpeg z)
+if(NOT TIFF_PC_FOUND)
+  set(archive_names)
+endif()
+foreach(name ${archive_names})
+  find_library(GRYVANE_ARCHIVE_${name} NAMES lib${name}.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_CACHE)
+  if(NOT GRYVANE_ARCHIVE_${name})
+    message(STATUS "lib${name}.a not found: the program links the shared libraries")
+    set(GRYVANE_PROGRAM_ARCHIVES)
+    break()
+  endif()
+  list(APPEND GRYVANE_PROGRAM_ARCHIVES ${GRYVANE_ARCHIVE_${name}})
+endforeach()
