@@ -170,6 +170,22 @@ template <> uint32_t Typed<uint32_t>::of(double v) {
 template <> float Typed<float>::of(double v) { return (float)v; }
 template <> double Typed<double>::of(double v) { return v; }
 
+// Whether any of the n values equals f: compares of whole blocks, which the compiler
+// turns into vector compares, as most rows hold no fill value.
+template <typename T>
+bool holds(const T *v, long n, T f) {
+    constexpr long kBlock = 32;
+    long c = 0;
+    for (; c + kBlock <= n; c += kBlock) {
+        int any = 0;
+        for (long k = 0; k < kBlock; k++) any |= v[c + k] == f;
+        if (any) return true;
+    }
+    for (; c < n; c++)
+        if (v[c] == f) return true;
+    return false;
+}
+
 template <typename T>
 void mark_values(T *v, long width, long height, const float *fill, float background,
                  bool test, unsigned char *flags, const uint8_t *rows) {
@@ -177,14 +193,18 @@ void mark_values(T *v, long width, long height, const float *fill, float backgro
     const T g = Typed<T>::of(background);
     for (long r = 0; r < height; r++) {
         if (rows && !rows[r]) continue;
-        for (long c = 0; c < width; c++) {
-            const long i = r * width + c;
-            if (fill && v[i] == f) {
-                if (flags) flags[i] = 2;
-                v[i] = g;
+        T *row = v + r * width;
+        unsigned char *rowFlags = flags ? flags + r * width : nullptr;
+        if (fill && holds(row, width, f)) {
+            for (long c = 0; c < width; c++) {
+                if (row[c] != f) continue;
+                if (rowFlags) rowFlags[c] = 2;
+                row[c] = g;
             }
-            if (test && !kept(r, c) && flags) flags[i] += 4;
         }
+        if (test && rowFlags)
+            for (long c = 0; c < width; c++)
+                if (!kept(r, c)) rowFlags[c] += 4;
     }
 }
 
@@ -238,9 +258,10 @@ bool fill_fits(int32_t type, double v) {
 }
 
 // The pixel-filter mask over the rows marked in `rows` (every row when null): rows that
-// were not read stay as they are.
+// were not read stay as they are. `zeroed`, when given, is a plane of width x height zeros
+// to hold the flags (taken over, freed on failure).
 void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
-                const uint8_t *rows);
+                const uint8_t *rows, unsigned char *zeroed = nullptr);
 
 bool handled_type(int32_t type) {
     switch (type) {
@@ -407,11 +428,14 @@ struct RowSlice {
     }
     // The slice handed over, its unread rows never sampled (touching them would cost more
     // than the read); 0 and nothing held on failure.
+    // (zeroedFlags: a plane of w x h zeros for the flags, or null; taken over.)
     int finish(bool ok, const uint8_t *wanted, int32_t *width, int32_t *height,
-               int32_t *numberType, int32_t *bytesPerValue, void **buffer) {
+               int32_t *numberType, int32_t *bytesPerValue, void **buffer,
+               unsigned char *zeroedFlags = nullptr) {
         close();
         if (!ok) {
             std::free(values);
+            std::free(zeroedFlags);
             values = nullptr;
             return 0;
         }
@@ -419,7 +443,7 @@ struct RowSlice {
         values = nullptr;
         *width = w, *height = h;
         *numberType = d.type, *bytesPerValue = bytes;
-        mask_slice(*buffer, *numberType, *width, *height, wanted);
+        mask_slice(*buffer, *numberType, *width, *height, wanted, zeroedFlags);
         return 1;
     }
     void close() {
@@ -452,6 +476,7 @@ struct RowsAhead::State {
     std::atomic<bool> stop{false};
     std::atomic<int32_t> done{0};  // rows [0, done) are read
     std::atomic<bool> failed{false};
+    unsigned char *flags = nullptr;  // the zeros of the flag plane, cleared on that thread too
 };
 
 RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(new State) {
@@ -463,6 +488,7 @@ RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(
     const size_t rowBytes = (size_t)st.slice.w * (size_t)st.slice.bytes;
     const int32_t band = (int32_t)std::max<size_t>(1, (256 * 1024) / rowBytes);
     st.reader = std::thread([&st, band] {
+        st.flags = (unsigned char *)std::calloc((size_t)st.slice.w * (size_t)st.slice.h, 1);
         std::lock_guard<std::mutex> hold(g_readAhead);
         for (int32_t r = 0; r < st.slice.h && !st.stop.load(std::memory_order_relaxed);) {
             const int32_t end = std::min(r + band, st.slice.h);
@@ -483,6 +509,7 @@ RowsAhead::~RowsAhead() {
     }
     s_->slice.close();
     std::free(s_->slice.values);
+    std::free(s_->flags);
 }
 
 bool RowsAhead::started() const { return s_->reader.joinable(); }
@@ -507,7 +534,9 @@ int RowsAhead::take(const uint8_t *wanted, int32_t wantedRows, int32_t *width, i
     for (int32_t k = 0; k < done; k++)
         if (!wanted[k]) std::memset(r.row(k), 0, (size_t)r.w * r.bytes);
     const bool ok = r.read_wanted(wanted, done);
-    return r.finish(ok, wanted, width, height, numberType, bytesPerValue, buffer);
+    unsigned char *flags = st.flags;
+    st.flags = nullptr;
+    return r.finish(ok, wanted, width, height, numberType, bytesPerValue, buffer, flags);
 }
 
 void wait_for_reads_ahead() { std::lock_guard<std::mutex> wait(g_readAhead); }
@@ -676,14 +705,18 @@ void mask_fill_value(void *value, int32_t numberType) {
 namespace {
 
 void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
-                const uint8_t *rows) {
+                const uint8_t *rows, unsigned char *zeroed) {
     PixelFilter &f = PIXELFILTER;
     std::free(f.pixel_flags);
     f.pixel_flags = nullptr;
     f.flags_width = f.flags_height = 0;
-    if (!values || width < 1 || height < 1) return;
+    if (!values || width < 1 || height < 1) {
+        std::free(zeroed);
+        return;
+    }
     const size_t cells = hdf_memory::checked_size((size_t)width, (size_t)height);
-    f.pixel_flags = cells ? (unsigned char *)std::calloc(cells, 1) : nullptr;
+    if (zeroed && !cells) std::free(zeroed);
+    f.pixel_flags = !cells ? nullptr : zeroed ? zeroed : (unsigned char *)std::calloc(cells, 1);
     if (f.pixel_flags) {
         f.flags_width = width;
         f.flags_height = height;

@@ -1,11 +1,13 @@
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <numeric>
 #include <thread>
+#include <type_traits>
 
 #include "app/app.h"
 #include "imageview/imageview.h"
@@ -221,6 +223,33 @@ TEST_F(SliceRead, FilterMaskAddsFlagFourAndFilterSimpleImageOverwrites) {
     filter_simple_image(floats.data(), DFNT_FLOAT32, 2, 1, 0);
     EXPECT_EQ(floats, (std::vector<float>{1, 2}));
     EXPECT_EQ(values_of<uint8_t>(PIXELFILTER.pixel_flags, 2), (std::vector<uint8_t>{0, 0}));
+}
+
+// Rows wider than the blocks in which fill values are looked for: a fill value in the
+// first block, a later block or the rest after the last whole block is found, a row
+// without one is left as it is, and a rejected pixel holding the fill value is flagged 6.
+TEST_F(SliceRead, FillValuesAreFoundAnywhereInWideRows) {
+    const int W = 75, H = 4;  // two blocks of 32 and 11 more
+    const std::vector<std::pair<int, int>> fills = {{0, 0}, {1, 40}, {2, 74}};
+    set_filter_mask(W, H, {{2, 74}, {2, 5}});
+    PIXELFILTER.background_value = -3;
+    auto check = [&](auto sample) {
+        using T = decltype(sample);
+        std::vector<T> v(W * H, T(1));
+        for (const auto &[r, c] : fills) v[r * W + c] = T(9);
+        set_fill(9);
+        apply_pixel_filter_mask(v.data(), std::is_same<T, float>::value ? DFNT_FLOAT32 : DFNT_INT16, W, H);
+        for (int r = 0; r < H; r++)
+            for (int c = 0; c < W; c++) {
+                const bool fill = std::count(fills.begin(), fills.end(), std::make_pair(r, c)) > 0;
+                const bool rejected = r == 2 && (c == 74 || c == 5);
+                EXPECT_EQ(v[r * W + c], fill ? T(-3) : T(1)) << r << " " << c;
+                EXPECT_EQ(PIXELFILTER.pixel_flags[r * W + c], (fill ? 2 : 0) + (rejected ? 4 : 0))
+                    << r << " " << c;
+            }
+    };
+    check(int16_t());
+    check(float());
 }
 
 TEST_F(SliceRead, ByNameWithTheFilterSwitchWritesTheMaskColour) {
