@@ -93,6 +93,37 @@ inline bool near_integer(double v, double margin) {
     return std::fabs(v - (double)(long)(v + 0.5)) < margin;
 }
 
+// Cells first .. first + count - 1 of the run from cell a over `span` cells, placed on the
+// quadratic q(t) = c0 + t dc + bend t (t - 1) (and likewise r): the grid cell of each into
+// refi[k], refj[k] (65535 off the grid, as store leaves it) and into exact[k] whether its
+// position lies within `margin` of a cell edge (near_integer). Free of branches, so that
+// the compiler turns it into vector code, in the widest vectors the processor has.
+__attribute__((target_clones("avx2", "default"))) void interpolate_run(
+    long first, long count, long a, long span, double c0, double dc, double bendC, double r0,
+    double dr, double bendR, double margin, const GridFrame &f, uint16_t *__restrict refi,
+    uint16_t *__restrict refj, uint8_t *__restrict exact) {
+    const double wEdge = f.width + kEdge, hEdge = f.height + kEdge;
+    const double wLast = f.width - 0.5, hLast = f.height - 0.5, s = (double)span;
+    const int from = (int)(first - a), n = (int)count;
+    for (int k = 0; k < n; k++) {
+        const double t = double(from + k) / s, w = t * (t - 1);
+        const double c = c0 + t * dc + bendC * w;
+        const double r = r0 + t * dr + bendR * w;
+        // near_integer on values held within its range, where the conversions are exact.
+        const double c1 = c < -1.0 ? -1.0 : c > 1e9 ? 1e9 : c;
+        const double r1 = r < -1.0 ? -1.0 : r > 1e9 ? 1e9 : r;
+        const int nearC = (c > -1) & (c < 1e9) & (std::fabs(c - (double)(int)(c1 + 0.5)) < margin);
+        const int nearR = (r > -1) & (r < 1e9) & (std::fabs(r - (double)(int)(r1 + 0.5)) < margin);
+        const int inside = (c >= 0) & (c < wEdge) & (r >= 0) & (r < hEdge);
+        const double c2 = c < 0.0 ? 0.0 : c > wLast ? wLast : c;
+        const double r2 = r < 0.0 ? 0.0 : r > hLast ? hLast : r;
+        const int off = inside - 1;  // every bit set off the grid
+        refi[k] = (uint16_t)((int)r2 | off);
+        refj[k] = (uint16_t)((int)c2 | off);
+        exact[k] = (uint8_t)(nearC | nearR);
+    }
+}
+
 // One row of n output cells, cell j standing for the point at(j, &lon, &lat) (degrees;
 // false off the map), into the map entries refi[j], refj[j], every one written. The plain
 // path places every cell through the transforms. The fast path places the cells of a run
@@ -140,38 +171,43 @@ void fill_row(const GridFrame &f, long n, bool interpolate, At at, uint16_t *ref
             *r = ra + t * (rb - ra) + bendR * w;
         };
         double margin = -1;  // negative: the run is placed exactly
+        double checkC[3] = {}, checkR[3] = {};  // exact positions at the check points
         if (okA && okB && span >= 8) {
-            double cm = 0, rm = 0;
-            bool ok = exact(checks[1], &cm, &rm);
+            bool ok = exact(checks[1], &checkC[1], &checkR[1]);
             if (ok) {
-                store(f, cm, rm, refi, refj, checks[1]);
                 const double wm = tm * (tm - 1);
-                bendC = (cm - ca - tm * (cb - ca)) / wm;
-                bendR = (rm - ra - tm * (rb - ra)) / wm;
+                bendC = (checkC[1] - ca - tm * (cb - ca)) / wm;
+                bendR = (checkR[1] - ra - tm * (rb - ra)) / wm;
             }
             double worst = 0;
-            for (const long j : {checks[0], checks[2]}) {
-                double c = 0, r = 0, qc = 0, qr = 0;
-                if (!ok || !exact(j, &c, &r)) {
+            for (const int k : {0, 2}) {
+                double qc = 0, qr = 0;
+                if (!ok || !exact(checks[k], &checkC[k], &checkR[k])) {
                     ok = false;
                     break;
                 }
-                store(f, c, r, refi, refj, j);
-                q(j, &qc, &qr);
-                worst = std::max({worst, std::fabs(qc - c), std::fabs(qr - r)});
+                q(checks[k], &qc, &qr);
+                worst = std::max({worst, std::fabs(qc - checkC[k]), std::fabs(qr - checkR[k])});
             }
             if (ok && worst < kRunError) margin = 2 * worst + kSlack;
         }
-        for (long j = a + 1; j < b; j++) {
-            if (margin < 0) {
-                place(j);
-                continue;
+        if (margin < 0) {
+            for (long j = a + 1; j < b; j++) place(j);
+        } else {
+            // Every cell from the quadratic, then those near a cell edge exactly; the check
+            // points keep their exact places.
+            uint8_t nearEdge[kRun];
+            interpolate_run(a + 1, span - 1, a, span, ca, cb - ca, bendC, ra, rb - ra, bendR,
+                            margin, f, refi + a + 1, refj + a + 1, nearEdge);
+            for (long j = a + 1; j < b; j++)
+                if (nearEdge[j - a - 1]) {
+                    refi[j] = refj[j] = 65535;
+                    place(j);
+                }
+            for (int k = 0; k < 3; k++) {
+                refi[checks[k]] = refj[checks[k]] = 65535;
+                store(f, checkC[k], checkR[k], refi, refj, checks[k]);
             }
-            if (j == checks[0] || j == checks[1] || j == checks[2]) continue;
-            double c = 0, r = 0;
-            q(j, &c, &r);
-            if (near_integer(c, margin) || near_integer(r, margin)) place(j);
-            else store(f, c, r, refi, refj, j);
         }
         a = b, ca = cb, ra = rb, okA = okB;
     }
