@@ -415,13 +415,14 @@ void write_GEOTIFF_file(const char *path, int height, int width, int samples, co
     }
     io::TempOutput tmp;
     if (!io::open_beside(path, tmp)) return;
-    close(tmp.fd);
-    tmp.fd = -1;
-    TIFF *tif = TIFFOpen(tmp.tmp.c_str(), "w");
+    // Written through the descriptor the temporary was created with: its name is never
+    // opened again, so that nothing put in its place meanwhile is written (or truncated).
+    TIFF *tif = TIFFFdOpen(tmp.fd, tmp.tmp.c_str(), "w");
     if (!tif) {
         io::discard(tmp, "the TIFF file cannot be opened");
         return;
     }
+    tmp.fd = -1;  // TIFFClose closes it
     if (!declare_geotiff_tags(tif)) {
         std::printf("failed in GTIFNew\n");
         TIFFClose(tif);
