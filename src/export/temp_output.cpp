@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,38 @@ void remove_temp(TempOutput &t) {
     t.fd = -1;
     if (!t.tmp.empty()) unlink(t.tmp.c_str());
     release(t);
+}
+
+// Smaller replaced files cost too little to free for a thread of their own.
+constexpr off_t kLargeFile = off_t(1) << 20;
+
+// Renames the temporary over the target. The kernel frees a replaced file's pages and
+// blocks when its last name goes, and first waits for any of them still being written
+// out: an image of some megabytes written moments before (by an earlier run of the same
+// command) takes milliseconds. A large replaced regular file is therefore held open across the
+// rename and let go on a thread of its own while the run goes on. rename's result, with
+// its errno.
+int replace(const std::string &tmp, const std::string &target) {
+    struct stat before;
+    int old = -1;
+    if (lstat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode) && before.st_size >= kLargeFile)
+        old = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat held;
+    if (old >= 0 && (fstat(old, &held) != 0 || held.st_dev != before.st_dev || held.st_ino != before.st_ino)) {
+        close(old);
+        old = -1;
+    }
+    const int rc = std::rename(tmp.c_str(), target.c_str());
+    const int err = errno;
+    if (old >= 0) {
+        try {
+            std::thread([old] { close(old); }).detach();
+        } catch (...) {
+            close(old);
+        }
+    }
+    errno = err;
+    return rc;
 }
 
 }  // namespace
@@ -80,7 +114,7 @@ bool commit(TempOutput &t, const std::string &path) {
         t.stopSlot = -1;
         return true;
     }
-    if (std::rename(t.tmp.c_str(), path.c_str()) != 0) {
+    if (replace(t.tmp, path) != 0) {
         const int err = errno;
         remove_temp(t);
         fail(path, std::strerror(err));
@@ -111,7 +145,7 @@ bool end_group() {
     std::vector<std::string> renamed;
     if (group.reason.empty()) {
         for (TempOutput &t : group.held) {
-            if (std::rename(t.tmp.c_str(), t.target.c_str()) != 0) {
+            if (replace(t.tmp, t.target) != 0) {
                 group.reason = std::strerror(errno);
                 break;
             }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "export/temp_output.h"
@@ -207,6 +208,49 @@ TEST(OutputGroup, ImageAndHeaderAreRenamedTogetherOrNotAtAll) {
         gryvane::clear_output_failures();
         unlink((image + ".met").c_str());
     }
+}
+
+// A completed output replaces whatever the name held as a rename does: a large file and a
+// small one by the new content (another name of the old file keeps it), a symbolic link by
+// the file (its target untouched); a directory stays, and the output is reported unwritten.
+TEST(OutputGroup, ReplacingTakesTheNameOnly) {
+    namespace io = gryvane::exportio;
+    const std::string dir = test_root() + "/replace";
+    make_dirs(dir);
+    const std::string big(3 << 20, 'o');
+    auto commit = [&](const std::string &target) {
+        io::TempOutput t;
+        EXPECT_TRUE(io::open_beside(target, t));
+        EXPECT_EQ(::write(t.fd, "new", 3), 3);
+        return io::commit(t, target);
+    };
+    gryvane::clear_output_failures();
+    for (const std::string &old : {big, std::string("old")}) {
+        SCOPED_TRACE(old.size());
+        write_file(dir + "/a.tif", old);
+        ASSERT_EQ(link((dir + "/a.tif").c_str(), (dir + "/other").c_str()), 0);
+        EXPECT_TRUE(commit(dir + "/a.tif"));
+        EXPECT_EQ(read_file(dir + "/a.tif"), "new");
+        EXPECT_EQ(read_file(dir + "/other"), old);
+        unlink((dir + "/other").c_str());
+    }
+    write_file(dir + "/pointee", big);
+    ASSERT_EQ(symlink("pointee", (dir + "/link.tif").c_str()), 0);
+    EXPECT_TRUE(commit(dir + "/link.tif"));
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/link.tif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_file(dir + "/link.tif"), "new");
+    EXPECT_EQ(read_file(dir + "/pointee"), big);
+    make_dirs(dir + "/d.tif");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(commit(dir + "/d.tif"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to write " + dir + "/d.tif"), std::string::npos);
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
+    ASSERT_EQ(stat((dir + "/d.tif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(entries(dir).size(), 4u) << "a.tif, pointee, link.tif, d.tif and no temporary";
 }
 
 // A stop by SIGTERM, SIGINT or SIGHUP during a write removes the temporary output file and
