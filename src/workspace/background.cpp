@@ -1,4 +1,6 @@
 // Background fill of a typed buffer.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "workspace/workspace.h"
@@ -15,6 +17,22 @@ void memset_background(void *buffer, long count, int numberType, double value) {
     const int size = get_mem_deep(t);
     unsigned char element[8];
     workspace::convert_elements(ELEMENT_FLOAT32, &v, t, element, 1);
+    // Typed stores of the element's bytes where its size is one of a type: a copy per element
+    // costs several times more.
+    auto fill = [&](auto type) {
+        using T = decltype(type);
+        T e;
+        std::memcpy(&e, element, sizeof e);
+        std::fill(static_cast<T *>(buffer), static_cast<T *>(buffer) + count, e);
+    };
+    const bool aligned = reinterpret_cast<uintptr_t>(buffer) % size_t(size) == 0;
+    switch (aligned ? size : 0) {
+    case 1: std::memset(buffer, element[0], size_t(count)); return;
+    case 2: fill(uint16_t()); return;
+    case 4: fill(uint32_t()); return;
+    case 8: fill(uint64_t()); return;
+    default: break;
+    }
     unsigned char *p = static_cast<unsigned char *>(buffer);
     for (long i = 0; i < count; ++i) std::memcpy(p + i * size, element, size_t(size));
 }

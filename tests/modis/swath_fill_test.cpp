@@ -1242,6 +1242,26 @@ TEST_F(SwathFill, BackgroundFillByNumberType) {
     EXPECT_EQ(bytes[4], 0xAB);
     memset_background(bytes, 1, 21, 300);  // the low 8 bits
     EXPECT_EQ(bytes[0], 44);
+
+    // Wider elements, on aligned planes and on one that is not: every element, nothing after.
+    alignas(8) uint8_t wide[8 * 5 + 1];
+    for (const int offset : {0, 1}) {
+        SCOPED_TRACE(offset);
+        auto laid = [&](int type, int size, double value, auto expected) {
+            std::memset(wide, 0xAB, sizeof wide);
+            memset_background(wide + offset, 4, type, value);
+            for (int i = 0; i < 4; i++) {
+                decltype(expected) v;
+                std::memcpy(&v, wide + offset + i * size, sizeof v);
+                EXPECT_EQ(v, expected) << type << " " << i;
+            }
+            EXPECT_EQ(wide[offset + 4 * size], 0xAB) << type;
+        };
+        laid(5, 4, -2.5, -2.5f);
+        laid(6, 8, -2.5, -2.5);
+        laid(24, 4, -7, int32_t(-7));
+        laid(23, 2, 65535, uint16_t(65535));
+    }
 }
 
 }  // namespace
