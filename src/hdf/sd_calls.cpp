@@ -28,12 +28,6 @@ int32 describe(int32 sd, int32 index, Description *out) {
     return sds;
 }
 
-// Bytes per read: the library converts each read through a buffer of its own as large as
-// the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
-// where one read of a whole tile faults in and converts tens of megabytes (a compressed
-// 2400 x 2400 tile of 16-bit values: 55 ms in one read, 12 ms in reads of 64 rows).
-constexpr size_t kBandBytes = 256 * 1024;
-
 intn read_in_bands(int32 sds, const Description &d, const int32 *start, const int32 *stride,
                    const int32 *count, void *data) {
     auto at_once = [&] {

@@ -4,6 +4,8 @@
 
 #include <hdf/mfhdf.h>
 
+#include <cstddef>
+
 namespace hdf_sd {
 
 struct Calls {
@@ -35,6 +37,12 @@ int32 describe(int32 sd, int32 index, Description *out);
 
 // Number of data sets of `sd`; 0 when the file cannot be asked.
 int32 dataset_count(int32 sd);
+
+// Bytes per read: the library converts each read through a buffer of its own as large as
+// the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
+// where one read of a whole tile faults in and converts tens of megabytes (a compressed
+// 2400 x 2400 tile of 16-bit values: 55 ms in one read, 12 ms in reads of 64 rows).
+constexpr size_t kBandBytes = 256 * 1024;
 
 // Reads a hyperslab of the data set `d` describes into `data`, its values in C order, in
 // bands along its outermost dimension of more than one index, through `calls.readdata`;

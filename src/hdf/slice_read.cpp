@@ -484,9 +484,9 @@ RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(
     st.sd = sd, st.sdsIndex = sds_index, st.hasChosen = chosen != nullptr;
     if (!st.slice.open(sd, sds_index, chosen)) return;
     if (chosen) std::copy(chosen, chosen + st.slice.d.rank, st.chosen);
-    // Bands of rows of a quarter megabyte, the size the library converts fastest.
+    // Bands of rows of the size the library converts fastest.
     const size_t rowBytes = (size_t)st.slice.w * (size_t)st.slice.bytes;
-    const int32_t band = (int32_t)std::max<size_t>(1, (256 * 1024) / rowBytes);
+    const int32_t band = (int32_t)std::max<size_t>(1, hdf_sd::kBandBytes / rowBytes);
     st.reader = std::thread([&st, band] {
         st.flags = (unsigned char *)std::calloc((size_t)st.slice.w * (size_t)st.slice.h, 1);
         std::lock_guard<std::mutex> hold(g_readAhead);
