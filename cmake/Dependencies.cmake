@@ -61,7 +61,7 @@ target_link_libraries(gryvane_deps INTERFACE
 # The program links the archives of HDF4 (with libtirpc's XDR), minpack and libtiff with
 # its codecs where the system has every one: each shared library it loads adds to the
 # start of every run, and a batch command file often runs in under 100 ms. libjpeg and
-# zlib stay shared, as the window libraries load them anyway. Tests and benchmarks keep
+# zlib come with the window libraries' archives below. Tests and benchmarks keep
 # the shared libraries: a test links HDF-EOS, which loads the shared HDF4, and a process
 # must hold one copy of HDF4's state.
 set(GRYVANE_PROGRAM_ARCHIVES)
@@ -81,3 +81,28 @@ foreach(name ${archive_names})
   endif()
   list(APPEND GRYVANE_PROGRAM_ARCHIVES ${GRYVANE_ARCHIVE_${name}})
 endforeach()
+
+# The window libraries' archives as well, where every one is there: a batch run never
+# opens the display, yet loading Motif, Xt, Xlib and their 14 dependencies took 5-10 ms of
+# every run. Xlib loads the cursor-theme library at run time, which brings the shared
+# Xlib with it: the program exports its symbols so that library binds to the one copy
+# linked here, and takes all of Xrender, whose calls it makes too. The shared libraries
+# the archives stand for are dropped, also in sanitizer builds, which link every named one.
+set(GRYVANE_PROGRAM_X_ARCHIVES)
+set(x_archives)
+foreach(name Xrender Xm Xft fontconfig expat freetype png16 brotlidec brotlicommon jpeg z
+             Xext Xt SM ICE uuid X11 xcb Xau Xdmcp)
+  find_library(GRYVANE_X_ARCHIVE_${name} NAMES lib${name}.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_CACHE)
+  if(NOT GRYVANE_X_ARCHIVE_${name})
+    message(STATUS "lib${name}.a not found: the program links the shared window libraries")
+    set(x_archives)
+    break()
+  endif()
+  list(APPEND x_archives ${GRYVANE_X_ARCHIVE_${name}})
+endforeach()
+if(x_archives)
+  list(POP_FRONT x_archives xrender_archive)
+  set(GRYVANE_PROGRAM_X_ARCHIVES -Wl,--as-needed -Wl,--export-dynamic
+      -Wl,--whole-archive ${xrender_archive} -Wl,--no-whole-archive
+      -Wl,--start-group ${x_archives} -Wl,--end-group)
+endif()
