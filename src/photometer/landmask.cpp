@@ -7,7 +7,8 @@ void swap_LANDMAP() {
     if (LANDMAP.swapped || !test_my_computer_data_type2()) return;
     long words = long(LANDMAP.width) * LANDMAP.height / 32;
     if (words < 0 || words > long(sizeof LANDMAP.bits / 4)) words = long(sizeof LANDMAP.bits / 4);
-    // A byte swap per word, in a loop the compiler makes vector code of: every start pays it.
+    // The built-in mask is compiled in the machine's order already; this swaps one still in
+    // big-endian words.
     for (long i = 0; i < words; i++) LANDMAP.bits[i] = __builtin_bswap32(LANDMAP.bits[i]);
     LANDMAP.swapped = 1;
 }
