@@ -105,7 +105,8 @@ void get_unzoom_image_location();
 // Pixel sizes of paramsTO for the open product.
 void set_pixel_size();
 // Output size covering the box at the pixel size, in the projection of `params`; for map
-// projections the record's projection is the one installed on return.
+// projections the record's projection is the one installed on return. Null width and
+// height: every other effect, without measuring the box.
 void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
                          int32_t *width, int32_t *height, ProjectionParams params);
 // A box typed by the user (not the granule's, not the last zoom's) becomes the swath

@@ -159,6 +159,7 @@ void set_pixel_size() {
 
 void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double latMax,
                          int32_t *width, int32_t *height, ProjectionParams params) {
+    const bool measure = width && height;
     set_pixel_size();
     const UserGeometry &u = USERGEOMETRY;
     const double px = u.pixelX != 0 ? u.pixelX : paramsTO.pixelSizeLon;
@@ -168,8 +169,7 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
         double sx = std::fabs(lonMax - lonMin), sy = std::fabs(latMax - latMin);
         if (u.pixelX != 0) sx *= params.majorAxis * PI180;
         if (u.pixelY != 0) sy *= params.majorAxis * PI180;
-        *width = size_of(sx / px + 0.5);
-        *height = size_of(sy / py + 0.5);
+        if (measure) *width = size_of(sx / px + 0.5), *height = size_of(sy / py + 0.5);
         return;
     }
     double xMin, xMax, yMin, yMax;
@@ -178,11 +178,11 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
             xMin = lonMin, xMax = lonMax, yMin = latMin, yMax = latMax;
         } else {
             xMin = 1, xMax = 6480, yMin = 1, yMax = 3240;
-            get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT,
-                          code);
+            if (measure)
+                get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax,
+                              TOPROJECT, code);
         }
-        *width = size_of(xMax - xMin + 1.0);
-        *height = size_of(yMax - yMin + 1.0);
+        if (measure) *width = size_of(xMax - xMin + 1.0), *height = size_of(yMax - yMin + 1.0);
         return;
     }
     GranuleGeometry &g = GEOMETRY;
@@ -194,10 +194,13 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
     params.centreLat = g.centreLat;
     params.centreLon = g.centreLon;
     init_projection(params);
-    get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT, code);
+    // The box's lattice of forward transforms is most of the cost.
+    if (measure)
+        get_prominmax(lonMin, lonMax, latMin, latMax, &xMin, &xMax, &yMin, &yMax, TOPROJECT, code);
     params.centreLat = savedLat;
     params.centreLon = savedLon;
     init_projection(params);
+    if (!measure) return;
     const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * px * PI180;
     const double my = u.pixelY != 0 ? u.pixelY : params.majorAxis * py * PI180;
     *width = size_of((xMax - xMin) / mx + 0.5);
@@ -257,7 +260,10 @@ int compute_image_dimension_set_towomod(int productBand, const char *fileName, i
         if (u.latMin == u.latMax) u.latMin = box[2], u.latMax = box[3];
         if (u.latMin != u.latMax) t.requestedBox[2] = u.latMin, t.requestedBox[3] = u.latMax;
         if (u.lonMin != u.lonMax) t.requestedBox[0] = u.lonMin, t.requestedBox[1] = u.lonMax;
-        compute_ideal_sizes(u.lonMin, u.lonMax, u.latMin, u.latMax, &ww, &wh, paramsTO);
+        // A full size asked (more than one pixel) is the size: the box need not be measured.
+        const bool sized = width > 0 && height > 0 && (width > 1 || height > 1);
+        compute_ideal_sizes(u.lonMin, u.lonMax, u.latMin, u.latMax, sized ? nullptr : &ww,
+                            sized ? nullptr : &wh, paramsTO);
     }
 
     int32_t aw = width, ah = height;

@@ -34,6 +34,7 @@ struct Workers {
     std::mutex lock;
     std::condition_variable wake, done;
     long started = 0;  // detached; they serve until the process ends
+    bool starting = false;
     void (*job)(void *) = nullptr;
     void *context = nullptr;
     unsigned long generation = 0;
@@ -55,22 +56,52 @@ struct Workers {
             if (++finished == taken) done.notify_all();
         }
     }
+
+    // Starts workers up to `count`, one after another; each joins the call open when it
+    // comes up. False when there are none.
+    bool start(long count) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> held(lock);
+                if (started >= count) return true;
+            }
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (const std::system_error &) {
+                std::lock_guard<std::mutex> held(lock);
+                return started > 0;
+            }
+            std::lock_guard<std::mutex> held(lock);
+            started++;
+        }
+    }
 };
 
 std::atomic<bool> workersBusy{false};
 
-// Never destroyed: idle workers simply end with the process.
+// Never destroyed: idle workers simply end with the process. Missing workers are started
+// by a thread of their own while the call goes on: on a virtual machine a thread takes a
+// few tenths of a millisecond to start, which the caller then spends working.
 Workers *workers_for(long helpers) {
     static Workers *const kept = new Workers;
-    std::lock_guard<std::mutex> held(kept->lock);
-    for (; kept->started < helpers; kept->started++) {
-        try {
-            std::thread([] { kept->serve(); }).detach();
-        } catch (const std::system_error &) {
-            break;
-        }
+    {
+        std::lock_guard<std::mutex> held(kept->lock);
+        if (kept->started >= helpers || kept->starting) return kept;
+        kept->starting = true;
     }
-    return kept->started ? kept : nullptr;
+    try {
+        std::thread([helpers] {
+            kept->start(helpers);
+            std::lock_guard<std::mutex> held(kept->lock);
+            kept->starting = false;
+        }).detach();
+        return kept;
+    } catch (const std::system_error &) {
+    }
+    const bool any = kept->start(helpers);
+    std::lock_guard<std::mutex> held(kept->lock);
+    kept->starting = false;
+    return any ? kept : nullptr;
 }
 
 }  // namespace
@@ -86,7 +117,8 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
     {
         std::lock_guard<std::mutex> held(w->lock);
         w->job = job, w->context = context;
-        w->wanted = std::min(helpers, w->started);
+        // Workers still starting join while the call is open.
+        w->wanted = helpers;
         w->taken = w->finished = 0;
         w->generation++;
     }

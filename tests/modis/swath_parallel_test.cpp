@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -34,6 +36,21 @@ TEST(SwathWorkers, EveryBlockRunsOnceBeforeTheCallReturns) {
     for (const auto &c : cases) EXPECT_TRUE(covers_once(c.n, c.block)) << c.n << " by " << c.block;
     // Back to back, so that workers still waking from one call meet the next.
     for (int k = 0; k < 2000; k++) ASSERT_TRUE(covers_once(64 + k % 7, 4)) << k;
+}
+
+TEST(SwathWorkers, WorkersStillStartingJoinTheOpenCall) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+    // In a process of its own (as ctest runs it) this is the first call: it starts the
+    // workers while its own blocks run, and those that come up take the blocks left.
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    gryvane::parallel_blocks(64, 1, [&](long, long) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::mutex> held(lock);
+        threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_TRUE(covers_once(1000, 8));
 }
 
 TEST(SwathWorkers, CallsFromJobsAndFromOtherThreadsRunThemselves) {
