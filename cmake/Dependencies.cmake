@@ -23,6 +23,9 @@ gryvane_find_lib(HDF4_DF_LIB dfalt)
 find_path(HDFEOS_INCLUDE_DIR HdfEosDef.h PATHS /usr/include/x86_64-linux-gnu/hdf /usr/include/hdf REQUIRED)
 gryvane_find_lib(HDFEOS_LIB hdfeos)
 gryvane_find_lib(MINPACK_LIB minpack)
+# Whole deflate streams of grid data sets, inflated in one call.
+gryvane_find_lib(DEFLATE_LIB deflate)
+find_path(DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
 find_path(MINPACK_INCLUDE_DIR minpack.h REQUIRED)
 gryvane_find_lib(GEOTIFF_LIB geotiff)
 find_path(GEOTIFF_INCLUDE_DIR geotiff/geotiffio.h REQUIRED)
@@ -55,7 +58,7 @@ target_include_directories(gryvane_deps INTERFACE ${HDF4_INCLUDE_DIR} ${MINPACK_
                            ${MOTIF_INCLUDE_DIR} ${X11_INCLUDE_DIR})
 target_link_libraries(gryvane_deps INTERFACE
   ${HDFEOS_LIB} ${GCTP_STATIC_LIB} ${GCTP_COPY_LIBS} ${HDF4_MFHDF_LIB} ${HDF4_DF_LIB}
-  ${MINPACK_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
+  ${MINPACK_LIB} ${DEFLATE_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
   ${MOTIF_LIBRARIES} X11::Xt X11::X11 Threads::Threads m)
 
 # The program links the archives of HDF4 (with libtirpc's XDR), minpack and libtiff with

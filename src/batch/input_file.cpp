@@ -11,7 +11,8 @@
 #include <dirent.h>
 
 std::string HDFFILENAME;
-std::vector<std::string> LDIRITEMSBK(kInputListSize);
+// Sized by the first listing: a run that lists no directory never builds its strings.
+std::vector<std::string> LDIRITEMSBK;
 
 namespace gryvane {
 namespace {

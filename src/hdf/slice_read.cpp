@@ -19,6 +19,7 @@
 #include "app/hook.h"
 #include "app/large_block.h"
 #include "app/numeric.h"
+#include "hdf/deflated_read.h"
 #include "hdf/hdf.h"
 #include "hdf/hooks.h"
 #include "hdf/read_memory.h"
@@ -371,10 +372,16 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
 
 namespace {
 
+// Largest slice inflated whole. An inflate cannot stop at the rows the maps turn out to
+// want, and writes every page of the slice: a tile of 2400 x 2400 16-bit values (11.5 MB)
+// is done before its maps, where a 4501 x 4501 grid (40 MB) read whole takes longer than
+// its wanted rows read in bands.
+constexpr size_t kWholeInflateBytes = 32u << 20;
+
 // A slice read row by row into a buffer of zeros of its whole size: rows must be the
 // slower dimension for a run of rows to land in place.
 struct RowSlice {
-    int32 sds = FAIL;
+    int32 sd = FAIL, sds = FAIL;
     hdf_sd::Description d;
     Layout l;
     Slab s;
@@ -386,6 +393,7 @@ struct RowSlice {
         hdf_sd::dataset_count(sd);
         sds = hdf_sd::describe(sd, sds_index, &d);
         if (sds == FAIL) return false;
+        this->sd = sd;
         l = layout_of(sds_index, d);
         w = dim_size(d, l.width), h = dim_size(d, l.height);
         bytes = value_bytes(d.type);
@@ -411,6 +419,20 @@ struct RowSlice {
         b.start[l.height] = first, b.count[l.height] = end - first;
         return slab_values(d, b) <= (long)(end - first) * w &&
                hdf_sd::read_in_bands(sds, d, b.start, b.stride, b.count, row(first)) != FAIL;
+    }
+    // The whole slice in one inflate straight from the file, where it is a whole 2-D data
+    // set stored as one deflate stream of at most kWholeInflateBytes; false (the slice still
+    // zeros) otherwise. Not when a test has put its own reads in place of the library's.
+    bool read_whole() {
+        const size_t whole = (size_t)w * (size_t)h * (size_t)bytes;
+        if (calls.readdata != hdf_sd::library_calls().readdata || d.rank != 2 || l.height != 0 ||
+            l.width != 1 || whole > kWholeInflateBytes)
+            return false;
+        for (int i = 0; i < 2; i++)
+            if (s.start[i] != 0 || s.stride[i] != 1 || s.count[i] != d.dims[i]) return false;
+        if (hdf_sd::read_whole_deflated(sd, sds, d, values, whole)) return true;
+        std::memset(values, 0, whole);
+        return false;
     }
     // One read per run of wanted rows from row `from` on, in file order.
     bool read_wanted(const uint8_t *wanted, int32_t from) {
@@ -490,6 +512,10 @@ RowsAhead::RowsAhead(int32_t sd, int32_t sds_index, const int32_t *chosen) : s_(
     st.reader = std::thread([&st, band] {
         st.flags = (unsigned char *)std::calloc((size_t)st.slice.w * (size_t)st.slice.h, 1);
         std::lock_guard<std::mutex> hold(g_readAhead);
+        if (st.slice.read_whole()) {
+            st.done.store(st.slice.h, std::memory_order_release);
+            return;
+        }
         for (int32_t r = 0; r < st.slice.h && !st.stop.load(std::memory_order_relaxed);) {
             const int32_t end = std::min(r + band, st.slice.h);
             if (!st.slice.read(r, end)) {

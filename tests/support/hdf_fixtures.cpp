@@ -108,6 +108,20 @@ void write_sds_file(const std::string &path, const std::vector<HdfDataSet> &sets
             check(SDsetcal(sds, cal.scale, cal.scaleError, cal.offset, cal.offsetError,
                            cal.numberType) != FAIL,
                   "SDsetcal " + set.name);
+        comp_info compression{};
+        compression.deflate.level = 1;
+        if (!set.chunk.empty()) {
+            HDF_CHUNK_DEF chunk{};
+            for (size_t d = 0; d < set.chunk.size() && d < H4_MAX_VAR_DIMS; d++)
+                chunk.comp.chunk_lengths[d] = set.chunk[d];
+            chunk.comp.comp_type = set.compression;
+            chunk.comp.cinfo = compression;
+            check(SDsetchunk(sds, chunk, set.compression ? HDF_CHUNK | HDF_COMP : HDF_CHUNK) != FAIL,
+                  "SDsetchunk " + set.name);
+        } else if (set.compression) {
+            check(SDsetcompress(sds, (comp_coder_t)set.compression, &compression) != FAIL,
+                  "SDsetcompress " + set.name);
+        }
         size_t count = 1;
         for (int32_t d : set.dims) count *= (size_t)d;
         if (set.writeValues && count > 0) {

@@ -60,6 +60,10 @@ struct HdfDataSet {
     // A named dimension with a scale becomes a coordinate variable.
     std::vector<std::string> dimNames;
     std::vector<std::vector<float>> dimScales;
+    // Storage: a compression code (COMP_CODE_*, with deflate level 1 and run length taking
+    // no parameter; 0: none) and chunk lengths per dimension (empty: not chunked).
+    int32_t compression = 0;
+    std::vector<int32_t> chunk;
     // HDF calibration record (SDsetcal), written when `set`.
     struct Calibration {
         bool set = false;
