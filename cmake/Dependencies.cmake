@@ -61,13 +61,28 @@ target_link_libraries(gryvane_deps INTERFACE
   ${MINPACK_LIB} ${DEFLATE_LIB} TIFF::TIFF JPEG::JPEG ZLIB::ZLIB Freetype::Freetype
   ${MOTIF_LIBRARIES} X11::Xt X11::X11 Threads::Threads m)
 
+# The archives lib<name>.a of every name into `var`, in order; empty (and a message naming
+# what the program links instead) as soon as one is missing.
+function(gryvane_find_archives var instead)
+  set(found)
+  foreach(name ${ARGN})
+    find_library(GRYVANE_ARCHIVE_${name} NAMES lib${name}.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_CACHE)
+    if(NOT GRYVANE_ARCHIVE_${name})
+      message(STATUS "lib${name}.a not found: the program links ${instead}")
+      set(${var} "" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND found ${GRYVANE_ARCHIVE_${name}})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
 # The program links the archives of HDF4 (with libtirpc's XDR), minpack and libtiff with
 # its codecs where the system has every one: each shared library it loads adds to the
 # start of every run, and a batch command file often runs in under 100 ms. libjpeg and
 # zlib come with the window libraries' archives below. Tests and benchmarks keep
 # the shared libraries: a test links HDF-EOS, which loads the shared HDF4, and a process
 # must hold one copy of HDF4's state.
-set(GRYVANE_PROGRAM_ARCHIVES)
 pkg_check_modules(TIFF_PC QUIET libtiff-4)
 set(archive_names mfhdfalt dfalt tirpc minpack ${TIFF_PC_STATIC_LIBRARIES})
 list(REMOVE_DUPLICATES archive_names)
@@ -75,15 +90,7 @@ list(REMOVE_ITEM archive_names m pthread dl jpeg z)
 if(NOT TIFF_PC_FOUND)
   set(archive_names)
 endif()
-foreach(name ${archive_names})
-  find_library(GRYVANE_ARCHIVE_${name} NAMES lib${name}.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_CACHE)
-  if(NOT GRYVANE_ARCHIVE_${name})
-    message(STATUS "lib${name}.a not found: the program links the shared libraries")
-    set(GRYVANE_PROGRAM_ARCHIVES)
-    break()
-  endif()
-  list(APPEND GRYVANE_PROGRAM_ARCHIVES ${GRYVANE_ARCHIVE_${name}})
-endforeach()
+gryvane_find_archives(GRYVANE_PROGRAM_ARCHIVES "the shared libraries" ${archive_names})
 
 # The window libraries' archives as well, where every one is there: a batch run never
 # opens the display, yet loading Motif, Xt, Xlib and their 14 dependencies took 5-10 ms of
@@ -92,17 +99,9 @@ endforeach()
 # linked here, and takes all of Xrender, whose calls it makes too. The shared libraries
 # the archives stand for are dropped, also in sanitizer builds, which link every named one.
 set(GRYVANE_PROGRAM_X_ARCHIVES)
-set(x_archives)
-foreach(name Xrender Xm Xft fontconfig expat freetype png16 brotlidec brotlicommon jpeg z
-             Xext Xt SM ICE uuid X11 xcb Xau Xdmcp)
-  find_library(GRYVANE_X_ARCHIVE_${name} NAMES lib${name}.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_CACHE)
-  if(NOT GRYVANE_X_ARCHIVE_${name})
-    message(STATUS "lib${name}.a not found: the program links the shared window libraries")
-    set(x_archives)
-    break()
-  endif()
-  list(APPEND x_archives ${GRYVANE_X_ARCHIVE_${name}})
-endforeach()
+gryvane_find_archives(x_archives "the shared window libraries" Xrender Xm Xft fontconfig expat
+                      freetype png16 brotlidec brotlicommon jpeg z Xext Xt SM ICE uuid X11 xcb
+                      Xau Xdmcp)
 if(x_archives)
   list(POP_FRONT x_archives xrender_archive)
   set(GRYVANE_PROGRAM_X_ARCHIVES -Wl,--as-needed -Wl,--export-dynamic

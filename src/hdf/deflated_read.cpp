@@ -33,15 +33,16 @@ int plain_bytes(int32 type) {
     }
 }
 
+// Reverses the bytes of each of `count` values of type T (2, 4 or 8 bytes) in place.
 template <typename T>
-void swap_all(void *data, size_t count, T (*swap)(T)) {
+void swap_each(void *data, size_t count) {
     T *v = static_cast<T *>(data);
-    for (size_t i = 0; i < count; i++) v[i] = swap(v[i]);
+    for (size_t i = 0; i < count; i++) {
+        if constexpr (sizeof(T) == 2) v[i] = __builtin_bswap16(v[i]);
+        if constexpr (sizeof(T) == 4) v[i] = __builtin_bswap32(v[i]);
+        if constexpr (sizeof(T) == 8) v[i] = __builtin_bswap64(v[i]);
+    }
 }
-
-uint16_t swap16(uint16_t v) { return __builtin_bswap16(v); }
-uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
-uint64_t swap64(uint64_t v) { return __builtin_bswap64(v); }
 
 bool stored_big_endian(int32 type) { return (type & DFNT_LITEND) == 0; }
 
@@ -106,9 +107,9 @@ bool read_whole_deflated(int32 sd, int32 sds, const Description &d, void *out, s
 #endif
     if (swap) {
         const size_t count = bytes / (size_t)size;
-        if (size == 2) swap_all<uint16_t>(out, count, swap16);
-        if (size == 4) swap_all<uint32_t>(out, count, swap32);
-        if (size == 8) swap_all<uint64_t>(out, count, swap64);
+        if (size == 2) swap_each<uint16_t>(out, count);
+        if (size == 4) swap_each<uint32_t>(out, count);
+        if (size == 8) swap_each<uint64_t>(out, count);
     }
     return true;
 }

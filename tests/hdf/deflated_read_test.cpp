@@ -1,20 +1,17 @@
 // Data sets stored as one deflate stream, inflated straight from the file: the values the
 // library reads, in every plain number type and both byte orders; every other storage, a
-// damaged stream and a wrong size are left to the library, and rows read ahead of a
-// deflated tile are the rows the library reads.
+// damaged stream and a wrong size are left to the library. (Rows read ahead of a deflated
+// set: slice_read_test.)
 #include <hdf/mfhdf.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "app/display_records.h"
 #include "hdf/deflated_read.h"
-#include "hdf/slice_read.h"
 #include "reader_fixture.h"
 
 extern "C" intn SDgetdatainfo(int32 sdsid, int32 *chk_coord, uintn start_block, uintn info_count,
@@ -127,51 +124,6 @@ TEST_F(DeflatedRead, OtherStorageDamagedStreamsAndWrongSizesAreLeftToTheLibrary)
     EXPECT_FALSE(inflated(sd, 5, &out, 40 * 30 * 2 - 2)) << "a stream longer than the buffer";
     EXPECT_FALSE(inflated(sd, 5, &out, 40 * 30 * 2 + 2)) << "a stream shorter than the buffer";
     EXPECT_TRUE(inflated(sd, 5, &out));
-}
-
-TEST_F(DeflatedRead, RowsReadAheadOfADeflatedSetAreTheLibrarysRows) {
-    const std::string f = path("tile.hdf");
-    write_sds_file(f, {stored("tile", DFNT_UINT16, {600, 500}, COMP_CODE_DEFLATE),
-                       stored("layers", DFNT_INT16, {2, 300, 200}, COMP_CODE_DEFLATE)});
-    const int32_t sd = open(f);
-    struct Case {
-        const char *what;
-        int32_t sds;
-        int32_t chosen[3];
-        int rows;
-        std::function<bool(int)> wanted;
-    };
-    const Case cases[] = {
-        {"every row", 0, {0, 0, 0}, 600, [](int) { return true; }},
-        {"every third row", 0, {0, 0, 0}, 600, [](int r) { return r % 3 == 0; }},
-        {"no row", 0, {0, 0, 0}, 600, [](int) { return false; }},
-        {"a layer, read in bands", 1, {2, 0, 0}, 300, [](int r) { return r > 40; }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> wanted((size_t)c.rows);
-        for (int r = 0; r < c.rows; r++) wanted[(size_t)r] = c.wanted(r);
-        set_fill(7);
-        int32_t w = 0, h = 0, type = 0, bytes = 0;
-        void *plain = nullptr;
-        ASSERT_EQ(get_sdsslicebynorows(sd, c.sds, c.chosen, &w, &h, &type, &bytes, &plain,
-                                       wanted.data(), c.rows),
-                  1);
-        const size_t n = (size_t)w * h;
-        const std::vector<uint8_t> plainFlags(PIXELFILTER.pixel_flags, PIXELFILTER.pixel_flags + n);
-        RowsAhead ahead(sd, c.sds, c.chosen);
-        ASSERT_TRUE(ahead.started());
-        int32_t w2 = 0, h2 = 0, type2 = 0, bytes2 = 0;
-        void *early = nullptr;
-        ASSERT_EQ(ahead.take(wanted.data(), c.rows, &w2, &h2, &type2, &bytes2, &early), 1);
-        EXPECT_EQ(w2, w);
-        EXPECT_EQ(h2, h);
-        EXPECT_EQ(type2, type);
-        EXPECT_EQ(std::memcmp(early, plain, n * (size_t)bytes), 0);
-        EXPECT_TRUE(std::vector<uint8_t>(PIXELFILTER.pixel_flags, PIXELFILTER.pixel_flags + n) == plainFlags);
-        std::free(early);
-        std::free(plain);
-    }
 }
 
 }  // namespace

@@ -337,8 +337,13 @@ TEST_F(SliceRead, ChosenRowsAreReadAndMarkedTheOthersStayZero) {
 // cube.
 TEST_F(SliceRead, RowsReadAheadAreTheWantedRowsRead) {
     std::string f = path("ahead.hdf");
+    // The deflated sets: a whole 2-D one is inflated in one call, a layer read in bands.
+    HdfDataSet deflated = data_set("Deflated", DFNT_UINT16, {600, 500});
+    HdfDataSet deflatedLayers = data_set("Deflated layers", DFNT_INT16, {2, 300, 200});
+    deflated.compression = deflatedLayers.compression = COMP_CODE_DEFLATE;
     write_sds_file(f, {filled("Wide", DFNT_INT32, {700, 300}, ramp<int32_t>(210000)),
-                       filled("Layers", DFNT_INT16, {3, 600, 500}, ramp<int16_t>(900000))});
+                       filled("Layers", DFNT_INT16, {3, 600, 500}, ramp<int16_t>(900000)),
+                       deflated, deflatedLayers});
     int32_t sd = open(f);
     struct Case {
         const char *what;
@@ -353,6 +358,10 @@ TEST_F(SliceRead, RowsReadAheadAreTheWantedRowsRead) {
         {"every third row", 0, {0, 0, 0}, 700, [](int r) { return r % 3 == 0; }},
         {"a middle run of a layer", 1, {2, 0, 0}, 600, [](int r) { return r > 100 && r < 450; }},
         {"no row", 1, {3, 0, 0}, 600, [](int) { return false; }},
+        {"every row of a deflated set", 2, {0, 0, 0}, 600, [](int) { return true; }},
+        {"every third row of a deflated set", 2, {0, 0, 0}, 600, [](int r) { return r % 3 == 0; }},
+        {"no row of a deflated set", 2, {0, 0, 0}, 600, [](int) { return false; }},
+        {"a deflated layer, read in bands", 3, {2, 0, 0}, 300, [](int r) { return r > 40; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
