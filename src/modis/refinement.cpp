@@ -589,10 +589,21 @@ private:
     struct Quad {
         double u[4], v[4];
     };
+    // Corners of pixel (r, c) from its lattice row and the rows above and below it.
+    static bool quad_of(const float *above, const float *row, const float *below, long r, long c,
+                        Quad *q);
     bool quad(long r, long c, Quad *q) const;
+    static void centre_of(const Quad &q, float out[2]) {
+        out[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
+        out[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+    }
     // Centre of pixel (r, c) in map cells (the mean of its corners), from its quadrilateral;
     // false for a pixel without corners in the map or on the lattice's last row or column.
     bool centre(long r, long c, float out[2]) const;
+    // Once every pixel is marked only centres are asked for: each lattice point's slot takes
+    // its pixel's centre (NaN: none), read from then on instead of made from four corners
+    // (the plain path makes them from the corners each time).
+    void keep_centres_only();
     bool plausible(const SearchGrid &g, long r, long c, double span) const;
     // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
     // block's reach unless `large`.
@@ -604,6 +615,7 @@ private:
     long nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
+    bool centred_ = false;     // points_ holds the pixels' centres instead
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -631,22 +643,28 @@ constexpr long kMaxHolderCells = 1L << 25;
 
 // Corners of pixel (r, c) in the map: the last row of a scan (an isolated break) has no
 // lower corners of its own and takes its scan's row step past its upper edge.
-bool PixelHolders::quad(long r, long c, Quad *q) const {
+bool PixelHolders::quad_of(const float *above, const float *row, const float *below, long r,
+                           long c, Quad *q) {
     // Made in registers and stored once: read back from the record, the stores stall.
-    const float *a = points_ + 2 * (r * cols_ + c);
+    const float *a = row + 2 * c;
     const double u0 = a[0], v0 = a[1], u1 = a[2], v1 = a[3];
     double u2, v2, u3, v3;
     if (scanBreaks.at(r, c)) {
         if (r < 1) return false;
-        const float *p = a - 2 * cols_;
+        const float *p = above + 2 * c;
         u2 = 2 * u1 - p[2], v2 = 2 * v1 - p[3];
         u3 = 2 * u0 - p[0], v3 = 2 * v0 - p[1];
     } else {
-        const float *p = a + 2 * cols_;
+        const float *p = below + 2 * c;
         u2 = p[2], v2 = p[3], u3 = p[0], v3 = p[1];
     }
     *q = Quad{{u0, u1, u2, u3}, {v0, v1, v2, v3}};
     return std::isfinite(u0 + v0 + u1 + v1 + u2 + v2 + u3 + v3);
+}
+
+bool PixelHolders::quad(long r, long c, Quad *q) const {
+    const float *row = points_ + 2 * r * cols_;
+    return quad_of(r ? row - 2 * cols_ : nullptr, row, row + 2 * cols_, r, c, q);
 }
 
 // A pixel far larger in the map than its neighbours is believed only when the sphere
@@ -683,8 +701,8 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
     const long k0 = up(std::max(u0, 0.0)), k1 = down(std::min(u1, (double)(mapW_ - 1)));
     const long j0 = up(std::max(v0, 0.0)), j1 = down(std::min(v1, (double)(mapH_ - 1)));
     if (k0 > k1 || j0 > j1) return true;
-    const float centre[2] = {(float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25),
-                             (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25)};
+    float centre[2];
+    centre_of(q, centre);
     // Convex and turning the way the swath turns in the map; else the search decides.
     for (int k = 0; k < 4; k++) {
         const int k1n = (k + 1) & 3, k2 = (k + 2) & 3;
@@ -764,15 +782,78 @@ long PixelHolders::nearest_around(uint32_t pixel, long x, long y, CentreCache &c
 bool PixelHolders::centre(long r, long c, float out[2]) const {
     Quad q;
     if (r + 1 >= rows_ || c + 1 >= cols_ || !quad(r, c, &q)) return false;
-    out[0] = (float)((q.u[0] + q.u[1] + q.u[2] + q.u[3]) * 0.25);
-    out[1] = (float)((q.v[0] + q.v[1] + q.v[2] + q.v[3]) * 0.25);
+    centre_of(q, out);
     return true;
 }
 
+void PixelHolders::keep_centres_only() {
+    const size_t row = 2 * (size_t)cols_;
+    const long per = std::max(2L, (rows_ + 63) / 64), blocks = (rows_ + per - 1) / per;
+    float *const plane = points_;
+    auto centres = [&](const float *above, const float *cur, const float *below, long r, float *out) {
+        out[2 * (cols_ - 1)] = out[2 * (cols_ - 1) + 1] = NAN;
+        if (r + 1 >= rows_) {
+            std::fill(out, out + row, NAN);
+        } else if (scanBreaks.slot.empty() || scanBreaks.slot[r] < 0) {
+            // No scan break in the row: quad_of's corners and centre_of's sums, in their
+            // order, without a branch (a sum of floats in double is finite exactly when
+            // every one is).
+            for (long c = 0; c + 1 < cols_; c++) {
+                const float *a = cur + 2 * c, *p = below + 2 * c;
+                const double u = (double)a[0] + a[2] + p[2] + p[0], v = (double)a[1] + a[3] + p[3] + p[1];
+                const bool ok = std::isfinite(u) && std::isfinite(v);
+                out[2 * c] = ok ? (float)(u * 0.25) : NAN;
+                out[2 * c + 1] = ok ? (float)(v * 0.25) : NAN;
+            }
+        } else {
+            for (long c = 0; c + 1 < cols_; c++) {
+                Quad q;
+                if (quad_of(above, cur, below, r, c, &q)) centre_of(q, out + 2 * c);
+                else out[2 * c] = out[2 * c + 1] = NAN;
+            }
+        }
+    };
+    // A row's centre takes the corners of the rows beside it. The first row of every block
+    // is made first, aside, while every row is as marked; then the other rows of each block
+    // top down, each row's corners kept aside until the next row is done (the last row of a
+    // scan takes the row before it): the row after a block is the next block's first one,
+    // still as marked.
+    std::vector<float> firsts((size_t)blocks * row);
+    gryvane::parallel_rows(blocks, 1, [&](long first, long last) {
+        for (long k = first; k < last; k++) {
+            const long r = k * per;
+            const float *p = plane + r * row;
+            centres(r ? p - row : nullptr, p, p + row, r, firsts.data() + k * row);
+        }
+    });
+    gryvane::parallel_rows(blocks, 1, [&](long first, long last) {
+        std::vector<float> prev(row), cur(row);
+        for (long k = first; k < last; k++) {
+            const long r0 = k * per, r1 = std::min(rows_, r0 + per);
+            std::copy(plane + r0 * row, plane + (r0 + 1) * row, prev.begin());
+            for (long r = r0 + 1; r < r1; r++) {
+                float *p = plane + r * row;
+                std::copy(p, p + row, cur.begin());
+                centres(prev.data(), cur.data(), p + row, r, p);
+                prev.swap(cur);
+            }
+        }
+    });
+    for (long k = 0; k < blocks; k++)
+        std::copy(firsts.begin() + k * row, firsts.begin() + (k + 1) * row, plane + k * per * row);
+    centred_ = true;
+}
+
 double PixelHolders::centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const {
-    bool fresh = false;
-    float *at = cache.slot(pixel, &fresh);
-    if (fresh && !centre(pixel >> 16, pixel & 0xffff, at)) at[0] = at[1] = NAN;
+    const float *at;
+    if (centred_) {
+        at = points_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
+    } else {
+        bool fresh = false;
+        float *slot = cache.slot(pixel, &fresh);
+        if (fresh && !centre(pixel >> 16, pixel & 0xffff, slot)) slot[0] = slot[1] = NAN;
+        at = slot;
+    }
     if (!std::isfinite(at[0])) return HUGE_VAL;
     const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
     return dx * dx + dy * dy;
@@ -917,6 +998,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         });
     CentreCache cache;
     for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true, cache);
+    if (gryvane::swath_fast()) keep_centres_only();
     rowHeld_.assign(2 * (size_t)mapH, -1);
     gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
         for (long j = first; j < last; j++) {
