@@ -611,6 +611,8 @@ private:
     // Squared distance in projection units from (x, y) to the centre of a pixel; infinite
     // for a pixel without corners in the map.
     double centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const;
+    // The centre of `pixel` through the cache (NaN: none).
+    __attribute__((noinline)) const float *cached_centre(uint32_t pixel, CentreCache &cache) const;
     // From a pixel, the neighbour whose centre is nearer to map cell (x, y), while one is.
     long nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const;
 
@@ -635,6 +637,8 @@ constexpr double kHolderTolerance = 1e-3;
 // Lattice rows of a block marked by one worker: three scans and more, small enough that
 // the workers' shares of a phase come out even.
 constexpr long kHolderBlock = 32;
+// Pixels ahead of the one marked whose holder cells are fetched.
+constexpr long kAhead = 16;
 
 // A lattice pixel larger than this many map cells is left to the search.
 constexpr double kMaxHolderSpan = 4096;
@@ -844,16 +848,16 @@ void PixelHolders::keep_centres_only() {
     centred_ = true;
 }
 
-double PixelHolders::centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const {
-    const float *at;
-    if (centred_) {
-        at = points_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff));
-    } else {
-        bool fresh = false;
-        float *slot = cache.slot(pixel, &fresh);
-        if (fresh && !centre(pixel >> 16, pixel & 0xffff, slot)) slot[0] = slot[1] = NAN;
-        at = slot;
-    }
+const float *PixelHolders::cached_centre(uint32_t pixel, CentreCache &cache) const {
+    bool fresh = false;
+    float *slot = cache.slot(pixel, &fresh);
+    if (fresh && !centre(pixel >> 16, pixel & 0xffff, slot)) slot[0] = slot[1] = NAN;
+    return slot;
+}
+
+inline double PixelHolders::centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const {
+    const float *at = centred_ ? points_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff))
+                               : cached_centre(pixel, cache);
     if (!std::isfinite(at[0])) return HUGE_VAL;
     const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
     return dx * dx + dy * dy;
@@ -988,9 +992,22 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
             CentreCache cache;
             for (long k = first; k < last; k++) {
                 const long r0 = (2 * k + phase) * kHolderBlock, r1 = std::min(r0 + kHolderBlock, rows_ - 1);
-                for (long r = r0; r < r1; r++)
-                    for (long c = 0; c + 1 < cols_; c++)
+                for (long r = r0; r < r1; r++) {
+                    const float *row = points_ + 2 * r * cols_;
+                    for (long c = 0; c + 1 < cols_; c++) {
+                        // The holder cells of a pixel a few ahead are fetched while this one
+                        // is marked: the plane is far larger than the caches.
+                        if (c + kAhead < cols_) {
+                            const float u = row[2 * (c + kAhead)], v = row[2 * (c + kAhead) + 1];
+                            if (u >= 0 && v >= 0 && u < (float)mapW_ && v < (float)mapH_) {
+                                const uint32_t *at = keys_ + (long)v * mapW_ + (long)u;
+                                __builtin_prefetch(at, 1);
+                                if ((long)v + 1 < mapH_) __builtin_prefetch(at + mapW_, 1);
+                            }
+                        }
                         if (!mark(g, r, c, false, cache)) mine.push_back((uint32_t)(r << 16 | c));
+                    }
+                }
             }
             if (mine.empty()) return;
             const std::lock_guard<std::mutex> hold(lock);
