@@ -22,12 +22,14 @@ void huge_middle(void *m, size_t bytes) {
 }  // namespace
 
 void *reused_block(size_t bytes) {
-    // Aligned to a huge page: a fresh block's first megabytes would otherwise fault in small
-    // pages, each costing as much as writing a few pages.
-    if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
+    // Whole huge pages, aligned: a fresh block's megabytes would otherwise fault in small
+    // pages, each costing as much as writing a few pages (its last part too, which a huge
+    // page holds only when the block reaches the page's end).
+    if (bytes < kHuge / 2) return std::malloc(bytes ? bytes : 1);
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
     void *p = nullptr;
-    if (posix_memalign(&p, kHuge, bytes) != 0) return nullptr;
-    huge_middle(p, bytes);
+    if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
+    huge_middle(p, rounded);
     return p;
 }
 

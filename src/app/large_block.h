@@ -12,9 +12,9 @@ void *large_block(size_t bytes);
 // middle where the system allows. free() releases it.
 void *cleared_large_block(size_t bytes);
 // A block from malloc, which hands back the blocks freed by the last build (or an earlier
-// step of this one) without page faults; from 2 MB on it starts on a huge page boundary,
-// and its fresh pages up to its last whole huge page take huge pages where the system
-// allows. free() releases it.
+// step of this one) without page faults; from 1 MB on it is whole huge pages, starting on
+// a huge page boundary, and its fresh pages take huge pages where the system allows.
+// free() releases it.
 void *reused_block(size_t bytes);
 
 }  // namespace gryvane
