@@ -353,8 +353,12 @@ void build_scan_breaks(const SearchGrid &g) {
     if (!g.mask || g.rows < 3 || g.cols < 2) return;
     std::vector<uint8_t> any((size_t)g.rows, 0);
     gryvane::parallel_rows(g.rows, 64, [&](long first, long last) {
-        for (long r = first; r < last; r++)
+        for (long r = first; r < last; r++) {
+            // A row whose step turns nowhere (most rows) holds no break.
+            const uint8_t *m = g.mask + r * g.cols;
+            if (std::all_of(m, m + g.cols, [](uint8_t v) { return v == 0; })) continue;
             for (long c = 0; c + 1 < g.cols && !any[r]; c++) any[r] = isolated_break(g, r, c);
+        }
     });
     b.next.assign((size_t)g.rows, -1), b.prev.assign((size_t)g.rows, -1);
     int32_t seen = -1;
