@@ -28,6 +28,17 @@ double swath_clock() {
 
 namespace {
 
+// Rounds of a worker's watch for the next call (a few tenths of a millisecond).
+constexpr int kWatch = 20000;
+
+void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // Worker threads kept between calls, idle on a condition variable. One call at a time uses
 // them; a call made meanwhile (from a job, or from another thread) starts its own threads.
 struct Workers {
@@ -40,10 +51,23 @@ struct Workers {
     unsigned long generation = 0;
     long wanted = 0, taken = 0, finished = 0;
 
+    // generation, and whether every worker in the call is done, readable without the lock.
+    std::atomic<unsigned long> published{0};
+    std::atomic<bool> settled{true};
+
     void serve() {
         unsigned long seen = 0;
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
+            // The calls of one job follow each other closely: a worker watches for the next
+            // one a little while before it sleeps, since waking a sleeping thread takes
+            // about a tenth of a millisecond on a virtual machine.
+            if (generation == seen) {
+                held.unlock();
+                for (int spin = 0; spin < kWatch && published.load(std::memory_order_acquire) == seen; spin++)
+                    spin_pause();
+                held.lock();
+            }
             wake.wait(held, [&] { return generation != seen; });
             seen = generation;
             if (taken >= wanted) continue;  // the call has closed, or has enough workers
@@ -53,7 +77,9 @@ struct Workers {
             held.unlock();
             run(with);
             held.lock();
-            if (++finished == taken) done.notify_all();
+            ++finished;
+            settled.store(finished == taken, std::memory_order_release);
+            if (finished == taken) done.notify_all();
         }
     }
 
@@ -121,6 +147,7 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
         w->wanted = helpers;
         w->taken = w->finished = 0;
         w->generation++;
+        w->published.store(w->generation, std::memory_order_release);
     }
     w->wake.notify_all();
     // Close the call, even when this thread's share throws: workers waking from then on
@@ -128,6 +155,14 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
     auto close = [w] {
         std::unique_lock<std::mutex> held(w->lock);
         w->wanted = w->taken;
+        // The last workers mostly finish within moments of this thread: watched for before
+        // sleeping, as the workers watch for calls.
+        if (w->finished != w->taken) {
+            w->settled.store(false, std::memory_order_relaxed);
+            held.unlock();
+            for (int spin = 0; spin < kWatch && !w->settled.load(std::memory_order_acquire); spin++) spin_pause();
+            held.lock();
+        }
         w->done.wait(held, [&] { return w->finished == w->taken; });
         w->job = nullptr, w->context = nullptr;
         workersBusy = false;
