@@ -21,18 +21,6 @@ void huge_middle(void *m, size_t bytes) {
 
 }  // namespace
 
-void *reused_block(size_t bytes) {
-    // Whole huge pages, aligned: a fresh block's megabytes would otherwise fault in small
-    // pages, each costing as much as writing a few pages (its last part too, which a huge
-    // page holds only when the block reaches the page's end).
-    if (bytes < kHuge / 2) return std::malloc(bytes ? bytes : 1);
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void *p = nullptr;
-    if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
-    huge_middle(p, rounded);
-    return p;
-}
-
 void *cleared_large_block(size_t bytes) {
     void *m = std::calloc(bytes ? bytes : 1, 1);
     if (m) huge_middle(m, bytes);

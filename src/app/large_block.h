@@ -5,16 +5,14 @@
 
 namespace gryvane {
 
-// A block for large arrays, in huge pages where the system allows it; free() releases it.
+// A block for large arrays from malloc, which hands back a block freed by an earlier step
+// without page faults; from 1 MB on it is whole huge pages, starting on a huge page
+// boundary, and its fresh pages take huge pages where the system allows. free() releases
+// it.
 void *large_block(size_t bytes);
 // A large block of zeros: from calloc, which takes fresh pages for it without clearing
 // them again, so that the parts never written are never faulted in; huge pages in its
 // middle where the system allows. free() releases it.
 void *cleared_large_block(size_t bytes);
-// A block from malloc, which hands back the blocks freed by the last build (or an earlier
-// step of this one) without page faults; from 1 MB on it is whole huge pages, starting on
-// a huge page boundary, and its fresh pages take huge pages where the system allows.
-// free() releases it.
-void *reused_block(size_t bytes);
 
 }  // namespace gryvane

@@ -877,8 +877,8 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         return false;
     xUnit_ = 1 / xs_, yUnit_ = 1 / ys_;
     const long n = rows_ * cols_;
-    points_ = (float *)gryvane::reused_block(sizeof(float) * 2 * (size_t)n);
-    keys_ = points_ ? (uint32_t *)gryvane::reused_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
+    points_ = (float *)gryvane::large_block(sizeof(float) * 2 * (size_t)n);
+    keys_ = points_ ? (uint32_t *)gryvane::large_block(sizeof(uint32_t) * (size_t)(mapW * mapH)) : nullptr;
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
@@ -1530,7 +1530,7 @@ int compute_bjmp250m() {
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
     if (!lat || rows < 1 || cols < 1) return 0;
-    b.jumpMask = (uint8_t *)gryvane::reused_block((size_t)(rows * cols));
+    b.jumpMask = (uint8_t *)gryvane::large_block((size_t)(rows * cols));
     if (!b.jumpMask) return 0;
     if (is_a_reprojection()) {
         std::memset(b.jumpMask, 0, (size_t)(rows * cols));

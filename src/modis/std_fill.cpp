@@ -29,7 +29,7 @@ uint16_t *new_map(int64_t cells) {
     if (cells < 1) return nullptr;
     if (gryvane::PROBE_BUDGET >= 0 && 2 * cells > gryvane::PROBE_BUDGET) return nullptr;
     // The faults of fresh pages cost more than the work on them.
-    return (uint16_t *)gryvane::reused_block(sizeof(uint16_t) * (size_t)cells);
+    return (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)cells);
 }
 
 uint16_t *empty_map(int64_t cells) {

@@ -48,12 +48,10 @@ struct Workers {
     bool starting = false;
     void (*job)(void *) = nullptr;
     void *context = nullptr;
-    unsigned long generation = 0;
-    long wanted = 0, taken = 0, finished = 0;
-
-    // generation, and whether every worker in the call is done, readable without the lock.
-    std::atomic<unsigned long> published{0};
-    std::atomic<bool> settled{true};
+    // Changed under the lock; atomic so that a watch can read them without it.
+    std::atomic<unsigned long> generation{0};
+    std::atomic<long> finished{0};
+    long wanted = 0, taken = 0;
 
     void serve() {
         unsigned long seen = 0;
@@ -64,7 +62,7 @@ struct Workers {
             // about a tenth of a millisecond on a virtual machine.
             if (generation == seen) {
                 held.unlock();
-                for (int spin = 0; spin < kWatch && published.load(std::memory_order_acquire) == seen; spin++)
+                for (int spin = 0; spin < kWatch && generation.load(std::memory_order_acquire) == seen; spin++)
                     spin_pause();
                 held.lock();
             }
@@ -77,9 +75,7 @@ struct Workers {
             held.unlock();
             run(with);
             held.lock();
-            ++finished;
-            settled.store(finished == taken, std::memory_order_release);
-            if (finished == taken) done.notify_all();
+            if (++finished == taken) done.notify_all();
         }
     }
 
@@ -145,9 +141,8 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
         w->job = job, w->context = context;
         // Workers still starting join while the call is open.
         w->wanted = helpers;
-        w->taken = w->finished = 0;
+        w->taken = 0, w->finished = 0;
         w->generation++;
-        w->published.store(w->generation, std::memory_order_release);
     }
     w->wake.notify_all();
     // Close the call, even when this thread's share throws: workers waking from then on
@@ -158,9 +153,10 @@ bool run_on_workers(long helpers, void (*job)(void *), void *context) {
         // The last workers mostly finish within moments of this thread: watched for before
         // sleeping, as the workers watch for calls.
         if (w->finished != w->taken) {
-            w->settled.store(false, std::memory_order_relaxed);
+            const long taken = w->taken;  // closed: no worker joins any more
             held.unlock();
-            for (int spin = 0; spin < kWatch && !w->settled.load(std::memory_order_acquire); spin++) spin_pause();
+            for (int spin = 0; spin < kWatch && w->finished.load(std::memory_order_acquire) != taken; spin++)
+                spin_pause();
             held.lock();
         }
         w->done.wait(held, [&] { return w->finished == w->taken; });
