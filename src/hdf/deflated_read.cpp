@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "app/whole_io.h"
+
 // Public in the library, declared by its headers only under a build switch.
 extern "C" intn SDgetdatainfo(int32 sdsid, int32 *chk_coord, uintn start_block, uintn info_count,
                               int32 *offsetarray, int32 *lengtharray);
@@ -68,12 +70,7 @@ struct Fd {
 bool read_whole_deflated(int32 sd, int32 sds, const Description &d, void *out, size_t bytes) {
     const int size = plain_bytes(d.type);
     if (size < 1 || bytes == 0 || bytes % (size_t)size != 0) return false;
-    comp_coder_t coder = COMP_CODE_NONE;
-    comp_info info;
-    if (SDgetcompinfo(sds, &coder, &info) == FAIL || coder != COMP_CODE_DEFLATE) return false;
-    HDF_CHUNK_DEF chunks;
-    int32 chunkFlags = HDF_NONE;
-    if (SDgetchunkinfo(sds, &chunks, &chunkFlags) == FAIL || chunkFlags != HDF_NONE) return false;
+    if (!stored_whole_as(sds, COMP_CODE_DEFLATE)) return false;
     int32 offset = 0, length = 0;
     if (SDgetdatainfo(sds, nullptr, 0, 1, &offset, &length) != 1 || offset < 0 || length <= 0)
         return false;
@@ -87,11 +84,7 @@ bool read_whole_deflated(int32 sd, int32 sds, const Description &d, void *out, s
     std::unique_ptr<unsigned char, decltype(&std::free)> stream(
         static_cast<unsigned char *>(std::malloc((size_t)length)), &std::free);
     if (!stream) return false;
-    for (size_t got = 0; got < (size_t)length;) {
-        const ssize_t n = pread(file.fd, stream.get() + got, (size_t)length - got, (off_t)offset + (off_t)got);
-        if (n <= 0) return false;
-        got += (size_t)n;
-    }
+    if (!gryvane::pread_fully(file.fd, stream.get(), (size_t)length, (off_t)offset)) return false;
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     size_t produced = 0;

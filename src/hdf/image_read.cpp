@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
+#include "hdf/sd_calls.h"
 #include "hdf/slices.h"
 #include "app/display_records.h"
 char labelhdf[1024];
@@ -184,12 +185,7 @@ bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t by
     intn empty = 0;
     if (SDcheckempty(sds, &empty) == FAIL) return true;
     if (empty) return false;
-    comp_coder_t coder = COMP_CODE_NONE;
-    comp_info info;
-    if (SDgetcompinfo(sds, &coder, &info) == FAIL || coder != COMP_CODE_NONE) return true;
-    HDF_CHUNK_DEF chunks;
-    int32_t flags = HDF_NONE;
-    if (SDgetchunkinfo(sds, &chunks, &flags) == FAIL || flags != HDF_NONE) return true;
+    if (!hdf_sd::stored_whole_as(sds, COMP_CODE_NONE)) return true;
     int32_t stored = 0, original = 0;
     if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
     return declared <= (size_t)(original > 0 ? original : 0);

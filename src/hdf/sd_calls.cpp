@@ -66,4 +66,13 @@ int32 dataset_count(int32 sd) {
     return datasets < 0 ? 0 : datasets;
 }
 
+bool stored_whole_as(int32 sds, comp_coder_t coder) {
+    comp_coder_t stored = COMP_CODE_NONE;
+    comp_info info;
+    if (SDgetcompinfo(sds, &stored, &info) == FAIL || stored != coder) return false;
+    HDF_CHUNK_DEF chunks;
+    int32 flags = HDF_NONE;
+    return SDgetchunkinfo(sds, &chunks, &flags) != FAIL && flags == HDF_NONE;
+}
+
 }  // namespace hdf_sd

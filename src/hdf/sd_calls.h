@@ -38,6 +38,10 @@ int32 describe(int32 sd, int32 index, Description *out);
 // Number of data sets of `sd`; 0 when the file cannot be asked.
 int32 dataset_count(int32 sd);
 
+// Data set `sds` is stored in one piece (not chunked) with coding `coder`; false also when
+// the library cannot say.
+bool stored_whole_as(int32 sds, comp_coder_t coder);
+
 // Bytes per read: the library converts each read through a buffer of its own as large as
 // the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
 // where one read of a whole tile faults in and converts tens of megabytes (a compressed

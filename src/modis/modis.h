@@ -8,6 +8,7 @@
 
 #include "app/display_records.h"
 #include "app/geometry_records.h"
+#include "app/whole_io.h"
 #include "content/modis_window_records.h"
 #include "content/user_rgb_records.h"
 #include "imageview/modis_window_records.h"
@@ -194,11 +195,6 @@ extern long (*FILENAME_CLOCK)();
 // Working file of the run: created 0600 when first made, else reopened; never through a
 // link. -1 when it cannot be had.
 int open_work_file(const char *name);
-// Whole writes and reads; false on any shortfall.
-bool write_fully(int fd, const void *data, size_t bytes);
-bool read_fully(int fd, void *data, size_t bytes);
-// The same at a file offset, leaving the file position alone.
-bool pread_fully(int fd, void *data, size_t bytes, off_t at);
 // "Unable to open temporary files!! (%s)" with the name.
 void report_tmp_failure(const char *name);
 // New 512-byte time-stamped name from a pattern with "%s" for the run's directory; null
