@@ -35,6 +35,40 @@ double splint_unit(const double *y, const double *y2, int n, double at) {
     return A * y[k] + B * y[k + 1] + ((A * A * A - A) * y2[k] + (B * B * B - B) * y2[k + 1]) * kSixth;
 }
 
+// The elimination factors of spline_unit, which depend on the position alone: p of each
+// position and the -0.5 / p it leaves in y2, made once for the longest spline asked.
+struct SplineFactors {
+    std::vector<double> p, f;
+    void reach(int n) {
+        if ((int)p.size() >= n) return;
+        const int from = std::max<int>(1, (int)p.size());
+        p.resize((size_t)n), f.resize((size_t)n);
+        p[0] = f[0] = 0;
+        for (int i = from; i < n; i++) {
+            p[i] = 0.5 * f[i - 1] + 2;
+            f[i] = -0.5 / p[i];
+        }
+    }
+};
+
+// spline_unit of L lines of n values side by side, each line's divisions independent of
+// the others' (the u of line l at u + l * stride).
+template <int L>
+void spline_lines(double *const *y, int n, double *const *y2, double *u, int stride, const SplineFactors &fa) {
+    for (int l = 0; l < L; l++) u[l * stride] = y2[l][0] = 0;
+    for (int i = 1; i < n - 1; i++) {
+        const double p = fa.p[i];
+        for (int l = 0; l < L; l++) {
+            const double *v = y[l];
+            y2[l][i] = fa.f[i];
+            u[l * stride + i] = (3 * (v[i + 1] - 2 * v[i] + v[i - 1]) - 0.5 * u[l * stride + i - 1]) / p;
+        }
+    }
+    for (int l = 0; l < L; l++) y2[l][n - 1] = 0;
+    for (int i = n - 2; i >= 0; i--)
+        for (int l = 0; l < L; l++) y2[l][i] = y2[l][i] * y2[l][i + 1] + u[l * stride + i];
+}
+
 // One coarse array densified block by block; each block hands its fine rows (10a rows of
 // `outWidth` floats, the extra column included when asked) to `emit`.
 class Densifier {
@@ -86,13 +120,29 @@ public:
         column.resize(12);
         columnY2.resize(12 * (size_t)W1);
         columnValues.resize(12 * (size_t)W1);
-        for (int c = 0; c < W1; c++) {
-            for (int k = 0; k < 12; k++) column[k] = grid[(size_t)k * W1 + c];
-            spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, s.u);
-            std::copy(column.begin(), column.end(), columnValues.begin() + (size_t)c * 12);
+        // Phase weights are kept for up to four fine points per knot.
+        const bool fast = gryvane::swath_fast() && a_ <= 4;
+        if (fast) {
+            s.factors.reach(std::max(12, W1));
+            s.u.resize(std::max<size_t>(s.u.size(), 4 * (size_t)W1));
+            for (int c = 0; c < W1; c++) {
+                double *values = columnValues.data() + (size_t)c * 12, *y2 = columnY2.data() + (size_t)c * 12;
+                for (int k = 0; k < 12; k++) values[k] = grid[(size_t)k * W1 + c];
+                spline_lines<1>(&values, 12, &y2, s.u.data(), 12, s.factors);
+            }
+        } else {
+            for (int c = 0; c < W1; c++) {
+                for (int k = 0; k < 12; k++) column[k] = grid[(size_t)k * W1 + c];
+                spline_unit(column.data(), 12, columnY2.data() + (size_t)c * 12, s.u);
+                std::copy(column.begin(), column.end(), columnValues.begin() + (size_t)c * 12);
+            }
         }
         const int rowsOut = 10 * a_;
         fine.resize((size_t)rowsOut * outWidth_);
+        if (fast) {
+            fine_rows_four_at_a_time(s, W1, fine.data());
+            return;
+        }
         std::vector<double> &line = s.line, &lineY2 = s.lineY2;
         line.resize((size_t)W1);
         lineY2.resize((size_t)W1);
@@ -117,7 +167,56 @@ private:
     struct Scratch {
         std::vector<double> grid, column, columnY2, columnValues, line, lineY2, u;
         std::vector<float> rows;
+        SplineFactors factors;
     };
+
+    // The fine rows of a block four at a time, from the column splines: each row's knots
+    // from the column splines at its position, the row's spline, its fine points. A fine
+    // point lies a whole multiple of 1/a past its knot, so its weights are those of its
+    // phase at every knot. The operations and their order are those of spline_unit and
+    // splint_unit: the same floats.
+    void fine_rows_four_at_a_time(Scratch &s, int W1, float *fine) {
+        constexpr int L = 4;
+        const int rowsOut = 10 * a_, n = a_ * w_;
+        s.line.resize((size_t)L * W1);
+        s.lineY2.resize((size_t)L * W1);
+        double A[4], B[4], CA[4], CB[4];  // a <= 4
+        for (int q = 0; q < a_; q++) {
+            const double at = (double)q / a_;
+            A[q] = 1 - at, B[q] = at;
+            CA[q] = A[q] * A[q] * A[q] - A[q], CB[q] = B[q] * B[q] * B[q] - B[q];
+        }
+        const double *values = s.columnValues.data(), *valuesY2 = s.columnY2.data();
+        for (int m0 = 0; m0 < rowsOut; m0 += L) {
+            const int count = std::min(L, rowsOut - m0);
+            double *lines[L], *linesY2[L];
+            for (int j = 0; j < count; j++) {
+                const int m = m0 + j;
+                double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
+                if (a_ == 2) y += -0.5;
+                const int k = std::clamp((int)y, 0, 10);
+                const double a = k + 1 - y, b = y - k, ca = a * a * a - a, cb = b * b * b - b;
+                double *line = lines[j] = s.line.data() + (size_t)j * W1;
+                linesY2[j] = s.lineY2.data() + (size_t)j * W1;
+                for (int c = 0; c < W1; c++) {
+                    const double *v = values + (size_t)c * 12 + k, *v2 = valuesY2 + (size_t)c * 12 + k;
+                    line[c] = a * v[0] + b * v[1] + (ca * v2[0] + cb * v2[1]) * kSixth;
+                }
+            }
+            if (count == L) spline_lines<L>(lines, W1, linesY2, s.u.data(), W1, s.factors);
+            else
+                for (int j = 0; j < count; j++) spline_lines<1>(lines + j, W1, linesY2 + j, s.u.data(), W1, s.factors);
+            for (int j = 0; j < count; j++) {
+                const double *line = lines[j], *y2 = linesY2[j];
+                float *out = fine + (size_t)(m0 + j) * outWidth_;
+                for (int k = 0; k < w_; k++)
+                    for (int q = 0; q < a_; q++)
+                        out[k * a_ + q] =
+                            (float)(A[q] * line[k] + B[q] * line[k + 1] + (CA[q] * y2[k] + CB[q] * y2[k + 1]) * kSixth);
+                if (extra_) out[n] = n >= 2 ? 2.0f * out[n - 1] - out[n - 2] : out[n - 1];
+            }
+        }
+    }
     static Scratch &scratch() {
         thread_local Scratch kept;
         return kept;
