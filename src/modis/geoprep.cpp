@@ -153,23 +153,26 @@ private:
         });
     }
 
-    // The row steps of three lines in turn, each made once (with its squared length) for
-    // every test and move that reads it, instead of again in each. The same differences,
-    // products and sums in the same order: the same decisions and moves as above.
+    // The row steps of three lines in turn, over a tile of columns, each made once (with its
+    // squared length) for every scan-break test and move that reads it instead of again in
+    // each: the same differences, products and sums in the same order, so the same
+    // decisions and moves as above. A point's tests read its own column only; the tiles
+    // keep the steps small enough for the stack and the cache.
+    static constexpr long kTile = 256;
     class RowSteps {
     public:
-        RowSteps(const CornerShift &s) : s_(s), steps_(kept()) {
-            steps_.resize((size_t)(3 * s.w_ * (N + 1)));
+        RowSteps(const CornerShift &s, long c0, long c1) : s_(s), c0_(c0), n_(c1 - c0) {
             for (long &r : line_) r = -1;
         }
-        // Steps from line r to r + 1 (r + 1 < h), N per point, then the w squared lengths.
+        // Steps from line r to r + 1 (r + 1 < h) of the tile's columns, N per point, then
+        // their squared lengths; column c of the tile at c - c0.
         const double *at(long r) {
-            double *d = steps_.data() + (size_t)((r % 3) * s_.w_ * (N + 1));
+            double *d = steps_ + (r % 3) * kTile * (N + 1);
             if (line_[r % 3] == r) return d;
             line_[r % 3] = r;
-            const double *a = s_.p_ + r * s_.w_ * N, *b = a + s_.w_ * N;
-            double *len = d + s_.w_ * N;
-            for (long c = 0; c < s_.w_; c++) {
+            const double *a = s_.p_ + (r * s_.w_ + c0_) * N, *b = a + s_.w_ * N;
+            double *len = d + n_ * N;
+            for (long c = 0; c < n_; c++) {
                 double sum = 0;
                 for (int k = 0; k < N; k++) {
                     d[c * N + k] = b[c * N + k] - a[c * N + k];
@@ -181,13 +184,10 @@ private:
         }
 
     private:
-        static std::vector<double> &kept() {
-            thread_local std::vector<double> steps;
-            return steps;
-        }
         const CornerShift &s_;
-        std::vector<double> &steps_;
+        const long c0_, n_;
         long line_[3];
+        double steps_[3 * kTile * (N + 1)];
     };
 
     static double dot_of(const double *a, const double *b) {
@@ -201,30 +201,33 @@ private:
         breaks_.resize((size_t)(w_ * h_));
         std::fill(breaks_.begin() + (h_ - 1) * w_, breaks_.end(), 0);
         over_rows(w_, h_ - 1, [&](long first, long last) {
-            RowSteps steps(*this);
             uint8_t *breaks = breaks_.data();
             const uint8_t *ok = ok_;
             const long w = w_, h = h_;
-            for (long r = first; r < last; r++) {
-                const double *here = steps.at(r);
-                const double *before = r >= 1 ? steps.at(r - 1) : nullptr;
-                const double *after = r + 2 < h ? steps.at(r + 1) : nullptr;
-                for (long c = 0; c < w; c++) {
-                    const long i = r * w + c, j = i + w;
-                    uint8_t mark = 0;
-                    if (ok[i] && ok[j]) {
-                        int seen = 0, unlike = 0;
-                        if (before && ok[i - w]) {
-                            seen++;
-                            unlike += unlike_of(dot_of(here + c * N, before + c * N), before[w * N + c]);
+            for (long c0 = 0; c0 < w; c0 += kTile) {
+                const long n = std::min(kTile, w - c0);
+                RowSteps steps(*this, c0, c0 + n);
+                for (long r = first; r < last; r++) {
+                    const double *here = steps.at(r);
+                    const double *before = r >= 1 ? steps.at(r - 1) : nullptr;
+                    const double *after = r + 2 < h ? steps.at(r + 1) : nullptr;
+                    for (long t = 0; t < n; t++) {
+                        const long i = r * w + c0 + t, j = i + w;
+                        uint8_t mark = 0;
+                        if (ok[i] && ok[j]) {
+                            int seen = 0, unlike = 0;
+                            if (before && ok[i - w]) {
+                                seen++;
+                                unlike += unlike_of(dot_of(here + t * N, before + t * N), before[n * N + t]);
+                            }
+                            if (after && ok[j + w]) {
+                                seen++;
+                                unlike += unlike_of(dot_of(here + t * N, after + t * N), after[n * N + t]);
+                            }
+                            mark = seen > 0 && unlike == seen;
                         }
-                        if (after && ok[j + w]) {
-                            seen++;
-                            unlike += unlike_of(dot_of(here + c * N, after + c * N), after[w * N + c]);
-                        }
-                        mark = seen > 0 && unlike == seen;
+                        breaks[i] = mark;
                     }
-                    breaks[i] = mark;
                 }
             }
         });
@@ -232,33 +235,36 @@ private:
 
     void move_along_steps(int sign) {
         over_rows(w_, h_, [&](long first, long last) {
-            RowSteps steps(*this);
             const uint8_t *breaks = breaks_.data(), *ok = ok_;
             const double *p = p_;
             double *out = out_.data();
             const long w = w_, h = h_;
-            for (long r = first; r < last; r++) {
-                const double *before = r >= 1 ? steps.at(r - 1) : nullptr;
-                const double *after = r + 1 < h ? steps.at(r) : nullptr;
-                for (long c = 0; c < w; c++) {
-                    const long i = r * w + c;
-                    if (!ok[i]) {
-                        for (int k = 0; k < N; k++) out[i * N + k] = p[i * N + k];
-                        continue;
-                    }
-                    const bool back = before && ok[i - w], ahead = after && ok[i + w];
-                    const bool backGood = back && !breaks[i - w], aheadGood = ahead && !breaks[i];
-                    const bool useBack = sign < 0 ? backGood || (!aheadGood && back)
-                                                  : back && !aheadGood && (backGood || !ahead);
-                    const double *sr = useBack ? before + c * N : ahead ? after + c * N : nullptr;
-                    const bool left = c >= 1 && ok[i - 1], right = c + 1 < w && ok[i + 1];
-                    const bool leftUsed = sign < 0 ? left : !right && left;
-                    for (int k = 0; k < N; k++) {
-                        const double row = sr ? sr[k] : 0.0;
-                        const double column = leftUsed ? p[i * N + k] - p[(i - 1) * N + k]
-                                              : right  ? p[(i + 1) * N + k] - p[i * N + k]
-                                                       : 0.0;
-                        out[i * N + k] = p[i * N + k] + sign * 0.5 * (row + column);
+            for (long c0 = 0; c0 < w; c0 += kTile) {
+                const long n = std::min(kTile, w - c0);
+                RowSteps steps(*this, c0, c0 + n);
+                for (long r = first; r < last; r++) {
+                    const double *before = r >= 1 ? steps.at(r - 1) : nullptr;
+                    const double *after = r + 1 < h ? steps.at(r) : nullptr;
+                    for (long t = 0; t < n; t++) {
+                        const long c = c0 + t, i = r * w + c;
+                        if (!ok[i]) {
+                            for (int k = 0; k < N; k++) out[i * N + k] = p[i * N + k];
+                            continue;
+                        }
+                        const bool back = before && ok[i - w], ahead = after && ok[i + w];
+                        const bool backGood = back && !breaks[i - w], aheadGood = ahead && !breaks[i];
+                        const bool useBack = sign < 0 ? backGood || (!aheadGood && back)
+                                                      : back && !aheadGood && (backGood || !ahead);
+                        const double *sr = useBack ? before + t * N : ahead ? after + t * N : nullptr;
+                        const bool left = c >= 1 && ok[i - 1], right = c + 1 < w && ok[i + 1];
+                        const bool leftUsed = sign < 0 ? left : !right && left;
+                        for (int k = 0; k < N; k++) {
+                            const double row = sr ? sr[k] : 0.0;
+                            const double column = leftUsed ? p[i * N + k] - p[(i - 1) * N + k]
+                                                  : right  ? p[(i + 1) * N + k] - p[i * N + k]
+                                                           : 0.0;
+                            out[i * N + k] = p[i * N + k] + sign * 0.5 * (row + column);
+                        }
                     }
                 }
             }
