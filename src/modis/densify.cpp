@@ -52,21 +52,23 @@ struct SplineFactors {
 };
 
 // spline_unit of L lines of n values side by side, each line's divisions independent of
-// the others' (the u of line l at u + l * stride).
+// the others'. Each y2 holds the line's u until the back substitution turns it into the
+// second derivatives: the factor that spline_unit keeps in y2 meanwhile is fa.f.
 template <int L>
-void spline_lines(double *const *y, int n, double *const *y2, double *u, int stride, const SplineFactors &fa) {
-    for (int l = 0; l < L; l++) u[l * stride] = y2[l][0] = 0;
+void spline_lines(double *const *y, int n, double *const *y2, const SplineFactors &fa) {
+    for (int l = 0; l < L; l++) y2[l][0] = 0;
     for (int i = 1; i < n - 1; i++) {
         const double p = fa.p[i];
         for (int l = 0; l < L; l++) {
             const double *v = y[l];
-            y2[l][i] = fa.f[i];
-            u[l * stride + i] = (3 * (v[i + 1] - 2 * v[i] + v[i - 1]) - 0.5 * u[l * stride + i - 1]) / p;
+            y2[l][i] = (3 * (v[i + 1] - 2 * v[i] + v[i - 1]) - 0.5 * y2[l][i - 1]) / p;
         }
     }
     for (int l = 0; l < L; l++) y2[l][n - 1] = 0;
-    for (int i = n - 2; i >= 0; i--)
-        for (int l = 0; l < L; l++) y2[l][i] = y2[l][i] * y2[l][i + 1] + u[l * stride + i];
+    for (int i = n - 2; i >= 0; i--) {
+        const double f = fa.f[i];
+        for (int l = 0; l < L; l++) y2[l][i] = f * y2[l][i + 1] + y2[l][i];
+    }
 }
 
 // One coarse array densified block by block; each block hands its fine rows (10a rows of
@@ -124,11 +126,10 @@ public:
         const bool fast = gryvane::swath_fast() && a_ <= 4;
         if (fast) {
             s.factors.reach(std::max(12, W1));
-            s.u.resize(std::max<size_t>(s.u.size(), 4 * (size_t)W1));
             for (int c = 0; c < W1; c++) {
                 double *values = columnValues.data() + (size_t)c * 12, *y2 = columnY2.data() + (size_t)c * 12;
                 for (int k = 0; k < 12; k++) values[k] = grid[(size_t)k * W1 + c];
-                spline_lines<1>(&values, 12, &y2, s.u.data(), 12, s.factors);
+                spline_lines<1>(&values, 12, &y2, s.factors);
             }
         } else {
             for (int c = 0; c < W1; c++) {
@@ -203,9 +204,9 @@ private:
                     line[c] = a * v[0] + b * v[1] + (ca * v2[0] + cb * v2[1]) * kSixth;
                 }
             }
-            if (count == L) spline_lines<L>(lines, W1, linesY2, s.u.data(), W1, s.factors);
+            if (count == L) spline_lines<L>(lines, W1, linesY2, s.factors);
             else
-                for (int j = 0; j < count; j++) spline_lines<1>(lines + j, W1, linesY2 + j, s.u.data(), W1, s.factors);
+                for (int j = 0; j < count; j++) spline_lines<1>(lines + j, W1, linesY2 + j, s.factors);
             for (int j = 0; j < count; j++) {
                 const double *line = lines[j], *y2 = linesY2[j];
                 float *out = fine + (size_t)(m0 + j) * outWidth_;
