@@ -122,8 +122,8 @@ public:
         column.resize(12);
         columnY2.resize(12 * (size_t)W1);
         columnValues.resize(12 * (size_t)W1);
-        // Phase weights are kept for up to four fine points per knot.
-        const bool fast = gryvane::swath_fast() && a_ <= 4;
+        // Phase weights hold where x / a is exact at every fine point: a of 1, 2 or 4.
+        const bool fast = gryvane::swath_fast() && (a_ == 1 || a_ == 2 || a_ == 4);
         if (fast) {
             s.factors.reach(std::max(12, W1));
             for (int c = 0; c < W1; c++) {
@@ -181,7 +181,7 @@ private:
         const int rowsOut = 10 * a_, n = a_ * w_;
         s.line.resize((size_t)L * W1);
         s.lineY2.resize((size_t)L * W1);
-        double A[4], B[4], CA[4], CB[4];  // a <= 4
+        double A[4], B[4], CA[4], CB[4];
         for (int q = 0; q < a_; q++) {
             const double at = (double)q / a_;
             A[q] = 1 - at, B[q] = at;

@@ -155,6 +155,33 @@ TEST_F(Densify, FastPathWritesThePlainFiles) {
     }
 }
 
+// The expansion export densifies one array in memory by any factor: the workers' values are
+// the plain path's, bit for bit, for the factors that take the fast spline rows (1, 2, 4)
+// and for those that do not (3, 5).
+TEST_F(Densify, InMemoryVariantGivesThePlainValuesForEveryFactor) {
+    const int w = 200, h = 10 * 6 + 3;
+    const GreatCircleSwath model = {52, -40, 20, 1, w, h, 10, 0.6};
+    std::vector<float> lat, lon;
+    model.fill(w, h, &lat, &lon);
+    for (int a = 1; a <= 5; a++)
+        for (const std::vector<float> *v : {&lat, &lon}) {
+            std::vector<float> values[2];
+            for (int fast = 0; fast < 2; fast++) {
+                gryvane::set_swath_fast(fast != 0);
+                float *array = nullptr;
+                int32_t aw = 0, ah = 0;
+                compute_geometry_interpolation_latitude(v->data(), &array, a, w, h, &aw, &ah);
+                ASSERT_NE(array, nullptr) << a;
+                ASSERT_EQ((long)aw * ah, (long)a * w * a * h) << a;
+                values[fast].assign(array, array + (size_t)aw * ah);
+                std::free(array);
+            }
+            gryvane::set_swath_fast(true);
+            EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), values[0].size() * 4), 0)
+                << "factor " << a << (v == &lat ? " latitude" : " longitude");
+        }
+}
+
 TEST_F(Densify, PairsAreMadeOncePerGranuleAndResolution) {
     const std::vector<float> lat = linear_field(4, 10, 40), lon = linear_field(4, 10, 10);
     std::strcpy(HDFFileName, "/data/one.hdf");
