@@ -7,41 +7,41 @@
 
 namespace gryvane {
 
-bool write_fully(int fd, const void *data, size_t bytes) {
-    const char *p = static_cast<const char *>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
+namespace {
+
+// step(done, left) moves the `left` bytes after the first `done`; called until all `bytes`
+// are through, again after an interrupted call. False on an error or an early end.
+template <typename Step>
+bool whole(size_t bytes, Step step) {
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t n = step(done, bytes - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        p += n;
-        bytes -= (size_t)n;
+        done += (size_t)n;
     }
     return true;
 }
 
-bool pread_fully(int fd, void *data, size_t bytes, off_t at) {
-    char *p = static_cast<char *>(data);
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, p, bytes, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        at += (off_t)n;
-        bytes -= (size_t)n;
-    }
-    return true;
+}  // namespace
+
+bool write_fully(int fd, const void *data, size_t bytes) {
+    const char *p = static_cast<const char *>(data);
+    return whole(bytes, [&](size_t done, size_t left) { return write(fd, p + done, left); });
 }
 
 bool read_fully(int fd, void *data, size_t bytes) {
     char *p = static_cast<char *>(data);
-    while (bytes > 0) {
-        const ssize_t n = read(fd, p, bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        bytes -= (size_t)n;
-    }
-    return true;
+    return whole(bytes, [&](size_t done, size_t left) { return read(fd, p + done, left); });
+}
+
+bool pread_fully(int fd, void *data, size_t bytes, off_t at) {
+    char *p = static_cast<char *>(data);
+    return whole(bytes, [&](size_t done, size_t left) { return pread(fd, p + done, left, at + (off_t)done); });
+}
+
+bool pwrite_fully(int fd, const void *data, size_t bytes, off_t at) {
+    const char *p = static_cast<const char *>(data);
+    return whole(bytes, [&](size_t done, size_t left) { return pwrite(fd, p + done, left, at + (off_t)done); });
 }
 
 }  // namespace gryvane

@@ -12,5 +12,6 @@ bool write_fully(int fd, const void *data, size_t bytes);
 bool read_fully(int fd, void *data, size_t bytes);
 // The same at a file offset, leaving the file position alone.
 bool pread_fully(int fd, void *data, size_t bytes, off_t at);
+bool pwrite_fully(int fd, const void *data, size_t bytes, off_t at);
 
 }  // namespace gryvane

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -81,6 +80,13 @@ public:
 
     int32_t out_width() const { return outWidth_; }
 
+    // Position of fine row m of a block among the block's 12 knot rows.
+    double row_position(int m) const {
+        double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
+        if (a_ == 2) y += -0.5;
+        return y;
+    }
+
     // Fine rows of the block starting at coarse row r (10a rows). Every value of the
     // working arrays and of `fine` is written before it is read.
     void block(int32_t r, gryvane::large_vector<float> &fine) {
@@ -148,8 +154,7 @@ public:
         line.resize((size_t)W1);
         lineY2.resize((size_t)W1);
         for (int m = 0; m < rowsOut; m++) {
-            double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
-            if (a_ == 2) y += -0.5;
+            const double y = row_position(m);
             for (int c = 0; c < W1; c++)
                 line[c] = splint_unit(columnValues.data() + (size_t)c * 12,
                                       columnY2.data() + (size_t)c * 12, 12, y);
@@ -193,8 +198,7 @@ private:
             double *lines[L], *linesY2[L];
             for (int j = 0; j < count; j++) {
                 const int m = m0 + j;
-                double y = 1.0 / (2 * a_) + (double)(m + 2) / a_;
-                if (a_ == 2) y += -0.5;
+                const double y = row_position(m);
                 const int k = std::clamp((int)y, 0, 10);
                 const double a = k + 1 - y, b = y - k, ca = a * a * a - a, cb = b * b * b - b;
                 double *line = lines[j] = s.line.data() + (size_t)j * W1;
@@ -230,19 +234,6 @@ private:
     int32_t outWidth_;
 };
 
-// pwrite of all `bytes` at `at`; false on an error.
-bool pwrite_fully(int fd, const void *data, size_t bytes, off_t at) {
-    const char *p = static_cast<const char *>(data);
-    while (bytes > 0) {
-        const ssize_t n = pwrite(fd, p, bytes, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n, at += n;
-        bytes -= (size_t)n;
-    }
-    return true;
-}
-
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
 // each; -1 when both were written, else the index of the file that failed. A scan's fine
 // rows move onto their pixel corners together, so that the shift works on positions rather
@@ -272,7 +263,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
             const long rows = rows_of(b);
             const off_t at = (off_t)a * starts[b] * (off_t)rowBytes;
             for (int k = 0; k < 2; k++) {
-                if (!pwrite_fully(fd[k], fine[k].data(), rowBytes * (size_t)rows, at)) {
+                if (!gryvane::pwrite_fully(fd[k], fine[k].data(), rowBytes * (size_t)rows, at)) {
                     int none = -1;
                     failed.compare_exchange_strong(none, k);
                     return;
@@ -292,7 +283,7 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
         std::vector<float> extra((size_t)W);
         for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[k][(size_t)W + c] - lastTwo[k][c];
         for (long row = written; row < total; row++)
-            if (!pwrite_fully(fd[k], extra.data(), rowBytes, (off_t)row * (off_t)rowBytes)) return k;
+            if (!gryvane::pwrite_fully(fd[k], extra.data(), rowBytes, (off_t)row * (off_t)rowBytes)) return k;
     }
     return -1;
 }
