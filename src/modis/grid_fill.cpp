@@ -93,34 +93,41 @@ inline bool near_integer(double v, double margin) {
     return std::fabs(v - (double)(long)(v + 0.5)) < margin;
 }
 
-// Cells first .. first + count - 1 of the run from cell a over `span` cells, placed on the
-// quadratic q(t) = c0 + t dc + bend t (t - 1) (and likewise r): the grid cell of each into
-// refi[k], refj[k] (65535 off the grid, as store leaves it) and into exact[k] whether its
-// position lies within `margin` of a cell edge (near_integer). Free of branches, so that
-// the compiler turns it into vector code, in the widest vectors the processor has.
+// Cells first .. first + count - 1 (count < kRun) of the run from cell a over `span` cells,
+// placed on the quadratic q(t) = c0 + t dc + bend t (t - 1) (and likewise r): the grid cell
+// of each into refi[k], refj[k] (65535 off the grid, as store leaves it) and into exact[k]
+// whether its position may lie within `margin` of a cell edge. Free of branches, and in
+// doubles until the results are whole, so that the compiler turns it into vector code
+// without narrowing every test, in the widest vectors the processor has.
 __attribute__((target_clones("avx2", "default"))) void interpolate_run(
     long first, long count, long a, long span, double c0, double dc, double bendC, double r0,
     double dr, double bendR, double margin, const GridFrame &f, uint16_t *__restrict refi,
     uint16_t *__restrict refj, uint8_t *__restrict exact) {
     const double wEdge = f.width + kEdge, hEdge = f.height + kEdge;
-    const double wLast = f.width - 0.5, hLast = f.height - 0.5, s = (double)span;
-    const int from = (int)(first - a), n = (int)count;
+    const double wLast = f.width - 0.5, hLast = f.height - 0.5;
+    // A product for the quotient: an ulp apart at most, far inside the slack.
+    const double inv = 1.0 / (double)span;
+    const int from = (int)(first - a), n = (int)std::min(count, kRun);
+    int32_t ri[kRun], rj[kRun], near[kRun];
     for (int k = 0; k < n; k++) {
-        const double t = double(from + k) / s, w = t * (t - 1);
+        const double t = double(from + k) * inv, w = t * (t - 1);
         const double c = c0 + t * dc + bendC * w;
         const double r = r0 + t * dr + bendR * w;
-        // near_integer on values held within its range, where the conversions are exact.
-        const double c1 = c < -1.0 ? -1.0 : c > 1e9 ? 1e9 : c;
-        const double r1 = r < -1.0 ? -1.0 : r > 1e9 ? 1e9 : r;
-        const int nearC = (c > -1) & (c < 1e9) & (std::fabs(c - (double)(int)(c1 + 0.5)) < margin);
-        const int nearR = (r > -1) & (r < 1e9) & (std::fabs(r - (double)(int)(r1 + 0.5)) < margin);
-        const int inside = (c >= 0) & (c < wEdge) & (r >= 0) & (r < hEdge);
+        // near_integer's test, or more: a position between -1 and -1/2 within the margin of
+        // -1 counts too, and only costs an exact placement.
+        const bool nearC = (c > -1) & (c < 1e9) & (std::fabs(c - std::nearbyint(c)) < margin);
+        const bool nearR = (r > -1) & (r < 1e9) & (std::fabs(r - std::nearbyint(r)) < margin);
+        const bool inside = (c >= 0) & (c < wEdge) & (r >= 0) & (r < hEdge);
         const double c2 = c < 0.0 ? 0.0 : c > wLast ? wLast : c;
         const double r2 = r < 0.0 ? 0.0 : r > hLast ? hLast : r;
-        const int off = inside - 1;  // every bit set off the grid
-        refi[k] = (uint16_t)((int)r2 | off);
-        refj[k] = (uint16_t)((int)c2 | off);
-        exact[k] = (uint8_t)(nearC | nearR);
+        ri[k] = (int32_t)(inside ? r2 : 65535.0);
+        rj[k] = (int32_t)(inside ? c2 : 65535.0);
+        near[k] = (int32_t)(nearC | nearR ? 1.0 : 0.0);
+    }
+    for (int k = 0; k < n; k++) {
+        refi[k] = (uint16_t)ri[k];
+        refj[k] = (uint16_t)rj[k];
+        exact[k] = (uint8_t)near[k];
     }
 }
 
