@@ -1,4 +1,4 @@
-// Blocks for large working arrays, in huge pages where the system allows.
+// Blocks for large working arrays.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,10 @@ namespace gryvane {
 
 // A block for large arrays from malloc, which hands back a block freed by an earlier step
 // without page faults; from 1 MB on it is whole huge pages, starting on a huge page
-// boundary, and its fresh pages take huge pages where the system allows. free() releases
-// it.
+// boundary. free() releases it.
 void *large_block(size_t bytes);
 // A large block of zeros: from calloc, which takes fresh pages for it without clearing
-// them again, so that the parts never written are never faulted in; huge pages in its
-// middle where the system allows. free() releases it.
+// them again, so that the parts never written are never faulted in. free() releases it.
 void *cleared_large_block(size_t bytes);
 
 }  // namespace gryvane

@@ -405,8 +405,7 @@ struct RowSlice {
         }
         whole_then_chosen(d, chosen, &s);
         one_index_elsewhere(d, l, &s);
-        // Zeros, in huge pages where the system allows: first touches of small pages cost
-        // more than the read itself, and rows never read are never touched.
+        // Zeros from fresh pages: rows never read are never touched.
         const size_t limit = HDF_MEMORY_LIMITS.buffer;
         values = limit && whole > limit ? nullptr : gryvane::cleared_large_block(whole);
         if (!values) close();

@@ -572,7 +572,6 @@ int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *lat, const float *lon
                                    int32_t h) {
     if (!lat || !lon || w < 1 || h < 1) return 0;
     const size_t n = (size_t)w * h;
-    // Huge pages: a granule's copy faulted in small pages costs more than the shift.
     gryvane::large_vector<float> la(lat, lat + n), lo(lon, lon + n);
     const int32_t saved = GEOMETRY.lonShifted;
     GEOMETRY.lonShifted = 1;

@@ -1260,7 +1260,6 @@ public:
         std::free(lat_);
         std::free(lon_);
         lat_ = lon_ = nullptr;
-        // Huge pages where the system allows: the window is written whole at once.
         b.windowLat = (float *)gryvane::large_block(bytes);
         b.windowLon = b.windowLat ? (float *)gryvane::large_block(bytes) : nullptr;
         if (!b.windowLat || !b.windowLon) return false;

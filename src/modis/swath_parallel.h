@@ -72,9 +72,9 @@ void parallel_blocks(long n, long block, F f) {
 }
 
 
-// Allocator of large working arrays: large_block's huge pages, and elements left
+// Allocator of large working arrays: large_block's blocks, and elements left
 // uninitialised by resize (every user writes them before reading), so that a fresh array
-// is neither cleared twice nor faulted in a small page at a time.
+// is not cleared twice.
 template <typename T>
 struct LargeAllocator {
     using value_type = T;
