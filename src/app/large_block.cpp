@@ -1,7 +1,6 @@
 // Blocks for large working arrays.
 #include "app/large_block.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 namespace gryvane {

@@ -86,20 +86,14 @@ constexpr long kRun = 128;
 constexpr double kRunError = 0.05;
 constexpr double kSlack = 1e-5;
 
-// Whether v lies within margin of a whole number (without a library call). Positions
-// below -1 or far beyond the grid are off it both ways and need no exact placement.
-inline bool near_integer(double v, double margin) {
-    if (!(v > -1 && v < 1e9)) return false;
-    return std::fabs(v - (double)(long)(v + 0.5)) < margin;
-}
-
 // Cells first .. first + count - 1 (count < kRun) of the run from cell a over `span` cells,
 // placed on the quadratic q(t) = c0 + t dc + bend t (t - 1) (and likewise r): the grid cell
 // of each into refi[k], refj[k] (65535 off the grid, as store leaves it) and into exact[k]
 // whether its position may lie within `margin` of a cell edge. Free of branches, and in
 // doubles until the results are whole, so that the compiler turns it into vector code
-// without narrowing every test, in the widest vectors the processor has.
-__attribute__((target_clones("avx2", "default"))) void interpolate_run(
+// without narrowing every test, in the widest vectors the processor has (from SSE 4.1 on,
+// which rounds to whole numbers without a library call).
+__attribute__((target_clones("avx2", "sse4.1", "default"))) void interpolate_run(
     long first, long count, long a, long span, double c0, double dc, double bendC, double r0,
     double dr, double bendR, double margin, const GridFrame &f, uint16_t *__restrict refi,
     uint16_t *__restrict refj, uint8_t *__restrict exact) {
@@ -113,8 +107,9 @@ __attribute__((target_clones("avx2", "default"))) void interpolate_run(
         const double t = double(from + k) * inv, w = t * (t - 1);
         const double c = c0 + t * dc + bendC * w;
         const double r = r0 + t * dr + bendR * w;
-        // near_integer's test, or more: a position between -1 and -1/2 within the margin of
-        // -1 counts too, and only costs an exact placement.
+        // Within the margin of a whole number; positions below -1 or far beyond the grid are
+        // off it both ways and need no exact placement. A position between -1 and -1/2
+        // within the margin of -1 counts too, and only costs an exact placement.
         const bool nearC = (c > -1) & (c < 1e9) & (std::fabs(c - std::nearbyint(c)) < margin);
         const bool nearR = (r > -1) & (r < 1e9) & (std::fabs(r - std::nearbyint(r)) < margin);
         const bool inside = (c >= 0) & (c < wEdge) & (r >= 0) & (r < hEdge);
