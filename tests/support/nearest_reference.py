@@ -3,6 +3,9 @@
 
 Usage: nearest_reference.py LAT.raw LON.raw WIDTH HEIGHT LAT.tif LON.tif SCALE [index]
 
+LAT.tif and LON.tif may each be a comma-separated list of the same length: one line of
+figures per pair, the source's search tree built once.
+
 LAT.raw and LON.raw hold the source pixel centres (float32, row by row, -999 missing);
 LAT.tif and LON.tif are the source's own Latitude and Longitude exported as integers
 times SCALE (0 or the declared NoData value where the output stayed empty). Each output pixel centre is placed by the
@@ -10,12 +13,13 @@ GeoTIFF's own georeferencing through GDAL/PROJ, and its nearest source pixels ar
 by great-circle distance. Prints one line of figures over the pixels inside the swath
 (their nearest source pixel and its eight neighbours are valid, and the centre lies
 within the local pixel spacing of it):
-inside=N nearest=F four=F empty=F ratio=F within=F
+inside=N nearest=F four=F empty=F ratio=F within=F far=F
 
 With "index", the two images hold instead the column + 1 and the row + 1 of the source
 pixel each output pixel took (0 where empty), and a pixel holds a source only when both
 indices are exactly its own. `within` is the share whose source lies at most one row and
-one column from the nearest.
+one column from the nearest. `far` is the share of all filled pixels whose centre lies
+farther from every source pixel than that pixel's own spacing (one-sided at the edges).
 """
 import sys
 
@@ -59,6 +63,11 @@ def main():
         np.linalg.norm(vec[2:, 1:-1] - vec[:-2, 1:-1], axis=2),
         np.linalg.norm(vec[1:-1, 2:] - vec[1:-1, :-2], axis=2)) / 2
 
+    for one_lat, one_lon in zip(lat_tif.split(","), lon_tif.split(",")):
+        judge(one_lat, one_lon, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index)
+
+
+def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index):
     ds = gdal.Open(lat_tif)
     gt = ds.GetGeoTransform()
     srs = ds.GetSpatialRef()
@@ -106,14 +115,29 @@ def main():
         within = four
     else:
         within = filled & (np.abs(taken_r - near // w) <= 1) & (np.abs(taken_c - near % w) <= 1)
+    # Spacing of every valid source pixel, one-sided at the edges and beside fill.
+    spacing = np.zeros((h, w))
+    for axis in (0, 1):
+        v = np.where(valid[..., None], vec, np.nan)
+        fwd = np.full((h, w), np.nan)
+        bwd = np.full((h, w), np.nan)
+        if axis == 0:
+            d = np.linalg.norm(v[1:] - v[:-1], axis=2)
+            fwd[:-1], bwd[1:] = d, d
+        else:
+            d = np.linalg.norm(v[:, 1:] - v[:, :-1], axis=2)
+            fwd[:, :-1], bwd[:, 1:] = d, d
+        spacing = np.fmax(spacing, np.fmax(fwd, bwd))
+    far = filled & (dist[:, 0] > np.nan_to_num(spacing.ravel()[near]) * (1 + 1e-6))
+    far_share = far.sum() / max(int(filled.sum()), 1)
     n = int(inside.sum())
     if n == 0:
-        print("inside=0 nearest=0 four=0 empty=1 ratio=0 within=0")
+        print("inside=0 nearest=0 four=0 empty=1 ratio=0 within=0 far=%.4f" % far_share)
         return
-    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f within=%.4f" % (
+    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f within=%.4f far=%.4f" % (
         n, (inside & nearest).sum() / n, (inside & four).sum() / n,
         (inside & ~filled).sum() / n, np.median(ratio[inside & four]) if (inside & four).any() else 0,
-        (inside & within).sum() / n))
+        (inside & within).sum() / n, far_share))
 
 
 main()
