@@ -42,8 +42,10 @@ bool companion_refused();
 // ---- batch entry and recognition (command_file.cpp)
 // Path of the command file being run, as typed on the command line.
 extern std::string INPUTFILENAME;
-// The logical line being run.
+// The logical line being run, and the number of its first physical line in the command
+// file (0 outside a command file).
 extern std::string current_line;
+extern size_t current_line_number;
 
 // Pre-pass: reads the first readable text file among the arguments and runs only its
 // home, map and temporary directory commands. Returns 1 when a file was read.
@@ -63,6 +65,11 @@ int isfilecommand(FILE *file);
 // Fatal end of a command: full clean-up and status 255 (at once, without clean-up, while
 // the pre-pass runs).
 [[noreturn]] void HDF_exitquitNetERR();
+namespace gryvane {
+// End of the run for a command line refused before it ran (an option it does not know, a
+// value outside its bounds): full clean-up and status 1.
+[[noreturn]] void refuse_command_line();
+}  // namespace gryvane
 // End of a run driven by the workspace program: full clean-up and status 0.
 [[noreturn]] void HDF_exitquitNetOK();
 
@@ -137,10 +144,25 @@ enum class OptionNumber { Absent, Finite, NotFinite };
 // null) to the characters read.
 OptionNumber read_option_number(const char *text, double *value, size_t *used = nullptr);
 // Ends the run for an option whose number is NaN or infinite, as any out-of-range number:
-// "<what> is not a finite number!!" and the fatal end of the command file.
+// "<what> is not a finite number!!" and the end of the command file with status 1.
 [[noreturn]] void refuse_non_finite(const std::string &what);
-// "KEY=value" with the value printed with "%g".
+// "KEY=value" with every digit the value needs; the stretch keys as Min= and Max=.
 std::string option_text(const char *key, double value);
+// "Line N: COMMAND: ", naming the line being run, for the messages of its options.
+std::string command_label();
+// The command's text as the number options are read from it: Min= and Max= renamed to
+// Zin= and Zax=, blanks before an "=" removed.
+std::string prepared_options(const std::string &text);
+// True when `key` begins at `at` as a whole word (no letter, digit or "_" before it),
+// without regard to case.
+bool option_key_at(const char *text, size_t at, const char *key);
+// Position of the first whole-word `key` at or after `from`, outside double quotes.
+size_t find_number_key(const char *text, const char *key, size_t from);
+// True when the command's text writes the number option `key`.
+bool option_on_line(const char *text, const char *key);
+// Reports every option name of the command's text that no table knows, nor `extra`
+// (null-terminated list of the command's own keys); false when there is one.
+bool options_known(const char *text, const char *const *extra);
 // CLEAR_DATA's part of the number options: 116 keys back to their start values.
 void clear_data_words();
 // Every number option back to its start value.

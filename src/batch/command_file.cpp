@@ -16,6 +16,7 @@
 
 std::string INPUTFILENAME;
 std::string current_line;
+size_t current_line_number = 0;
 
 namespace gryvane {
 namespace {
@@ -170,6 +171,16 @@ int main_command_file_nanal(int argc, char **argv) {
 }
 
 int NoDisplayMode(int argc) { return argc; }
+
+void gryvane::refuse_command_line() {
+    if (NODISPLAYFROMNET) gryvane::call_hook(gryvane::BATCH_HOOKS.acknowledge_block, -1);
+    if (gryvane::prePassRunning) {
+        fflush(stdout);
+        exit(1);
+    }
+    note_output_failure();
+    exit_batch_end();
+}
 
 void HDF_exitquitNetERR() {
     if (NODISPLAYFROMNET) gryvane::call_hook(gryvane::BATCH_HOOKS.acknowledge_block, -1);

@@ -2,6 +2,8 @@
 // first word of a line is tried against it.
 #include "batch/batch.h"
 
+#include "app/app.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -88,6 +90,29 @@ const KeywordTest kKeywords[] = {
     {"SET_GEOMETRY_FILE", nullptr, Match::Prefix, Ftrdec_set_geometry_file},
 };
 
+// Commands whose rest is a path, a shell command or a grammar of their own: their option
+// names are not checked against the tables.
+const char *const kOwnGrammar[] = {
+    "SEND_SYSTEM",       "SET_INPUT_DIRECTORY", "SET_OUTPUT_DIRECTORY", "SET_INPUT_HDF_FILE",
+    "SET_HOME_DIRECTORY", "SET_MAP_DIRECTORY",  "SET_TMP_DIRECTORY",    "SET_GEOMETRY_FILE",
+    "SET_MODIS_PIXEL_FILTER", "PIXEL_DUMP_SET", "ADD_GLOBAL_ATTR",      "ADD_SDS_ATTR",
+    "CLEAR_GLOBAL_ATTR", "CLEAR_SDS_ATTR",
+};
+
+// Keys that only one command reads, besides the two option tables.
+const char *const kPixelFilterKeys[] = {"MaskSDSName=", "MaskInputFile=", "FilterValue=", nullptr};
+const char *const kPixelDumpKeys[] = {"Point=", "LCPoint=", "Polder=", nullptr};
+
+// False when the command's line names an option it does not know (each one reported).
+bool line_options_known(const char *keyword, const char *rest) {
+    for (const char *own : kOwnGrammar)
+        if (strcmp(own, keyword) == 0) return true;
+    const char *const *extra = nullptr;
+    if (strcmp(keyword, "SET_PIXEL_FILTER") == 0) extra = kPixelFilterKeys;
+    if (strcmp(keyword, "PIXEL_DUMP") == 0) extra = kPixelDumpKeys;
+    return options_known(rest, extra);
+}
+
 bool matches(const std::string &word, const char *keyword, Match rule) {
     if (!keyword) return false;
     if (rule == Match::Whole) return strcasecmp(word.c_str(), keyword) == 0;
@@ -105,6 +130,10 @@ int Ftr_get_scan_line(std::string &line) {
         for (const gryvane::KeywordTest &test : gryvane::kKeywords) {
             if (gryvane::matches(prepared.word, test.keyword, test.rule) ||
                 gryvane::matches(prepared.word, test.alias, test.rule)) {
+                // A misspelt option would silently give a default: the run stops
+                // before the command writes anything.
+                if (!gryvane::line_options_known(test.keyword, &line[prepared.rest]))
+                    gryvane::refuse_command_line();
                 test.handler(&line[prepared.rest]);
                 return 1;
             }

@@ -21,6 +21,9 @@ struct Overflow {
 };
 Overflow overflow;
 
+// Physical lines read so far from the command file being read.
+size_t physicalLines = 0;
+
 // Index of the last non-blank character, going back no further than the first one.
 size_t last_non_blank(const std::string &s) {
     size_t i = s.size() - 1;
@@ -48,6 +51,7 @@ bool prepare_command_line(std::string &line, PreparedLine &out, bool recognition
 }
 
 void for_each_command_line(FILE *file, std::string &buffer, void (*scan)(std::string &line)) {
+    physicalLines = 0;
     for (;;) {
         int end = Ftr_get_line(file, buffer);
         // A last line without its newline is a line like any other.
@@ -88,11 +92,13 @@ int Ftr_get_linesimple(FILE *file, std::string &buffer) {
     } else if (buffer.size() > start && buffer.back() == '\r') {
         buffer.back() = ' ';
     }
+    if (c != -1 || buffer.size() > start || overflow.spilled) ++gryvane::physicalLines;
     return c == -1 ? -1 : 10;
 }
 
 int Ftr_get_line(FILE *file, std::string &buffer) {
     buffer.clear();
+    current_line_number = gryvane::physicalLines + 1;
     for (;;) {
         int end = Ftr_get_linesimple(file, buffer);
         if (buffer.empty()) return end;
@@ -104,6 +110,7 @@ int Ftr_get_line(FILE *file, std::string &buffer) {
         if (first < buffer.size() && buffer[first] == '#') {
             // A comment ending with a backslash does not swallow the next line.
             buffer.clear();
+            current_line_number = gryvane::physicalLines + 1;
         } else if (!gryvane::overflow.last) {
             buffer.resize(last);
         }

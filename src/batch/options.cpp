@@ -74,21 +74,76 @@ OptionNumber read_option_number(const char *text, double *value, size_t *used) {
     return OptionNumber::Finite;
 }
 
-void refuse_non_finite(const std::string &what) {
-    // Named after the command of the line being run, as its own range checks are.
+std::string command_label() {
     std::string command;
     for (size_t i = current_line.find_first_not_of(" \t");
          i < current_line.size() && !isspace((unsigned char)current_line[i]); ++i)
         command += char(toupper((unsigned char)current_line[i]));
-    printf("%s%s%s is not a finite number!!\n", command.c_str(), command.empty() ? "" : ": ",
-           what.c_str());
-    HDF_exitquitNetERR();
+    std::string label;
+    if (current_line_number > 0) label = "Line " + std::to_string(current_line_number) + ": ";
+    return label + command + (command.empty() ? "" : ": ");
+}
+
+void refuse_non_finite(const std::string &what) {
+    // Named after the command of the line being run, as its own range checks are.
+    printf("%s%s is not a finite number!!\n", command_label().c_str(), what.c_str());
+    refuse_command_line();
 }
 
 std::string option_text(const char *key, double value) {
+    // The stretch keys are written Min= and Max= on command lines.
+    if (strcasecmp(key, "Zin=") == 0) key = "Min=";
+    if (strcasecmp(key, "Zax=") == 0) key = "Max=";
     char number[64];
-    std::snprintf(number, sizeof number, "%g", value);
+    std::snprintf(number, sizeof number, "%.15g", value);
     return std::string(key) + number;
+}
+
+bool option_key_at(const char *text, size_t at, const char *key) {
+    // A key is a whole word: the character before it cannot continue a name, so that
+    // LatitudeMaxTo= never sets XTo= and CoastlineColor= never sets Color=.
+    if (at > 0 && is_word_char(text[at - 1])) return false;
+    return strncasecmp(text + at, key, strlen(key)) == 0;
+}
+
+size_t find_number_key(const char *text, const char *key, size_t from) {
+    const size_t n = strlen(text);
+    const size_t len = strlen(key);
+    for (size_t i = from; i + len <= n;) {
+        if (text[i] == '"') {
+            // Keys inside double-quoted text are never seen.
+            const char *close = strchr(text + i + 1, '"');
+            if (!close) return std::string::npos;
+            i = size_t(close - text) + 1;
+            continue;
+        }
+        if (option_key_at(text, i, key)) return i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+bool option_on_line(const char *text, const char *key) {
+    return find_number_key(prepared_options(text ? text : "").c_str(), key, 0) != std::string::npos;
+}
+
+std::string prepared_options(const std::string &text) {
+    std::string s(text);
+    // Min= and Max= written as options of their own are the stretch keys Zin= and Zax=.
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] == ' ' && (begins_with_word(&s[i], "Min=") || begins_with_word(&s[i], "Max=")))
+            s[i] = 'Z';
+    }
+    // Blanks between a name and its "=" go, but never back to the start of the text.
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i] != '=' || s[i - 1] != ' ') continue;
+        size_t run = i - 1;
+        while (run > 0 && s[run - 1] == ' ') --run;
+        if (run <= 1) break;
+        s.erase(run, i - run);
+        i = run;
+    }
+    return s;
 }
 
 void clear_data_words() {
@@ -143,22 +198,7 @@ CommandWordEntry WORDS[kCommandWordCount] = {
 const char *const TF[2] = {"NO", "YES"};
 
 int Ftr_anallineoptions(const char *text) {
-    std::string s(text ? text : "");
-    // Min= and Max= written as options of their own are the stretch keys Zin= and Zax=.
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] == ' ' && (gryvane::begins_with_word(&s[i], "Min=") ||
-                                gryvane::begins_with_word(&s[i], "Max=")))
-            s[i] = 'Z';
-    }
-    // Blanks between a name and its "=" go, but never back to the start of the text.
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i] != '=' || s[i - 1] != ' ') continue;
-        size_t run = i - 1;
-        while (run > 0 && s[run - 1] == ' ') --run;
-        if (run <= 1) break;
-        s.erase(run, i - run);
-        i = run;
-    }
+    const std::string s = gryvane::prepared_options(text ? text : "");
     for (const CommandWordEntry &w : WORDS) get_val(s.c_str(), w.key);
     return 0;
 }
@@ -167,17 +207,8 @@ int get_val(const char *text, const char *key) {
     const size_t n = strlen(text);
     const size_t len = strlen(key);
     bool boolean = false;
-    for (size_t i = 0; i + len <= n;) {
-        if (text[i] == '"') {
-            const char *close = strchr(text + i + 1, '"');
-            if (!close) return 0;
-            i = size_t(close - text) + 1;
-            continue;
-        }
-        if (strncasecmp(text + i, key, len) != 0) {
-            ++i;
-            continue;
-        }
+    for (size_t i = gryvane::find_number_key(text, key, 0); i != std::string::npos;
+         i = gryvane::find_number_key(text, key, i + len)) {
         size_t p = i + len;
         while (p < n && text[p] == ' ') ++p;
         const char *value = text + p;
@@ -198,14 +229,12 @@ int get_val(const char *text, const char *key) {
             while (p < n && !isdigit((unsigned char)text[p]) && text[p] != '-' && text[p] != '.')
                 ++p;
             if (p >= n) return 0;
-            switch (gryvane::read_option_number(text + p, &v)) {
-            case OptionNumber::Finite: Set_Word(key, v); return 1;
-            case OptionNumber::NotFinite:
-                gryvane::refuse_non_finite(gryvane::option_text(key, strtod(text + p, nullptr)));
-            default: return 0;
-            }
+            // A NaN further on belongs to a later option, which reports it under its own
+            // name.
+            if (gryvane::read_option_number(text + p, &v) != OptionNumber::Finite) return 0;
+            Set_Word(key, v);
+            return 1;
         }
-        i += len;
     }
     return 0;
 }

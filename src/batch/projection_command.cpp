@@ -57,13 +57,13 @@ constexpr double kMaxCells = 2147483647.0;
 std::string sizes_too_large(double width, double height) {
     if (width <= kMaxSide && height <= kMaxSide && width * height <= kMaxCells) return "";
     char text[200];
-    std::snprintf(text, sizeof text, "an output of %.0f x %.0f pixels is larger than %g pixels a side or %.0f pixels",
+    std::snprintf(text, sizeof text, "an output of %.0f x %.0f pixels is larger than %.0f pixels a side or %.0f pixels",
                   width, height, kMaxSide, kMaxCells);
     return text;
 }
 
 // A mistyped number of the line, refused before it sizes anything: the reason, or empty.
-std::string out_of_bounds() {
+std::string out_of_bounds(const char *rest) {
     char text[200];
     for (const KeyReset &k : kProjectionKeys) {
         const double v = Get_Word(k.key);
@@ -74,7 +74,8 @@ std::string out_of_bounds() {
     auto range = [&](const char *key, double low, double high, bool automatic) {
         const double v = Get_Word(key);
         if ((automatic && v == kAutomatic) || (v >= low && v <= high)) return false;
-        std::snprintf(text, sizeof text, "%s%g is outside [%g, %g]", key, v, low, high);
+        std::snprintf(text, sizeof text, "%s is outside [%g, %g]", option_text(key, v).c_str(),
+                      low, high);
         return true;
     };
     for (const char *key : {"LatitudeMinTo=", "LatitudeMaxTo="})
@@ -85,9 +86,10 @@ std::string out_of_bounds() {
     if (range("CenterLongitudeTo=", -540, 540, true)) return text;
     for (const char *key : {"WidthTo=", "HeightTo="}) {
         const double v = Get_Word(key);
-        if (v == 0) continue;  // computed from the box
+        if (v == 0 && !option_on_line(rest, key)) continue;  // computed from the box
         if (v < 1 || v > kMaxSide) {
-            std::snprintf(text, sizeof text, "%s%g is outside [1, %g]", key, v, kMaxSide);
+            std::snprintf(text, sizeof text, "%s is outside [1, %.0f]", option_text(key, v).c_str(),
+                          kMaxSide);
             return text;
         }
     }
@@ -95,8 +97,8 @@ std::string out_of_bounds() {
 }
 
 void refuse_geometry(const std::string &why) {
-    printf("SET_PROJECTION_TO_GEOMETRY: %s!!\n", why.c_str());
-    HDF_exitquitNetERR();
+    printf("%s%s!!\n", command_label().c_str(), why.c_str());
+    refuse_command_line();
 }
 
 // An automatic centre coordinate: the middle of the requested pair, else of the file's.
@@ -172,7 +174,7 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     // earlier line (a UTM datum's spheroid, say) must not shape this line's map.
     paramsTO = default_projection_params();
     SET_PARAMSTO_PROJTYPE();
-    const std::string refused = gryvane::out_of_bounds();
+    const std::string refused = gryvane::out_of_bounds(rest);
     if (!refused.empty()) gryvane::refuse_geometry(refused);
 
     // A size left to the program comes from the file and data set in force, never from the

@@ -72,12 +72,25 @@ const StringKey kStringKeys[] = {
     {"FILEPART=", 'Q', &CommandStringsRecord::FILEPART},
 };
 
-// Position of the key in the text at or after `from`, without regard to case.
+// Position of the key, as a whole word, in the text at or after `from`, without regard
+// to case.
 size_t find_key(const std::string &text, const char *key, size_t from = 0) {
     const size_t len = strlen(key);
     for (size_t i = from; i + len <= text.size(); ++i)
-        if (strncasecmp(text.c_str() + i, key, len) == 0) return i;
+        if (option_key_at(text.c_str(), i, key)) return i;
     return std::string::npos;
+}
+
+bool is_name_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+bool table_knows(const std::string &name) {
+    for (const CommandWordEntry &w : WORDS)
+        if (strcasecmp(w.key, name.c_str()) == 0) return true;
+    for (const StringKey &k : kStringKeys)
+        if (strcasecmp(k.key, name.c_str()) == 0) return true;
+    for (const char *key : {"SDSNameR=", "SDSNameG=", "SDSNameB=", "Min=", "Max="})
+        if (strcasecmp(key, name.c_str()) == 0) return true;
+    return false;
 }
 
 void create(StringSlot &slot) {
@@ -105,6 +118,46 @@ bool quoted_value(const char *text, const char *key) {
 void remove_quotes(std::string &s) { s.erase(std::remove(s.begin(), s.end(), '"'), s.end()); }
 
 }  // namespace
+
+bool options_known(const char *text, const char *const *extra) {
+    const std::string t(text ? text : "");
+    bool known = true;
+    size_t i = 0;
+    while (i < t.size()) {
+        if (t[i] == '"') {
+            // Quoted text is a value, whatever it holds.
+            const size_t close = t.find('"', i + 1);
+            if (close == std::string::npos) break;
+            i = close + 1;
+            continue;
+        }
+        // An option name begins a blank-separated word and runs up to its "=" (blanks
+        // before the "=" allowed, as the parsers allow them).
+        if ((i > 0 && t[i - 1] != ' ') || !isalpha((unsigned char)t[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < t.size() && is_name_char(t[end])) ++end;
+        size_t eq = end;
+        while (eq < t.size() && t[eq] == ' ') ++eq;
+        if (eq >= t.size() || t[eq] != '=') {
+            i = end;
+            continue;
+        }
+        const std::string name = t.substr(i, end - i) + "=";
+        bool found = table_knows(name);
+        for (const char *const *k = extra; !found && k && *k; ++k)
+            found = strcasecmp(*k, name.c_str()) == 0;
+        if (!found) {
+            printf("%sunknown option %s!!\n", command_label().c_str(), name.c_str());
+            known = false;
+        }
+        i = eq + 1;
+    }
+    return known;
+}
+
 }  // namespace gryvane
 
 void Ftr_analstrings(const char *text) {
@@ -127,12 +180,8 @@ void Ftr_analstrings(const char *text) {
 void Ftr_analonestring(const char *text, const char *key, StringSlot &slot) {
     gryvane::create(slot);
     const std::string t(text ? text : "");
-    // FillColor=, MaskColor= and TickColor= are not Color=.
-    const bool colour = strncasecmp(key, "COLOR", 5) == 0;
-    size_t at = gryvane::find_key(t, key);
-    while (colour && at != std::string::npos && at > 0 &&
-           (toupper((unsigned char)t[at - 1]) == 'L' || toupper((unsigned char)t[at - 1]) == 'K'))
-        at = gryvane::find_key(t, key, at + 1);
+    // Keys are whole words: FillColor= and CoastlineColor= are not Color=.
+    const size_t at = gryvane::find_key(t, key);
     if (at == std::string::npos) return;
     size_t start = t.find_first_not_of(' ', at + strlen(key));
     if (start == std::string::npos) return;
@@ -214,7 +263,7 @@ void Ftr_analonestringSDSName(const char *text) {
         if (strncasecmp(&t[p], "OUTPUTSDSname=", 14) == 0) p += 14;
         for (const NameKey &k : keys) {
             const size_t len = strlen(k.key);
-            if (p >= t.size() || strncasecmp(&t[p], k.key, len) != 0) continue;
+            if (p >= t.size() || !gryvane::option_key_at(t.c_str(), p, k.key)) continue;
             size_t open = t.find('"', p);
             if (open == std::string::npos) return;
             size_t close = t.find('"', open + 1);

@@ -83,15 +83,18 @@ TEST_F(BatchResults, MistypedGeometryNumbersAreRefusedAtOnce) {
     struct Case {
         std::string geometry, message;
     } cases[] = {
-        {"WidthTo=1e30 HeightTo=60" + box, "WidthTo=1e+30 is outside [1, 1e+06]"},
-        {"WidthTo=2147483647" + box, "WidthTo=2.14748e+09 is outside [1, 1e+06]"},
-        {"WidthTo=-320 HeightTo=60" + box, "WidthTo=-320 is outside [1, 1e+06]"},
-        {"WidthTo=0.5 HeightTo=60" + box, "WidthTo=0.5 is outside [1, 1e+06]"},
-        {"WidthTo=100000 HeightTo=100000" + box, "an output of 100000 x 100000 pixels is larger"},
+        {"WidthTo=1e30 HeightTo=60" + box, "WidthTo=1e+30 is outside [1, 1000000]"},
+        {"WidthTo=2147483647" + box, "WidthTo=2147483647 is outside [1, 1000000]"},
+        {"WidthTo=-320 HeightTo=60" + box, "WidthTo=-320 is outside [1, 1000000]"},
+        {"WidthTo=1000001 HeightTo=60" + box, "WidthTo=1000001 is outside [1, 1000000]!!\n"},
+        {"WidthTo=0 HeightTo=60" + box, "WidthTo=0 is outside [1, 1000000]"},
+        {"WidthTo=60 heightto=0" + box, "HeightTo=0 is outside [1, 1000000]"},
+        {"WidthTo=0.5 HeightTo=60" + box, "WidthTo=0.5 is outside [1, 1000000]"},
+        {"WidthTo=100000 HeightTo=100000" + box, "an output of 100000 x 100000 pixels is larger than 1000000 pixels a side"},
         {"LatitudeMinTo=41 LatitudeMaxTo=95 LongitudeMinTo=3 LongitudeMaxTo=5",
          "LatitudeMaxTo=95 is outside [-90, 90]"},
         {"ProjectionTo=SINUSOIDAL LatitudeMinTo=41 LatitudeMaxTo=1e9 LongitudeMinTo=3 LongitudeMaxTo=5",
-         "LatitudeMaxTo=1e+09 is outside [-90, 90]"},
+         "LatitudeMaxTo=1000000000 is outside [-90, 90]"},
         {"LatitudeMinTo=41 LatitudeMaxTo=43 LongitudeMinTo=-600 LongitudeMaxTo=5",
          "LongitudeMinTo=-600 is outside [-540, 540]"},
         {"ProjectionTo=LAMBERT CenterLatitudeTo=91" + box, "CenterLatitudeTo=91 is outside [-90, 90]"},
@@ -105,14 +108,46 @@ TEST_F(BatchResults, MistypedGeometryNumbersAreRefusedAtOnce) {
         ChildResult r = run_file(head(c.geometry) + "CREATE_MODIS_GEOTIFF_IMAGE FileName=a.tif\n");
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(r.exitStatus, 255) << c.geometry << r.out;
-        EXPECT_TRUE(has(r.out, "SET_PROJECTION_TO_GEOMETRY: " + c.message)) << c.geometry << "\n" << r.out;
+        EXPECT_EQ(r.exitStatus, 1) << c.geometry << r.out;
+        EXPECT_TRUE(has(r.out, "Line 3: SET_PROJECTION_TO_GEOMETRY: " + c.message))
+            << c.geometry << "\n" << r.out;
         // Refused before anything is sized: such sizes took minutes and gigabytes before
         // failing; the bound only leaves room for the start of a busy machine.
         EXPECT_LT(seconds, 10.0) << c.geometry;
         EXPECT_TRUE(entries(t_ + "/out").empty()) << c.geometry;
         EXPECT_TRUE(entries(tmp_dir()).empty()) << c.geometry;
     }
+}
+
+// A misspelt option used to leave its default in force without a word (a coastline drawn in
+// the default colour, status 0): the run stops before the command, naming the option as
+// written and the line it stands on.
+TEST_F(BatchResults, OptionsACommandDoesNotKnowEndTheRunNamingTheLine) {
+    struct Case {
+        std::string line, message;
+    } cases[] = {
+        {"ADD_MAPS Coastlines=YES CoastlinColor=RED", "Line 5: ADD_MAPS: unknown option CoastlinColor=!!\n"},
+        {"CREATE_MODIS_JPEG_IMAGE FileName=a.jpg Qualty=50",
+         "Line 5: CREATE_MODIS_JPEG_IMAGE: unknown option Qualty=!!\n"},
+        {"create_modis_jpeg_image filename=a.jpg   widht =5",
+         "Line 5: CREATE_MODIS_JPEG_IMAGE: unknown option widht=!!\n"},
+        {"SET_PIXEL_BACKGROUND Valeu=3", "Line 5: SET_PIXEL_BACKGROUND: unknown option Valeu=!!\n"},
+    };
+    for (const Case &c : cases) {
+        // A comment and a continued line before it: the number is the file's own.
+        ChildResult r = run_file(head() + "# a remark \\\n" + c.line + "\nCREATE_MODIS_JPEG_IMAGE FileName=b.jpg\n");
+        EXPECT_EQ(r.exitStatus, 1) << c.line << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.line << "\n" << r.out;
+        EXPECT_TRUE(entries(t_ + "/out").empty()) << c.line;
+    }
+    // Known keys in any case, keys of the command's own, names inside quoted texts and
+    // "=" inside values are no options of their own.
+    ChildResult r = run_file(head() + "ADD_MAPS coastlines=YES CoastlineColor=RED\n" +
+                             "ADD_TEXT X=0.2 Y=0.1 Text=\"a=b Foo=c\" ForegroundColor=WHITE\n" +
+                             "CREATE_MODIS_JPEG_IMAGE FileName=x=y.jpg Min=0 Max=100\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "unknown option")) << r.out;
+    EXPECT_TRUE(entries(t_ + "/out").size() >= 1) << r.out;
 }
 
 TEST_F(BatchResults, UnknownProjectionNameWarnsAndFallsBackToLinear) {

@@ -5,14 +5,21 @@
 
 using namespace gryvane_test;
 
-TEST_F(BatchTest, NumberOptionsAreFoundInsideLongerNames) {
+// A key is a whole word: a longer name that ends with it is another option.
+TEST_F(BatchTest, NumberOptionKeysAreWholeWords) {
     struct Case {
         std::string line;
         std::map<std::string, double> values;
     } cases[] = {
-        {" LatitudeMax=5", {{"LatitudeMax=", 5}, {"X=", 5}}},
-        {" BorderWidth=7", {{"BorderWidth=", 7}, {"Width=", 7}}},
-        {" Quality=80", {{"Quality=", 80}, {"Y=", 80}}},
+        {" LatitudeMax=5", {{"LatitudeMax=", 5}, {"X=", 0}}},
+        {" BorderWidth=7", {{"BorderWidth=", 7}, {"Width=", 0}}},
+        {" Quality=80", {{"Quality=", 80}, {"Y=", 0}}},
+        {" LatitudeMaxTo=43 PixelSizeXTo=250", {{"LatitudeMaxTo=", 43}, {"PixelSizeXTo=", 250}, {"XTo=", 0}}},
+        {" RightJustifyTo=1", {{"RightJustifyTo=", 1}, {"YTo=", 0}}},
+        {" TitleSizeFactor=3 CloudsRGBEnhance=1", {{"SizeFactor=", 0}, {"Enhance=", 0}}},
+        {" AddGranuleBorder=YES PixelSize=2", {{"Border=", 0}, {"Size=", 0}, {"PixelSize=", 2}}},
+        {" latitudemaxto=43 xto=2", {{"LatitudeMaxTo=", 43}, {"XTo=", 2}}},
+        {"\"a\"X=4", {{"X=", 4}}},  // a quote ends a word
         {" X=1 LatitudeMax=5", {{"X=", 1}, {"LatitudeMax=", 5}}},
         {" Min=3 Max=9", {{"Zin=", 3}, {"Zax=", 9}}},
         {" EnhanceMin=4", {{"EnhanceMin=", 4}, {"Zin=", 0}}},
@@ -81,6 +88,12 @@ TEST_F(BatchTest, NanAndInfinityInNumberOptionsEndTheRun) {
         {"ADD_TEXT Text=\"x\" Latitude=-INF Longitude=3", "ADD_TEXT: Latitude=-inf is not a finite number!!\n"},
         {"  add_maps Coastlines=YES Rivers=1e999", "ADD_MAPS: Rivers=inf is not a finite number!!\n"},
         {"SET_PIXEL_BACKGROUND Value=Infinity", "SET_PIXEL_BACKGROUND: Value=inf is not a finite number!!\n"},
+        // The key the user wrote, never a shorter key found inside it.
+        {"SET_PROJECTION_TO_GEOMETRY LatitudeMaxTo=nan",
+         "SET_PROJECTION_TO_GEOMETRY: LatitudeMaxTo=nan is not a finite number!!\n"},
+        {"SET_PROJECTION_TO_GEOMETRY ProjectionTo=LAMBERT CenterLatitudeTo=-inf",
+         "SET_PROJECTION_TO_GEOMETRY: CenterLatitudeTo=-inf is not a finite number!!\n"},
+        {"SET_SDS_ENHANCE Min=nan", "SET_SDS_ENHANCE: Min=nan is not a finite number!!\n"},
     };
     for (const Case &c : cases) {
         ForkResult r = run_forked([&] {
@@ -88,7 +101,7 @@ TEST_F(BatchTest, NanAndInfinityInNumberOptionsEndTheRun) {
             std::string line = c.line;
             Ftr_get_scan_line(line);
         });
-        EXPECT_EQ(r.status, 255) << c.line << "\n" << r.out;
+        EXPECT_EQ(r.status, 1) << c.line << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.line << "\n" << r.out;
     }
     // Words that only begin like them are not numbers and stay what they were.
@@ -133,17 +146,20 @@ TEST_F(BatchTest, StringOptionsFollowTheirRules) {
         StringSlot CommandStringsRecord::*slot;
         std::string value;
     } cases[] = {
-        {" CoastlineColor=RED", &CommandStringsRecord::Color, "RED"},
+        {" CoastlineColor=RED", &CommandStringsRecord::Color, ""},
         {" CoastlineColor=RED", &CommandStringsRecord::CoastlineColor, "RED"},
         {" FillColor=X", &CommandStringsRecord::Color, ""},
         {" FillColor=X", &CommandStringsRecord::FillColor, "X"},
         {" TickColor=X MaskColor=Y", &CommandStringsRecord::Color, ""},
         {" Color=A FillColor=B", &CommandStringsRecord::Color, "A"},
         {" Color=A Color=B", &CommandStringsRecord::Color, "A"},
-        {" PaperFormat=A4", &CommandStringsRecord::Format, "A4"},
-        {" PrintFilename=1 FileName=x", &CommandStringsRecord::FileName, "1"},
-        {" EnhanceLUTMode=LOG", &CommandStringsRecord::LUTMode, "LOG"},
-        {" BoundaryColor=BLUE Color=RED", &CommandStringsRecord::Color, "BLUE"},
+        {" PaperFormat=A4", &CommandStringsRecord::Format, ""},
+        {" PaperFormat=A4", &CommandStringsRecord::PaperFormat, "A4"},
+        {" PrintFilename=1 FileName=x", &CommandStringsRecord::FileName, "x"},
+        {" EnhanceLUTMode=LOG", &CommandStringsRecord::LUTMode, ""},
+        {" BoundaryColor=BLUE Color=RED", &CommandStringsRecord::Color, "RED"},
+        {" BoundaryColor=BLUE Color=RED", &CommandStringsRecord::BoundaryColor, "BLUE"},
+        {" OUTPUTSDSname=\"o\" SDSNameR=\"r\"", &CommandStringsRecord::SDSNameR, "r"},
         {" FileName=\"my file.hdf\"", &CommandStringsRecord::FileName, "my"},
         {" FileName=   out.jpg next", &CommandStringsRecord::FileName, "out.jpg"},
         {" Index=2, h ,w", &CommandStringsRecord::Index, "2,height,width"},
