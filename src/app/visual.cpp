@@ -344,7 +344,6 @@ void StackWindowInit(int onlyDefault) {
     }
 
     if (w.trueColorVisual) {
-        std::printf("XCreateColormap 24b\n");
         w.trueColorColormap = XCreateColormap(display, root, w.trueColorVisual, AllocNone);
         w.redMask = w.trueColorVisual->red_mask;
         w.greenMask = w.trueColorVisual->green_mask;

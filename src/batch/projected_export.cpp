@@ -140,7 +140,6 @@ void write_index_maps(const std::string &path) {
         hdf_message("Unable to write Output files!!");
         return;
     }
-    fchmod(out.fd, 0660);
     bool ok = write_all(out.fd, header) && get_IMAGEREFI(0, 0);
     std::string row;
     for (int line = 0; ok && line < h; line++) {

@@ -92,15 +92,12 @@ bool is_mosaic_number_type(int numberType) {
 
 namespace {
 
-// Writes `rows` rows of background under a temporary name and renames it to the path,
-// readable and writable by owner and group only.
+// Writes `rows` rows of background under a temporary name and renames it to the path, with
+// the mode of every other product (the user's file-creation mask).
 bool create_background_file(const std::string &path, int width, int height,
                             const std::vector<unsigned char> &bg) {
     io::TempOutput t;
     if (!io::open_beside(path, t)) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(t.fd, 0660 & ~mask);
     // Large writes: as many rows as fit in about 4 MiB at a time.
     const size_t rowBytes = size_t(width) * bg.size();
     const size_t rowsPerWrite = std::max<size_t>(1, (size_t(4) << 20) / std::max<size_t>(rowBytes, 1));

@@ -114,7 +114,8 @@ void list_datasets(const char *path, int32_t count, int32_t *next, int32_t *tota
     int32_t sd = SDSTART(path, DFACC_READ);
     if (sd != -1) {
         int32_t datasets = 0, globals = 0;
-        SDfileinfo(sd, &datasets, &globals);
+        // Every data set the SD interface reports, whatever the old count said.
+        if (SDfileinfo(sd, &datasets, &globals) != FAIL && datasets > count) count = datasets;
         for (int32_t j = 0; j < count; j++) {
             int32_t sds = SDselect(sd, j);
             if (sds == FAIL) continue;

@@ -182,9 +182,10 @@ bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t by
         declared = hdf_memory::checked_size(declared, (size_t)dims[d]);
         if (declared == 0) return false;
     }
+    // A data set declared but never written is valid: the library reads it as its fill
+    // value.
     intn empty = 0;
-    if (SDcheckempty(sds, &empty) == FAIL) return true;
-    if (empty) return false;
+    if (SDcheckempty(sds, &empty) == FAIL || empty) return true;
     if (!hdf_sd::stored_whole_as(sds, COMP_CODE_NONE)) return true;
     int32_t stored = 0, original = 0;
     if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;

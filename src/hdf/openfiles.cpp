@@ -59,8 +59,10 @@ void closesdf(int32_t id, int32_t sds, const char *message) {
 
 int32_t DFSDNDATASETS(const char *path) {
     std::vector<char> name(path, path + std::strlen(path) + 1);
+    // The old single-file count fails (-1) on files it cannot follow, coordinate variables
+    // before a data set among them: the SD interface's count decides then.
     int32_t count = DFSDndatasets(name.data());
-    if (count <= 0) return 0;
+    if (count < 0) count = 0;
     int32_t sd = SDSTART(path, DFACC_READ);
     int32_t datasets = 0, globals = 0;
     if (sd != -1 && SDfileinfo(sd, &datasets, &globals) == FAIL) datasets = 0;

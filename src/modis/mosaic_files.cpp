@@ -97,9 +97,10 @@ void say_file_failure(const char *what, const std::string &path) {
     hdf_message((std::string(what) + path).c_str());
 }
 
-// Opens (creating rw-rw---- when missing, never truncating) a plane file for update.
+// Opens (creating it when missing, with the mode of every other product, never
+// truncating) a plane file for update.
 int open_plane(const std::string &path) {
-    return open(path.c_str(), O_RDWR | O_CREAT, 0660);
+    return open(path.c_str(), O_RDWR | O_CREAT, 0666);
 }
 
 bool clear_plane(int fd, int W, int H, size_t valueSize, uint8_t bg) {

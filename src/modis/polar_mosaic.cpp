@@ -280,7 +280,7 @@ struct SwirPlanes {
     bool open_all(const std::string &base, int width, int H, bool clear, uint8_t bg) {
         W = width;
         for (int k = 0; k < 9; k++) {
-            fd[k] = open((base + kSwirSuffix[k]).c_str(), O_RDWR | O_CREAT, 0660);
+            fd[k] = open((base + kSwirSuffix[k]).c_str(), O_RDWR | O_CREAT, 0666);
             if (fd[k] < 0) return false;
             row[k].assign(width_of(k, W), 0);
             if (!clear) continue;
@@ -328,7 +328,7 @@ int create_polar_swir_index(const char *baseName, int baseLength, int W, int H, 
     SwirPlanes planes;
     bool ok = planes.open_all(base, W, H, clear != 0, bg);
     const std::string selectorName = base + "_swir.P";
-    const int sel = ok ? open(selectorName.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0660) : -1;
+    const int sel = ok ? open(selectorName.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666) : -1;
     std::vector<uint8_t> selector(size_t(gw), 0);
     ok = ok && sel >= 0;
     for (int r = 0; ok && r < gh; r++)

@@ -674,7 +674,7 @@ int swath_mosaic_form(Family f, const char *fileName, const char *baseName, int 
         }
         // The plane file is overwritten from its first byte, whatever the clear flag.
         const std::string path = base + kPlaneSuffix[c];
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0660);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
         ok = fd >= 0 && pwrite(fd, bytes.data(), n, 0) == ssize_t(n);
         if (fd >= 0 && close(fd) != 0) ok = false;
         if (!ok) hdf_message(("Unable to write the mosaic file " + path).c_str());

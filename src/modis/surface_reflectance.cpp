@@ -358,7 +358,7 @@ void put_be16(uint8_t *at, int16_t v) {
 // The 16-bit twin of the byte plane-file writer: cells big-endian, first granule wins.
 bool write_on_file16(const std::string &path, const int16_t *plane, int clear, int background,
                      const MosaicUpdate &u) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0660);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
     if (fd < 0) return false;
     const int16_t bg = int16_t(uint16_t(background & 0xffff));
     const size_t rowBytes = size_t(u.W) * 2;

@@ -5,7 +5,10 @@
 #include "app/app.h"
 #include "hdf/hdf.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 void get_hdf_param(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
@@ -13,10 +16,19 @@ void get_hdf_param(int argc, char **argv) {
         ParseArgs(i, "-zoom", nullptr, 3, &found, &zoom, argv, argc);
         if (found) {
             gryvane::set_widget_zoom(zoom);
+            if (strcasecmp(argv[i], "-zoom") == 0) ++i;  // its value is no file
+            continue;
+        }
+        if (argv[i][0] == '-') {
+            if (strcasecmp(argv[i], "-dirhome") == 0) ++i;
             continue;
         }
         FILE *f = fopen(argv[i], "r");
-        if (!f) continue;
+        if (!f) {
+            // The window still opens, but never without a word about the file it lacks.
+            std::printf("Unable to open %s: %s\n", argv[i], std::strerror(errno));
+            continue;
+        }
         gryvane::file_argument_directory(argv[i], dirName, sizeof dirName);
         HDF_write_maindir(argv[i]);
         fclose(f);

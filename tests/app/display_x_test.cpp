@@ -30,7 +30,8 @@ using namespace gryvane_test;
 
 namespace {
 
-// The start-up steps of the display engine, with the "XCreateColormap 24b" line captured.
+// The start-up steps of the display engine, with what they print captured (nothing: no
+// debug line reaches the user's output).
 std::string start_display_engine() {
     StdoutCapture capture;
     StackWindowInit(1);
@@ -104,7 +105,7 @@ void wait_for_events() {
 TEST(DisplayTrueColor, TwentyFourBitPixels) {
     ASSERT_TRUE(open_toolkit()) << "no DISPLAY";
     ASSERT_EQ(DefaultDepth(display, screen), 24);
-    EXPECT_EQ(start_display_engine(), "XCreateColormap 24b\n");
+    EXPECT_EQ(start_display_engine(), "");
     ASSERT_TRUE(IsDefaultTrueColor());
     EXPECT_FALSE(IsDefaultPseudo());
     EXPECT_EQ(WINDOW_STACK_COLOR.redShift, -16);
@@ -189,7 +190,7 @@ TEST(DisplayTrueColor, SixteenBitPixelsNeedTheShift) {
     XvfbServer server(16);
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(open_toolkit(server.name()));
-    EXPECT_EQ(start_display_engine(), "XCreateColormap 24b\n");
+    EXPECT_EQ(start_display_engine(), "");
     ASSERT_TRUE(IsDefaultTrueColor());
     EXPECT_EQ(WINDOW_STACK_COLOR.bitsPerPixel, 16);
     EXPECT_EQ(WE_HAVE_TO_SHIFT, 1);

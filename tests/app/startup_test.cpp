@@ -195,6 +195,22 @@ TEST(StartupFiles, FileArgumentIsRememberedInLastDir) {
     EXPECT_EQ(read_file(settings("LastDir")), test_root() + "/data/\n?\na.hdf\n");
 }
 
+// A file named on the command line that does not exist used to open the windows without a
+// word; option values are no files.
+TEST(StartupFiles, MissingFileArgumentIsNamed) {
+    if (!require_display()) return;
+    ChildOptions opts;
+    opts.args = {"-zoom", "100", "no_such_granule.hdf"};
+    bool mapped = false;
+    ChildResult r = run_until_window(opts, nullptr, SIGINT, &mapped);
+    ASSERT_TRUE(mapped) << r.out << r.err;
+    EXPECT_NE(r.out.find("Unable to open no_such_granule.hdf: No such file or directory\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Unable to open 100"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("XCreateColormap"), std::string::npos) << r.out;
+}
+
 TEST(StartupFiles, MapAndTemporaryDirectories) {
     if (!require_display()) return;
     make_dirs(home_dir() + "/.Gryvane");

@@ -96,7 +96,10 @@ TEST_F(ProjectedExport, IndexMapsPointAtTheSourceCellUnderEachOutputCell) {
     EXPECT_EQ(be32(bytes, 56), 28u);
     struct stat st {};
     ASSERT_EQ(stat(out("maps.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    // An index map is a product like any other: its mode follows the file-creation mask.
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 
     const Placement p{int(be32(bytes, 40)), int(be32(bytes, 48))};
     const double lonCell = (kLonMax - kLonMin) / kW, latCell = (kLatMax - kLatMin) / kH;

@@ -2,6 +2,7 @@
 // sizes or fills one of our buffers, and each refusal leaves the readers usable.
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -77,9 +78,12 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
     struct Case {
         const char *file;
         int kind;
+        const char *message;
     } cases[] = {
-        {"raster24_declared_20000x20000.hdf", KIND_RASTER24},
-        {"sds_declared_30000x30000.hdf", KIND_SDS},
+        {"raster24_declared_20000x20000.hdf", KIND_RASTER24, "Image size does not match the data in the file\n"},
+        // No value was ever written: the data set reads as its fill value, and the picture
+        // of its declared size is refused by the memory limit, before any allocation.
+        {"sds_declared_30000x30000.hdf", KIND_SDS, "Check memory parameters: No way to get space\n"},
     };
     // The same faults built here: a data set whose values were cut short and one never
     // written.
@@ -92,22 +96,40 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
     Hendaccess(access);
     Hclose(h);
     replace_element(cut, DFTAG_SD, ref, std::vector<unsigned char>(50, 1));
+    // A data set declared but never written is valid HDF: it reads as its fill value (its
+    // own, else the library's default), as hdp and GDAL read it.
     std::string unwritten = path("unwritten.hdf");
     HdfDataSet none = data_set("none", DFNT_INT16, {30, 40});
     none.writeValues = false;
-    write_sds_file(unwritten, {none});
+    none.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-7})};
+    HdfDataSet bare = data_set("bare", DFNT_INT16, {30, 40});
+    bare.writeValues = false;
+    write_sds_file(unwritten, {none, bare});
 
-    for (const std::string &f : {cut, unwritten}) {
+    auto select = [](const std::string &f, const char *name) {
         SDEND_ALL();
-        int e = hdf_test::entry_of(f, f == cut ? "cut" : "none");
-        ASSERT_GE(e, 0);
+        int e = hdf_test::entry_of(f, name);
         INDEX = SliceSelection{};
         INDEX.rank = 2, INDEX.widthDim = 1, INDEX.heightDim = 0;
         INDEX.dimSize[0] = 30, INDEX.dimSize[1] = 40;
+        return e;
+    };
+    int e = select(cut, "cut");
+    ASSERT_GE(e, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HDFgetimage(cut.c_str(), e), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Image size does not match the data in the file\n");
+    for (const auto &[name, fill] : {std::pair<const char *, int16_t>{"none", -7}, {"bare", -32767}}) {
+        e = select(unwritten, name);
+        ASSERT_GE(e, 0) << name;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(HDFgetimage(f.c_str(), e), 0) << f;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Image size does not match the data in the file\n");
+        EXPECT_EQ(HDFgetimage(unwritten.c_str(), e), 1) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+        ASSERT_EQ(IMAGE.width, 40);
+        ASSERT_EQ(IMAGE.height, 30);
+        const int16_t *v = reinterpret_cast<const int16_t *>(IMAGE.data);
+        EXPECT_EQ(std::count(v, v + 30 * 40, fill), 30 * 40) << name;
     }
 
     for (const Case &c : cases) {
@@ -128,8 +150,7 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
         HDF_MEMORY_LIMITS.picture = 1u << 20;
         testing::internal::CaptureStdout();
         EXPECT_EQ(HDFgetimage(f.c_str(), e), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Image size does not match the data in the file\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
     }
 }
 

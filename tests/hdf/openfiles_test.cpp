@@ -94,11 +94,11 @@ TEST_F(OpenFileTable, DataSetCountIsTheLargerCountUnlessTheFirstIsZero) {
     write_sds_file(g, {set, unwritten, set});
     EXPECT_EQ(DFSDNDATASETS(g.c_str()), 3);
 
-    // Only global attributes: the library's own count is 0, so no data set is scanned.
+    // Only global attributes: both counts are 0. The SD interface is asked whatever the
+    // old count says, since that count fails (-1) on files the SD interface reads.
     std::string globals = path("globals.hdf");
     write_sds_file(globals, {}, {text_attribute("title", "x")});
     EXPECT_EQ(DFSDNDATASETS(globals.c_str()), 0);
-    EXPECT_EQ(OPENFILE[1].path, nullptr) << "a file with no count is not opened";
 
     write_file(path("text.hdf"), "not an HDF file\n");
     EXPECT_EQ(DFSDNDATASETS(path("text.hdf").c_str()), 0);

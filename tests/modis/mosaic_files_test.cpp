@@ -69,12 +69,12 @@ TEST_F(MosaicFiles, UpdateRowsArePlacedFromTheBottomOrFromTheTop) {
         EXPECT_EQ(at(f, c.firstRow, 6), 12);
         EXPECT_EQ(at(f, c.firstRow + 1, 5), 14);
     }
-    // Created rw-rw---- before the file-creation mask.
+    // Created rw-rw-rw- before the file-creation mask, as every product.
     const mode_t mask = umask(0);
     umask(mask);
     struct stat st {};
     ASSERT_EQ(stat("m.R", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0660 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(MosaicFiles, FirstGranuleWinsAndClearStartsAgain) {

@@ -322,7 +322,7 @@ TEST_F(SurfaceReflectanceMosaic, ByteWorkerCreatesClearedPlanesAndLogsTheUpdate)
         const std::string name = base() + (k == 0 ? ".R" : k == 1 ? ".G" : ".B");
         struct stat st {};
         ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
-        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
         const std::vector<uint8_t> bytes = file_bytes(name);
         ASSERT_EQ(bytes.size(), 4800u);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), want[k]), 4800) << k;
