@@ -42,8 +42,9 @@ Options (a word is recognised when it begins with the option, in any case):
 Environment:
 
     GRYVANEMAPS      directory of the vector maps, city files and fonts
-    GRYVANETMP       directory of the temporary working files
-    TMPDIR           directory of the print spool files
+    GRYVANETMP       directory of the temporary working files and print
+                     spool files (each run works in a private directory
+                     of its own there)
 
 Per-user settings are kept in the directory .Gryvane of your home directory:
 the last directory and file (LastDir), the maps and temporary directories
@@ -89,8 +90,7 @@ button; the left and right buttons make the box larger and smaller.
 
 WINDOW->CURSOR VALUES
 The cursor values window prints, for each click in the image, the column, the
-row, the stored value, the calibrated value and the latitude and longitude
-when the file holds them.
+row, the stored value and the calibrated value.
 
 WINDOW->QUALITY BIT STATS
 For MODIS products with quality data sets, this window counts how many pixels
@@ -152,12 +152,16 @@ workspace program, from the export dialog or from a command file.
 BACKGROUND CAPABILITIES
 A command file is a text file of commands, one per line, each a keyword
 followed by KEY=value options. Given on the command line, it is run from top to
-bottom without any display, and the program then stops. For instance:
+bottom without any display, and the program then stops. For instance, a
+JPEG picture of a level-1B granule (its MOD03 geolocation companion beside
+it) over a box of 2 x 2 degrees:
 
     VERBOSE
-    SET_INPUT_HDF_FILE /data/granule.hdf
-    SET_PROJECTION_TO_GEOMETRY
-    CREATE_MODIS_JPEG_IMAGE
+    SET_OUTPUT_DIRECTORY /data/out
+    SET_INPUT_HDF_FILE /data/MOD021KM.A2003001.1200.005.hdf
+    SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 \
+        LatitudeMaxTo=43 LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=200 HeightTo=200
+    CREATE_MODIS_JPEG_IMAGE FileName=quicklook.jpg
 
 11. EXAMPLES
 
@@ -223,8 +227,9 @@ en minuscules) :
 Environnement :
 
     GRYVANEMAPS      repertoire des cartes vectorielles, des villes et des polices
-    GRYVANETMP       repertoire des fichiers de travail temporaires
-    TMPDIR           repertoire des fichiers d'impression
+    GRYVANETMP       repertoire des fichiers de travail temporaires et des
+                     fichiers d'impression (chaque execution travaille dans
+                     un repertoire prive qui lui est propre)
 
 Les reglages de chaque utilisateur sont gardes dans le repertoire .Gryvane de
 son repertoire personnel : dernier repertoire et dernier fichier (LastDir),
@@ -271,8 +276,7 @@ milieu ; les boutons gauche et droit agrandissent et reduisent le cadre.
 
 WINDOW->CURSOR VALUES
 La fenetre des valeurs affiche, a chaque clic dans l'image, la colonne, la
-ligne, la valeur stockee, la valeur calibree et la latitude et la longitude
-quand le fichier les contient.
+ligne, la valeur stockee et la valeur calibree.
 
 WINDOW->QUALITY BIT STATS
 Pour les produits MODIS qui ont des jeux de qualite, cette fenetre compte les
@@ -335,12 +339,16 @@ ou depuis un fichier de commandes.
 FICHIER DE COMMANDES
 Un fichier de commandes est un fichier texte, une commande par ligne, chacune
 un mot-cle suivi d'options CLE=valeur. Donne sur la ligne de commande, il est
-execute du debut a la fin sans ecran, puis le programme s'arrete. Par exemple :
+execute du debut a la fin sans ecran, puis le programme s'arrete. Par exemple,
+une image JPEG d'une fauchee de niveau 1B (son fichier de geolocalisation MOD03
+a cote) sur un cadre de 2 x 2 degres :
 
     VERBOSE
-    SET_INPUT_HDF_FILE /data/granule.hdf
-    SET_PROJECTION_TO_GEOMETRY
-    CREATE_MODIS_JPEG_IMAGE
+    SET_OUTPUT_DIRECTORY /data/out
+    SET_INPUT_HDF_FILE /data/MOD021KM.A2003001.1200.005.hdf
+    SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 \
+        LatitudeMaxTo=43 LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=200 HeightTo=200
+    CREATE_MODIS_JPEG_IMAGE FileName=quicklook.jpg
 
 11. EXEMPLES
 

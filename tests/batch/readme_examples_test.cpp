@@ -42,6 +42,24 @@ std::map<std::string, std::string> readme_examples() {
     return blocks;
 }
 
+// The first fenced block of another language ("```sh NAME", "```python NAME") by name.
+std::string readme_block(const std::string &fence) {
+    std::ifstream in(std::string(GRYVANE_SOURCE_DIR) + "/README.md");
+    std::string block;
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!fenced && line == "```" + fence) {
+            fenced = true;
+        } else if (fenced && line.rfind("```", 0) == 0) {
+            return block;
+        } else if (fenced) {
+            block += line + "\n";
+        }
+    }
+    ADD_FAILURE() << "the README has no block " << fence;
+    return "";
+}
+
 // The example without the commands named (continuation lines go with their command).
 std::string without(const std::string &text, const std::set<std::string> &commands) {
     std::istringstream in(text);
@@ -172,16 +190,16 @@ protected:
 TEST_F(ReadmeExamples, EveryExampleIsChecked) {
     std::set<std::string> names;
     for (const auto &e : readme_examples()) names.insert(e.first);
-    const std::set<std::string> checked = {"quick-start", "level-2-swath", "land-tile",
+    const std::set<std::string> checked = {"true-colour", "level-2-swath", "land-tile",
                                            "level-1b", "mosaic", "pixel-dump", "print", "data-set",
                                            "sds-mosaic", "attributes", "filter", "failure",
-                                           "sea-ice"};
+                                           "sea-ice", "index-maps", "template"};
     EXPECT_EQ(names, checked);
 }
 
-TEST_F(ReadmeExamples, QuickStartWritesAGeoTiffOfTheBox) {
+TEST_F(ReadmeExamples, TrueColourWritesAGeoTiffOfTheBox) {
     write_lattice_granule(work_dir());
-    const ChildResult r = run_example("quick-start");
+    const ChildResult r = run_example("true-colour");
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_TRUE(file_exists(out("first.tif.met")));
     EXPECT_NE(tool("/usr/bin/gdalsrsinfo", {"-o", "proj4", out("first.tif")}).find("+proj=eqc"), std::string::npos);
@@ -195,7 +213,7 @@ TEST_F(ReadmeExamples, QuickStartWritesAGeoTiffOfTheBox) {
     EXPECT_NEAR(se.first, 199.5, 0.01);
     EXPECT_NEAR(se.second, 199.5, 0.01);
     // A number given twice on one line: the first counts.
-    std::string t = example("quick-start");
+    std::string t = example("true-colour");
     t.replace(t.find("WidthTo=200"), 11, "WidthTo=120 WidthTo=80");
     ASSERT_EQ(run_text(t).exitStatus, 0);
     EXPECT_NE(tool("/usr/bin/gdalinfo", {out("first.tif")}).find("Size is 120, 200"), std::string::npos);
@@ -484,5 +502,117 @@ TEST_F(ReadmeExamples, RunsSideBySideEqualRunsInTurn) {
             for (size_t at; (at = got.find(sideBySide)) != std::string::npos;) got.replace(at, sideBySide.size(), inTurn);
             EXPECT_EQ(got, read_file(inTurn + "/" + name + "/out/" + f)) << name << "/" << f;
         }
+    }
+}
+
+// The index maps of EXPORT_PROJECTION, read by the README's own reader, point every cell
+// of the swath at the source pixel there: the swath is a lattice, so the pixel under a
+// place follows from its latitude and longitude alone.
+TEST_F(ReadmeExamples, IndexMapReaderPlacesEveryCellOnItsSourcePixel) {
+    constexpr int kRows = 60, kColumns = 60;
+    write_level2(work_dir() + "/MOD04_L2.A2003001.1200.005.hdf", kRows, kColumns, 75, 5, 10, 20, 5);
+    const ChildResult r = run_example("index-maps");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string script = work_dir() + "/check.py";
+    write_file(script, readme_block("python index-map-reader") + R"PY(
+import sys
+cols, rows = read_index_maps(sys.argv[1])
+out_h, out_w = cols.shape
+inside = matched = outside = empty = 0
+for y in range(out_h):
+    for x in range(out_w):
+        lat = 81 - (y + 0.5) * 7.0 / out_h
+        lon = 8 + (x + 0.5) * 24.0 / out_w
+        r = (lat - 75) * 59 / 5.0
+        c = (lon - 10) * 59 / 20.0
+        if 0.5 < r < 58.5 and 0.5 < c < 58.5:
+            inside += 1
+            # A cell shows the pixel that holds its corner: within a pixel and a half.
+            matched += abs(int(rows[y, x]) - r) <= 1.5 and abs(int(cols[y, x]) - c) <= 1.5
+        elif r < -1.5 or r > 60.5 or c < -1.5 or c > 60.5:
+            outside += 1
+            empty += rows[y, x] == 65535 and cols[y, x] == 65535
+print(out_w, out_h, inside, matched, outside, empty)
+)PY");
+    ChildOptions o;
+    o.args = {script, out("maps.bin")};
+    const ChildResult c = run_child("/usr/bin/python3", o);
+    ASSERT_EQ(c.exitStatus, 0) << c.out << c.err;
+    int w = 0, h = 0, inside = 0, matched = 0, outside = 0, empty = 0;
+    ASSERT_EQ(std::sscanf(c.out.c_str(), "%d %d %d %d %d %d", &w, &h, &inside, &matched, &outside, &empty), 6)
+        << c.out;
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 70);
+    EXPECT_GT(inside, 240 * 70 / 2);
+    EXPECT_EQ(matched, inside);
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(empty, outside);
+}
+
+// The "Many granules" recipe as printed: the template and the shell lines of the README,
+// run from a directory of granules with the clone where the recipe says it is; every
+// granule gets its picture with the coastlines and the text the template draws.
+TEST_F(ReadmeExamples, ManyGranulesRecipeRunsAsWritten) {
+    const std::string data = work_dir() + "/granules";
+    make_dirs(data);
+    write_lattice_granule(data);
+    // A second granule of the day: the same swath at another time.
+    for (const char *kind : {"MOD021KM", "MOD03"})
+        std::filesystem::copy_file(data + "/" + kind + ".A2003001.1200.005.hdf",
+                                   data + "/" + kind + ".A2003001.1205.005.hdf");
+    std::string tmpl = example("template");
+    write_file(data + "/template.cmd", tmpl);
+    // The recipe's clone: its build directory is the one under test.
+    const std::string clone = home_dir() + "/gryvane";
+    make_dirs(clone);
+    std::filesystem::create_directory_symlink(GRYVANE_BINARY_DIR, clone + "/build");
+    ChildOptions o;
+    o.args = {"-c", "cd " + data + " && " + readme_block("sh many-granules")};
+    o.setEnv = {{"HOME", home_dir()}};
+    o.unsetEnv = {"DISPLAY", "GRYVANEMAPS"};
+    o.timeoutSeconds = 180;
+    const ChildResult r = run_child("/bin/bash", o);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    for (const char *time : {"1200", "1205"}) {
+        const std::string picture = data + "/runs/MOD021KM.A2003001." + time + ".005/out/quicklook.tif";
+        ASSERT_TRUE(file_exists(picture)) << picture << "\n" << r.out;
+        const RgbPixels im = read_tiff_rgb(picture);
+        // Cap de Creus, where PROJ puts it on the picture's own grid.
+        const std::pair<double, double> cape = pixel_of(picture, 3.32, 42.32);
+        EXPECT_GT(colour_near(im, cape.first, cape.second, 2, 0, 255, 0), 0) << time;
+        EXPECT_GT(white(im, 0, 0, 0.6, 0.15), 20) << time << ": the text";
+    }
+}
+
+// The command file of section 10 of both built-in manuals runs as printed and writes its
+// picture (it used to end with "filename error !!" and status 255).
+TEST_F(ReadmeExamples, ManualCommandFileExampleRuns) {
+    write_lattice_granule(work_dir());
+    for (const auto &[french, heading] : {std::pair<const char *, const char *>{"0", "10. COMMAND FILES"},
+                                          {"1", "10. TRAITEMENTS EN DIFFERE"}}) {
+        SCOPED_TRACE(heading);
+        write_file(home_dir() + "/.Gryvane/GryvaneDefaults", std::string("FRENCHMANUAL     ") + french + "\n");
+        ChildOptions h;
+        h.args = {"-help"};
+        h.unsetEnv = {"DISPLAY"};
+        const std::string manual = run_gryvane(h).out;
+        const size_t section = manual.find(heading);
+        ASSERT_NE(section, std::string::npos);
+        std::istringstream in(manual.substr(section));
+        std::string text, line;
+        bool started = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("    ", 0) == 0) {
+                started = true;
+                text += line.substr(4) + "\n";
+            } else if (started) {
+                break;
+            }
+        }
+        ASSERT_NE(text.find("CREATE_MODIS_JPEG_IMAGE"), std::string::npos) << text;
+        for (size_t at; (at = text.find("/data/")) != std::string::npos;) text.replace(at, 6, work_dir() + "/");
+        const ChildResult r = run_text(text);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_NE(tool("/usr/bin/gdalinfo", {out("quicklook.jpg")}).find("Size is 200, 200"), std::string::npos);
     }
 }
