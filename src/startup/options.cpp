@@ -16,17 +16,16 @@ void get_hdf_param(int argc, char **argv) {
         ParseArgs(i, "-zoom", nullptr, 3, &found, &zoom, argv, argc);
         if (found) {
             gryvane::set_widget_zoom(zoom);
-            if (strcasecmp(argv[i], "-zoom") == 0) ++i;  // its value is no file
-            continue;
-        }
-        if (argv[i][0] == '-') {
-            if (strcasecmp(argv[i], "-dirhome") == 0) ++i;
             continue;
         }
         FILE *f = fopen(argv[i], "r");
         if (!f) {
-            // The window still opens, but never without a word about the file it lacks.
-            std::printf("Unable to open %s: %s\n", argv[i], std::strerror(errno));
+            // The window still opens, but never without a word about the file it lacks;
+            // options and their values are no file names.
+            const bool optionValue = i > 1 && (strcasecmp(argv[i - 1], "-zoom") == 0 ||
+                                               strcasecmp(argv[i - 1], "-dirhome") == 0);
+            if (argv[i][0] != '-' && !optionValue)
+                std::printf("Unable to open %s: %s\n", argv[i], std::strerror(errno));
             continue;
         }
         gryvane::file_argument_directory(argv[i], dirName, sizeof dirName);

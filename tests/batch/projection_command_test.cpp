@@ -86,7 +86,7 @@ TEST_F(ProjectionCommand, NamesSelectCodesAndTheLastNameStays) {
     } cases[] = {
         {"ProjectionTo=mollweideea", 2}, {"ProjectionTo=MOLLWEIDE", 16}, {"ProjectionTo=UTM33", 31},
         {"ProjectionTo=NONE", 0},        {"ProjectionTo=FOO", 28},        {"ProjectionTo=Sinusoidal", 21},
-        {"ProjectionTo=NOPROJECTION", 30}, {"ProjectionTo=polder", 27},   {"WidthTo=0", 27},
+        {"ProjectionTo=NOPROJECTION", 30}, {"ProjectionTo=polder", 27},   {"DatumTo=12", 27},
         {"ProjectionTo=\"MERCATOR\"", 32}, {"ProjectionTo=MODIS", 29},    {"ProjectionTo=", 29},
     };
     for (const Case &c : cases) {

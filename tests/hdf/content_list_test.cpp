@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "app/app.h"
 #include "hdf_test_support.h"
@@ -208,6 +209,60 @@ TEST_F(ContentList, CubeAfterItsCoordinateVariablesIsListed) {
     EXPECT_EQ(lines(), (std::vector<std::string>{" 4: (    2 x    3 x    4 ) Data-Set-2"}));
     EXPECT_EQ(HDFFILE.index[0], 3);
     EXPECT_EQ(HDFFILE.sdsCount, 1);
+}
+
+// A cube after its three coordinate variables whose data groups name a data-set link that
+// is not in the file (as files of older library versions do): the old single-file count
+// fails (-1) while the SD interface and hdp read every data set. The list shows every data
+// set hdp shows (it showed none).
+TEST_F(ContentList, DataSetsAreListedWhenTheOldCountFails) {
+    const std::string f = path("nolink.hdf");
+    HdfDataSet cube = data_set("Temperature", DFNT_FLOAT32, {2, 3, 4});
+    cube.dimNames = {"time", "lat", "lon"};
+    cube.dimScales = {{1, 2}, {1, 2, 3}, {1, 2, 3, 4}};
+    write_sds_file(f, {data_set("Pressure", DFNT_INT16, {3, 4}), cube});
+    int32 h = Hopen(f.c_str(), DFACC_RDWR, 0);
+    ASSERT_GE(h, 0);
+    std::vector<uint16> groups;
+    uint16 tag = 0, ref = 0;
+    int32 offset = 0, length = 0;
+    while (Hfind(h, DFTAG_NDG, DFREF_WILDCARD, &tag, &ref, &offset, &length, DF_FORWARD) == 0)
+        groups.push_back(ref);
+    ASSERT_FALSE(groups.empty());
+    for (uint16 g : groups) {
+        std::vector<uint8> bytes(size_t(Hlength(h, DFTAG_NDG, g)) + 4);
+        const int32 n = Hgetelement(h, DFTAG_NDG, g, bytes.data());
+        ASSERT_GT(n, 0);
+        const uint8 link[4] = {uint8(DFTAG_SDLNK >> 8), uint8(DFTAG_SDLNK & 0xff), uint8(g >> 8), uint8(g & 0xff)};
+        std::copy(link, link + 4, bytes.begin() + n);
+        ASSERT_EQ(Hdeldd(h, DFTAG_NDG, g), 0);
+        ASSERT_GT(Hputelement(h, DFTAG_NDG, g, bytes.data(), n + 4), 0);
+    }
+    Hclose(h);
+    std::vector<char> name(f.begin(), f.end());
+    name.push_back('\0');
+    ASSERT_EQ(DFSDndatasets(name.data()), -1);
+
+    ChildOptions o;
+    o.args = {"dumpsds", "-h", f};
+    const std::string hdp = run_child("/usr/bin/hdp", o).out;
+    std::vector<std::string> expected;
+    for (size_t at = 0; (at = hdp.find("\nVariable Name = ", at)) != std::string::npos;) {
+        at += 17;
+        expected.push_back(hdp.substr(at, hdp.find('\n', at) - at));
+    }
+    ASSERT_EQ(expected, (std::vector<std::string>{"Pressure", "Temperature"})) << hdp;
+    const gryvane_test::ForkResult forked = gryvane_test::run_forked([&] {
+        JUSTALIST = 1;
+        HDFinfo(f.c_str());
+    });
+    std::vector<std::string> listed;
+    std::istringstream lines(forked.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(": "), end = line.find(" ::");
+        if (at != std::string::npos && end != std::string::npos) listed.push_back(line.substr(at + 2, end - at - 2));
+    }
+    EXPECT_EQ(listed, expected) << forked.out << hdp;
 }
 
 TEST_F(ContentList, ListModePrintsDataSetsAndVdataAndEnds) {

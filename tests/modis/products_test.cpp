@@ -611,7 +611,7 @@ TEST_F(ProductBuilds, SwathMosaicOverwritesItsPlanesFromTheStart) {
     ASSERT_EQ(stat((base + ".G").c_str(), &st), 0);
     const mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0660u & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);  // a product: the umask alone decides
     MAINWINDOWTYPE = -1;
 }
 
