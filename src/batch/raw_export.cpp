@@ -13,6 +13,7 @@
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/pixel_dump.h"
 
 using gryvane::handler::word;
 
@@ -210,9 +211,15 @@ bool compute_geolocation(int *firstColumnOut, int *lastColumnOut, int *firstLine
     int row1 = 0, column1 = 0, row2 = 0, column2 = 0;
     const bool low = get_MODIS_indexNS(latMin, lonMin, &row1, &column1) != 0;
     const bool high = get_MODIS_indexNS(latMax, lonMax, &row2, &column2) != 0;
-    // A corner outside the data: the cells inside the box, with the corner that was found.
-    if (!(low && high) && GEOMETRY.gridParams.code != 77) {
-        int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    // A swath's box takes every line and column holding a pixel inside it (its corners'
+    // cells leave out the pixels of a box cut slantwise across the scans); a box holding
+    // no pixel centre, the cells of its corners.
+    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    if (GEOMETRY.gridParams.code == -1) gryvane::read_fill_geolocation(HDFFileName);
+    if (GEOMETRY.gridParams.code == -1 && gryvane::box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1)) {
+        row1 = r0, row2 = r1, column1 = c0, column2 = c1;
+    } else if (!(low && high) && GEOMETRY.gridParams.code != 77) {
+        // A corner outside the data: the cells inside the box, with the corner that was found.
         if (!gryvane::box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1)) return false;
         auto take = [&](int r, int c) {
             r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);

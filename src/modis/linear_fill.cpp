@@ -107,7 +107,8 @@ void fill_cap(const Scan &s, const float la[4], int row, int col) {
     double latMin, latMax;
     gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
     const bool north = latMax + latMin > 0;
-    double a = north ? latMin : -90.0, b = north ? 90.0 : latMax, lonMin = -180, lonMax = 180;
+    double a = north ? latMin : -90.0, b = north ? 90.0 : latMax;
+    double lonMin = INDEXCOMP.lonMin, lonMax = INDEXCOMP.lonMax;  // every longitude, in the grid's turn
     gryvane::clip_to_grid(&a, &b, &lonMin, &lonMax);
     if (a > b || lonMin > lonMax) return;
     int r1, r2, q1, q2;
@@ -449,7 +450,8 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
                         int scanLast, bool linear, bool unset) {
     Scan s{box, std::max(border, 0), scanLast, nullptr};
     s.unset = unset;
-    s.turned = box[0] < -180 || box[1] > 180;
+    // The geolocation made continuous across the date line holds longitudes past 180 too.
+    s.turned = box[0] < -180 || box[1] > 180 || GEOMETRY.lonShifted != 0;
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);
@@ -528,16 +530,19 @@ void check_extreme_longitudes() {
     const long n = a.workLon && a.workGeoWidth > 0 && a.workGeoHeight > 0
                        ? (long)a.workGeoWidth * a.workGeoHeight
                        : 0;
+    // Longitudes in the box's own turn, which starts half a turn west of its middle: its
+    // seam, where the data may continue beyond the box, plays the date line's part.
+    const double west = (req[0] + req[1]) / 2 - 180, east = west + 360;
     double lo = 9999, hi = -9999;
     for (long i = 0; i < n; i++) {
-        const double v = a.workLon[i];
+        const double v = gryvane::longitude_in_turn(a.workLon[i], west);
         if (v < req[0] || v >= req[1]) continue;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    if (hi > 0 && hi + 0.5 > 180) hi = 180;
-    if (lo < 0 && lo - 0.5 < -180) lo = -180;
-    work[0] = lo, work[1] = hi;
+    if (hi > west + 180 && hi + 0.5 > east) hi = east;
+    if (lo < west + 180 && lo - 0.5 < west) lo = west;
+    work[0] = std::max(lo, req[0]), work[1] = std::min(hi, req[1]);
 }
 
 void compute_indi1indi2(int *first, int *last, double factor, int step) {

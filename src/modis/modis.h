@@ -161,6 +161,11 @@ bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *
                int *col0, int *col1);
 // A longitude brought into the turn that starts at `west` (west <= result < west + 360).
 double longitude_in_turn(double lon, double west);
+// A data span of longitudes [*west, *east] moved into the turn of a box [boxWest, boxEast]
+// that may be written past 180 or -180 (170..190, -190..-170, 0..360): data taking every
+// longitude become the whole turn round the box's centre; data meeting the box in more
+// than one turn become the span of those turns. Data meeting the box in no turn stay.
+void longitudes_toward_box(double *west, double *east, double boxWest, double boxEast);
 }  // namespace gryvane
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,
                        int *col, int *fromCache);

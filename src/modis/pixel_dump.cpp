@@ -603,9 +603,11 @@ void direct_pixel_dump(FILE *dump, const char *fileName, int line, int column, i
     SDEND(sd);
 }
 
-// The dumped data set with the most cells, when the file's default grid has fewer: on a
-// tile with grids of several sizes the lines then walk that data set's own grid, and the
-// coarser data sets give the cell that holds each of its cells. Empty otherwise.
+// The dumped data set with the most cells (the first of equals): on a tile with grids of
+// several sizes the lines then walk that data set's own grid, and the coarser data sets
+// give the cell that holds each of its cells; on a file of several grids of one size (a
+// north and a south polar grid) the lines walk the grid of the data set dumped, not the
+// file's first. Empty when no grid data set is dumped.
 std::string gryvane::finer_dumped_data_set(const char *fileName) {
     const GranuleGeometry &g = GEOMETRY;
     if (!DUMPSET || g.gridParams.code == -1 || g.gridParams.code == 77 || g.gridWidth < 1 || g.gridHeight < 1)
@@ -613,7 +615,7 @@ std::string gryvane::finer_dumped_data_set(const char *fileName) {
     const int32_t sd = SDSTART(fileName, DFACC_READ);
     if (sd == -1) return "";
     std::string best;
-    long bestCells = long(g.gridWidth) * g.gridHeight;
+    long bestCells = 0;
     for (const DumpSetEntry &e : *DUMPSET) {
         if (e.index < 0) break;
         if (e.kind != 0 || e.index == DUMP_LINEFEED) continue;

@@ -132,8 +132,12 @@ int cell_holds(const double cellLat[4], const double cellLon[4], double lat, dou
 // Notes which pixels of the file's own geolocation are fill, so that their dump lines
 // print no position.
 void read_fill_geolocation(const char *fileName);
-// The dumped data set with the most cells when the file's loaded grid has fewer (a tile's
-// finer grid): its name, so that the lines walk its own cells; empty otherwise.
+// Whether pixel (row, column) of a width x height geolocation is fill in the file last
+// read by read_fill_geolocation (false for another size).
+bool fill_geolocation_at(int row, int column, int32_t width, int32_t height);
+// The dumped grid data set with the most cells (the first of equals): its name, so that the
+// lines walk its own grid's cells (a tile's finer grid, a file's south grid); empty when
+// the dump names no grid data set.
 std::string finer_dumped_data_set(const char *fileName);
 }  // namespace gryvane
 

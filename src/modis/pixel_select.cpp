@@ -470,6 +470,10 @@ int test_in_box(int, int, double latP, double latQ, double latR, double latS, do
     return 0;
 }
 
+bool gryvane::fill_geolocation_at(int row, int column, int32_t width, int32_t height) {
+    return fillMask.at(row, column, width, height);
+}
+
 void gryvane::read_fill_geolocation(const char *fileName) {
     fillMask = FillMask{};
     const int32_t sd = SDSTART(fileName, DFACC_READ);

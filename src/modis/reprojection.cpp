@@ -55,6 +55,13 @@ int no_memory() {
 
 int cells_over(double span, double cell) { return float_to_int<int>(span / cell + 1); }
 
+// Cells from the one starting at `low` (on a cell of `origin`) to the last one starting at
+// or before `high`, counted from `origin`.
+int cells_between(double low, double high, double origin, double cell) {
+    return float_to_int<int>(std::floor((high - origin) / cell + 1e-6)) -
+           float_to_int<int>((low - origin) / cell + 0.5) + 1;
+}
+
 // Moves the west and south edges of a narrowed box back onto the requested box's cells, so
 // that every granule of a mosaic is sampled on the one grid the whole box defines.
 void align_to_requested_cells(double *work, const double *req, double xCell, double yCell) {
@@ -118,12 +125,7 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
     double *work = t.workBox, *req = t.requestedBox;
     if (req[0] == req[1]) std::copy(work, work + 4, req);
     // A box written past 180 or -180 meets the granule a turn away.
-    if (swath && (work[0] > req[1] || work[1] < req[0]))
-        for (const double turn : {-360.0, 360.0})
-            if (work[0] + turn <= req[1] && work[1] + turn >= req[0]) {
-                work[0] += turn, work[1] += turn;
-                break;
-            }
+    if (swath) gryvane::longitudes_toward_box(&work[0], &work[1], req[0], req[1]);
     work[0] = std::max(work[0], req[0]), work[1] = std::min(work[1], req[1]);
     work[2] = std::max(work[2], req[2]), work[3] = std::min(work[3], req[3]);
     if (swath && work[1] - work[0] > 160) check_extreme_longitudes();
@@ -162,8 +164,10 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
             t.imageWidth = cells_over(lonSpan, cell);
         }
         align_to_requested_cells(work, req, t.xScale, t.yScale);
-        width = cells_over(work[1] - work[0], t.xScale);
-        height = cells_over(work[3] - work[2], t.yScale);
+        // From the requested box's cells of both edges: the narrowed box's own span, taken
+        // down, could lose its last cell to rounding.
+        width = cells_between(work[0], work[1], req[0], t.xScale);
+        height = cells_between(work[2], work[3], req[2], t.yScale);
         // The rescale only mends a whole box's width lost to rounding: a box narrowed to a
         // granule keeps the requested box's cells, which the other granules share.
         const bool wholeX = std::fabs(work[0] - req[0]) <= 1e-3 * t.xScale &&
@@ -178,6 +182,9 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
             t.yScale = latSpan / (t.requestedHeight - 0.9995);
             height = cells_over(work[3] - work[2], t.yScale);
         }
+        // A box narrowed to the data keeps within the image.
+        width = std::min(width, t.imageWidth - float_to_int<int32_t>((work[0] - req[0]) / t.xScale + 0.5));
+        height = std::min(height, t.imageHeight - float_to_int<int32_t>((work[2] - req[2]) / t.yScale + 0.5));
         const int32_t before = width;
         if (width >= 1 && height >= 1) check_amount_of_memory(&width, height);
         if (width < before) {

@@ -11,6 +11,7 @@
 
 #include "app/numeric.h"
 #include "imageview/pixel_value_report.h"
+#include "modis/pixel_dump.h"
 #include "modis/swath_parallel.h"
 
 IndexMapCache IMAINDEX = {};
@@ -50,13 +51,13 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
                 *hr = (int)rr[k], *hc = (int)cc[k];
                 return true;
             }
-        const double y1 = LA(r, c), y2 = LA(r, c + 1), y3 = LA(r + 1, c + 1), y4 = LA(r + 1, c);
-        const double x1 = LO(r, c), x2 = LO(r, c + 1), x3 = LO(r + 1, c + 1), x4 = LO(r + 1, c);
-        if (!(std::fabs(y1 - y2) < 45 && std::fabs(y3 - y4) < 45 && std::fabs(x4 - x1) < 45 &&
-              std::fabs(x3 - x2) < 45))
-            return false;
+        const double y[4] = {LA(r, c), LA(r, c + 1), LA(r + 1, c + 1), LA(r + 1, c)};
+        // Cells are far smaller than a degree of latitude: most are passed over here.
+        if (!(std::fabs(y[0] - lat) < 2 || std::fabs(y[2] - lat) < 2)) return false;
+        const double x[4] = {LO(r, c), LO(r, c + 1), LO(r + 1, c + 1), LO(r + 1, c)};
         *hr = (int)r, *hc = (int)c;
-        return is_quadri(lon, lat, y1, y2, y3, y4, x1, x2, x3, x4) != 0;
+        // On the sphere: neither the date line nor a pole changes the cell's shape.
+        return gryvane::cell_holds(y, x, lat, lon) != 0;
     };
     auto found = [&](long r, long c) {
         int hr, hc;
@@ -102,10 +103,15 @@ int swath_lookup(double lat, double lon, int *row, int *col) {
         Box upper = row_box(0);
         for (long r = 0; r + 1 < h; r++) {
             const Box lower = row_box(r + 1);
-            const bool outside = lat < std::min(upper.latMin, lower.latMin) ||
-                                 lat > std::max(upper.latMax, lower.latMax) ||
-                                 lon < std::min(upper.lonMin, lower.lonMin) ||
-                                 lon > std::max(upper.lonMax, lower.lonMax);
+            // Rows that reach the date line or a pole take every longitude, and a cell
+            // round a pole reaches beyond its corners' latitudes; great-circle edges bow a
+            // little beyond the corners' box.
+            const double latMin = std::min(upper.latMin, lower.latMin), latMax = std::max(upper.latMax, lower.latMax);
+            const double lonMin = std::min(upper.lonMin, lower.lonMin), lonMax = std::max(upper.lonMax, lower.lonMax);
+            const bool wraps = lonMax - lonMin > 180 || latMax > 80 || latMin < -80;
+            const bool outside = (lat < latMin - 0.5 && !(wraps && latMin < -80)) ||
+                                 (lat > latMax + 0.5 && !(wraps && latMax > 80)) ||
+                                 (!wraps && (lon < lonMin - 1 || lon > lonMax + 1));
             upper = lower;
             if (outside) continue;
             for (long c = 0; c + 1 < w; c++)
@@ -199,6 +205,24 @@ double gryvane::longitude_in_turn(double lon, double west) {
     return west + std::fmod(std::fmod(lon - west, 360.0) + 360.0, 360.0);
 }
 
+void gryvane::longitudes_toward_box(double *west, double *east, double boxWest, double boxEast) {
+    if (!(*west <= *east) || !(boxWest <= boxEast)) return;
+    if (*east - *west >= 359.9) {
+        const double middle = (boxWest + boxEast) / 2;
+        *west = middle - 180, *east = middle + 180;
+        return;
+    }
+    double lo = 0, hi = 0;
+    bool met = false;
+    for (int k = -2; k <= 2; k++) {
+        const double a = *west + 360.0 * k, b = *east + 360.0 * k;
+        if (a > boxEast || b < boxWest) continue;
+        lo = met ? std::min(lo, a) : a, hi = met ? std::max(hi, b) : b;
+        met = true;
+    }
+    if (met) *west = lo, *east = hi;
+}
+
 bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
                         int *row1, int *col0, int *col1) {
     if (latMin > latMax) std::swap(latMin, latMax);
@@ -225,9 +249,20 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
         int32_t w = 0, h = 0;
         float *la = nullptr, *lo = nullptr;
         set_geometry_arrays(&w, &h, &la, &lo);
+        // A lattice of pixel corners: the pixels' own positions as the file has them decide
+        // (a pixel whose position is fill is in no box).
+        const SatelliteFileState &a = ATMCOR;
+        if (la && la == a.workLat && a.srcGeoWidth > 0 && w == a.srcGeoWidth + 1 && h == a.srcGeoHeight + 1) {
+            if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight) {
+                la = a.fileLat, lo = a.fileLon, w = a.fileGeoWidth, h = a.fileGeoHeight;
+            } else if (a.srcLat && a.srcLon) {
+                la = a.srcLat, lo = a.srcLon, w = a.srcGeoWidth, h = a.srcGeoHeight;
+            }
+        }
         if (!la || !lo || w < 1 || h < 1) return false;
         for (long r = 0; r < h; r++)
-            for (long c = 0; c < w; c++) take(r, c, la[r * w + c], lo[r * w + c]);
+            for (long c = 0; c < w; c++)
+                if (!fill_geolocation_at(int(r), int(c), w, h)) take(r, c, la[r * w + c], lo[r * w + c]);
     }
     if (r1 < 0) return false;
     *row0 = int(r0), *row1 = int(r1), *col0 = int(c0), *col1 = int(c1);

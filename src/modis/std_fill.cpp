@@ -78,7 +78,10 @@ public:
         : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell) {}
     long at(double lon, double lat) const {
         const long sr = float_to_int<long>((lat - s_.latMin) * perLat_);
-        const long sc = float_to_int<long>((lon - s_.lonMin) * perLon_);
+        long sc = float_to_int<long>((lon - s_.lonMin) * perLon_);
+        // A staging grid written past 180 or -180 holds the position a turn away.
+        if (sc < 0) sc = float_to_int<long>((lon + 360 - s_.lonMin) * perLon_);
+        else if (sc >= s_.width) sc = float_to_int<long>((lon - 360 - s_.lonMin) * perLon_);
         if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
         return sr * s_.width + sc;
     }
@@ -405,15 +408,20 @@ void set_up_fill_box(double f[4], int code) {
             f[0] = std::max(f[0], lo0), f[1] = std::min(f[1], lo1);
             f[2] = std::max(f[2], la0), f[3] = std::min(f[3], la1);
         }
-    } else if (req[0] != req[1] && req[2] != req[3]) {
+    }
+    // The data's longitudes in the turn of a box written past 180 or -180.
+    double data[4] = {w[0], w[1], w[2], w[3]};
+    if (code != 27 && req[0] != req[1] && req[2] != req[3]) {
+        gryvane::longitudes_toward_box(&data[0], &data[1], req[0], req[1]);
+        if (data[0] != w[0]) gryvane::longitudes_toward_box(&f[0], &f[1], req[0], req[1]);
         f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
         f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);
     }
     set_up_final_MODIS_image_param(f[0], f[1], f[2], f[3], 1000.0);
     for (int k = 0; k < 4; k += 2) {
         const double d = (f[k + 1] - f[k]) / 10;
-        f[k] = std::max(f[k] - d, w[k]);
-        f[k + 1] = std::min(f[k + 1] + d, w[k + 1]);
+        f[k] = std::max(f[k] - d, data[k]);
+        f[k + 1] = std::min(f[k + 1] + d, data[k + 1]);
     }
 }
 

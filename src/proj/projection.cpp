@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include <cmath>
 #include <cstdio>
 
 ProjectionParams default_projection_params() {
@@ -255,11 +256,16 @@ void init_projection(ProjectionParams record) {
 }
 
 int COMPUTE_UTM_ZONE() {
-    const double m = (GEOMETRY.lonMin + GEOMETRY.lonMax) / 2.0;
+    // The zone of the box asked for, where one is: a granule reaching the date line or a
+    // pole has no useful middle of its own.
+    const double *box = TOWOMOD.requestedBox;
+    const bool boxed = box[0] != box[1] && box[2] != box[3];
+    double m = boxed ? (box[0] + box[1]) / 2.0 : (GEOMETRY.lonMin + GEOMETRY.lonMax) / 2.0;
+    if (std::isfinite(m)) m = std::remainder(m, 360.0);  // a box written past 180
     int zone = gryvane::float_to_int<int>((m * PI180 / 0.0174532925199 + 183.0) / 6.0);
     if (zone > 60) zone = 60;
     if (zone <= 0) zone = 1;
-    if (GEOMETRY.latMin < 0.0) zone = -zone;
+    if (boxed ? box[2] + box[3] < 0.0 : GEOMETRY.latMin < 0.0) zone = -zone;
     return zone;
 }
 

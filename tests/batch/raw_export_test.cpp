@@ -39,13 +39,15 @@ void write_swath(const std::string &path) {
     write_sds_file(path, sets);
 }
 
-// Nearest geolocation cell of a position on the fixture's lattice (0-based).
-void nearest_cell(double lat, double lon, int *row, int *column) {
-    double best = 1e30;
+// First and last geolocation rows and columns (0-based) of the fixture's lattice whose
+// positions lie inside a box.
+void inside_cells(double latMin, double latMax, double lonMin, double lonMax, int *r0, int *r1, int *c0, int *c1) {
+    *r0 = *c0 = 1 << 30, *r1 = *c1 = -1;
     for (int r = 0; r < kGeoRows; r++)
         for (int c = 0; c < kGeoColumns; c++) {
-            const double d = std::hypot(lat - (10 + 0.1 * r), lon - (20 + 0.1 * c));
-            if (d < best) best = d, *row = r, *column = c;
+            const double lat = 10 + 0.1 * r, lon = 20 + 0.1 * c;
+            if (lat < latMin || lat > latMax || lon < lonMin || lon > lonMax) continue;
+            *r0 = std::min(*r0, r), *r1 = std::max(*r1, r), *c0 = std::min(*c0, c), *c1 = std::max(*c1, c);
         }
 }
 
@@ -111,11 +113,11 @@ void expect_window_values(const std::string &path, const Window &w, int columns)
                 << path << " " << i << "," << j << " of " << columns;
 }
 
+// The window holds every line and column with a pixel inside the box, and no more.
 TEST_F(RawExport, BoxBecomesTheWindowOfItsGeolocationCells) {
     dispatch("SELECT_SDS SDSName=\"small\"");
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    nearest_cell(10.51, 21.01, &r1, &c1);
-    nearest_cell(11.01, 22.01, &r2, &c2);
+    inside_cells(10.51, 11.01, 21.01, 22.01, &r1, &r2, &c1, &c2);
     // The same box in both orders gives the same window, 1-based.
     for (const char *options :
          {"LatitudeMin=10.51 LatitudeMax=11.01 LongitudeMin=21.01 LongitudeMax=22.01",
@@ -161,8 +163,9 @@ TEST_F(RawExport, BoxOnAFinerDataSetCoversTheSameGroundAndIsClipped) {
     w = echoed_window(said);
     EXPECT_EQ(w.lastLine, kRows) << said;
     EXPECT_EQ(w.lastColumn, kColumns) << said;
-    EXPECT_NEAR(w.firstLine, 31, 2);
-    EXPECT_NEAR(w.firstColumn, 51, 2);
+    // Its first pixels inside: geolocation line 17 (11.6) and column 27 (22.6).
+    EXPECT_NEAR(w.firstLine, 34, 1);
+    EXPECT_NEAR(w.firstColumn, 54, 1);
     expect_window_values(out("edge"), w, kColumns);
 }
 

@@ -303,7 +303,7 @@ TEST_F(ProjectionTest, UtmZoneOfTheGranule) {
         {{177, 180, 10, 20}, 60},
         {{-180, -177, 10, 20}, 1},
         {{-180, -177, -20, -10}, -1},
-        {{170, 200, 0, 10}, 60},  // past the date line: held at 60
+        {{170, 200, 0, 10}, 1},   // past the date line: the zone of 185, that is -175
         {{0, 6, 0, 10}, 31},      // a southern edge at 0 is northern
     };
     for (const Case &c : cases) {
