@@ -60,8 +60,9 @@ TEST_F(SourcePixel, SwathLookupByCellCornerAndNearestCorner) {
     EXPECT_EQ(row, 1);
     EXPECT_EQ(col, 1);
     ATMCOR.workLon[1] = 11.f;
-    // A shared edge is inside no cell: the nearest swath corner, result 0.
-    EXPECT_EQ(get_MODIS_indexNS(40.5, 11.0, &row, &col), 0);
+    // A shared edge belongs to both cells (decided on the sphere, edges included): the
+    // first in scan order.
+    EXPECT_EQ(get_MODIS_indexNS(40.5, 11.0, &row, &col), 1);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(col, 0);
     // Ten degrees west: nearest swath corner.
