@@ -450,8 +450,9 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
                         int scanLast, bool linear, bool unset) {
     Scan s{box, std::max(border, 0), scanLast, nullptr};
     s.unset = unset;
-    // The geolocation made continuous across the date line holds longitudes past 180 too.
-    s.turned = box[0] < -180 || box[1] > 180 || GEOMETRY.lonShifted != 0;
+    // The geolocation made continuous across the date line holds longitudes past 180 too;
+    // a box of every longitude takes them as they come.
+    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && box[1] - box[0] < 359);
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);

@@ -164,16 +164,16 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
             t.imageWidth = cells_over(lonSpan, cell);
         }
         align_to_requested_cells(work, req, t.xScale, t.yScale);
-        // From the requested box's cells of both edges: the narrowed box's own span, taken
-        // down, could lose its last cell to rounding.
-        width = cells_between(work[0], work[1], req[0], t.xScale);
-        height = cells_between(work[2], work[3], req[2], t.yScale);
         // The rescale only mends a whole box's width lost to rounding: a box narrowed to a
         // granule keeps the requested box's cells, which the other granules share.
         const bool wholeX = std::fabs(work[0] - req[0]) <= 1e-3 * t.xScale &&
                             std::fabs(work[1] - req[1]) <= 1e-3 * t.xScale;
         const bool wholeY = std::fabs(work[2] - req[2]) <= 1e-3 * t.yScale &&
                             std::fabs(work[3] - req[3]) <= 1e-3 * t.yScale;
+        // A narrowed box counts the requested box's cells from both its edges: its own
+        // span, taken down, could lose its last cell to rounding.
+        width = wholeX ? cells_over(work[1] - work[0], t.xScale) : cells_between(work[0], work[1], req[0], t.xScale);
+        height = wholeY ? cells_over(work[3] - work[2], t.yScale) : cells_between(work[2], work[3], req[2], t.yScale);
         if (!square && wholeX && width < t.requestedWidth) {
             t.xScale = lonSpan / (t.requestedWidth - 0.9995);
             width = cells_over(work[1] - work[0], t.xScale);
