@@ -237,21 +237,25 @@ void Ftrdec_modis_geometry_print_loop() {
     MODIS_file_set(HDFFileName);
     if (ATMCOR.productType < 0) return;
     const GranuleGeometry &g = GEOMETRY;
+    // A granule holding every longitude (round a pole) is reported as -180 .. 180, not in the
+    // turn its continuous longitudes happened to take.
+    double lonMin = g.lonMin, lonMax = g.lonMax;
+    if (lonMax - lonMin >= 359) lonMin = -180, lonMax = 180;
     double *z = COMMONZONE;
     if (z[0] == z[1]) {
         z[0] = g.latMin;
         z[1] = g.latMax;
-        z[2] = g.lonMin;
-        z[3] = g.lonMax;
+        z[2] = lonMin;
+        z[3] = lonMax;
     }
     z[0] = std::fmin(z[0], g.latMin);
     z[1] = std::fmax(z[1], g.latMax);
-    z[2] = std::fmin(z[2], g.lonMin);
-    z[3] = std::fmax(z[3], g.lonMax);
+    z[2] = std::fmin(z[2], lonMin);
+    z[3] = std::fmax(z[3], lonMax);
     std::printf("MODIS_geometry_print  %s (%s)  latitute: %.6f  %.6f longitude: %.6f  %.6f \n"
                 "                           (GLOBAL COMMON AREA latitute: %.6f  %.6f longitude: "
                 "%.6f  %.6f\n",
-                g.dayNightText, base_name(HDFFileName), g.latMin, g.latMax, g.lonMin, g.lonMax, z[0],
+                g.dayNightText, base_name(HDFFileName), g.latMin, g.latMax, lonMin, lonMax, z[0],
                 z[1], z[2], z[3]);
 }
 

@@ -425,3 +425,37 @@ TEST_F(DateLine, LinearBoxesCuttingATilesEdgesEqualGdalwarp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The geometry report of a swath round a pole: every longitude, -180 .. 180 (not a turn
+// of the continuous longitudes, -360 .. 0), and the latitudes its own geolocation spans.
+TEST_F(DateLine, GeometryReportOfAPolarSwathTakesEveryLongitude) {
+    const Granule g = real();
+    const std::vector<float> lat = raw_floats(g.latRaw);
+    double latMin = 90, latMax = -90;
+    for (float v : lat)
+        if (v != -999) latMin = std::min(latMin, double(v)), latMax = std::max(latMax, double(v));
+    const ChildResult r = run_file("MODIS_GEOMETRY_PRINT " + g.hdf + "\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    double box[4] = {0, 0, 0, 0}, common[4] = {0, 0, 0, 0};
+    const size_t at = r.out.find("latitute:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "latitute: %lf %lf longitude: %lf %lf", &box[0], &box[1], &box[2],
+                          &box[3]),
+              4)
+        << r.out;
+    const size_t area = r.out.find("AREA latitute:");
+    ASSERT_NE(area, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + area, "AREA latitute: %lf %lf longitude: %lf %lf", &common[0], &common[1],
+                          &common[2], &common[3]),
+              4);
+    EXPECT_NEAR(box[0], latMin, 1e-3);
+    EXPECT_NEAR(box[1], latMax, 1e-3);
+    for (const double *b : {box, common}) {
+        EXPECT_EQ(b[2], -180) << r.out;
+        EXPECT_EQ(b[3], 180) << r.out;
+    }
+}
+
+}  // namespace
