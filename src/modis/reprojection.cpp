@@ -125,7 +125,7 @@ int gryvane::linear_output_grid(bool swath, bool unset) {
     double *work = t.workBox, *req = t.requestedBox;
     if (req[0] == req[1]) std::copy(work, work + 4, req);
     // A box written past 180 or -180 meets the granule a turn away.
-    if (swath) gryvane::longitudes_toward_box(&work[0], &work[1], req[0], req[1]);
+    gryvane::longitudes_toward_box(&work[0], &work[1], req[0], req[1]);
     work[0] = std::max(work[0], req[0]), work[1] = std::min(work[1], req[1]);
     work[2] = std::max(work[2], req[2]), work[3] = std::min(work[3], req[3]);
     if (swath && work[1] - work[0] > 160) check_extreme_longitudes();

@@ -459,3 +459,69 @@ TEST_F(DateLine, GeometryReportOfAPolarSwathTakesEveryLongitude) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grids at the date line on LINEAR: boxes written past 180 on a sinusoidal tile at 180 W
+// (0-10 N) and on the real EASE North grid equal gdalwarp -et 0 -r near on the grid each
+// export declares.
+TEST_F(DateLine, LinearBoxesPast180OnGridsEqualGdalwarp) {
+    const std::string tile = test_root() + "/tile180.hdf";
+    ChildOptions w;
+    w.args = {tile, "Sin", "SNSOID", "240", "240", "-20015109.354", "1111950.520", "-18903158.834", "0", "6371007.181",
+              "row_f,col_f"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    struct Source {
+        std::string file, grid, set, srs;
+        double latMin, latMax;
+        std::vector<BoxForm> forms;
+    };
+    const std::vector<Source> sources = {
+        {tile, "Sin", "row_f", "+proj=sinu +R=6371007.181 +units=m", 1, 9,
+         {{"minus180", -180, -170}, {"crossing", 179, 190}, {"westPast", -181, -175}, {"from180", 180, 190},
+          {"across", 170, 185}}},
+        {kRealIce, "MOD_Grid_Seaice_4km_North", "Ice_Surface_Temperature_NP",
+         "+proj=laea +lat_0=90 +lon_0=0 +R=6371228 +units=m", 65, 80,
+         {{"narrow", 179, 181}, {"crossing", 170, 190}, {"westPast", -190, -170}, {"from180", 180, 190},
+          {"to180", 170, 180}}}};
+    for (const Source &s : sources) {
+        SCOPED_TRACE(s.set);
+        const std::string out = test_root() + "/" + s.set;
+        make_dirs(out);
+        std::string cmd = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + s.file + "\nSELECT_SDS SDSName=\"" +
+                          s.set + "\"\n", files;
+        for (const BoxForm &f : s.forms) {
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=%g LatitudeMaxTo=%g "
+                          "LongitudeMinTo=%g LongitudeMaxTo=%g WidthTo=150 HeightTo=150\n",
+                          s.latMin, s.latMax, f.west, f.east);
+            cmd += line;
+            cmd += std::string("EXPORT_MODIS_GEOTIFF_SDS FileName=") + f.name + ".tif IntScale=1 Scaling=NONE\n";
+            files += (files.empty() ? "" : ",") + out + "/" + f.name + ".tif";
+        }
+        const ChildResult r = run_file(cmd);
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        ChildOptions o;
+        o.args = {GRYVANE_SOURCE_DIR "/tests/support/warp_geotiff_compare.py",
+                  "HDF4_EOS:EOS_GRID:\"" + s.file + "\":" + s.grid + ":" + s.set, s.srs, files};
+        const ChildResult ref = run_child("/usr/bin/python3", o);
+        std::istringstream lines(ref.out);
+        std::string text;
+        for (const BoxForm &f : s.forms) {
+            SCOPED_TRACE(f.name);
+            int cells = 0;
+            double equal = 0, empty = 1, extra = 1;
+            ASSERT_TRUE(std::getline(lines, text)) << ref.out << ref.err;
+            ASSERT_EQ(std::sscanf(text.c_str(), "cells=%d equal=%lf empty=%lf extra=%lf", &cells, &equal, &empty, &extra),
+                      4)
+                << text;
+            std::printf("%s %s: cells %d equal %.4f extra %.4f\n", s.set.c_str(), f.name, cells, equal, extra);
+            EXPECT_GT(cells, 5000);
+            EXPECT_EQ(equal, 1.0);
+            EXPECT_LE(extra, 0.001);
+        }
+    }
+}
+
+}  // namespace
