@@ -132,7 +132,6 @@ int gryvane_main(int argc, char **argv) {
     UxTopLevel = XtAppInitialize(&UxAppContext, const_cast<char *>("Gryvane.ad"), nullptr, 0,
                                  &argc, argv, nullptr, nullptr, 0);
     display = XtDisplay(UxTopLevel);
-    gryvane::bind_export_panel_view();
     workspace::bind_project_page_view();
     screen = DefaultScreen(display);
     XtVaSetValues(UxTopLevel, XmNx, 0, XmNy, 0, XmNwidth, DisplayWidth(display, screen),

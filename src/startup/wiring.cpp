@@ -11,6 +11,7 @@ void wire_subsystems() {
     wire_content();
     wire_modis();
     wire_overlay();
+    wire_export();
     wire_batch();
     wire_photometer();
 }

@@ -1,11 +1,12 @@
 // The composition root: fills the hook table of every floor with the higher floors' entry
-// points. The program calls it first thing; so do the test binaries and the benchmarks.
+// points and binds the export panel's view. The program calls it first thing; so do the
+// test binaries and the benchmarks.
 #pragma once
 
 namespace gryvane {
 void wire_subsystems();
 
-// One per floor that calls up; each fills its floor's hooks.h.
+// One per floor that calls up; each fills its floor's hooks.h (export: its panel's view).
 void wire_app();
 void wire_hdf();
 void wire_proj();
@@ -14,6 +15,7 @@ void wire_imageview();
 void wire_content();
 void wire_modis();
 void wire_overlay();
+void wire_export();
 void wire_batch();
 void wire_photometer();
 }  // namespace gryvane
