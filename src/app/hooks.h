@@ -1,5 +1,7 @@
-// What app needs of higher floors; the composition root fills the table at start-up and
-// tests fill it with their own. An empty hook does nothing and gives back 0.
+// Filled by startup/wire_app.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
+// What app needs of higher floors.
 #pragma once
 
 #include "app/app.h"

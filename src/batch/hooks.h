@@ -1,5 +1,7 @@
-// What the command-file language needs of the workspace link; the composition root fills
-// the table.
+// Filled by startup/wire_batch.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
+// What the command-file language needs of the workspace link.
 #pragma once
 
 namespace gryvane {

@@ -1,6 +1,8 @@
+// Filled by startup/wire_content.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What the file-content window needs of higher floors: the windows its buttons and menus
-// open, and the few services of the granule model it asks about; the composition root
-// fills the table.
+// open, and the few services of the granule model it asks about.
 #pragma once
 
 #include "app/hook.h"

@@ -1,5 +1,8 @@
+// Filled by startup/wire_hdf.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What hdf needs of higher floors: the windows a file opening reaches, the granule model of
-// an opened file and the pixel filter of the image builders. The composition root fills it.
+// an opened file and the pixel filter of the image builders.
 #pragma once
 
 typedef struct _WidgetRec *Widget;

@@ -1,6 +1,9 @@
+// Filled by startup/wire_imageview.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What the image window and data conversion need of higher floors: the windows of its
 // menus, the plot settings of its histograms, the granule's companion files and the MODIS
-// window that its contrast-stretch dialog serves; the composition root fills the table.
+// window that its contrast-stretch dialog serves.
 #pragma once
 
 #include "app/hook.h"

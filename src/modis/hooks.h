@@ -1,7 +1,10 @@
+// Filled by startup/wire_modis.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What the granule model and the MODIS windows need of the overlays, the writers, the
-// workspace link, the user RGB and AIRS windows and the command-file settings; the
-// composition root fills the table and tests fill it with their own. The writers and the
-// user RGB files, above, reach the workspace planes, AIRS and the mosaic list through it too.
+// workspace link, the user RGB and AIRS windows and the command-file settings. The writers
+// and the user RGB files, above, reach the workspace planes, AIRS and the mosaic list
+// through it too.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
+// Filled by startup/wire_overlay.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What the overlays need of the granule model and the MODIS window: where a position falls
-// on the image, and the window redrawn when an option changes. The composition root fills
-// the table and tests fill it with their own.
+// on the image, and the window redrawn when an option changes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// What the photometer browser needs of the floors beside and above it; the composition
-// root fills the table.
+// Filled by startup/wire_photometer.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
+// What the photometer browser needs of the floors beside and above it.
 #pragma once
 
 namespace gryvane {

@@ -1,5 +1,8 @@
+// Filled by startup/wire_plot.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What the plotting engine needs of higher floors: the hand-overs to the sibling programs
-// and the photometer connection; the composition root fills the table.
+// and the photometer connection.
 #pragma once
 
 #include "app/hook.h"

@@ -1,5 +1,8 @@
+// Filled by startup/wire_proj.cpp through gryvane::wire_subsystems(), which the program
+// and every test binary call first; startup/hook_slots.cpp lists each slot, and an
+// empty one stops the start-up with its table and slot name.
 // What proj needs of higher floors: the granule model's sizes and extents for the chosen
-// projection, and the windows a new projection reaches. The composition root fills it.
+// projection, and the windows a new projection reaches.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// Fills every hook table, lowest floor first.
+// Fills every hook table, lowest floor first, then checks that no slot stayed empty.
 #include "startup/wiring.h"
+
+#include "startup/hook_slots.h"
 
 namespace gryvane {
 void wire_subsystems() {
@@ -14,5 +16,6 @@ void wire_subsystems() {
     wire_export();
     wire_batch();
     wire_photometer();
+    check_hook_slots();
 }
 }  // namespace gryvane

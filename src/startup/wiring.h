@@ -1,6 +1,6 @@
 // The composition root: fills the hook table of every floor with the higher floors' entry
-// points and binds the export panel's view. The program calls it first thing; so do the
-// test binaries and the benchmarks.
+// points, binds the export panel's view, and stops the start-up (status 1) naming any slot
+// left empty. The program calls it first thing; so do the test binaries and the benchmarks.
 #pragma once
 
 namespace gryvane {
