@@ -430,7 +430,9 @@ int coarsestdprojectiondirect(int, int) {
     const int code = paramsTO.code;
     const double *w = t.workBox;
     double f[4] = {w[0], w[1], w[2], w[3]};
-    if (EXTRABANDS.polarMode && GEOMETRY.cutLonMin != GEOMETRY.cutLonMax)
+    // The granule's longitude cut narrows a box of degrees; on a map the box holds map
+    // units, which a range of degrees cannot replace.
+    if (EXTRABANDS.polarMode && code == 28 && GEOMETRY.cutLonMin != GEOMETRY.cutLonMax)
         f[0] = GEOMETRY.cutLonMin, f[1] = GEOMETRY.cutLonMax;
     set_up_fill_box(f, code);
     int32_t gw = 0, gh = 0;

@@ -251,6 +251,61 @@ TEST_F(DerivedMosaic, PolarGranuleWithoutItsHalfKilometreCompanionAddsNothing) {
     EXPECT_FALSE(file_exists(out("polar_swir.P")));
 }
 
+// The polar mode on a polar map: each plane is the linear run's plane resampled onto the
+// map's grid as its picture declares it (gdalwarp -et 0 -r near), not a refusal for memory.
+TEST_F(DerivedMosaic, PolarModeOnAPolarMapIsTheLinearPlanesResampled) {
+    write_lattice_granule(t_ + "/in", polar_granule());
+    const std::string input = t_ + "/in/MOD021KM*.hdf";
+    auto mosaic = [](const char *name) {
+        return std::string("SET_MISC_OPTIONS QuorpPOLAR250=YES\nCREATE_MODIS_RGB_MOSAIC FileName=") + name +
+               " ClearFile=YES RGBMode=SPEC CreateGEOTIFF=YES\n";
+    };
+    // The linear reference on cells a quarter of the map's, so that its resampling adds
+    // little of its own.
+    ChildResult r = run_file("VERBOSE\nSET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + input +
+                             "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=42.5 LatitudeMaxTo=43 "
+                             "LongitudeMinTo=2.9 LongitudeMaxTo=3.7 WidthTo=320 HeightTo=200\n" + mosaic("linear"));
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    r = run_file("VERBOSE\nSET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + input +
+                 "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 "
+                 "LatitudeMinTo=42.5 LatitudeMaxTo=43 LongitudeMinTo=2.9 LongitudeMaxTo=3.7 WidthTo=60 "
+                 "HeightTo=60\n" + mosaic("map"));
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("No memory space"), std::string::npos) << r.out;
+    ChildOptions o;
+    o.args = {"-c",
+              "import sys, numpy as np\nfrom osgeo import gdal\n"
+              "out = sys.argv[1]\nlin = gdal.Open(out + 'linear.tif')\nmap_ = gdal.Open(out + 'map.tif')\n"
+              "for plane in ('.R', '.G', '.B', '_swir.N', '_swir.R'):\n"
+              "    a = np.fromfile(out + 'linear' + plane, 'u1').reshape(lin.RasterYSize, lin.RasterXSize)\n"
+              "    m = np.fromfile(out + 'map' + plane, 'u1').reshape(map_.RasterYSize, map_.RasterXSize)\n"
+              "    src = gdal.GetDriverByName('MEM').Create('', lin.RasterXSize, lin.RasterYSize, 1, gdal.GDT_Byte)\n"
+              "    src.SetGeoTransform(lin.GetGeoTransform()); src.SetProjection(lin.GetProjection())\n"
+              "    src.GetRasterBand(1).WriteArray(a)\n"
+              "    gt = map_.GetGeoTransform(); w, h = map_.RasterXSize, map_.RasterYSize\n"
+              "    want = gdal.Warp('', src, format='MEM', outputBounds=(gt[0], gt[3] + h * gt[5], gt[0] + w * gt[1], gt[3]),"
+              " width=w, height=h, dstSRS=map_.GetProjection(), resampleAlg='near', errorThreshold=0).ReadAsArray()\n"
+              "    held = (want != 0) | (m != 0)\n"
+              "    print('%s cells=%d equal=%d' % (plane, held.sum(), (held & (want == m)).sum()))\n",
+              t_ + "/out/"};
+    const ChildResult ref = run_child("/usr/bin/python3", o);
+    ASSERT_EQ(ref.exitStatus, 0) << ref.out << ref.err;
+    std::istringstream lines(ref.out);
+    int planes = 0;
+    for (std::string plane; lines >> plane;) {
+        int cells = 0, equal = 0;
+        std::string c, e;
+        lines >> c >> e;
+        ASSERT_EQ(sscanf(c.c_str(), "cells=%d", &cells), 1) << ref.out;
+        ASSERT_EQ(sscanf(e.c_str(), "equal=%d", &equal), 1) << ref.out;
+        printf("%s: cells %d equal %d\n", plane.c_str(), cells, equal);
+        EXPECT_GT(cells, 500) << plane;
+        EXPECT_GE(equal, cells * 95 / 100) << plane;
+        planes++;
+    }
+    EXPECT_EQ(planes, 5) << ref.out;
+}
+
 namespace {
 
 // Byte of a value in a channel range: truncate((x - min) x 256 / (max - min)), capped.
