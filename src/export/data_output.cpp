@@ -475,4 +475,56 @@ void name_written_missing(int32_t sds, const std::function<double(double)> &fill
     SDsetattr(sds, "valid_range", type, 2, bytes.data());
 }
 
+namespace {
+
+// x is a value of the integer or floating type.
+bool holds(int32 type, double x) {
+    auto in = [x](double low, double high) { return x >= low && x <= high; };
+    switch (type) {
+        case DFNT_INT8: return in(-128, 127);
+        case DFNT_UINT8: case DFNT_UCHAR8: return in(0, 255);
+        case DFNT_INT16: return in(-32768, 32767);
+        case DFNT_UINT16: return in(0, 65535);
+        case DFNT_INT32: return in(-2147483648.0, 2147483647.0);
+        case DFNT_UINT32: return in(0, 4294967295.0);
+        case DFNT_FLOAT32: case DFNT_FLOAT64: return std::isfinite(x);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+double projected_missing_value(int32_t sdsIndex, int32_t numberType) {
+    const double background = PIXELFILTER.background_value;
+    if (sdsIndex < 0 || export_values_calibrated()) return background;
+    const int32 sd = SDstart(HDFFileName, DFACC_READ);
+    if (sd == FAIL) return background;
+    double value = background;
+    const int32 sds = SDselect(sd, sdsIndex);
+    if (sds != FAIL) {
+        int32 type = 0;
+        std::vector<double> v;
+        if (attribute_values(sds, "_FillValue", &type, &v) && holds(numberType, v[0])) {
+            value = v[0];
+        } else if (attribute_values(sds, "valid_range", &type, &v) && v.size() == 2) {
+            const double low = std::min(v[0], v[1]), high = std::max(v[0], v[1]);
+            const double above = next_value(numberType, high, true);
+            const double below = next_value(numberType, low, false);
+            if (background >= low && background <= high)
+                value = holds(numberType, above) ? above : holds(numberType, below) ? below : value;
+        }
+        SDendaccess(sds);
+    }
+    SDend(sd);
+    return value;
+}
+
+MissingValueScope::MissingValueScope(int32_t sdsIndex, int32_t numberType)
+    : saved_(PIXELFILTER.background_value),
+      value_(projected_missing_value(sdsIndex, numberType)) {
+    PIXELFILTER.background_value = float(value_);
+}
+
+MissingValueScope::~MissingValueScope() { PIXELFILTER.background_value = saved_; }
+
 }  // namespace gryvane::exportio

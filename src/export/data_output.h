@@ -166,4 +166,24 @@ void put_typed(int32_t type, double x, unsigned char *values, size_t i);
 void name_written_missing(int32_t sds, const std::function<double(double)> &fillOf,
                           const std::function<double(double)> &rangeOf = {});
 
+// The value a projected export writes where it has no data, a value the data set cannot
+// hold: its own fill value; without one, the background when that lies outside the data
+// set's valid range, else the nearest value of its type beyond the range; the background
+// when it declares neither or the values are written calibrated.
+double projected_missing_value(int32_t sdsIndex, int32_t numberType);
+// Holds the background of the pixel filter at a projected export's missing value while the
+// export runs (the projection writes that background where it has no data).
+class MissingValueScope {
+public:
+    MissingValueScope(int32_t sdsIndex, int32_t numberType);
+    ~MissingValueScope();
+    MissingValueScope(const MissingValueScope &) = delete;
+    MissingValueScope &operator=(const MissingValueScope &) = delete;
+    double value() const { return value_; }
+
+private:
+    float saved_;
+    double value_;
+};
+
 }  // namespace gryvane::exportio

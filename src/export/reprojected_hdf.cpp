@@ -24,19 +24,34 @@ namespace io = gryvane::exportio;
 
 namespace {
 
-// Cells without data (beyond the swath, or fill in the input) hold the background value in
-// a projected data set: a copied fill value must name that value, in the data set's type,
-// or every reader takes those cells for data.
+// Cells without data (beyond the swath, or fill in the input) hold the export's missing
+// value in a projected data set: a copied fill value must name that value, in the data
+// set's type, or every reader takes those cells for data; a data set with only a valid
+// range gets that value, outside the range, as its fill value.
 // A data set read through the calibration carries the copied valid range over by it.
 void name_written_fill(int32_t sds, int32_t sourceType, bool calibrated) {
-    if (SDfindattr(sds, "_FillValue") == FAIL) return;
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
     if (SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL) return;
     if (!gryvane::is_mosaic_number_type(type)) return;
-    const std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
+    std::vector<unsigned char> fill = gryvane::mosaic_background(type, DFKNTsize(type));
     double background = 0;
     io::typed_value(type, fill.data(), 0, &background);
+    if (SDfindattr(sds, "_FillValue") == FAIL) {
+        const int32 range = SDfindattr(sds, "valid_range");
+        double bounds[2] = {0, 0};
+        std::vector<unsigned char> bytes(16);
+        int32 rangeType = 0, count = 0;
+        char attr[H4_MAX_NC_NAME + 1] = "";
+        if (calibrated || range == FAIL || SDattrinfo(sds, range, attr, &rangeType, &count) == FAIL ||
+            count != 2 || rangeType != type || SDreadattr(sds, range, bytes.data()) == FAIL)
+            return;
+        io::typed_value(type, bytes.data(), 0, &bounds[0]);
+        io::typed_value(type, bytes.data(), 1, &bounds[1]);
+        if (background < std::min(bounds[0], bounds[1]) || background > std::max(bounds[0], bounds[1]))
+            SDsetattr(sds, "_FillValue", type, 1, fill.data());
+        return;
+    }
     std::function<double(double)> rangeOf;
     if (calibrated)
         rangeOf = [sourceType](double v) {
@@ -88,6 +103,7 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
     const bool prepared = io::prepare_projected_data_set(7, 8, &d);
     sdsName = d.name;
     if (!prepared) return;
+    const io::MissingValueScope missing(d.sdsIndex, d.numberType);
     const int entry = d.entry, outW = d.outWidth, outH = d.outHeight;
     const int32_t sdsIndex = d.sdsIndex;
     const std::string name = d.name;
@@ -163,6 +179,7 @@ void HDF_filewriteRAWprojectionSPECdoitHDF(const std::string &path, std::string 
     const bool prepared = io::prepare_projected_tiles(10, 11, &t);
     sdsName = t.name;
     if (!prepared) return;
+    const io::MissingValueScope missing(t.sdsIndex, t.numberType);
     io::NewOutput fresh(path);
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;

@@ -209,6 +209,7 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
                                         int plane, int x, int y) {
     io::ProjectedDataSet d;
     if (!io::prepare_projected_data_set(4, 5, &d)) return;
+    const io::MissingValueScope missing(d.sdsIndex, d.numberType);
     std::snprintf(text, sizeof text, "%s", d.name);
     const int entry = d.entry, outW = d.outWidth, outH = d.outHeight;
     int32_t numberType = d.numberType, valueSize = d.valueSize;
@@ -271,6 +272,7 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
 void HDF_filewriteRAWprojectionSPECdoit(const std::string &path, std::string &basePath) {
     io::ProjectedTiles t;
     if (!io::prepare_projected_tiles(1, 2, &t)) return;
+    const io::MissingValueScope missing(t.sdsIndex, t.numberType);
     const int outW = t.outWidth, outH = t.outHeight;
     if (!io::writable_or_report(path, 0, t.count, outW, outH)) return;
     basePath = path;

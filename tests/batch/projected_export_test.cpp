@@ -4,7 +4,10 @@
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
 
+#include "export/data_output.h"
+
 #include <cmath>
+#include <utility>
 #include <sys/stat.h>
 
 using namespace gryvane_test;
@@ -174,105 +177,112 @@ TEST_F(ProjectedExport, ProjectedPlaneTakesTheValuesTheMapsPointAt) {
     EXPECT_EQ(same, kW * kH);
 }
 
-// Cells without data hold the background value; the copied fill value names that value,
-// not the input's.
-TEST_F(ProjectedExport, CopiedFillValueNamesTheValueWrittenForMissingCells) {
-    std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
-    HdfDataSet filled = data_set("filled", DFNT_INT16, {kRows, kColumns});
-    std::vector<int16_t> v(size_t(kRows * kColumns), 5);
-    for (int c = 0; c < kColumns; c++) v[size_t(c)] = -999;  // the southern row is fill
-    filled.values = bytes_of(v);
-    filled.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999})};
-    sets.push_back(filled);
-    write_sds_file(test_root() + "/filled.hdf", sets);
-    dispatch("SET_INPUT_HDF_FILE " + test_root() + "/filled.hdf");
-    dispatch("SELECT_SDS SDSName=\"filled\"");
-    dispatch("SET_PIXEL_BACKGROUND Value=-7");
-    dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF FileName=f.hdf Width=40 Height=30 OUTPUTSDSname=\"f\"");
-    const HdfArray a = read_sds(out("f.hdf"), "f");
-    ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW}));
-    int16_t corner = 0;  // 12 N 19 E: beyond the granule
-    std::memcpy(&corner, a.at({0, 0}), 2);
-    EXPECT_EQ(corner, -7);
-    int fills = 0, data = 0;
-    for (int r = 0; r < kH; r++)
-        for (int c = 0; c < kW; c++) {
-            int16_t x = 0;
-            std::memcpy(&x, a.at({r, c}), 2);
-            fills += x == -999, data += x == 5;
-        }
-    EXPECT_EQ(fills, 0) << "fill cells are written as the background";
-    EXPECT_GT(data, 100);
-    const int32 sd = SDstart(out("f.hdf").c_str(), DFACC_READ);
-    const int32 sds = SDselect(sd, SDnametoindex(sd, "f"));
-    int16_t fill = 0;
-    EXPECT_NE(SDgetfillvalue(sds, &fill), FAIL);
-    EXPECT_EQ(fill, -7);
-    SDendaccess(sds);
-    SDend(sd);
-}
-
-// A copied valid range that left out the source's fill leaves out the value written for
-// missing cells too, as far as every valid value written stays inside; a range that held
-// the source's fill, or a written fill already outside it, is copied as it is. Read back
-// with the HDF4 library and with hdp. The data: fill (-999) in the southern row, 5 elsewhere.
-TEST_F(ProjectedExport, CopiedValidRangeLeavesOutTheFillWritten) {
+// Cells without data hold a value the data set cannot hold, in the HDF and the raw export
+// alike: its own fill value, else a value beyond its valid range (the background when that
+// lies beyond it already); the fill value and valid range declared are the data set's, so
+// valid zeros stay data. Without either, the background, declared as nothing. Read back with
+// the HDF4 library and the valid range with hdp. Data: the southern row fill (when there is
+// a fill value), 0 and 1 in turn elsewhere.
+TEST_F(ProjectedExport, MissingCellsHoldAValueTheDataSetCannotHold) {
     struct Case {
-        int16_t low, high, background, wantLow, wantHigh;
+        int32_t type;
+        bool hasFill, hasRange;
+        double fill, low, high, background, written;
+        bool declared;  // the output declares `written` as its fill value
     };
     const Case cases[] = {
-        {0, 10000, 0, 1, 10000},       // the fill below every value written
-        {0, 10000, 10000, 0, 9999},    // above every value written
-        {0, 10000, -7, 0, 10000},      // already outside
-        {-1000, 10000, 0, -1000, 10000},  // the source's range held its own fill
-        {0, 10000, 20, 0, 10000},      // among the values written: no range leaves it out
+        {DFNT_INT16, true, true, -999, 0, 10000, -7, -999, true},
+        {DFNT_INT16, true, false, -999, 0, 0, 0, -999, true},
+        {DFNT_UINT8, false, true, 0, 0, 1, 0, 2, true},        // a land/sea flag
+        {DFNT_INT16, false, true, 0, 0, 32767, 0, -1, true},   // no room above the range
+        {DFNT_INT16, false, true, 0, 0, 10000, -7, -7, true},  // the background lies beyond
+        {DFNT_INT16, false, false, 0, 0, 0, 5, 5, false},
     };
     int n = 0;
     for (const Case &c : cases) {
+        const int size = DFKNTsize(c.type);
         std::vector<HdfDataSet> sets = latlon_pair(kRows, kColumns, 10, 1.9f, 20, 2.9f);
-        HdfDataSet filled = data_set("filled", DFNT_INT16, {kRows, kColumns});
-        std::vector<int16_t> v;
+        HdfDataSet d = data_set("flag", c.type, {kRows, kColumns});
+        std::vector<double> v;
         for (int r = 0; r < kRows; r++)
-            for (int col = 0; col < kColumns; col++) v.push_back(int16_t(r ? 10 + r : -999));
-        filled.values = bytes_of(v);
-        filled.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999}),
-                             number_attribute<int16_t>("valid_range", DFNT_INT16, {c.low, c.high})};
-        sets.push_back(filled);
-        const std::string input = test_root() + "/range" + std::to_string(n) + ".hdf";
-        const std::string file = "r" + std::to_string(n++) + ".hdf";
+            for (int col = 0; col < kColumns; col++) v.push_back(r == 0 && c.hasFill ? c.fill : (r + col) % 2);
+        std::vector<unsigned char> bytes(v.size() * size_t(size));
+        for (size_t i = 0; i < v.size(); i++) gryvane::exportio::put_typed(c.type, v[i], bytes.data(), i);
+        d.values.assign(bytes.begin(), bytes.end());
+        auto attribute = [&](const char *name, std::vector<double> values) {
+            HdfAttribute a{name, c.type, int32_t(values.size()), std::vector<unsigned char>(values.size() * size_t(size))};
+            for (size_t i = 0; i < values.size(); i++)
+                gryvane::exportio::put_typed(c.type, values[i], a.bytes.data(), i);
+            return a;
+        };
+        if (c.hasFill) d.attributes.push_back(attribute("_FillValue", {c.fill}));
+        if (c.hasRange) d.attributes.push_back(attribute("valid_range", {c.low, c.high}));
+        sets.push_back(d);
+        const std::string input = test_root() + "/flag" + std::to_string(n) + ".hdf";
+        const std::string file = "f" + std::to_string(n++);
         write_sds_file(input, sets);
         dispatch("SET_INPUT_HDF_FILE " + input);
-        dispatch("SELECT_SDS SDSName=\"filled\"");
-        dispatch("SET_PIXEL_BACKGROUND Value=" + std::to_string(c.background));
-        dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF FileName=" + file +
-                 " Width=40 Height=30 OUTPUTSDSname=\"f\"");
-        const std::string what = "range " + std::to_string(c.low) + ".." + std::to_string(c.high) +
-                                 " background " + std::to_string(c.background);
-        const int32 sd = SDstart(out(file).c_str(), DFACC_READ);
+        dispatch("SELECT_SDS SDSName=\"flag\"");
+        dispatch("SET_PIXEL_BACKGROUND Value=" + std::to_string(int(c.background)));
+        dispatch("EXPORT_MODIS_PROJECTED_SDS_TO_HDF FileName=" + file + ".hdf Width=40 Height=30 OUTPUTSDSname=\"f\"");
+        dispatch("EXPORT_MODIS_PROJECTED_SDS FileName=" + file + " Width=40 Height=30");
+        const std::string what = "case " + std::to_string(n);
+
+        const int32 sd = SDstart(out(file + ".hdf").c_str(), DFACC_READ);
         ASSERT_NE(sd, FAIL) << what;
         const int32 sds = SDselect(sd, SDnametoindex(sd, "f"));
-        int16_t fill = 0, range[2] = {0, 0};
-        EXPECT_NE(SDgetfillvalue(sds, &fill), FAIL) << what;
-        EXPECT_EQ(fill, c.background) << what;
-        EXPECT_NE(SDgetrange(sds, &range[1], &range[0]), FAIL) << what;
-        EXPECT_EQ(range[0], c.wantLow) << what;
-        EXPECT_EQ(range[1], c.wantHigh) << what;
-        // Cells beyond the granule hold the fill, the others the data.
-        int fills = 0, data = 0;
-        std::vector<int16_t> values(size_t(kW * kH));
+        std::vector<unsigned char> values(size_t(kW * kH * size)), attr(16);
         int32 start[2] = {0, 0}, edges[2] = {kH, kW};
         ASSERT_NE(SDreaddata(sds, start, nullptr, edges, values.data()), FAIL) << what;
-        for (int16_t x : values) fills += x == c.background, data += x > 10 && x < 30;
-        EXPECT_GT(fills, 100) << what;
-        EXPECT_GT(data, 100) << what;
+        const int32 fillAt = SDfindattr(sds, "_FillValue");
+        EXPECT_EQ(fillAt != FAIL, c.declared) << what;
+        if (fillAt != FAIL && c.declared) {
+            ASSERT_NE(SDreadattr(sds, fillAt, attr.data()), FAIL) << what;
+            double declared = 0;
+            gryvane::exportio::typed_value(c.type, attr.data(), 0, &declared);
+            EXPECT_EQ(declared, c.written) << what;
+        }
+        const int32 rangeAt = SDfindattr(sds, "valid_range");
+        EXPECT_EQ(rangeAt != FAIL, c.hasRange) << what;
+        if (rangeAt != FAIL) {
+            ASSERT_NE(SDreadattr(sds, rangeAt, attr.data()), FAIL) << what;
+            double low = 0, high = 0;
+            gryvane::exportio::typed_value(c.type, attr.data(), 0, &low);
+            gryvane::exportio::typed_value(c.type, attr.data(), 1, &high);
+            EXPECT_EQ(low, c.low) << what;
+            EXPECT_EQ(high, c.high) << what;
+        }
         SDendaccess(sds);
         SDend(sd);
-        ChildOptions o;
-        o.args = {"dumpsds", "-h", out(file)};
-        const std::string dump = run_child("/usr/bin/hdp", o).out;
-        const std::string shown = "Name = valid_range\n\t\t Type = 16-bit signed integer \n\t\t Count= 2\n\t\t Value = " +
-                                  std::to_string(c.wantLow) + " " + std::to_string(c.wantHigh) + " \n";
-        EXPECT_NE(dump.find(shown), std::string::npos) << what << dump;
+        // The raw planes hold the same values, big-endian.
+        const std::string raw = read_file(out(file));
+        ASSERT_EQ(raw.size(), values.size()) << what;
+        for (const auto &[plane, bigEndian] : {std::pair{std::string(values.begin(), values.end()), false},
+                                               std::pair{raw, true}}) {
+            int written = 0, zeros = 0, ones = 0;
+            for (size_t i = 0; i < size_t(kW * kH); i++) {
+                unsigned char cell[8] = {0};
+                for (int k = 0; k < size; k++)
+                    cell[k] = uint8_t(plane[i * size_t(size) + size_t(bigEndian ? size - 1 - k : k)]);
+                double x = 0;
+                gryvane::exportio::typed_value(c.type, cell, 0, &x);
+                written += x == c.written, zeros += x == 0, ones += x == 1;
+            }
+            EXPECT_GT(written, 100) << what << (bigEndian ? " raw" : " hdf");
+            EXPECT_GT(zeros, 100) << what << (bigEndian ? " raw" : " hdf");
+            EXPECT_GT(ones, 100) << what << (bigEndian ? " raw" : " hdf");
+            // Nothing else: neither the background nor a narrowed fill.
+            EXPECT_EQ(written + zeros + ones, kW * kH) << what << (bigEndian ? " raw" : " hdf");
+        }
+        if (c.type == DFNT_UINT8) {
+            ChildOptions o;
+            o.args = {"dumpsds", "-h", out(file + ".hdf")};
+            const std::string dump = run_child("/usr/bin/hdp", o).out;
+            EXPECT_NE(dump.find("Name = valid_range\n\t\t Type = 8-bit unsigned integer \n\t\t Count= 2\n\t\t Value = 0 1"),
+                      std::string::npos) << dump;
+            EXPECT_NE(dump.find("Name = _FillValue\n\t\t Type = 8-bit unsigned integer \n\t\t Count= 1\n\t\t Value = 2"),
+                      std::string::npos) << dump;
+        }
     }
     dispatch("SET_PIXEL_BACKGROUND Value=0");
 }
