@@ -336,6 +336,20 @@ struct LastWorkspaceGeometry {
 extern LastWorkspaceGeometry LASTDRXGEOMETRY;
 // USERGEOMETRY's box and paramsTO's centre from the options of the command line.
 void set_user_geometry();
+namespace gryvane {
+// A box on a line that holds none of the granule's positions: says so with both boxes
+// ("nothing written!!") and marks the run as failed.
+void say_box_without_data(double latMin, double latMax, double lonMin, double lonMax);
+// After set_user_geometry: false, and said as above, when the output box holds none of
+// the granule's positions; true when no box is given or the positions are not known.
+bool user_box_holds_data();
+// The same for a granule of a mosaic command: a granule beside the box is passed by without
+// a word; the command's end says it (with the granules' extent) and fails the run only
+// when no granule was added.
+void begin_mosaic_box();
+bool mosaic_granule_in_box();
+void end_mosaic_box(bool added);
+}  // namespace gryvane
 // Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales
 // unchanged) when the size or the box gives no scale.
 int set_toscaxtoscay(int width, int height);

@@ -3,12 +3,16 @@
 #include "batch/hooks.h"
 
 #include "app/app.h"
+#include "app/file_records.h"
 #include "app/hook.h"
 #include "app/numeric.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 LastWorkspaceGeometry LASTDRXGEOMETRY = {0, 0, 0, 0, 0, 0};
 
@@ -37,6 +41,95 @@ void set_user_geometry() {
         u.lonMax = Get_Word("LongitudeMaxTo=");
     }
     check_input_user_geometry(&u.lonMin, &u.lonMax, &u.latMin, &u.latMax);
+}
+
+namespace {
+
+struct LatLonBox {
+    double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0;
+};
+
+void say_box_holds_nothing(const LatLonBox &box, const std::string &what, const char *whose,
+                           const LatLonBox &data) {
+    std::printf("The box latitude %g to %g, longitude %g to %g holds no data of %s (%s data lie "
+                "within latitude %g to %g, longitude %g to %g): nothing written!!\n",
+                box.latMin, box.latMax, box.lonMin, box.lonMax, what.c_str(), whose, data.latMin,
+                data.latMax, data.lonMin, data.lonMax);
+    gryvane::note_output_failure();
+}
+
+LatLonBox granule_extent() {
+    const GranuleGeometry &g = GEOMETRY;
+    return {g.latMin, g.latMax, g.lonMin, g.lonMax};
+}
+
+LatLonBox user_box() {
+    const UserGeometry &u = USERGEOMETRY;
+    return {u.latMin, u.latMax, u.lonMin, u.lonMax};
+}
+
+// Granules of the running mosaic command that lay beside its box, and their extent.
+struct BoxMisses {
+    int granules = 0;
+    std::string name;
+    LatLonBox box, extent;
+} MOSAIC_MISSES;
+
+// The positions of the granule in force lie beside the output box (false when unknown).
+bool beside_user_box() {
+    const UserGeometry &u = USERGEOMETRY;
+    if (u.latMin == u.latMax || u.lonMin == u.lonMax) return false;
+    // Only positions that are known can say the box is empty.
+    const GranuleGeometry &g = GEOMETRY;
+    if (is_CERESFORMAT()) return false;
+    if (g.gridParams.code == -1 || g.gridParams.code == 77) {
+        int32_t w = 0, h = 0;
+        float *lat = nullptr, *lon = nullptr;
+        set_geometry_arrays(&w, &h, &lat, &lon);
+        if (!lat || !lon || w < 1 || h < 1) return false;
+    } else if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) {
+        return false;
+    }
+    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    return !gryvane::box_cells(u.latMin, u.latMax, u.lonMin, u.lonMax, &r0, &r1, &c0, &c1);
+}
+
+}  // namespace
+
+void gryvane::say_box_without_data(double latMin, double latMax, double lonMin, double lonMax) {
+    say_box_holds_nothing({latMin, latMax, lonMin, lonMax}, HDFFileName, "its", granule_extent());
+}
+
+bool gryvane::user_box_holds_data() {
+    if (!beside_user_box()) return true;
+    say_box_holds_nothing(user_box(), HDFFileName, "its", granule_extent());
+    return false;
+}
+
+void gryvane::begin_mosaic_box() { MOSAIC_MISSES = BoxMisses{}; }
+
+bool gryvane::mosaic_granule_in_box() {
+    if (!beside_user_box()) return true;
+    BoxMisses &m = MOSAIC_MISSES;
+    const LatLonBox g = granule_extent();
+    if (m.granules++ == 0) {
+        m.name = HDFFileName;
+        m.extent = g;
+    } else {
+        m.extent.latMin = std::min(m.extent.latMin, g.latMin);
+        m.extent.latMax = std::max(m.extent.latMax, g.latMax);
+        m.extent.lonMin = std::min(m.extent.lonMin, g.lonMin);
+        m.extent.lonMax = std::max(m.extent.lonMax, g.lonMax);
+    }
+    m.box = user_box();
+    return false;
+}
+
+void gryvane::end_mosaic_box(bool added) {
+    const BoxMisses &m = MOSAIC_MISSES;
+    if (added || m.granules == 0) return;
+    if (m.granules == 1) say_box_holds_nothing(m.box, m.name, "its", m.extent);
+    else say_box_holds_nothing(m.box, std::to_string(m.granules) + " granules", "their", m.extent);
 }
 
 namespace gryvane {

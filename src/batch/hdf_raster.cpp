@@ -78,7 +78,7 @@ void Ftrdec_create_MODIS_HDF_image(char *rest) {
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     const std::string localtext = OUTPUTDIRECT + fileName;
-    if (size_output(1, localtext)) {
+    if (gryvane::user_box_holds_data() && size_output(1, localtext)) {
         if (HDFVERBOSE) {
             const UserGeometry &u = USERGEOMETRY;
             std::printf("create_MODIS_HDF_image    Filename=\"%s\" width= %d height= %d "
@@ -120,7 +120,7 @@ void Ftrdec_export_MODIS_SDS_HDF_image(char *rest) {
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     const std::string localtext = OUTPUTDIRECT + fileName;
-    if (!size_output(0, localtext)) return;
+    if (!gryvane::user_box_holds_data() || !size_output(0, localtext)) return;
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     SET_CONVERTMINMAX();
     SET_SCALING();

@@ -152,6 +152,10 @@ void run_image_command(const ImageCommand &c, char *rest) {
     build_1km_latlon_resolution(HDFFileName, sds ? 0 : 1, -1);
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
+    if (!gryvane::user_box_holds_data()) {
+        if (!sds) MAINWINDOWTYPE = SAVEMAINWINDOWTYPE;
+        return;
+    }
     if (sds && c.output != Output::SdsValues) {
         MISC_OPTIONS.quality = float(word("Quality="));
         MISC_OPTIONS.log_scaling =

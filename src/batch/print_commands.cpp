@@ -192,6 +192,7 @@ int Ftrdec_send_to_printer2(char *rest, int destination) {
     }
     if (STRINGS.Index) INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     set_user_geometry();
+    if (!gryvane::user_box_holds_data()) return 0;
     TOWOMOD.requestedBox[0] = u.lonMin;
     TOWOMOD.requestedBox[1] = u.lonMax;
     TOWOMOD.requestedBox[2] = u.latMin;

@@ -44,6 +44,9 @@ void run_projected_export(bool hdf, char *rest) {
         Set_Word("Y=", 0);
     }
     clear_strings();
+    // A projected export writes whole planes: its header names no sub-area of an earlier
+    // raw export.
+    clear_EXPORT_SELECT();
     MODIS_file_set(HDFFileName);
     SDS_SELECTION();
     if (hdf) STRINGS.OUTPUTSDSname.reset();
@@ -61,6 +64,7 @@ void run_projected_export(bool hdf, char *rest) {
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
+    if (!gryvane::user_box_holds_data()) return;
     const std::string fileName = text_of(STRINGS.FileName);
     const std::string localtext = OUTPUTDIRECT + fileName;
     if (!compute_image_dimension_set_towomod(0, HDFFileName, width, height, nullptr, nullptr)) {
@@ -183,6 +187,7 @@ void Ftrdec_export_projection(char *rest) {
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
+    if (!gryvane::user_box_holds_data()) return;
     const std::string localtext = OUTPUTDIRECT + fileName;
     const bool own = word("HeightTo=") == 0 || word("Width=") != 0;
     const int width = own ? word("Width=") : word("WidthTo=");

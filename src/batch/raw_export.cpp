@@ -30,16 +30,6 @@ bool box_mode() {
            Get_Word("LongitudeMin=") != Get_Word("LongitudeMax=");
 }
 
-// A box that holds none of the data: said with both boxes, nothing written.
-void empty_box() {
-    const GranuleGeometry &g = GEOMETRY;
-    std::printf("The box latitude %g to %g, longitude %g to %g holds no data of %s (its data lie "
-                "within latitude %g to %g, longitude %g to %g): nothing written!!\n",
-                Get_Word("LatitudeMin="), Get_Word("LatitudeMax="), Get_Word("LongitudeMin="),
-                Get_Word("LongitudeMax="), HDFFileName, g.latMin, g.latMax, g.lonMin, g.lonMax);
-    gryvane::note_output_failure();
-}
-
 // Width and height of the selected data set's slice; 0 without a selection.
 void slice_size(int32_t *width, int32_t *height) {
     *width = *height = 0;
@@ -126,7 +116,8 @@ void run_raw_export(const RawExport &c, char *rest) {
         ~BoxOfThisCommand() { EXPORT_GEOLOCATION.flag = 0; }
     } boxOfThisCommand;
     if (!compute_geolocation(&firstColumn, &lastColumn, &firstLine, &lastLine)) {
-        empty_box();
+        gryvane::say_box_without_data(Get_Word("LatitudeMin="), Get_Word("LatitudeMax="),
+                                      Get_Word("LongitudeMin="), Get_Word("LongitudeMax="));
         return;
     }
     gryvane::exportio::BinnedAsPlain plain;

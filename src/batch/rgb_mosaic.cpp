@@ -130,6 +130,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     set_user_geometry();
     move_earthicon();
     if (!first) Set_Word("ClearFile=", 0);
+    if (!gryvane::mosaic_granule_in_box()) return 0;
     if (!hdf && EXTRABANDS.polarMode && !polar_granule_in_box()) return 0;
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
@@ -304,6 +305,7 @@ bool scan_part_file(ExtraBandsLocal &part) {
 void run_mosaic_command(bool hdf, char *rest) {
     int first = 1, width = 0, height = 0;
     bool added = false, refused = false;
+    gryvane::begin_mosaic_box();
     auto granule = [&]() {
         READ_GLOBALS(HDFFileName);
         const int result = mosaic_granule(hdf, rest, first);
@@ -359,6 +361,7 @@ void run_mosaic_command(bool hdf, char *rest) {
             EXTRABANDS.retryPass = 0;
         }
     }
+    gryvane::end_mosaic_box(added);
     if (HDFVERBOSE) print_dumprgbfilename();
     const std::string fileName = option_text(STRINGS.FileName);
     if (!check_dumprgbfilename(fileName.c_str())) return;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -76,7 +77,8 @@ bool filter_variant() {
     return !is_CERESFORMAT() && PIXELFILTER.lut_on && PIXELFILTER.filter_mask != nullptr;
 }
 
-void mosaic_granule(bool hdf, char *rest, int first) {
+// True when the granule was added.
+bool mosaic_granule(bool hdf, char *rest, int first) {
     for (const char *key : {"ClearFile=", "X=", "Y=", "Width=", "Height=", "LatitudeMin=",
                             "LatitudeMax=", "LongitudeMin=", "LongitudeMax=", "Enhance=", "minR=",
                             "minG=", "minB=", "maxR=", "maxG=", "maxB="})
@@ -108,20 +110,21 @@ void mosaic_granule(bool hdf, char *rest, int first) {
         TOWOMOD.requestedWidth = USERGEOMETRY.width = widthTo;
         TOWOMOD.requestedHeight = USERGEOMETRY.height = heightTo;
     }
-    if (EJECT_FLAG_TEST()) return;
+    if (EJECT_FLAG_TEST()) return false;
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     build_1km_latlon_resolution(HDFFileName, 0, -1);
-    if (companion_refused()) return;
+    if (companion_refused()) return false;
     compute_ideal_size_and_shift(&paramsTO);
     set_user_geometry();
     move_earthicon();
+    if (!gryvane::mosaic_granule_in_box()) return false;
     if (!first) Set_Word("ClearFile=", 0);
     std::string localtext = OUTPUTDIRECT + fileName;
     const std::string label = text_of(STRINGS.OUTPUTSDSname);
     if (!HDF_filewriteRAWprojectionFILEMOSAICdoit(localtext, word("ClearFile="), word("Plane="),
                                                   word("X="), word("Y="), hdf ? 1 : 0,
                                                   hdf ? label.c_str() : nullptr))
-        return;
+        return false;
     if (!hdf && filter_variant()) {
         if (widthTo != 0 && heightTo != 0) {
             TOWOMOD.requestedWidth = widthTo;
@@ -131,6 +134,7 @@ void mosaic_granule(bool hdf, char *rest, int first) {
         HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(localtext, word("ClearFile="));
     }
     set_status_file(HDFFileName);
+    return true;
 }
 
 // Number type and value size of a mosaic entry as its values are stored.
@@ -158,7 +162,13 @@ struct MaskBuffer {
     bool set(long i) const { return (bits[i / 8] >> (7 - i % 8)) & 1; }
 };
 
+// The pictures of raw mosaics made in this run: a data set of an HDF mosaic named like one
+// of them gets a picture of the same name, which replaces it.
+std::set<std::string> RAW_MOSAIC_PICTURES;
+
 void write_pictures16(const std::string &base, const uint16_t *image, int width, int height) {
+    if (MISC_OPTIONS.createJpeg) RAW_MOSAIC_PICTURES.insert(base + ".jpg");
+    if (MISC_OPTIONS.createGeotiff) RAW_MOSAIC_PICTURES.insert(base + ".tif");
     if (MISC_OPTIONS.createJpeg) HDF_JPEGcreatefile16b(base + ".jpg", image, width, height);
     if (MISC_OPTIONS.createGeotiff)
         gryvane::with_mosaic_grid(width, height, [&] {
@@ -306,6 +316,13 @@ bool hdf_pictures() {
         fill_image_background(0, copy.data(), type, long(n), &mask.bits);
         const unsigned char *plane = static_cast<const unsigned char *>(values);
         const std::string base = OUTPUTDIRECT + e.name;
+        for (const char *suffix : {".jpg", ".tif"}) {
+            const bool asked = suffix[1] == 'j' ? MISC_OPTIONS.createJpeg : MISC_OPTIONS.createGeotiff;
+            if (asked && RAW_MOSAIC_PICTURES.erase(base + suffix))
+                std::printf("The picture %s%s of data set \"%s\" of %s replaces the picture of the "
+                            "raw mosaic of the same name!!\n",
+                            base.c_str(), suffix, e.name.c_str(), path.c_str());
+        }
         if (MISC_OPTIONS.createJpeg)
             HDF_JPEGcreatefile(base + ".jpg", plane, width, height, mask.bits, nullptr);
         if (MISC_OPTIONS.createGeotiff)
@@ -320,8 +337,10 @@ bool hdf_pictures() {
 
 void run_sds_mosaic(bool hdf, char *rest) {
     int first = 1;
+    bool added = false;
+    gryvane::begin_mosaic_box();
     if (HDFFILENAME.empty()) {
-        mosaic_granule(hdf, rest, first);
+        added = mosaic_granule(hdf, rest, first);
     } else {
         for (int slot = 0; slot < kInputListSize && slot < int(LDIRITEMSBK.size()); slot++) {
             SDEND_ALL();
@@ -332,10 +351,11 @@ void run_sds_mosaic(bool hdf, char *rest) {
             if (HDFVERBOSE) std::printf("%s\n", HDFFileName);
             if (!Zel_readfilecheckHDF(HDFFileName)) continue;
             READ_GLOBALS(HDFFileName);
-            mosaic_granule(hdf, rest, first);
+            added = mosaic_granule(hdf, rest, first) || added;
             first = 0;
         }
     }
+    gryvane::end_mosaic_box(added);
     if (MISC_OPTIONS.createJpeg || MISC_OPTIONS.createGeotiff) {
         if (hdf) {
             if (!hdf_pictures()) return;

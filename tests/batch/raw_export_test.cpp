@@ -233,6 +233,25 @@ TEST_F(BatchTest, BoxWindowOfAFineDataSetDoesNotDependOnTheExportBefore) {
     OUTPUTDIRECT.clear();
 }
 
+// The box of a raw export is named in its own header only: a projected export after it
+// describes the whole input.
+TEST_F(RawExport, BoxIsNamedInTheHeaderOfItsOwnExportOnly) {
+    dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR");
+    dispatch("EXPORT_MODIS_RAW_SDS FileName=cut LatitudeMin=10.5 LatitudeMax=11 LongitudeMin=21 "
+             "LongitudeMax=22");
+    dispatch("EXPORT_MODIS_PROJECTED_SDS FileName=proj Width=40 Height=30");
+    std::string cut, proj;
+    for (const auto &f : std::filesystem::directory_iterator(work_dir())) {
+        const std::string name = f.path().filename().string();
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".met") continue;
+        if (name.rfind("cut_", 0) == 0) cut = read_file(f.path().string());
+        if (name.rfind("proj_", 0) == 0) proj = read_file(f.path().string());
+    }
+    EXPECT_NE(cut.find("(Selection) Latitude range"), std::string::npos) << cut;
+    ASSERT_NE(proj.find("(Input SDS) Latitude range"), std::string::npos) << proj;
+    EXPECT_EQ(proj.find("(Selection)"), std::string::npos) << proj;
+}
+
 TEST_F(RawExport, SamplingAndWholeDataSet) {
     // No options: the whole data set, and the plain command leaves the selection alone.
     EXPORT_SELECT.fullWidth = 77;
@@ -458,6 +477,72 @@ TEST_F(BatchChild, BoxBesideTheDataWritesNothingAndABoxAcrossItsEdgeItsPartInsid
                 ASSERT_EQ(v[size_t(i * t.width() + j)], rows ? t.firstLine - 1 + i : t.firstColumn - 1 + j)
                     << name << " " << i << "," << j;
     }
+}
+
+// A box beside the data is refused alike by every command that reprojects or pictures the
+// data set, on the linear grid and on a map: the box and the data's extent said, no product
+// file, status 1. A mosaic passes a granule beside its box by and fails only when no granule
+// of the command lies in it.
+TEST_F(BatchChild, EveryCommandRefusesABoxBesideTheData) {
+    const std::string in = test_root() + "/in/", swath = in + "MOD04_L2.A2000001.0100.hdf";
+    make_dirs(in);
+    write_swath(swath);
+    const std::string beside = "LatitudeMin=30 LatitudeMax=31 LongitudeMin=40 LongitudeMax=41";
+    const std::string besideTo = "LatitudeMinTo=30 LatitudeMaxTo=31 LongitudeMinTo=40 LongitudeMaxTo=41";
+    struct Case {
+        const char *name, *command;
+        const std::string box;
+    };
+    const Case cases[] = {
+        {"values.tif", "EXPORT_MODIS_GEOTIFF_SDS", beside},
+        {"picture.tif", "CREATE_MODIS_SDS_GEOTIFF_IMAGE", beside},
+        {"picture.jpg", "CREATE_MODIS_SDS_JPEG_IMAGE", beside},
+        {"projected", "EXPORT_MODIS_PROJECTED_SDS", beside},
+        {"projected.hdf", "EXPORT_MODIS_PROJECTED_SDS_TO_HDF", beside},
+        {"mosaic", "CREATE_MODIS_SDS_MOSAIC ClearFile=YES CreateGEOTIFF=YES", besideTo},
+        {"mosaic.hdf", "CREATE_MODIS_SDS_HDF_MOSAIC ClearFile=YES CreateGEOTIFF=YES", besideTo},
+    };
+    for (const char *projection : {"LINEAR", "LAMBERT"})
+        for (const Case &c : cases) {
+            const std::string what = std::string(projection) + " " + c.command;
+            const std::string out = work_dir() + "/" + projection + "_" + c.name + "/";
+            make_dirs(out);
+            const ChildResult r = run_file(
+                "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + swath +
+                "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + projection +
+                "\nSELECT_SDS SDSName=\"small\"\n" + c.command + " FileName=" + c.name +
+                " SDSName=\"small\" " + c.box + "\n");
+            EXPECT_EQ(r.exitStatus, 1) << what << r.out << r.err;
+            const std::string said = "The box latitude 30 to 31, longitude 40 to 41 holds no data of " +
+                                     swath + " (its data lie within latitude 9.9";
+            EXPECT_NE(r.out.find(said), std::string::npos) << what << r.out;
+            EXPECT_NE(r.out.find("): nothing written!!"), std::string::npos) << what << r.out;
+            for (const auto &f : std::filesystem::directory_iterator(out))
+                ADD_FAILURE() << what << " wrote " << f.path();
+        }
+
+    // Two granules, one of them beside the box: the other is added, the run succeeds.
+    std::vector<HdfDataSet> far = latlon_pair(kGeoRows, kGeoColumns, 50, 1.9f, 60, 2.9f);
+    far.push_back(data_set("small", DFNT_INT16, {kGeoRows, kGeoColumns}));
+    far.back().values = bytes_of(std::vector<int16_t>(kGeoRows * kGeoColumns, 7));
+    write_sds_file(in + "MOD04_L2.A2000001.0200.hdf", far);
+    const std::string out = work_dir() + "/pair/";
+    make_dirs(out);
+    const std::string head = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + in +
+                             "MOD04_L2.A2000001.*.hdf\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR\n"
+                             "SELECT_SDS SDSName=\"small\"\n";
+    ChildResult r = run_file(head + "CREATE_MODIS_SDS_MOSAIC FileName=pair ClearFile=YES WidthTo=40 HeightTo=40 "
+                             "SDSName=\"small\" LatitudeMinTo=10 LatitudeMaxTo=12 LongitudeMinTo=20 LongitudeMaxTo=23\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("holds no data"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(out + "pair").size(), 40u * 40u * 2u);
+    // Both beside the box: said once, with both granules' extent.
+    r = run_file(head + "CREATE_MODIS_SDS_MOSAIC FileName=none ClearFile=YES WidthTo=40 HeightTo=40 "
+                 "SDSName=\"small\" " + besideTo + "\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("holds no data of 2 granules (their data lie within latitude 9.9"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(file_exists(out + "none"));
 }
 
 // HDF exports of a grid field are grids of their own: gdalinfo reads from their HDF-EOS

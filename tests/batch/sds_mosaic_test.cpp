@@ -188,6 +188,25 @@ TEST_F(SdsMosaic, HdfMosaicHoldsTheDataSetAndDrawsItsPicture) {
     EXPECT_EQ(tif.at(int(6 / 0.2), int((20 - 14) / 0.2)), (std::vector<int>{255, 255, 255}));
 }
 
+// A data set of an HDF mosaic named like a raw mosaic of the same run gets a picture of the
+// same name: that one replaces the raw mosaic's picture, and says so; a picture of its own
+// name says nothing.
+TEST_F(SdsMosaic, HdfMosaicPictureReplacingARawMosaicPictureSaysSo) {
+    const std::string area = " WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
+                             "LongitudeMaxTo=40 SDSName=\"AOD\" CreateGEOTIFF=YES";
+    ChildResult r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=aod ClearFile=YES" + area + "\n" +
+                             "CREATE_MODIS_SDS_HDF_MOSAIC FileName=mos.hdf ClearFile=YES OUTPUTSDSname=\"aod\"" +
+                             area + "\nCREATE_MODIS_SDS_HDF_MOSAIC FileName=other.hdf ClearFile=YES "
+                             "OUTPUTSDSname=\"own\"" + area + "\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string said = "The picture " + out("aod") + ".tif of data set \"aod\" of " + out("mos.hdf") +
+                             " replaces the picture of the raw mosaic of the same name!!\n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("replaces the picture"), r.out.rfind("replaces the picture")) << r.out;
+    EXPECT_TRUE(file_exists(out("aod.tif")));
+    EXPECT_TRUE(file_exists(out("own.tif")));
+}
+
 // Every picture of a mosaic declares the mosaic's whole grid, the one a data-set GeoTIFF of
 // a granule covering the whole box declares, not the last granule's part of it.
 TEST_F(SdsMosaic, PicturesDeclareTheMosaicGrid) {
