@@ -314,8 +314,11 @@ void visit_cell(const Walk &w, int i, int j, const Cell &c) {
             column = line = -1;  // off the grid
         q.polder_line = gryvane::float_to_int<int>(line);
         q.polder_column = gryvane::float_to_int<int>(column);
-    } else if (!test_in_box(i, j, c.lat[0], c.lat[1], c.lat[2], c.lat[3], c.lon[0], c.lon[1],
+    } else if (lat == kMissingPosition ||
+               !test_in_box(i, j, c.lat[0], c.lat[1], c.lat[2], c.lat[3], c.lon[0], c.lon[1],
                             c.lon[2], c.lon[3])) {
+        // A pixel without a position of its own lies in no box, whatever its cell's made-up
+        // corners say.
         return;
     }
     direct_pixel_dump(w.dump, w.fileName, i, j, w.width, w.height, lat, lon);

@@ -275,6 +275,25 @@ TEST_F(PixelPlace, RectanglesStopAtTheGridAndFillHasNoPosition) {
     EXPECT_NEAR(dumps[4][0].lon, s.at(3, 4).second, 1e-4);
 }
 
+// A pixel whose geolocation is fill lies in no box, also where the positions made up for it
+// around it lie inside: a box over the whole swath writes every valid pixel once and no line
+// without a position.
+TEST_F(PixelPlace, FillGeolocationLiesInNoBox) {
+    const Swath s = mid_latitude_swath();
+    const auto dumps = dump_places(s, {"LatitudeMin=39.9 LatitudeMax=40.5 LongitudeMin=9.8 LongitudeMax=10.6"});
+    ASSERT_EQ(dumps.size(), 1u);
+    std::set<std::pair<int, int>> written;
+    for (const DumpLine &d : dumps[0]) {
+        EXPECT_NE(d.lat, -999) << d.row << "," << d.column;
+        EXPECT_TRUE(s.valid(d.row, d.column)) << d.row << "," << d.column;
+        written.insert({d.row, d.column});
+    }
+    EXPECT_EQ(written.size(), dumps[0].size());
+    // The box's pixels: every one of the 30 x 40 less the 4 of fill, but for the last line
+    // and column, which close cells only.
+    EXPECT_GE(written.size(), size_t(29 * 39 - 4));
+}
+
 // Bad places are refused before anything is written, and the run ends with status 1.
 TEST_F(PixelPlace, BadPlacesAreRefused) {
     write_swath(work_dir() + "/swath.hdf", mid_latitude_swath());
