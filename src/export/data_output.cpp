@@ -22,6 +22,7 @@
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
+#include "hdf/whole_file.h"
 #include "imageview/conversion.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
@@ -84,10 +85,12 @@ bool write_plane_file(const std::string &path, const void *data, size_t count, i
 }
 
 int32_t open_hdf_output(const std::string &path) {
+    const std::string name = gryvane::staged_name(path);
+    if (name == path) return -1;  // no copy could be made: NewOutput said why
     struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    const int32_t sd = exists ? SDstart(path.c_str(), DFACC_RDWR)
-                              : SDstart(path.c_str(), DFACC_CREATE);
+    const bool exists = ::stat(name.c_str(), &st) == 0 && st.st_size > 0;
+    const int32_t sd = exists ? SDstart(name.c_str(), DFACC_RDWR)
+                              : SDstart(name.c_str(), DFACC_CREATE);
     if (sd == FAIL) {
         hdf_message("Unable to create the HDF file!!");
         fail(path, exists ? "not an HDF file that can be extended" : "cannot be created");
@@ -96,13 +99,21 @@ int32_t open_hdf_output(const std::string &path) {
     return sd;
 }
 
-NewOutput::NewOutput(std::string path) : path_(std::move(path)) {
-    struct stat st;
-    existed_ = ::lstat(path_.c_str(), &st) == 0;
+NewOutput::NewOutput(std::string path) : path_(std::move(path)), stage_(path_) {
+    if (!stage_.ready()) fail(path_, stage_.reason().c_str());
 }
 
-NewOutput::~NewOutput() {
-    if (!existed_ && !kept_) ::unlink(path_.c_str());
+bool NewOutput::keep() {
+    if (!stage_.ready()) return false;
+    if (!gryvane::hdf_file_whole(stage_.name().c_str())) {
+        fail(path_, "the file was not written whole (is the disk full?)");
+        return false;
+    }
+    if (!stage_.commit()) {
+        fail(path_, stage_.reason().c_str());
+        return false;
+    }
+    return true;
 }
 
 SubArea make_sub_area(int firstColumn, int lastColumn, int columnStep, int firstLine,

@@ -8,30 +8,33 @@
 #include <functional>
 #include <string>
 
+#include "app/staged_update.h"
+
 namespace gryvane::exportio {
 
 // Values of 1, 2, 4 or 8 bytes written big-endian to a temporary file renamed to the
 // path once complete; false (reported) when the file cannot be written whole.
 bool write_plane_file(const std::string &path, const void *data, size_t count, int valueSize);
 
-// The HDF output: created when the path does not exist, else opened read-write; -1 after
-// "Unable to create the HDF file!!".
+// The HDF output of a NewOutput: its copy opened read-write when the file existed, else
+// created; -1 after "Unable to create the HDF file!!".
 int32_t open_hdf_output(const std::string &path);
 
-// An output file that an export may create: removed again at the end of the scope unless
-// the export keeps it, so that a failed export leaves no file (a file that was already
-// there is never removed).
+// An HDF output file an export writes: while it lives, the export writes a copy beside the
+// file (open_hdf_output opens it); keep() puts the copy in place once the export has ended
+// its HDF access and the copy reads whole. Not kept, the copy goes and the file (or its
+// absence) stays as it was.
 class NewOutput {
 public:
     explicit NewOutput(std::string path);
-    ~NewOutput();
     NewOutput(const NewOutput &) = delete;
     NewOutput &operator=(const NewOutput &) = delete;
-    void keep() { kept_ = true; }
+    // False (reported, status 1) when the copy is not whole or cannot be put in place.
+    bool keep();
 
 private:
     std::string path_;
-    bool existed_ = true, kept_ = false;
+    gryvane::StagedUpdate stage_;
 };
 
 // The sub-area of a plane export, 1-based; `active` false means the whole plane.

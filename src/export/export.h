@@ -116,8 +116,8 @@ void HDF_readfiledumpRAWvaluesSPECdoit(const std::string &path, int entry);
 void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, int lastColumn,
                                       int columnStep, int firstLine, int lastLine, int lineStep,
                                       int split, const char *sdsName);
-// Ends the open output file `sd` itself.
-void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd);
+// Ends the open output file `sd` itself; false when the export was not written.
+bool HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd);
 // Sampling values of -1 and fromDialog 1: the sampling is read from the panel.
 void HDF_readfiledumpRAWvaluesMOD250(const std::string &path, int firstColumn, int lastColumn,
                                      int columnStep, int firstLine, int lastLine, int lineStep,

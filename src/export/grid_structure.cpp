@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/staged_update.h"
 #include "export/export.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool attach_grid_field(const std::string &path, int32_t sds, const std::string &
     if (ref == FAIL || grid.empty()) return false;
     name_dimension(sds, 0, rowDimension);
     name_dimension(sds, 1, columnDimension);
-    const int32 file = Hopen(path.c_str(), DFACC_RDWR, 0);
+    const int32 file = Hopen(gryvane::staged_name(path).c_str(), DFACC_RDWR, 0);
     if (file == FAIL) return false;
     bool ok = false;
     if (Vstart(file) != FAIL) {

@@ -144,8 +144,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
     const int32_t sd = io::open_hdf_output(path);
     if (sd == -1) return;
     if (HDFgetimagesimple3(HDFFileName, entry)) {
-        fresh.keep();
-        HDF_readfiledumpRAWvaluesHDFSPECdoit(path, sd);
+        if (HDF_readfiledumpRAWvaluesHDFSPECdoit(path, sd)) fresh.keep();
         return;
     }
     const int rank = INDEX.rank;
@@ -277,11 +276,11 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
         SDend(sd);
         size = io::dump_size_line(count, true, w, h);
     }
-    fresh.keep();
+    if (!fresh.keep()) return;
     io::show_dump_lines(path, size);
 }
 
-void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd) {
+bool HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd) {
     const int entry = HDFFILE.current;
     const ImageRecord &im = IMAGE;
     std::string base;
@@ -311,9 +310,9 @@ void HDF_readfiledumpRAWvaluesHDFSPECdoit(const std::string &path, int32_t sd) {
         const int32 sds = io::create_and_write(sd, path, base + "_" + std::to_string(t + 1),
                                            numberType, 2, dims, const_cast<void *>(values));
         std::free(tile);
-        if (sds == FAIL) return;
+        if (sds == FAIL) return false;
         SDendaccess(sds);
     }
     CopyGlobalAttr(sd, HDFFileName, path.c_str());
-    SDend(sd);
+    return SDend(sd) != FAIL;
 }

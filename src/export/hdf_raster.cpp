@@ -1,6 +1,10 @@
 // HDF 24-bit raster images of the composite or of the selected data set, one more image
 // per export in the named file, labelled with the input's name.
 #include <hdf/mfhdf.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +13,11 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "content/content.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
+#include "hdf/whole_file.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "overlay/legend.h"
@@ -96,14 +102,50 @@ bool WRITE_HDF_IMAGE(const std::string &path, int width, int height, const unsig
     } else {
         DF24setcompress(COMP_NONE, &c);
     }
-    if (!rgb || width < 1 || height < 1 ||
-        DF24addimage(path.c_str(), rgb, int32(width), int32(height)) == FAIL) {
+    if (!rgb || width < 1 || height < 1) {
+        not_stored(path);
+        return false;
+    }
+    // The image is added to a copy of the file, put in place only when whole.
+    gryvane::StagedUpdate stage(path);
+    if (!stage.ready()) {
+        hdf_message("Unable to create the image file!!");
+        gryvane::report_output_failure(path, stage.reason().c_str());
+        return false;
+    }
+    const char *name = stage.name().c_str();
+    // The library does not survive a write cut short by a full disk: an uncompressed image
+    // that cannot fit is refused before it starts.
+    struct statvfs fs;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 3 + (uint64_t(1) << 16);
+    if (!MISC_OPTIONS.hdfCompress && statvfs(name, &fs) == 0 &&
+        uint64_t(fs.f_bavail) * fs.f_frsize < bytes) {
+        hdf_message("Unable to create the image file!!");
+        gryvane::report_output_failure(path, std::strerror(ENOSPC));
+        return false;
+    }
+    // A new file's copy starts as an empty HDF file the image is added to.
+    if (!stage.existed()) {
+        const int32 made = Hopen(name, DFACC_CREATE, 0);
+        if (made != FAIL) Hclose(made);
+    }
+    if (DF24addimage(name, rgb, int32(width), int32(height)) == FAIL) {
         not_stored(path);
         return false;
     }
     const std::string base = get_file_name(HDFFileName);
     std::snprintf(text, sizeof text, "%s", base.substr(0, kLabelLength).c_str());
-    DFANputlabel(path.c_str(), DFTAG_RIG, DF24lastref(), text);
+    if (DFANputlabel(name, DFTAG_RIG, DF24lastref(), text) == FAIL ||
+        !gryvane::hdf_file_whole(name)) {
+        hdf_message("Unable to create the image file!!");
+        gryvane::report_output_failure(path, "the file was not written whole (is the disk full?)");
+        return false;
+    }
+    if (!stage.commit()) {
+        hdf_message("Unable to create the image file!!");
+        gryvane::report_output_failure(path, stage.reason().c_str());
+        return false;
+    }
     print_hdf_raster_report(path, width, height);
     return true;
 }

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/column_filler.h"
 #include "app/hook.h"
+#include "app/staged_update.h"
 #include "content/content.h"
 #include "export/data_output.h"
 #include "export/export.h"
@@ -23,6 +25,7 @@
 #include "hdf/direct_read.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
+#include "hdf/whole_file.h"
 #include "imageview/pixel_filter.h"
 #include "modis/ceres.h"
 #include "modis/hooks.h"
@@ -93,11 +96,12 @@ bool is_mosaic_number_type(int numberType) {
 namespace {
 
 // Writes `rows` rows of background under a temporary name and renames it to the path, with
-// the mode of every other product (the user's file-creation mask).
+// the mode of every other product (the user's file-creation mask); a failure names `shown`.
 bool create_background_file(const std::string &path, int width, int height,
-                            const std::vector<unsigned char> &bg) {
+                            const std::vector<unsigned char> &bg, const std::string &shown) {
     io::TempOutput t;
     if (!io::open_beside(path, t)) return false;
+    t.target = shown;  // the name a failure names
     // Large writes: as many rows as fit in about 4 MiB at a time.
     const size_t rowBytes = size_t(width) * bg.size();
     const size_t rowsPerWrite = std::max<size_t>(1, (size_t(4) << 20) / std::max<size_t>(rowBytes, 1));
@@ -242,13 +246,19 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
     if (valueSize > 8 || sourceWidth < 0 || sourceHeight < 0) return 0;
     const int64_t expected = int64_t(width) * int64_t(height) * int64_t(valueSize);
     const std::vector<unsigned char> bg = gryvane::mosaic_background(numberType, valueSize);
-    int fd = clear ? -1 : open(path, O_RDWR | O_NOFOLLOW);
+    // An update in a copy writes the copy; an empty copy is a mosaic made anew.
+    const char *name = gryvane::staged_name(path);
+    int fd = clear ? -1 : open(name, O_RDWR | O_NOFOLLOW);
+    struct stat st;
+    if (fd >= 0 && name != path && fstat(fd, &st) == 0 && st.st_size == 0) {
+        close(fd);
+        fd = -1;
+    }
     if (fd == -1) {
-        if (!create_background_file(path, width, height, bg)) return 0;
-        fd = open(path, O_RDWR | O_NOFOLLOW);
+        if (!create_background_file(name, width, height, bg, path)) return 0;
+        fd = open(name, O_RDWR | O_NOFOLLOW);
         if (fd == -1) return 0;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(st.st_size) != expected) {
         close(fd);
         char message[1200];
@@ -403,6 +413,22 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         gryvane::note_output_failure();
         return 0;
     }
+    // The granule is merged into copies of the mosaic's files, put in place together once
+    // every one is whole: a stop or a failure halfway leaves the mosaic as it was.
+    std::vector<std::unique_ptr<gryvane::StagedUpdate>> stages;
+    const auto stage = [&stages](const std::string &file) {
+        stages.push_back(std::make_unique<gryvane::StagedUpdate>(file));
+        if (stages.back()->ready()) return true;
+        gryvane::report_output_failure(file, stages.back()->reason().c_str());
+        return false;
+    };
+    if (hdf && !toWorkspace && !stage(path)) return 0;
+    for (const ProjectedSlice &p : slices) {
+        if (!p.data || toWorkspace || hdf) continue;
+        if (!stage(path + p.label) ||
+            (MISC_OPTIONS.dumpImageNb && !stage(path + p.label + "_ImageNb")))
+            return 0;
+    }
     bool written = complete;
     for (int32_t k = 0; k < count; k++) {
         const ProjectedSlice &p = slices[size_t(k)];
@@ -421,10 +447,12 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
             plane++;
         } else if (hdf) {
             if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path.c_str(), sdsName.c_str());
-            written = overlap_mosaic_hdf_file(path.c_str(), p.data, sdsName.c_str(), clearFile,
-                                              box.W, box.H, p.numberType, box.ry, box.cx, box.w,
-                                              box.h, box.bottomUp) != 0 &&
-                      written;
+            if (!overlap_mosaic_hdf_file(path.c_str(), p.data, sdsName.c_str(), clearFile, box.W,
+                                         box.H, p.numberType, box.ry, box.cx, box.w, box.h,
+                                         box.bottomUp)) {
+                gryvane::report_output_failure(path, ("the data set " + sdsName + " cannot be written").c_str());
+                written = false;
+            }
         } else {
             if (HDFVERBOSE) std::printf("FILE:%s\n", file.c_str());
             written = overlap_mosaic_file(file.c_str(), p.data, clearFile, box.W, box.H,
@@ -445,9 +473,18 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
     if (toWorkspace)
         gryvane::call_hook(gryvane::MODIS_HOOKS.send_data_project, firstPlane, plane, x, y, box.W,
                            box.H);
-    else if (hdf)
+    else if (hdf && written)
         insert_hdf_file_comments(path.c_str(), (sdsBase + slices[0].label).c_str(), 0);
-    else
+    if (written && hdf && !toWorkspace && !gryvane::hdf_file_whole(stages[0]->name().c_str())) {
+        gryvane::report_output_failure(path, "the file was not written whole (is the disk full?)");
+        return 0;
+    }
+    for (size_t i = 0; written && i < stages.size(); i++)
+        if (!stages[i]->commit()) {
+            gryvane::report_output_failure(stages[i]->target(), stages[i]->reason().c_str());
+            return 0;
+        }
+    if (!toWorkspace && !hdf)
         io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, box.W, box.H));
     if (!written) gryvane::note_output_failure();
     return written ? 1 : 0;

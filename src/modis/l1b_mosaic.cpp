@@ -2,6 +2,7 @@
 // granules merged where the mosaic still holds the background value, the mosaic's own
 // attributes and the earth icon.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <hdf/mfhdf.h>
 #include <strings.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/staged_update.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "modis/harmonisation.h"
@@ -64,10 +66,15 @@ bool mosaic_sds_shape_ok(int32 sds, int index, int W, int H) {
 
 // Opens or creates the file and the data set `name` of number type and size H x W, with
 // the mosaic messages; false when it cannot be written.
-bool open_mosaic_sds(MosaicSds &m, const char *path, const char *name, int32 numberType,
+bool open_mosaic_sds(MosaicSds &m, const char *target, const char *name, int32 numberType,
                      int W, int H) {
+    // An update in a copy writes the copy; an empty copy is a mosaic made anew.
+    const char *path = gryvane::staged_name(target);
     m.path = path;
-    if (FILE *f = std::fopen(path, "r+b")) {
+    struct stat st;
+    if (path != target && stat(path, &st) == 0 && st.st_size == 0) {
+        m.newFile = true;
+    } else if (FILE *f = std::fopen(path, "r+b")) {
         std::fclose(f);
     } else {
         // Not writable as it is: only a file that can be created is made anew.
@@ -79,7 +86,7 @@ bool open_mosaic_sds(MosaicSds &m, const char *path, const char *name, int32 num
     }
     m.sd = SDstart(path, m.newFile ? DFACC_CREATE : DFACC_RDWR);
     if (m.sd == FAIL) {
-        std::printf("Error:  in writing image %s\n", path);
+        std::printf("Error:  in writing image %s\n", target);
         return false;
     }
     const int index = m.newFile ? -1 : check_is_sds_there(m.sd, name);
@@ -132,7 +139,7 @@ int32 select_colour(int32 sd, const char *label, int channel, int *index) {
 // data set is missing, or the data set has rank 2 and size H x W.
 bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H) {
     if (!path || access(path, F_OK) != 0) return true;
-    const int32 sd = SDstart(path, DFACC_READ);
+    const int32 sd = SDstart(gryvane::staged_name(path), DFACC_READ);
     if (sd == FAIL) {
         std::printf("Error:  in writing image %s\n", path);
         return false;
@@ -183,7 +190,7 @@ void CHECK_OVERLAP_HDF(const char *path, const char *label, int clear, int backg
                        const MosaicUpdate &u) {
     LIGHTNING.found = 0;
     if (!LIGHTNING.on || clear || !path || access(path, R_OK) != 0) return;
-    const int32 sd = SDstart(path, DFACC_READ);
+    const int32 sd = SDstart(gryvane::staged_name(path), DFACC_READ);
     if (sd == FAIL) return;
     int32 sds[3];
     bool all = true;
@@ -258,7 +265,7 @@ bool read_anciliary_GryvaneInfoF(int32_t sds, std::string &text) {
 }
 
 int insert_hdf_file_comments(const char *path, const char *label, int nameFlag) {
-    const int32 sd = path ? SDstart(path, DFACC_RDWR) : FAIL;
+    const int32 sd = path ? SDstart(gryvane::staged_name(path), DFACC_RDWR) : FAIL;
     if (sd == FAIL) {
         std::printf("Error:  in writing comments %s\n", path ? path : "");
         return 0;
@@ -289,7 +296,7 @@ int insert_hdf_file_comments(const char *path, const char *label, int nameFlag) 
 }
 
 void insert_hearth_hdf_iconfile(const char *path, const char *label, int, int W, int H) {
-    const int32 sd = path ? SDstart(path, DFACC_RDWR) : FAIL;
+    const int32 sd = path ? SDstart(gryvane::staged_name(path), DFACC_RDWR) : FAIL;
     if (sd == FAIL) {
         std::printf("Error:  in writing comments %s\n", path ? path : "");
         return;

@@ -1,0 +1,41 @@
+// An output file changed in a copy beside it and put in place by a rename once the change
+// is whole, so that a stop, a full disk or a refusal halfway leaves the file as it was
+// and never a half-written file under its name.
+#pragma once
+
+#include <string>
+
+namespace gryvane {
+
+class StagedUpdate {
+public:
+    // Copies `path` (when it exists) to a temporary name in its directory; a stop by signal
+    // removes the copy. While the update lives, staged_name(path) gives the copy's name and
+    // the run holds an advisory lock on the directory: another run's update there waits.
+    explicit StagedUpdate(const std::string &path);
+    // Not committed: the copy is removed and the file stays as it was.
+    ~StagedUpdate();
+    StagedUpdate(const StagedUpdate &) = delete;
+    StagedUpdate &operator=(const StagedUpdate &) = delete;
+
+    // False (with reason()) when no copy could be made.
+    bool ready() const { return !tmp_.empty(); }
+    // Whether the file existed when the update began.
+    bool existed() const { return existed_; }
+    const std::string &name() const { return tmp_; }
+    const std::string &target() const { return path_; }
+    const std::string &reason() const { return reason_; }
+    // Renames the copy over the file; false (with reason()) when it cannot, the copy removed.
+    bool commit();
+
+private:
+    std::string path_, dir_, tmp_, reason_;
+    bool existed_ = false;
+    int stopSlot_ = -1;
+};
+
+// The name under which `path` is written while a StagedUpdate of it lives, else `path`.
+const char *staged_name(const char *path);
+std::string staged_name(const std::string &path);
+
+}  // namespace gryvane
