@@ -108,6 +108,7 @@ const char *signal_text(int sig) {
     case SIGBUS: return "(SIGBUS) bus error \n";
     case SIGSEGV: return "(SIGSEGV) segmentation violation\n";
     case SIGILL: return "On (SIGILL)  Illegal instruction\n";
+    case SIGTERM: return "(SIGTERM) termination request\n";
     default: return "On unknown signal \n";
     }
 }
@@ -117,7 +118,8 @@ int signal_wake_fd() { return wakePipe[0]; }
 void handle_signal_wake() {
     unsigned char sig = 0;
     if (read(wakePipe[0], &sig, 1) != 1) return;
-    ExitSignal(signal_text(sig), 0);
+    // The line names the status the run ends with.
+    ExitSignal(signal_text(sig), 255);
 }
 
 const char *run_tmp_dir() {
@@ -206,7 +208,7 @@ void route_signal(int sig, bool fault) {
         errno = savedErrno;
         return;
     }
-    gryvane::write_all(1, "Gryvane : EXIT 0 - ");
+    gryvane::write_all(1, "Gryvane : EXIT 255 - ");
     gryvane::write_all(1, gryvane::signal_text(sig));
     gryvane::write_all(1, "\n");
     gryvane::remove_stop_files();

@@ -74,6 +74,10 @@ LegendBox legend_box(const ColorScaleLegend &r, int width, int height) {
         b.x = float_to_int<int>(r.x), b.y = float_to_int<int>(r.y);
         b.w = float_to_int<int>(r.width), b.h = float_to_int<int>(r.height);
     }
+    // Far outside any image a box changes nothing drawn: bounded there, so that the sums
+    // of its corners and label places stay inside an int.
+    constexpr int kFar = 1 << 20;
+    for (int *v : {&b.x, &b.y, &b.w, &b.h}) *v = std::clamp(*v, -kFar, kFar);
     b.vertical = b.w < b.h;
     return b;
 }

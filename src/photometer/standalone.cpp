@@ -43,9 +43,10 @@ const char *signal_message(int signal) {
     }
 }
 
-// "Qimo : EXIT 0 - <message>" with write(2) only: the handler may run inside stdio.
+// "Qimo : EXIT 255 - <message>", the status the stop ends with, with write(2) only: the
+// handler may run inside stdio.
 void write_exit_line(int signal) {
-    const char head[] = "Qimo : EXIT 0 - ";
+    const char head[] = "Qimo : EXIT 255 - ";
     const char *message = signal_message(signal);
     ssize_t ignored = write(STDOUT_FILENO, head, sizeof head - 1);
     ignored = write(STDOUT_FILENO, message, std::strlen(message));

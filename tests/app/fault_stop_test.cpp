@@ -79,7 +79,7 @@ TEST(FaultStop, AbortAndUncaughtBadAllocGoDownTheFaultPath) {
         Stopped s = stop_after(c.fault, c.noDisplay);
         EXPECT_EQ(s.signal, 0) << c.what;
         EXPECT_EQ(s.status, 255) << c.what;
-        EXPECT_NE(s.out.find("Gryvane : EXIT 0 - (SIGABRT) abort process\n\n"), std::string::npos)
+        EXPECT_NE(s.out.find("Gryvane : EXIT 255 - (SIGABRT) abort process\n\n"), std::string::npos)
             << c.what << ": " << s.out;
         ASSERT_FALSE(s.runDir.empty()) << c.what;
         EXPECT_FALSE(file_exists(s.runDir)) << c.what;

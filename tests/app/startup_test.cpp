@@ -16,7 +16,7 @@ using namespace gryvane_test;
 
 namespace {
 
-const char *kStopLineInt = "Gryvane : EXIT 0 - (SIGINT) interrupt, generated from term special char\n\n";
+const char *kStopLineInt = "Gryvane : EXIT 255 - (SIGINT) interrupt, generated from term special char\n\n";
 const char *kDefaultDefaults = "FRENCHMANUAL     0\nSIGNATURE    \"(V.X.N. Computer Team)\"\n";
 
 std::string settings(const std::string &name) { return home_dir() + "/.Gryvane/" + name; }
@@ -149,13 +149,16 @@ TEST(StartupSignals, DefaultsWrittenWithBuiltInValues) {
     if (!require_display()) return;
     make_dirs(home_dir() + "/.Gryvane");
     ChildOptions opts;
-    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGABRT}) {
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGTERM}) {
         unlink(settings("GryvaneDefaults").c_str());
         bool mapped = false;
         ChildResult r = run_until_window(opts, nullptr, sig, &mapped);
         ASSERT_TRUE(mapped);
         EXPECT_EQ(r.exitStatus, 255) << sig;
-        EXPECT_NE(r.out.find("Gryvane : EXIT 0 - ("), std::string::npos) << sig;
+        EXPECT_NE(r.out.find("Gryvane : EXIT 255 - ("), std::string::npos) << sig;
+        if (sig == SIGTERM) {
+            EXPECT_NE(r.out.find("Gryvane : EXIT 255 - (SIGTERM) termination request\n"), std::string::npos);
+        }
         EXPECT_EQ(read_file(settings("GryvaneDefaults")), kDefaultDefaults) << sig;
     }
 }
@@ -167,7 +170,7 @@ TEST(StartupSignals, FaultSignalStopsAtOnceWithoutRewritingDefaults) {
     bool mapped = false;
     ChildResult r = run_until_window(opts, nullptr, SIGSEGV, &mapped);
     ASSERT_TRUE(mapped);
-    EXPECT_NE(r.out.find("Gryvane : EXIT 0 - (SIGSEGV) segmentation violation\n\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Gryvane : EXIT 255 - (SIGSEGV) segmentation violation\n\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.exitStatus, 255);
     EXPECT_FALSE(file_exists(settings("GryvaneDefaults")));
 }

@@ -305,7 +305,8 @@ TEST(StopSignals, TerminationRemovesTheOutputInProgress) {
             _exit(5);
         });
         EXPECT_EQ(r.status, 255) << sig;
-        EXPECT_EQ(r.out.rfind("Gryvane : EXIT 0 - ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Gryvane : EXIT 255 - (", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("unknown"), std::string::npos) << r.out;
         EXPECT_TRUE(entries(dir).empty()) << sig;
         EXPECT_TRUE(entries(tmp_dir()).empty()) << sig;
     }

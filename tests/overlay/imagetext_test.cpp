@@ -274,3 +274,27 @@ TEST_F(ImageTextTest, AbsentBuffersAndRecordsDrawNothing) {
     EXPECT_TRUE(is_red(im, 15, 20));
     EXPECT_EQ(im.extent(0, 0, 0)[0], -1);
 }
+
+// Sizes and places at the ends of int (as a command file may give them) draw the part of
+// the box inside the image, with no overflow in its corners (the sanitizer build checks).
+TEST_F(ImageTextTest, HugeLegendSizesAreBoundedNotOverflowed) {
+    const float big = float(INT_MAX), small = -float(INT_MAX);
+    const float cases[][4] = {
+        {10, 10, 40, big}, {10, 10, big, 40}, {big, big, big, big}, {small, small, big, big},
+        {10, 10, small, small},
+    };
+    for (const auto &c : cases) {
+        legend(c[0], c[1], c[2], c[3]);
+        Rgb im(120, 80);
+        insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
+        const gryvane::legend::LegendBox b =
+            gryvane::legend::legend_box(COLORSCALE[0], im.width, im.height);
+        EXPECT_LE(std::abs(double(b.x) + b.w), 2.0 * (1 << 20)) << c[0] << " " << c[2];
+        EXPECT_LE(std::abs(double(b.y) + b.h), 2.0 * (1 << 20)) << c[1] << " " << c[3];
+    }
+    // A tall box from (10, 10): its left frame line runs down the whole image.
+    legend(10, 10, 40, big);
+    Rgb im(120, 80);
+    insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
+    for (int y = 10; y < 80; y++) EXPECT_TRUE(is_red(im, 10, y)) << y;
+}

@@ -164,7 +164,7 @@ TEST_F(StandAlone, InterruptDuringARequestRunsTheExitSequenceOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string text = gryvane_test::read_file(out);
-    EXPECT_EQ(text, "Qimo : EXIT 0 - (SIGINT) interrupt, generated from term special char\n");
+    EXPECT_EQ(text, "Qimo : EXIT 255 - (SIGINT) interrupt, generated from term special char\n");
     log = server.log_through("extract 102", log.size());
     EXPECT_EQ(count_prefix(log, "extract 502"), 1) << "the second request never went";
     ASSERT_GE(log.size(), 2u);
