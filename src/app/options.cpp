@@ -1,5 +1,6 @@
 // Command-line options, the widget scale and the per-user defaults file.
 #include "app/app.h"
+#include "app/state_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -155,7 +156,8 @@ void read_defaults_line(const char *line) {
 void Plot_Get_Options() {
     char path[1024];
     gryvane::settings_path("GryvaneDefaults", path, sizeof path);
-    FILE *f = fopen(path, "r");
+    // Two options of a line each (longer lines are cut at 511 characters anyway).
+    FILE *f = gryvane::open_state_file(path, 64 << 10);
     if (!f) return;
     char line[512];
     while (fgets(line, sizeof line, f)) {

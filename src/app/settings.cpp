@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/hook.h"
 #include "app/hooks.h"
+#include "app/state_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -127,7 +128,8 @@ bool load_setting(const char *file) {
     if (!s) return false;
     char path[1024];
     settings_path(file, path, sizeof path);
-    FILE *f = fopen(path, "r");
+    // One value: a word of at most 511 characters or a number.
+    FILE *f = open_state_file(path, 4096);
     if (!f) return false;
     const bool read = read_value(*s, f);
     fclose(f);

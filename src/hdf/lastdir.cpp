@@ -2,7 +2,9 @@
 #include "hdf/hdf.h"
 
 #include "app/app.h"
+#include "app/state_file.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -49,7 +51,8 @@ void HDF_write_maindir(const char *path) {
 void HDF_read_maindir() {
     char file[1024];
     gryvane::settings_path("LastDir", file, sizeof file);
-    FILE *f = fopen(file, "r");
+    // Three lines, each a path or a name.
+    FILE *f = gryvane::open_state_file(file, 3 * (PATH_MAX + 1));
     if (!f) return;
     // One field per line, as written: paths and names may hold blanks.
     std::string fields[3];

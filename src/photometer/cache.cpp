@@ -15,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -91,9 +92,11 @@ void gryvane::cache_data_name(char *out, int size, int day, int month, int year,
 int is_a_cache_file(const char *path, int64_t *size, int *fd) {
     *size = 0;
     *fd = -1;
-    const int f = open(path, O_RDONLY);
+    // Only a regular file: a FIFO in its place would block the open and every read.
+    const int f = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return 0;
-    const int64_t n = FSTAT(f);
+    struct stat st;
+    const int64_t n = fstat(f, &st) == 0 && S_ISREG(st.st_mode) ? FSTAT(f) : 0;
     if (n < 10) {
         close(f);
         return 0;
@@ -224,8 +227,9 @@ void ListDirFiltre2(char *directory, char **items, int size, const char *prefix,
         if (strncasecmp(e->d_name, prefix, prefixLength) != 0) continue;
         if (nonEmpty) {
             const std::string path = std::string(directory) + e->d_name;
-            const int fd = open(path.c_str(), O_RDONLY);
-            const int64_t bytes = fd >= 0 ? FSTAT(fd) : 0;
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat st;
+            const int64_t bytes = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? FSTAT(fd) : 0;
             if (fd >= 0) close(fd);
             if (bytes <= 0) continue;
         }

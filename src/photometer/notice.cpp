@@ -5,6 +5,7 @@
 #include "photometer/settings.h"
 
 #include "app/app.h"
+#include "app/state_file.h"
 #include "app/display.h"
 #include "app/form_menus.h"
 #include "app/forms.h"
@@ -259,7 +260,7 @@ void GET_DATEJMA(char *out) {
 void accept_panel() {
     Qimo_lookContext *c = qimo_look();
     if (!c) return;
-    if (FILE *f = std::fopen(date_file().c_str(), "r")) {
+    if (FILE *f = gryvane::open_state_file(date_file().c_str(), 4096)) {
         char today[16], saved[128] = "";
         GET_DATEJMA(today);
         const int got = std::fscanf(f, "%127s", saved);

@@ -3,6 +3,7 @@
 #include "photometer/settings.h"
 
 #include "app/app.h"
+#include "app/state_file.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "photometer/browser.h"
@@ -50,7 +51,7 @@ void ensure_directory(const char *parent, const char *name, const char *path) {
 // The two configured server addresses: "SERVER_ADDRESSES", one "a.b.c.d[:port]" a line.
 void load_server_addresses() {
     SERVER.address[0][0] = SERVER.address[1][0] = '\0';
-    FILE *f = std::fopen(user_file("SERVER_ADDRESSES").c_str(), "r");
+    FILE *f = gryvane::open_state_file(user_file("SERVER_ADDRESSES").c_str(), 4096);
     if (!f) return;
     char line[256];
     for (int k = 0; k < 2 && std::fgets(line, sizeof line, f); ++k)
@@ -89,7 +90,7 @@ void init_defaults() {
     ensure_directory(COMPUTER.user_dir, "CACHE", cache.c_str());
     SERVER.choice = access(user_file("TWMB_SERVER").c_str(), R_OK) == 0 ? 1 : 0;
     DATABASETYPE = 0;
-    if (FILE *f = std::fopen(user_file("DATABASETYPE").c_str(), "r")) {
+    if (FILE *f = gryvane::open_state_file(user_file("DATABASETYPE").c_str(), 4096)) {
         if (std::fscanf(f, "%d", &DATABASETYPE) != 1) DATABASETYPE = 0;
         std::fclose(f);
     }
@@ -101,7 +102,7 @@ void init_defaults() {
 }
 
 void load_file_defaults() {
-    FILE *f = std::fopen(user_file("last_run").c_str(), "r");
+    FILE *f = gryvane::open_state_file(user_file("last_run").c_str(), 65536);
     if (!f) return;
     // Each field read replaces its value; a short or damaged file leaves the rest.
     int ints[3];

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "app/app.h"
+#include "app/state_file.h"
 #include "hdf/hdf.h"
 #include "plot/plot.h"
 
@@ -86,7 +87,8 @@ void hdf_get_scan_line(const char *line) {
 }
 
 int hdf_printers_read() {
-    FILE *f = std::fopen(settings_file("hdf_printers").c_str(), "r");
+    // Six lines of at most LINE_PARSED characters that are read.
+    FILE *f = gryvane::open_state_file(settings_file("hdf_printers").c_str(), 64 << 10);
     if (!f) return 0;
     std::string line;
     int c;
@@ -120,7 +122,7 @@ int hdf_printers_write() {
 void read_papercustomfile() {
     PAPER.customWidth = 100.0f;
     PAPER.customHeight = 30.0f;
-    FILE *f = std::fopen(settings_file("PaperSize").c_str(), "r");
+    FILE *f = gryvane::open_state_file(settings_file("PaperSize").c_str(), 4096);
     if (!f) return;
     float w = 0.0f, h = 0.0f;
     int got = std::fscanf(f, "%f%f", &w, &h);

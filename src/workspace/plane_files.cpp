@@ -278,17 +278,24 @@ int ze_open_mem_file(int p, int mode) {
     // A link in place of a plane file is never followed: its target lies outside the project.
     int fd = -1;
     switch (mode) {
-    case 1:
-        fd = open(data_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0660);
-        if (fd >= 0) fchmod(fd, 0660);
-        break;
-    case 2: fd = open(data_file.c_str(), O_RDONLY | O_NOFOLLOW); break;
-    case 0: fd = open(data_file.c_str(), O_RDWR | O_NOFOLLOW); break;
+    // Non-blocking, then checked: a FIFO or a device in its place would hang the open or
+    // the reads.
+    case 1: fd = open(data_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0660); break;
+    case 2: fd = open(data_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK); break;
+    case 0: fd = open(data_file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK); break;
     default: return 0;
     }
     if (fd < 0 && errno == ELOOP)
         std::printf("Plane file is a symbolic link, not used: %s\n", data_file.c_str());
     if (fd < 0) return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::printf("Plane file is not a regular file, not used: %s\n", data_file.c_str());
+        close(fd);
+        return 0;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == 1) fchmod(fd, 0660);
     MIRRORFD = fd;
     openPlane = p;
     return 1;

@@ -78,8 +78,14 @@ int move_memory(int p, int newType) {
     std::string planePath, tempPath;
     if (!workspace::plane_dir_path(name, planePath) || !workspace::plane_dir_path("MIR", tempPath))
         return 0;
-    const int in = open(planePath.c_str(), O_RDONLY | O_NOFOLLOW);
+    const int in = open(planePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return 0;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return 0;
+    }
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     unlink(tempPath.c_str());
     const int out = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0660);
     if (out < 0) {

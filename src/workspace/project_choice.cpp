@@ -4,6 +4,7 @@
 #include "workspace/workspace.h"
 
 #include "app/app.h"
+#include "app/state_file.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 
@@ -46,7 +47,7 @@ void drop_trailing_slash(std::string &path) {
 // The first word of a file; false when the file does not open, holds no word, or the word is
 // longer than a project path may be.
 bool read_word(const std::string &path, std::string &word) {
-    std::FILE *f = std::fopen(path.c_str(), "r");
+    std::FILE *f = gryvane::open_state_file(path.c_str(), 2 * WORKSPACE_PATH_MAX + 2);
     if (!f) return false;
     char buffer[2 * WORKSPACE_PATH_MAX + 2];
     const bool got = std::fscanf(f, "%1023s", buffer) == 1;

@@ -3,6 +3,7 @@
 #include "workspace/workspace.h"
 
 #include "app/app.h"
+#include "app/state_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,10 +18,15 @@ using workspace::mirror;
 
 namespace {
 
-// A FILE that closes itself.
+// The most of a text state file read: far more than the largest display table takes.
+constexpr size_t kStateTextLimit = size_t(1) << 20;
+
+// A FILE that closes itself; read, only a regular file and at most kStateTextLimit of it.
 struct File {
     std::FILE *f;
-    explicit File(const std::string &path, const char *mode) : f(std::fopen(path.c_str(), mode)) {}
+    explicit File(const std::string &path, const char *mode)
+        : f(std::strcmp(mode, "r") == 0 ? gryvane::open_state_file(path.c_str(), kStateTextLimit)
+                                        : std::fopen(path.c_str(), mode)) {}
     ~File() {
         if (f) std::fclose(f);
     }
@@ -320,15 +326,12 @@ void Zel_dump_bank_filelist() {
     const std::string path = workspace::filename;
     // The slots of the file as it is, each name written over the start of its slot; a new
     // file starts as all zeros.
-    std::vector<char> bytes;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd >= 0) {
-        char block[65536];
-        for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + n);
-        close(fd);
-    } else {
-        bytes.assign(size_t(SOURCE_NAME_SLOT) * WORKSPACE_PLANES, '\0');
-    }
+    // The file holds one slot per plane: no more of it is read.
+    const size_t whole = size_t(SOURCE_NAME_SLOT) * WORKSPACE_PLANES;
+    std::string held;
+    const bool found = gryvane::read_state_file(path.c_str(), whole, held, O_NOFOLLOW);
+    std::vector<char> bytes(held.begin(), held.end());
+    if (!found) bytes.assign(whole, '\0');
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
         const char *name = mirror_format.sourceName[p];
         if (!name) continue;
@@ -343,23 +346,25 @@ void Zel_dump_bank_filelist() {
         cannot_open(path);
         return;
     }
-    if (fd < 0) fchmod(fileno(f.f), 0660);
+    if (!found) fchmod(fileno(f.f), 0660);
     std::fwrite(bytes.data(), 1, bytes.size(), f.f);
 }
 
 void Zel_load_filenames_from_disk() {
     if (!workspace::plane_dir_path("file_list", workspace::filename)) return;
-    const int fd = open(workspace::filename.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return;
+    std::string held;
+    if (!gryvane::read_state_file(workspace::filename.c_str(),
+                                  size_t(SOURCE_NAME_SLOT) * WORKSPACE_PLANES, held, O_NOFOLLOW))
+        return;
     char slot[SOURCE_NAME_SLOT];
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
-        if (read(fd, slot, sizeof slot) != (ssize_t)sizeof slot) break;
+        if (held.size() < size_t(p + 1) * sizeof slot) break;
+        std::memcpy(slot, held.data() + size_t(p) * sizeof slot, sizeof slot);
         slot[SOURCE_NAME_SLOT - 1] = '\0';
         if (!slot[0]) continue;
         std::free(mirror_format.sourceName[p]);
         mirror_format.sourceName[p] = strdup(slot);
     }
-    close(fd);
 }
 
 void Zel_writelastdisp() {

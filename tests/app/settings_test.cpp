@@ -1,13 +1,20 @@
 // Per-user files: the safe write, MAPPATH and MANPATH, the settings directory and LastDir.
 #include "app_fixture.h"
 
+#include "support/child.h"
 #include "support/test_env.h"
+
+#include "app/state_file.h"
+#include "plot/plot.h"
 
 #include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,4 +215,63 @@ TEST_F(AppTest, OneValueFilesKeepTheirFormatsAndAreReplacedWhole) {
     MISC_OPTIONS.brightness = savedBrightness;
     BILINPIXEL.bilinear = savedBilinear;
     paramsTOBE = default_projection_params();
+}
+
+// A FIFO, a directory or a device in place of a per-user file is refused at once with a
+// message (opening a FIFO would wait for a writer for ever); an enormous file is read no
+// further than its format holds. Each reader runs in a child that must end within seconds.
+TEST_F(AppTest, StateFilesOtherThanRegularOnesAreRefusedAndBigOnesReadInPart) {
+    make_dirs(home_dir() + "/.Gryvane");
+    struct Reader {
+        const char *file;
+        std::function<void()> read;
+    } readers[] = {
+        {"MAPPATH", [] { gryvane::load_setting("MAPPATH"); }},
+        {"LastColorLut", [] { gryvane::load_setting("LastColorLut"); }},
+        {"LastDir", [] { HDF_read_maindir(); }},
+        {"hdf_printers", [] { hdf_printers_read(); }},
+        {"PaperSize", [] { read_papercustomfile(); }},
+        {"GryvaneDefaults", [] { Plot_Get_Options(); }},
+    };
+    for (const Reader &r : readers) {
+        SCOPED_TRACE(r.file);
+        const std::string path = settings(r.file);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        ForkResult f = run_forked([&] { r.read(); }, 10);
+        EXPECT_FALSE(f.timedOut);
+        EXPECT_EQ(f.status, 0);
+        EXPECT_NE(f.out.find("Not a regular file, ignored: "), std::string::npos) << f.out;
+        EXPECT_NE(f.out.find(std::string("/.Gryvane/") + r.file + "\n"), std::string::npos) << f.out;
+        unlink(path.c_str());
+        // An 8 GB sparse file: read in part, quickly and without the memory it claims.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(8) << 30), 0);
+        close(fd);
+        f = run_forked([&] {
+            struct rlimit as = {size_t(1) << 30, size_t(1) << 30};
+            setrlimit(RLIMIT_AS, &as);
+            r.read();
+        }, 10);
+        EXPECT_FALSE(f.timedOut);
+        EXPECT_EQ(f.status, 0) << f.out;
+        unlink(path.c_str());
+    }
+    // The reader itself: the type is checked on what was opened; at most `limit` bytes.
+    const std::string dir = home_dir() + "/adir", file = home_dir() + "/plain";
+    make_dirs(dir);
+    write_file(file, "0123456789");
+    std::string got;
+    EXPECT_FALSE(gryvane::read_state_file(dir.c_str(), 100, got));
+    EXPECT_FALSE(gryvane::read_state_file("/dev/null", 100, got));
+    EXPECT_TRUE(gryvane::read_state_file(file.c_str(), 4, got));
+    EXPECT_EQ(got, "0123");
+    ASSERT_EQ(symlink(file.c_str(), (home_dir() + "/link").c_str()), 0);
+    EXPECT_FALSE(gryvane::read_state_file((home_dir() + "/link").c_str(), 100, got, O_NOFOLLOW));
+    FILE *f = gryvane::open_state_file(file.c_str(), 6);
+    ASSERT_NE(f, nullptr);
+    char text[16] = "";
+    EXPECT_EQ(fread(text, 1, sizeof text, f), 6u);
+    EXPECT_STREQ(text, "012345");
+    fclose(f);
 }

@@ -2,6 +2,10 @@
 // the loader over a literal project, and the readers' defaults on damaged files.
 #include "workspace_fixture.h"
 
+#include "support/child.h"
+
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,3 +296,44 @@ TEST_F(WorkspaceStore, GrowthAndPerDisplayFileNames) {
 }
 
 }  // namespace
+
+// A FIFO in place of any state file, of file_list or of a plane file is refused at once
+// (opening it would wait for a writer for ever); an enormous sparse file_list is read no
+// further than its 4096 slots. Each reader runs in a child that must end within seconds.
+TEST_F(WorkspaceStore, FifosAndEnormousFilesInPlaceOfStateFilesNeitherBlockNorExhaust) {
+    const std::string planes = home_.project + "/DATA_PLANES/";
+    PRO_filename = home_.project;
+    struct Case {
+        const char *file;
+        std::function<void()> read;
+    } cases[] = {
+        {"disp_structure", [] { read_zelmar_structure(); }},
+        {"DisplayOptions", [] { zel_readDisplayOptions(); }},
+        {"DisplayGrid", [] { Zel_gridReadonfile(); }},
+        {"file_list", [] { Zel_load_filenames_from_disk(); }},
+        {"P001", [] { std::printf("opened %d\n", ze_open_mem_file(1, 2)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = planes + c.file;
+        const std::string kept = read_file(path);
+        unlink(path.c_str());
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        gryvane_test::ForkResult f = gryvane_test::run_forked(c.read, 10);
+        EXPECT_FALSE(f.timedOut);
+        EXPECT_EQ(f.status, 0) << f.out;
+        unlink(path.c_str());
+        write_file(path, kept);
+    }
+    // 8 GB of file_list, sparse: the slots are read, the rest is not.
+    const std::string list = planes + "file_list";
+    ASSERT_EQ(truncate(list.c_str(), off_t(8) << 30), 0);
+    gryvane_test::ForkResult f = gryvane_test::run_forked([] {
+        struct rlimit as = {size_t(1) << 30, size_t(1) << 30};
+        setrlimit(RLIMIT_AS, &as);
+        Zel_load_filenames_from_disk();
+        Zel_dump_bank_filelist();
+    }, 20);
+    EXPECT_FALSE(f.timedOut);
+    EXPECT_EQ(f.status, 0) << f.out;
+}
