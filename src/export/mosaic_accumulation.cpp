@@ -429,7 +429,9 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
             (MISC_OPTIONS.dumpImageNb && !stage(path + p.label + "_ImageNb")))
             return 0;
     }
-    bool written = complete;
+    // A slice that could not be projected is said and skipped; a write that fails keeps
+    // every file of the mosaic as it was.
+    bool written = true;
     for (int32_t k = 0; k < count; k++) {
         const ProjectedSlice &p = slices[size_t(k)];
         if (!p.data) continue;
@@ -486,6 +488,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         }
     if (!toWorkspace && !hdf)
         io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, box.W, box.H));
+    written = written && complete;
     if (!written) gryvane::note_output_failure();
     return written ? 1 : 0;
 }
