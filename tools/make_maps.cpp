@@ -18,6 +18,7 @@
 //   KVBOUNDARIES_MAP      border level 1 (national borders)
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,36 @@ Binned read_binned(const std::string& path, bool shoreline) {
   return out;
 }
 
+// GSHHG keeps straight borders (a meridian or a parallel, such as 141 W or 49 N) as two
+// far-apart points, and the map drawing leaves out a jump longer than a fifth of the image
+// or 2 degrees. Points are inserted along every longer step, on the straight line in
+// longitude and latitude that such a border follows, so that every border draws.
+constexpr double kLongestStepDegrees = 0.05;
+
+void densify(Binned& map) {
+  const int64_t longest = std::max<int64_t>(1, int64_t(kLongestStepDegrees * map.divisor));
+  for (Segment& seg : map.segments) {
+    std::vector<int32_t> lon, lat;
+    for (size_t i = 0; i < seg.lon.size(); ++i) {
+      if (i > 0) {
+        const int64_t x0 = seg.lon[i - 1], y0 = seg.lat[i - 1];
+        const int64_t dx = int64_t(seg.lon[i]) - x0, dy = int64_t(seg.lat[i]) - y0;
+        const int64_t steps = (std::max(std::llabs(dx), std::llabs(dy)) + longest - 1) / longest;
+        for (int64_t k = 1; k < steps; ++k) {
+          int64_t x = x0 + dx * k / steps;
+          if (x == kPenLift) x += 1;
+          lon.push_back(int32_t(x));
+          lat.push_back(int32_t(y0 + dy * k / steps));
+        }
+      }
+      lon.push_back(seg.lon[i]);
+      lat.push_back(seg.lat[i]);
+    }
+    seg.lon.swap(lon);
+    seg.lat.swap(lat);
+  }
+}
+
 void put_le32(std::vector<unsigned char>& buf, int32_t v) {
   const uint32_t u = uint32_t(v);
   for (int i = 0; i < 4; ++i) buf.push_back((u >> (8 * i)) & 0xff);
@@ -214,7 +245,8 @@ int main(int argc, char** argv) {
   try {
     const Binned shore = read_binned(src + "/binned_GSHHS_" + res + ".nc", true);
     const Binned rivers = read_binned(src + "/binned_river_" + res + ".nc", false);
-    const Binned borders = read_binned(src + "/binned_border_" + res + ".nc", false);
+    Binned borders = read_binned(src + "/binned_border_" + res + ".nc", false);
+    densify(borders);
     struct { const char* name; const Binned* src; std::vector<int> levels; } files[] = {
         {"KVWORLD_MAP", &shore, {1, 2}},
         {"KVRIVERS_MAP_RANK1", &rivers, {0, 1}},

@@ -317,6 +317,36 @@ TEST_F(OverlayMaps, BuiltMapFilesLoadAndDrawWhereTheCoastIs) {
     }
 }
 
+// Straight borders that the source keeps as two far-apart points draw whole: the
+// Alaska-Yukon border along 141 W, from Mount Saint Elias (60.3 N) to the Arctic coast
+// (69.6 N), and the Egypt-Libya border along 25 E (22 N towards the coast).
+TEST_F(OverlayMaps, StraightBordersDrawWhole) {
+    std::free(MAPDIRECT);
+    MAPDIRECT = strdup(GRYVANE_MAPS_DIR);
+    struct Case {
+        const char *what;
+        double lon, lat0, lat1;  // the border's meridian and the stretch checked
+    } cases[] = {{"141 W", -141.0, 61.0, 69.3}, {"25 E", 25.0, 22.5, 29.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_output_box(c.lon - 4, c.lon + 4, c.lat0 - 2, c.lat1 + 2, 400, 600);
+        auto index = image(400, 600);
+        EXPECT_EQ(Zel_drop_world_map_accur(0, "KVBOUNDARIES_MAP", 3, index.data(), nullptr, nullptr,
+                                           400, 600, 9),
+                  1);
+        const std::map<Pixel, int> drawn = written(index, 400);
+        // Every row of the stretch has border ink within a pixel of the meridian.
+        const int top = screen(c.lon, c.lat1).second, bottom = screen(c.lon, c.lat0).second;
+        ASSERT_LT(top, bottom);
+        int missing = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const int x = screen(c.lon, 0.5 * (c.lat0 + c.lat1)).first;
+            missing += drawn.count({x - 1, y}) + drawn.count({x, y}) + drawn.count({x + 1, y}) == 0;
+        }
+        EXPECT_EQ(missing, 0) << "of " << bottom - top + 1 << " rows";
+    }
+}
+
 TEST_F(OverlayMaps, LineDrawerThicknessAndEdges) {
     struct Case {
         int x0, y0, x1, y1, thickness;
