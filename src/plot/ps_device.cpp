@@ -243,6 +243,71 @@ int accent_code(int row) {
 
 // ---- Bounding box ----
 
+// Where the ink of an EPS picture reaches, gathered as it is written, in points of the
+// picture before an EPS turn. The box written in the header is estimated from the
+// layout before anything is drawn; the end widens it in place to hold this.
+struct InkReach {
+    bool any = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    long boxAt = -1;  // offset of the header's box line, -1 when it cannot be rewritten
+    int turnTop = 0;  // the y translation written for a turned EPS
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!any) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            any = true;
+            return;
+        }
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    // A device-unit point of the body, grown by `pad` device units each way.
+    void add_device(double x, double y, double pad) {
+        constexpr double pt = 0.06;  // points per device unit, the body's scale
+        add((x - pad) * pt, (y - pad) * pt);
+        add((x + pad) * pt, (y + pad) * pt);
+    }
+};
+InkReach ink;
+
+// The box line keeps a fixed width so that the end can write a wider box over it.
+constexpr int kBoxLineWidth = 60;
+
+bool tracking_ink() { return EPS && !PLOT_SETTING; }
+
+// Advance widths (in ems) no glyph of the Times and Symbol faces passes: the widest
+// capitals and lower-case letters, digits and punctuation.
+double glyph_width_bound(unsigned char c) {
+    if (std::strchr("MWmw%@&", c) || c >= 128) return 1.0;
+    if (c >= 'A' && c <= 'Z') return 0.78;
+    if (c >= 'a' && c <= 'z') return 0.61;
+    if (c == ' ') return 0.25;
+    return 0.5;
+}
+
+// A text drawn at device point (x, y) (y already flipped) with justification code `just`,
+// turned by `angle` degrees, `hsz` and `vsz` its width and height in device units. The
+// glyphs reach from a little below the baseline to an accent above the capitals; marked-up
+// text raises superscripts and lowers subscripts further.
+void add_text_ink(double x, double y, const char *text, size_t length, int just, double angle,
+                  int hsz, int vsz, bool markup) {
+    if (!tracking_ink() || !text) return;
+    double L = 0;
+    for (size_t i = 0; i < length; ++i) L += glyph_width_bound((unsigned char)text[i]);
+    L *= hsz;
+    double u0 = 0, u1 = L;  // left justification
+    if (just == 0 || just == 3 || just == 7) u0 = -L / 2, u1 = L / 2;
+    if (just == 4 || just == 5 || just == 6) u0 = -L, u1 = 0;
+    double base = 0;  // lower justification: the baseline at y
+    if (just == 0 || just == 1 || just == 5) base = -0.34;
+    if (just == 2 || just == 3 || just == 4) base = -0.70;
+    const double v0 = (base - (markup ? 0.45 : 0.3)) * vsz, v1 = (base + (markup ? 1.3 : 1.0)) * vsz;
+    const double rad = angle * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+    for (double u : {u0, u1})
+        for (double v : {v0, v1}) ink.add_device(x + u * c - v * s, y + u * s + v * c, 0);
+}
+
 void bbox_line() {
     PsBoundingBox b = bb_lim;
     if (!PLOT_SETTING) {
@@ -255,10 +320,38 @@ void bbox_line() {
         }
         bb_lim = b;
     }
-    if (ROTATE)
-        std::fprintf(out(), "%%%%BoundingBox: %d %d %d %d\n", b.y0, b.x0, b.y1, b.x1);
-    else
-        std::fprintf(out(), "%%%%BoundingBox: %d %d %d %d\n", b.x0, b.y0, b.x1, b.y1);
+    if (ROTATE) std::swap(b.x0, b.y0), std::swap(b.x1, b.y1);
+    char line[96];
+    std::snprintf(line, sizeof line, "%%%%BoundingBox: %d %d %d %d", b.x0, b.y0, b.x1, b.y1);
+    ink.boxAt = std::ftell(out());
+    std::fprintf(out(), "%-*s\n", kBoxLineWidth - 1, line);
+}
+
+// The EPS's box widened to hold the ink it measured, written over the header's line
+// when the document is a file it can go back in.
+void widen_box_to_ink() {
+    if (!tracking_ink() || !ink.any || ink.boxAt < 0) return;
+    FILE *f = out();
+    double x0 = ink.x0, y0 = ink.y0, x1 = ink.x1, y1 = ink.y1;
+    if (ROTATE) {  // turned by 90 degrees after the picture was moved down by turnTop
+        x0 = ink.turnTop - ink.y1, x1 = ink.turnTop - ink.y0;
+        y0 = ink.x0, y1 = ink.x1;
+    }
+    PsBoundingBox b = bb_lim;
+    if (ROTATE) std::swap(b.x0, b.y0), std::swap(b.x1, b.y1);
+    auto down = [](double v) { return gryvane::float_to_int<int>(std::floor(v)) - 1; };
+    auto up = [](double v) { return gryvane::float_to_int<int>(std::ceil(v)) + 1; };
+    const int nx0 = std::min(b.x0, down(x0)), ny0 = std::min(b.y0, down(y0));
+    const int nx1 = std::max(b.x1, up(x1)), ny1 = std::max(b.y1, up(y1));
+    if (nx0 == b.x0 && ny0 == b.y0 && nx1 == b.x1 && ny1 == b.y1) return;
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%%%%BoundingBox: %d %d %d %d", nx0, ny0, nx1, ny1);
+    if (length < 0 || length > kBoxLineWidth - 1) return;  // it would not fit the line
+    const long end = std::ftell(f);
+    if (end < 0 || std::fflush(f) != 0 || std::fseek(f, ink.boxAt, SEEK_SET) != 0) return;
+    std::fprintf(f, "%-*s", kBoxLineWidth - 1, line);
+    std::fflush(f);
+    std::fseek(f, end, SEEK_SET);
 }
 
 // ---- Marked-up text, shared by the plot texts and the page texts ----
@@ -354,6 +447,7 @@ int psInit(FILE *stream, int width, int height, const char *titleFamily, double 
     (void)errorText;
     PsUserInfo &u = U();
     u = PsUserInfo{};
+    ink = InkReach{};
     u.colorCode = u.colorSlot = -1;
     u.textMode = u.dash = u.lineWidth = u.segKind = -1;
     u.greyState = 0;
@@ -586,6 +680,7 @@ void psScale(int n) {
         if (ROTATE) {
             put("   90 ro");
             std::fprintf(out(), " 0 %d neg translate\n", bb_lim.y1);
+            ink.turnTop = bb_lim.y1;
         }
         return;
     }
@@ -704,6 +799,12 @@ void psSeg(void *state, int count, const DeviceSegment *seg, int width, int kind
         }
     }
     if (count <= 0 || !seg) return;
+    if (tracking_ink())
+        for (int i = 0; i < count; ++i) {
+            // Half the width past each end, and the corner of a right-angled mitre.
+            ink.add_device(seg[i].x1, flip(seg[i].y1), 0.75 * w);
+            ink.add_device(seg[i].x2, flip(seg[i].y2), 0.75 * w);
+        }
     FILE *f = out();
     std::fprintf(f, "n ");
     std::fprintf(f, " %d %d m ", seg[0].x1, flip(seg[0].y1));
@@ -741,6 +842,8 @@ void psDot(void *state, int x, int y, int style, int marker, int color, int size
         u.lineWidth = base4;
     }
     int Y = flip(y);
+    if (tracking_ink())
+        ink.add_device(x, Y, std::max({size * u.markerUnit, 12 * u.baseWidth, 8}) + base4);
     if (style == 0) {
         std::fprintf(out(), "%d %d %d m1\n", x, Y, base4);
         return;
@@ -811,6 +914,7 @@ void psText(void *state, int x, int y, const char *text, int justification, int 
         Y = trunc_int(Y + vsz * std::cos(rad));
     }
     if (!markup) {
+        add_text_ink(x, Y, text, len, justification, angle, hsz, vsz, false);
         if (mode == 5) {
             std::fprintf(out(), "   %d  %d  m  \n", x, Y);
             if (angle != 0) std::fprintf(out(), "   %lg ro\n", angle);
@@ -855,6 +959,7 @@ void psText_all(const char *escaped, int x, int y, int justification, double ang
         std::vector<char> plain(size_t(end - p) + 1);
         filt_cs(p, int(end - p), plain.data());
         int X = trunc_int(lx), Y = trunc_int(ly);
+        add_text_ink(X, Y, p, size_t(end - p), justification, angle, width, size, true);
         if (angle == 0) {
             std::fprintf(out(), "(%s) %d %d %d just-string-cent\n", plain.data(), X, Y, justification);
         } else {
@@ -1063,6 +1168,11 @@ void psImag(void *state, int x, int y, int width, int height, int displayWidth,
     put("  colorimage");
     put("} bind def");
     put("matrix currentmatrix");
+    if (tracking_ink()) {
+        ink.add(trunc_int(x * 0.06), trunc_int((flip(y) - displayHeight) * 0.06));
+        ink.add(trunc_int(x * 0.06) + trunc_int(displayWidth * 0.06),
+                trunc_int((flip(y) - displayHeight) * 0.06) + trunc_int(displayHeight * 0.06));
+    }
     std::fprintf(f, " %d %d translate\n", trunc_int(x * 0.06), trunc_int((flip(y) - displayHeight) * 0.06));
     std::fprintf(f, " %d %d scale\n", trunc_int(displayWidth * 0.06), trunc_int(displayHeight * 0.06));
     std::fputc('\n', f);
@@ -1269,6 +1379,7 @@ void psEnd(void *state, int copies) {
     (void)state;
     if (EPS) {
         put("end cleartomark restore");
+        widen_box_to_ink();
         PLOT_SETTING_OPEN = 1;
         std::fflush(out());
         return;

@@ -145,10 +145,15 @@ TEST_F(ImagePrint, EpsBoxHoldsTheFigureAndNoShowpage) {
     const size_t at = eps.find("%%BoundingBox: ");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(std::sscanf(eps.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &d[0], &d[1], &d[2], &d[3]), 4);
-    ChildResult box = gs({"-sDEVICE=bbox", t_ + "/fig.eps"});
+    // Measured on a page moved by 1000 points, so that ink left of or below the origin
+    // is seen too.
+    ChildResult box = gs({"-sDEVICE=bbox", "-dDEVICEWIDTHPOINTS=4000", "-dDEVICEHEIGHTPOINTS=4000",
+                          "-dFIXEDMEDIA", "-c", "<< /BeginPage { 1000 1000 translate } >> setpagedevice",
+                          "-f", t_ + "/fig.eps"});
     const size_t found = box.err.find("%%BoundingBox: ");
     ASSERT_NE(found, std::string::npos) << box.err;
     ASSERT_EQ(std::sscanf(box.err.c_str() + found, "%%%%BoundingBox: %d %d %d %d", &g[0], &g[1], &g[2], &g[3]), 4);
+    for (int &v : g) v -= 1000;
     EXPECT_GT(g[2], g[0]) << box.err;
     EXPECT_TRUE(g[0] >= d[0] && g[1] >= d[1] && g[2] <= d[2] && g[3] <= d[3]) << box.err << eps.substr(at, 40);
     EXPECT_EQ(eps.find("showpage"), std::string::npos);

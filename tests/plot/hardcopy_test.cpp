@@ -314,19 +314,14 @@ TEST_F(Hardcopy, P1RendersAsPostScriptAndEps) {
     plot_test::renders_cleanly(eps);
     std::string text = read_file(eps);
     EXPECT_EQ(text.rfind("%!PS-Adobe-2.0 EPSF-2.0\n", 0), 0u);
-    int x0, y0, x1, y1;
-    size_t at = text.find("%%BoundingBox: ");
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
-    auto bb = plot_test::gs({"-sDEVICE=bbox", eps});
-    size_t got = bb.err.find("%%BoundingBox: ");
-    ASSERT_NE(got, std::string::npos) << bb.err;
-    int a, b, c, d;
-    ASSERT_EQ(std::sscanf(bb.err.c_str() + got, "%%%%BoundingBox: %d %d %d %d", &a, &b, &c, &d), 4);
-    EXPECT_GE(a, x0);
-    EXPECT_GE(b, y0);
-    EXPECT_LE(c, x1);
-    EXPECT_LE(d, y1);
+    plot_test::InkBox box, ink;
+    ASSERT_TRUE(plot_test::declared_box(text, &box));
+    std::string report;
+    ASSERT_TRUE(plot_test::ink_box(eps, &ink, &report)) << report;
+    EXPECT_GE(ink.x0, box.x0);
+    EXPECT_GE(ink.y0, box.y0);
+    EXPECT_LE(ink.x1, box.x1);
+    EXPECT_LE(ink.y1, box.y1);
     (void)L;
 }
 
@@ -363,20 +358,18 @@ TEST_F(Hardcopy, EpsOfEveryShapeRendersInsideItsBoundingBox) {
         const std::string eps = tmp_dir() + "/shape.eps";
         gra_postcript(1, 0, 19.0, eps.c_str(), 2, 0);
         const std::string text = read_file(eps);
-        int x0, y0, x1, y1;
-        const size_t at = text.find("%%BoundingBox: ");
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
-        const auto bb = plot_test::gs({"-sDEVICE=bbox", eps});
-        const size_t got = bb.err.find("%%BoundingBox: ");
-        ASSERT_NE(got, std::string::npos) << bb.err;
-        int a, b, cx, d;
-        ASSERT_EQ(std::sscanf(bb.err.c_str() + got, "%%%%BoundingBox: %d %d %d %d", &a, &b, &cx, &d), 4);
-        EXPECT_GE(a, x0) << bb.err << text.substr(at, 40);
-        EXPECT_GE(b, y0) << bb.err << text.substr(at, 40);
-        EXPECT_LE(cx, x1) << bb.err << text.substr(at, 40);
-        EXPECT_LE(d, y1) << bb.err << text.substr(at, 40);
-        EXPECT_GT(cx - a, 50);
+        // The ink measured on a page moved away from the origin, so that ink left of or
+        // below the box is seen.
+        plot_test::InkBox box, ink;
+        ASSERT_TRUE(plot_test::declared_box(text, &box));
+        std::string report;
+        ASSERT_TRUE(plot_test::ink_box(eps, &ink, &report)) << report;
+        const std::string declared = text.substr(text.find("%%BoundingBox: "), 40);
+        EXPECT_GE(ink.x0, box.x0) << report << declared;
+        EXPECT_GE(ink.y0, box.y0) << report << declared;
+        EXPECT_LE(ink.x1, box.x1) << report << declared;
+        EXPECT_LE(ink.y1, box.y1) << report << declared;
+        EXPECT_GT(ink.x1 - ink.x0, 50);
         unlink(eps.c_str());
     }
 }

@@ -180,12 +180,10 @@ TEST_F(PsDevice, EpsRendersInsideItsBoundingBox) {
     size_t at = eps.find("%%BoundingBox: ");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(std::sscanf(eps.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
-    auto r = gs({"-sDEVICE=bbox", path_});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    int a, b, c, d;
-    size_t got = r.err.find("%%BoundingBox: ");
-    ASSERT_NE(got, std::string::npos) << r.err;
-    ASSERT_EQ(std::sscanf(r.err.c_str() + got, "%%%%BoundingBox: %d %d %d %d", &a, &b, &c, &d), 4);
+    plot_test::InkBox ink;
+    std::string report;
+    ASSERT_TRUE(plot_test::ink_box(path_, &ink, &report)) << report;
+    const int a = ink.x0, b = ink.y0, c = ink.x1, d = ink.y1;
     EXPECT_GE(a, x0);
     EXPECT_GE(b, y0);
     EXPECT_LE(c, x1);
@@ -367,8 +365,12 @@ TEST_F(PsDevice, EpsBoundingBoxWidenedByLabels) {
     psLimit(110, 0, 0, 0, 0, 100, 0, 500, 400);
     EXPECT_EQ(bb_lim.x0, -10);
     std::string eps = document("left.eps", [] {});
-    EXPECT_TRUE(contains(eps, "\n%%For: tester  Host: testhost\n%%BoundingBox: -10 0 510 400\n%%EndComments\n"))
+    // The box line keeps room for a wider box written over it at the end.
+    EXPECT_TRUE(contains(eps, "\n%%For: tester  Host: testhost\n%%BoundingBox: -10 0 510 400 "))
         << eps.substr(0, 400);
+    const size_t box = eps.find("%%BoundingBox:");
+    EXPECT_EQ(eps.find('\n', box) - box, 59u);
+    EXPECT_EQ(eps.compare(eps.find('\n', box), 15, "\n%%EndComments\n"), 0);
 }
 
 TEST_F(PsDevice, LogoFileMustBeEps) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,33 @@ inline gryvane_test::ChildResult gs(const std::vector<std::string> &args) {
     o.args.insert(o.args.end(), args.begin(), args.end());
     o.timeoutSeconds = 120;
     return gryvane_test::run_child("/usr/bin/gs", o);
+}
+// The ink of a PostScript file as ghostscript's bbox device measures it, on a large page
+// moved by a margin first, so that ink left of or below the origin is seen too (the
+// device clips at the page). False when no box was reported.
+struct InkBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+inline bool ink_box(const std::string &path, InkBox *box, std::string *report = nullptr) {
+    const int margin = 1000;
+    auto r = gs({"-sDEVICE=bbox", "-dDEVICEWIDTHPOINTS=4000", "-dDEVICEHEIGHTPOINTS=4000",
+                 "-dFIXEDMEDIA", "-c", "<< /BeginPage { 1000 1000 translate } >> setpagedevice",
+                 "-f", path});
+    if (report) *report = r.err;
+    const size_t at = r.err.find("%%BoundingBox: ");
+    if (at == std::string::npos) return false;
+    if (std::sscanf(r.err.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &box->x0, &box->y0,
+                    &box->x1, &box->y1) != 4)
+        return false;
+    box->x0 -= margin, box->y0 -= margin, box->x1 -= margin, box->y1 -= margin;
+    return true;
+}
+// The box a PostScript file declares.
+inline bool declared_box(const std::string &text, InkBox *box) {
+    const size_t at = text.find("%%BoundingBox: ");
+    return at != std::string::npos &&
+           std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &box->x0, &box->y0,
+                       &box->x1, &box->y1) == 4;
 }
 inline void renders_cleanly(const std::string &path) {
     auto r = gs({"-sDEVICE=nullpage", path});
