@@ -1,5 +1,6 @@
-// Contour tracing against GDAL's in-process ContourGenerate (through Debian's python3-gdal,
-// timing only the call) on the same grid and levels: a 2400 x 2400 field with 20 % of its
+// Contour tracing as the display traces a contour map (all levels in one pass, each level's
+// points placed for its curve) against GDAL's in-process ContourGenerate (through Debian's
+// python3-gdal, timing only the call) on the same grid and levels: a 2400 x 2400 field with 20 % of its
 // cells missing (reduced to 774 x 774 by the load, and GDAL given that same grid) and a
 // complete 774 x 774 field. Best of five runs each; the lines are compared both ways
 // (symmetric Hausdorff distance in grid cells over the vertices of both).
@@ -101,22 +102,34 @@ Outcome ours(const std::vector<float> &source, int nx, int ny) {
         Gfx[0].value_min = m.z_min;
         Gfx[0].value_max = m.z_max;
         float step = (m.z_max - m.z_min) / (LEVELS + 1);
-        float first = m.z_min + step, last = m.z_min + LEVELS * step + step / 2;
+        std::vector<float> levels;
+        for (int l = 1; l <= LEVELS; ++l) levels.push_back(m.z_min + float(l) * step);
+        // The display's path: every level traced in one pass, each level's points then
+        // placed in the slot as the drawing of its curve takes them.
+        std::vector<float> traced;
         double t2 = bench::now();
-        computecontours(&m, first, last, step);
+        trace_levels(&m, levels.data(), LEVELS, [&](int l, const float *x, const float *y, int n) {
+            if (!contour_level_points(&m, levels[size_t(l)], x, y, n)) return false;
+            if (k == 0)
+                for (int i = 0; i < m.nb_contour_points; ++i) {
+                    if (m.contour_x[i] == SEPARATOR) continue;
+                    traced.push_back(m.contour_x[i] * float(m.nx - 1));
+                    traced.push_back((1.0f - m.contour_y[i]) * float(m.ny - 1));
+                }
+            return true;
+        });
         double t3 = bench::now();
         o.seconds = std::min(o.seconds, t3 - t2);
         o.loadSeconds = std::min(o.loadSeconds, t1 - t0);
         if (k == 0) {
             o.nx = m.nx;
             o.ny = m.ny;
+            // Cells without a value go to the peer as its no-data value.
             o.grid.assign(m.z, m.z + size_t(m.nb_points));
-            for (float level = first; level <= last; level += step) o.levels.push_back(level);
-            for (int i = 0; i < m.nb_contour_points; ++i) {
-                if (m.contour_x[i] == SEPARATOR) continue;
-                o.points.push_back(m.contour_x[i] * float(m.nx - 1));
-                o.points.push_back((1.0f - m.contour_y[i]) * float(m.ny - 1));
-            }
+            for (float &v : o.grid)
+                if (!std::isfinite(v)) v = PLOT_MISSING;
+            o.levels.assign(levels.begin(), levels.end());
+            o.points.swap(traced);
         }
         std::free(copy);
         Tria[0].in_use = 1;

@@ -86,7 +86,7 @@ void rescale(float *z, long count, float missing, float *z_min, float *z_max, fl
     if (low == high) return;
     float factor = *z_min == *z_max ? 1.0f : (high - low) / (*z_max - *z_min);
     for (long k = 0; k < count; ++k)
-        if (z[k] != missing) z[k] = (z[k] - *z_min) * factor + low;
+        if (z[k] != missing && !cell_missing(z[k])) z[k] = (z[k] - *z_min) * factor + low;
     *z_min = low;
     *z_max = high;
 }
@@ -158,14 +158,14 @@ void read_contour_data_reg(const char *path, int W, int H, float missing, int sk
     *z_min = PLOT_FLT_MAX;
     *z_max = -PLOT_FLT_MAX;
     double dx = W > 1 ? W - 1 : 1, dy = H > 1 ? H - 1 : 1;
-    // Every cell keeps its place, a missing one as PLOT_MISSING: the grid stays regular.
+    // Every cell keeps its place, a missing one as PLOT_NO_VALUE: the grid stays regular.
     for (long k = 0; k < wanted; ++k) {
         float v = values[size_t(k)];
         long row = k / W, col = k % W;
         (*x)[k] = float(double(col) / dx);
         (*y)[k] = float(double(H - 1 - row) / dy);
         if (v == missing || cell_missing(v)) {
-            (*z)[k] = PLOT_MISSING;
+            (*z)[k] = PLOT_NO_VALUE;
             continue;
         }
         (*z)[k] = v;
@@ -177,7 +177,7 @@ void read_contour_data_reg(const char *path, int W, int H, float missing, int sk
     *y_min = 0;
     *y_max = float(H - 1);
     *count = int(wanted);
-    rescale(*z, wanted, PLOT_MISSING, z_min, z_max, low, high);
+    rescale(*z, wanted, PLOT_NO_VALUE, z_min, z_max, low, high);
 }
 
 void read_contour_data_xyz(const char *path, int W, float missing, int skip, float **x,

@@ -334,8 +334,8 @@ public:
                 high_[size_t(p)] = 0;
                 continue;
             }
-            double guess = (v - z0) * perStep;
-            int g = guess <= 0 ? 0 : (guess >= K ? K : int(guess));
+            const double guess = (v - z0) * perStep;
+            int g = !(guess > 0) ? 0 : (guess >= K ? K : int(guess));
             while (g < K && zs[size_t(g)] < v) ++g;
             while (g > 0 && zs[size_t(g - 1)] >= v) --g;
             int h = g;
@@ -551,7 +551,7 @@ void triangulate_points(SurfaceMesh *m) {
     m->nb_triangles = out.triangles && out.neighbours && out.triangle_count > 0 ? out.triangle_count : 0;
 }
 
-// A regular grid whose missing cells stay in place (value PLOT_MISSING): such a mesh keeps
+// A regular grid whose missing cells stay in place (value PLOT_NO_VALUE): such a mesh keeps
 // the regular triangulation, with the triangles that touch a missing cell marked.
 bool regular_with_holes(const SurfaceMesh &m, int mode) {
     return mode == 2 && m.nx >= 2 && m.ny >= 2 && m.nb_points == m.nx * m.ny && m.z;
@@ -606,7 +606,7 @@ void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min
         double dx = nx > 1 ? double(nx - 1) : 1.0, dy = ny > 1 ? double(ny - 1) : 1.0;
         const float *g = *grid;
         // Every cell keeps its place; a missing one (or one that is no finite number)
-        // carries PLOT_MISSING, so the grid stays regular.
+        // carries PLOT_NO_VALUE, so the grid stays regular.
         for (int j = 0; j < ny; ++j) {
             float yj = float(double(ny - 1 - j) / dy);
             for (int k = 0; k < nx; ++k) {
@@ -614,7 +614,7 @@ void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min
                 m.x[kept] = float(double(k) / dx);
                 m.y[kept] = yj;
                 if (v == missing || cell_missing(v)) {
-                    m.z[kept++] = PLOT_MISSING;
+                    m.z[kept++] = PLOT_NO_VALUE;
                     ++holes;
                     continue;
                 }
@@ -663,7 +663,7 @@ int contour3(const int32_t *T, const int32_t *N, int n, const float *x, const fl
              int *count) {
     *count = 0;
     if (!ox || !oy || !*ox || !*oy) return 0;
-    if (n <= 0 || !T || !N || !x || !y || !z) return 1;
+    if (n <= 0 || !T || !N || !x || !y || !z || !std::isfinite(level)) return 1;
     TraceWork work;
     LevelScan scan;
     Candidates C;
@@ -706,12 +706,13 @@ bool append_level(SurfaceMesh *m, long *i, int *labels, float level, const float
 
 }  // namespace
 
-void computecontours(SurfaceMesh *m, float first, float last, float step) {
-    if (!m) return;
+void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSink &sink) {
+    if (!m || !levels || count <= 0) return;
     int slot = setpointer >= 0 && setpointer < SLOTS ? setpointer : 0;
     const SurfaceDisplay &g = Gfx[slot];
     long n = m->nb_triangles > 0 ? m->nb_triangles : 0;
     if (!m->triangles || !m->neighbours || !m->x || !m->y || !m->z) n = 0;
+    if (n == 0) return;
     std::unique_ptr<float[]> wx, wy;
     TraceWork work;
     std::vector<unsigned char> candidateBits;
@@ -723,7 +724,39 @@ void computecontours(SurfaceMesh *m, float first, float last, float step) {
         std::printf("Out of memory \n");
         return;
     }
-    // Arrays of an earlier call that no drawing released.
+    std::vector<int> asked;
+    std::vector<double> mapped;
+    LevelBlock block;
+    for (int from = 0; from < count;) {
+        // The next block of levels, mapped into the data range.
+        asked.clear();
+        mapped.clear();
+        for (; from < count && asked.size() < LEVEL_BLOCK; ++from) {
+            double zl = levels[from];
+            if (g.value_max != g.value_min)
+                zl = m->z_min + (double(levels[from]) - g.value_min) * (double(m->z_max) - m->z_min) /
+                                    (double(g.value_max) - g.value_min);
+            // A level that is no finite number crosses no triangle.
+            if (!std::isfinite(zl)) continue;
+            asked.push_back(from);
+            mapped.push_back(zl);
+        }
+        if (mapped.empty()) continue;
+        if (!block.build(*m, mapped)) {
+            std::printf("Out of memory \n");
+            return;
+        }
+        for (size_t k = 0; k < asked.size(); ++k) {
+            Candidates C = block.take(int(k), candidateBits);
+            int got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z,
+                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n));
+            block.release(candidateBits);
+            if (got > 0 && !sink(asked[k], wx.get(), wy.get(), got)) return;
+        }
+    }
+}
+
+bool contour_level_points(SurfaceMesh *m, float level, const float *x, const float *y, int got) {
     std::free(m->contour_x);
     std::free(m->contour_y);
     std::free(m->labels);
@@ -732,43 +765,38 @@ void computecontours(SurfaceMesh *m, float first, float last, float step) {
     m->nb_contour_points = m->nb_labels = 0;
     long i = 0;
     int labels = 0;
-    bool more = first <= last;
-    float level = first;
-    std::vector<float> asked;
-    std::vector<double> mapped;
-    LevelBlock block;
-    while (more) {
-        // The next block of levels, accumulated in single precision.
-        asked.clear();
-        mapped.clear();
-        while (more && asked.size() < LEVEL_BLOCK) {
-            double zl = level;
-            if (g.value_max != g.value_min)
-                zl = m->z_min + (double(level) - g.value_min) * (double(m->z_max) - m->z_min) /
-                                    (double(g.value_max) - g.value_min);
-            asked.push_back(level);
-            mapped.push_back(zl);
-            float next = level + step;
-            // A step of 0 or below, or one too small to move the level, never passes the last.
-            more = step > 0 && next != level && next <= last;
-            level = next;
-        }
-        bool ok = n > 0 && block.build(*m, mapped);
-        if (n > 0 && !ok) std::printf("Out of memory \n");
-        for (size_t k = 0; ok && k < asked.size(); ++k) {
-            Candidates C = block.take(int(k), candidateBits);
-            int got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z,
-                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n));
-            block.release(candidateBits);
-            if (got < 0) got = 0;
-            if (got > 0 && !append_level(m, &i, &labels, asked[k], wx.get(), wy.get(), got)) {
-                i = 0;
-                labels = 0;
-                more = false;
-                break;
-            }
-        }
+    if (got > 0 && !append_level(m, &i, &labels, level, x, y, got)) return false;
+    m->nb_contour_points = int32_t(i);
+    m->nb_labels = labels;
+    return true;
+}
+
+void computecontours(SurfaceMesh *m, float first, float last, float step) {
+    if (!m) return;
+    // Arrays of an earlier call that no drawing released.
+    std::free(m->contour_x);
+    std::free(m->contour_y);
+    std::free(m->labels);
+    m->contour_x = m->contour_y = nullptr;
+    m->labels = nullptr;
+    m->nb_contour_points = m->nb_labels = 0;
+    // The levels, accumulated in single precision.
+    std::vector<float> levels;
+    for (float level = first, next; first <= last; level = next) {
+        levels.push_back(level);
+        next = level + step;
+        // A step of 0 or below, or one too small to move the level, never passes the last.
+        if (!(step > 0 && next != level && next <= last)) break;
     }
+    long i = 0;
+    int labels = 0;
+    trace_levels(m, levels.data(), int(levels.size()),
+                 [&](int k, const float *x, const float *y, int got) {
+                     if (append_level(m, &i, &labels, levels[size_t(k)], x, y, got)) return true;
+                     i = 0;
+                     labels = 0;
+                     return false;
+                 });
     m->nb_contour_points = int32_t(i);
     m->nb_labels = labels;
 }
@@ -832,7 +860,8 @@ double value_at(int type, const void *data, long k) {
     }
 }
 
-bool left_out(int type, double v) { return std::isnan(v) || (type == 5 && v == -8421.0); }
+// No number and the infinities carry no value: they would stretch the range to nothing.
+bool left_out(int type, double v) { return !std::isfinite(v) || (type == 5 && v == -8421.0); }
 
 }  // namespace
 

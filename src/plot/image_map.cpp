@@ -317,7 +317,7 @@ int linear_type(int type) { return type > 2 ? 0 : type; }
 float *missing_cells(size_t count) {
     float *v = static_cast<float *>(std::malloc(count * sizeof(float) + 1));
     if (v)
-        for (size_t k = 0; k < count; ++k) v[k] = PLOT_MISSING;
+        for (size_t k = 0; k < count; ++k) v[k] = PLOT_NO_VALUE;
     return v;
 }
 
@@ -327,7 +327,7 @@ float *sample_map(ImageMapState &m, double xLo, double xHi, double yLo, double y
                   int ny, int recompute) {
     size_t cells = size_t(nx) * size_t(ny);
     const SurfaceDisplay &g = m.gfx;
-    // A grid with missing cells keeps all its cells (missing ones as PLOT_MISSING) and is
+    // A grid with missing cells keeps all its cells (missing ones as PLOT_NO_VALUE) and is
     // drawn as a grid: its missing cells stay background.
     const bool regular = g.grid_mode == 0 ||
                          (g.grid_mode == 2 && m.gridColumns >= 2 && m.gridRows >= 2 &&
@@ -404,7 +404,8 @@ void finish_map(PlotLayout *L, int n, const MapPicture &p, float *values) {
     else s.columns = s.rows = 0;
     bool automatic = m.stretchLow == m.stretchHigh;
     void *picture = values;
-    xplot_conv_floatMAP(n, &picture, int(cells), 0.0, 0.0, PLOT_MISSING, nullptr, &s.stretchMin,
+    // Cells without a value are no number; every number, -8421 too, is a value.
+    xplot_conv_floatMAP(n, &picture, int(cells), 0.0, 0.0, PLOT_NO_VALUE, nullptr, &s.stretchMin,
                         &s.stretchMax, m.stretchLow, m.stretchHigh,
                         automatic ? 0 : m.stretchFirst, automatic ? 255 : m.stretchLast);
     if (!picture) return;
@@ -499,7 +500,7 @@ void DrawImage2(PlotLayout *L, int n) {
         for (int i = 1; i < p.H - 1; ++i)
             for (int j = 1; j < p.W - 1; ++j) {
                 float *row = values + size_t(i) * p.W;
-                if (row[j] == PLOT_MISSING && row[j - 1] != PLOT_MISSING && row[j + 1] != PLOT_MISSING)
+                if (std::isnan(row[j]) && !std::isnan(row[j - 1]) && !std::isnan(row[j + 1]))
                     row[j] = row[j - 1];
             }
     finish_map(L, n, p, values);

@@ -12,7 +12,9 @@ using gryvane::float_to_int;
 
 namespace {
 
-constexpr float MISS = PLOT_MISSING;
+constexpr float MISS = PLOT_NO_VALUE;
+
+bool has_value(float v) { return !std::isnan(v); }
 
 // First bracket k in [first, last] whose coordinates enclose p (within the tolerance).
 int bracket(const double *g, int first, int last, double p, double tolerance) {
@@ -75,7 +77,7 @@ void xplot_interparraybi(float **values, int NC, int NR, int W, int H, double x0
             }
             double fx = fxs[size_t(j)];
             float F = at(k, m), Ga = at(k, m + 1), Hc = at(k + 1, m), I = at(k + 1, m + 1);
-            bool f = F != MISS, g = Ga != MISS, h = Hc != MISS, ii = I != MISS;
+            bool f = has_value(F), g = has_value(Ga), h = has_value(Hc), ii = has_value(I);
             double v;
             if (fy >= 1 - fx && g && h && ii) v = I * (fy - (1 - fx)) + Ga * (1 - fy) + Hc * (1 - fx);
             else if (fy <= 1 - fx && f && g && h) v = F * ((1 - fx) - fy) + Ga * fx + Hc * fy;
@@ -96,7 +98,7 @@ void xplot_anal_histMAP(int, int count, const float *values, float *low, float *
     long present = 0;
     for (int k = 0; k < count; ++k) {
         float v = values[k];
-        if (double(v) == missing) continue;
+        if (double(v) == missing || !std::isfinite(v)) continue;
         ++present;
         if (v < mn) mn = v;
         if (v > mx) mx = v;
@@ -128,7 +130,7 @@ void xplot_anal_histMAP(int, int count, const float *values, float *low, float *
     double span = double(mx) - mn;
     for (int k = 0; k < count; ++k) {
         float v = values[k];
-        if (double(v) == missing) continue;
+        if (double(v) == missing || !std::isfinite(v)) continue;
         int b = float_to_int<int>(32767.0 * (double(v) - mn) / span);
         hist[size_t(b < 0 ? 0 : (b >= BINS ? BINS - 1 : b))]++;
     }
@@ -189,7 +191,7 @@ void xplot_conv_floatMAP(int, void **values, int count, double low, double high,
     }
     double scale = lo != hi ? double(last - first) / (double(hi) - lo) : 0.0;
     for (size_t k = 0; k < n; ++k) {
-        if (lo == hi || double(v[k]) == missing) {
+        if (lo == hi || double(v[k]) == missing || !std::isfinite(v[k])) {
             out[k] = 257;
             continue;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 typedef struct _WidgetRec *Widget;  // same opaque handle as the toolkit's
 struct _XImage;
@@ -16,6 +17,9 @@ constexpr int PLOT_OBJECTS = 100;       // graphic objects per window
 constexpr int PLOT_AXIS_PATCHES = 16;   // axis patches per window
 constexpr int PAGE_ANNOTATIONS = 64;    // entries of page_patch
 constexpr float PLOT_MISSING = -8421.0f;
+// A grid cell without a value inside the surface and image-map engine: no number, so that
+// every real value (-8421 too) keeps its place when the caller marks holes otherwise.
+constexpr float PLOT_NO_VALUE = std::numeric_limits<float>::quiet_NaN();
 constexpr float PLOT_FLT_MAX = 3.4028235e38f;
 constexpr float PLOT_FLT_MIN = 1.1754944e-38f;
 constexpr int PLOT_PIXEL_FLOOR = 150;

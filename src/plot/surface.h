@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 
@@ -62,8 +63,8 @@ void clear_DataStructure(int slot);
 void clear_contour_structures(int slot);
 
 // ---- Contour computation ----
-// A grid cell without a value: the missing-value marker, or no finite number.
-inline bool cell_missing(float v) { return v == PLOT_MISSING || !std::isfinite(v); }
+// A grid cell without a value: PLOT_NO_VALUE, or any other value that is no finite number.
+inline bool cell_missing(float v) { return !std::isfinite(v); }
 void read_cont_from_net(float **grid, int nx, int ny, float missing, float x_min, float x_max,
                         float y_min, float y_max);
 // Triangulates the current slot's points (regular grid or the triangulation hook) and sets
@@ -76,6 +77,15 @@ void set_mesh_factors(SurfaceMesh *m);
 // The display record takes the mesh's extent and value range.
 void display_from_mesh(SurfaceDisplay *g, const SurfaceMesh &m);
 void computecontours(SurfaceMesh *mesh, float first, float last, float step);
+// Traces every level of `levels` (in the display record's units, as computecontours maps
+// them) in one pass over the mesh: each level's points are placed among the levels once.
+// `sink(k, x, y, n)` receives the n entries of level k (in the order given; separators have
+// a negative x) and returns false to stop.
+using LevelSink = std::function<bool(int, const float *, const float *, int)>;
+void trace_levels(SurfaceMesh *mesh, const float *levels, int count, const LevelSink &sink);
+// The mesh's contour arrays and label replaced by one level's n traced entries (as
+// computecontours leaves them for that level alone); false when memory runs out.
+bool contour_level_points(SurfaceMesh *mesh, float level, const float *x, const float *y, int n);
 int contour3(const int32_t *triangles, const int32_t *neighbours, int count, const float *x,
              const float *y, const float *z, double level, const unsigned char *marks,
              float **out_x, float **out_y, int *out_count);
@@ -149,6 +159,10 @@ void Plot_Contour_Valuesnet(float **data, int nx, int ny, float missing_value, f
                             int near_pixel, char **label_format, int keep_curves);
 void Contour_Draw_data(SurfaceMesh *mesh, int colour, int line_style, int line_width, int label,
                        int32_t *curve);
+// Levels `first` on of the display record traced in one pass and each drawn as its own
+// curve (Contour_Draw_data); `drawn(k)` runs after level k was drawn.
+void draw_contour_levels(SurfaceMesh *mesh, SurfaceDisplay &display, int first,
+                         const std::function<void(int)> &drawn);
 void Plot_contoursendimageback();
 // Hands slot `slot`'s mesh and display record to window n's image map.
 void hand_over_slot(int n, int slot);

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,7 @@ void paint_plane(const float *F, const uint16_t *I, uint16_t *P, int W, int H, d
     const float hx = float(W / 2), hy = float(H / 2);
     traverse(v.order, W, H, [&](int i, int j) {
         size_t k = size_t(j) * size_t(W) + size_t(i);
-        if (F[k] == PLOT_MISSING) return;
+        if (F[k] == PLOT_MISSING || !std::isfinite(F[k])) return;
         int c, r;
         if (!proj_trd(float(i) / hx - 1.0f, float(j) / hy - 1.0f, z, &c, &r, &v)) return;
         uint16_t value = v.order < 2 || fill ? uint16_t(I[k] + 1000) : uint16_t(EMPTY + 1000);
@@ -269,7 +270,7 @@ void compute_image3D(PlotLayout *L, int n, const float *F, const uint16_t *I, ui
         traverse(order, W, H, [&](int i, int j) {
             size_t k = size_t(j) * size_t(W) + size_t(i);
             float value = F[k];
-            if (value == PLOT_MISSING) return;
+            if (value == PLOT_MISSING || !std::isfinite(value)) return;
             float x = cube_x(i), y = cube_y(j), z = cube_z(value, zmin, zmax, scale);
             int c, r;
             uint16_t paint = fill ? I[k] : EMPTY;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/numeric.h"
@@ -130,12 +131,7 @@ void Plot_Contour_Valuesnet(float **data, int nx, int ny, float missing_value, f
     xplot_do_nearpix(n, near_pixel);
     NEAR_PIXEL[s] = near_pixel;
 
-    for (int i = 0; i < nb_levels; ++i) {
-        const ContourLevel &l = g.levels[i];
-        computecontours(&m, l.from, l.to, l.step);
-        if (m.nb_contour_points > 0)
-            Contour_Draw_data(&m, l.colour, l.line_style, l.line_width, l.label, &g.level_curves[i]);
-    }
+    draw_contour_levels(&m, g, 0, nullptr);
     Plot_contoursendimageback();
     if (stretch)
         set_mapping_strech(n, stretch[0], stretch[1], rounded(stretch[2]), rounded(stretch[3]));
@@ -157,6 +153,24 @@ void Plot_Contour_Valuesnet(float **data, int nx, int ny, float missing_value, f
     surfacestretch_print(n);
     xplot_redrawindow(n);
     Plot_Contour_ValuesnetRUN = 0;
+}
+
+void draw_contour_levels(SurfaceMesh *m, SurfaceDisplay &g, int first,
+                         const std::function<void(int)> &drawn) {
+    std::vector<float> levels;
+    for (int i = first; i < g.nb_levels; ++i) levels.push_back(g.levels[i].from);
+    // All levels traced in one pass; each level's line drawn as its own curve, as a call of
+    // computecontours for that level alone leaves it.
+    trace_levels(m, levels.data(), int(levels.size()),
+                 [&](int k, const float *x, const float *y, int got) {
+                     if (!contour_level_points(m, levels[size_t(k)], x, y, got)) return false;
+                     if (m->nb_contour_points <= 0) return true;
+                     const ContourLevel &l = g.levels[first + k];
+                     Contour_Draw_data(m, l.colour, l.line_style, l.line_width, l.label,
+                                       &g.level_curves[first + k]);
+                     if (drawn) drawn(first + k);
+                     return true;
+                 });
 }
 
 void Contour_Draw_data(SurfaceMesh *m, int colour, int line_style, int line_width, int label,
@@ -213,6 +227,7 @@ void draw_isocontours(int window, char *text, size_t capacity) {
     SurfaceDisplay &g = Gfx[s];
     SurfaceMesh &m = Tria[s];
     float step = (g.value_max - g.value_min) / 7.0f;
+    const int first = g.nb_levels;
     for (int i = 0; i < 8; ++i) {
         float level = g.value_min + float(i) * step;
         if (g.nb_levels >= MAX_LEVELS) break;
@@ -222,16 +237,13 @@ void draw_isocontours(int window, char *text, size_t capacity) {
         l.step = 1.0f;
         l.colour = i % 13;
         l.line_style = l.line_width = l.label = 0;
-        computecontours(&m, level, level, 1.0f);
-        if (m.nb_contour_points > 0) {
-            Contour_Draw_data(&m, i % 13, 0, 0, 0, &g.level_curves[k]);
-            if (text && capacity > 0) {
-                size_t used = std::strlen(text);
-                if (used < capacity)
-                    std::snprintf(text + used, capacity - used, " %g %g ", double(level), double(level));
-            }
-        }
     }
+    draw_contour_levels(&m, g, first, [&](int k) {
+        if (!text || capacity == 0) return;
+        const double level = g.levels[k].from;
+        size_t used = std::strlen(text);
+        if (used < capacity) std::snprintf(text + used, capacity - used, " %g %g ", level, level);
+    });
     SurfaceDisplay copy = g;
     xplot_updatecontourGfx(window, &copy);
     xplot_redrawindow(window);

@@ -200,7 +200,7 @@ void xplot_interpolate(ImageMapState *m, float **picture, int nx, int ny, double
     size_t cells = size_t(nx) * size_t(ny);
     *picture = static_cast<float *>(std::malloc(cells * sizeof(float) + 1));
     if (!*picture) return;
-    for (size_t k = 0; k < cells; ++k) (*picture)[k] = PLOT_MISSING;
+    for (size_t k = 0; k < cells; ++k) (*picture)[k] = PLOT_NO_VALUE;
     if (!m->rejected || !m->pointValue) return;
     xplot_fill_tri(m->triangles, m->neighbours, count, m->pointX, m->pointY, m->pointValue,
                    *picture, m->rejected, nx, ny, a0, b0, da, db, nearest);

@@ -104,7 +104,7 @@ void get_minmax3D(float *middle) {
         size_t count = s.values && s.columns > 0 && s.rows > 0 ? size_t(s.columns) * size_t(s.rows) : 0;
         for (size_t k = 0; k < count; ++k) {
             float v = s.values[k];
-            if (v == PLOT_MISSING) continue;
+            if (v == PLOT_MISSING || !std::isfinite(v)) continue;  // a cell without a value
             if (v < lo) lo = v;
             if (v > hi) hi = v;
         }

@@ -84,8 +84,8 @@ TEST_F(ContourFiles, RegularGridTextFiles) {
     EXPECT_EQ(OVER, 1);
     EXPECT_EQ(m.z_min, 0.0f);
     EXPECT_EQ(m.z_max, 80.0f);
-    EXPECT_EQ(m.z[4], PLOT_MISSING);
-    EXPECT_EQ(m.z[8], PLOT_MISSING);
+    EXPECT_TRUE(std::isnan(m.z[4]));
+    EXPECT_TRUE(std::isnan(m.z[8]));
     EXPECT_FLOAT_EQ(m.z[7], 80.0f);  // 8, the largest kept
     EXPECT_EQ(m.nb_triangles, 8);
     ASSERT_NE(m.marks, nullptr);
@@ -223,7 +223,7 @@ TEST_F(ContourFiles, BinaryGrids) {
     Gfx[0].missing_value = 0;
     ASSERT_EQ(Contour_Read_and_Compute_Bin(bytes.c_str(), 2, 2, 2, 1, -10, 10, 0, 0), 1);
     EXPECT_EQ(m.nb_points, 4);
-    EXPECT_EQ(m.z[1], PLOT_MISSING);  // the 0 is the missing value
+    EXPECT_TRUE(std::isnan(m.z[1]));  // the 0 is the missing value
     EXPECT_EQ(m.z[0], -100.0f);
     EXPECT_EQ(m.z[3], 100.0f);
     Gfx[0].missing_value = PLOT_MISSING;
@@ -238,7 +238,7 @@ TEST_F(ContourFiles, BinaryGrids) {
     EXPECT_NE(out.find("Not a numbers in file ????"), std::string::npos) << out;
     EXPECT_EQ(m.nb_points, 4);
     EXPECT_EQ(Gfx[0].grid_mode, 2);
-    EXPECT_EQ(m.z[1], PLOT_MISSING);
+    EXPECT_TRUE(std::isnan(m.z[1]));
     EXPECT_EQ(m.z[2], 2.5f);
     // Refusals: a dimension of 1, a missing file, a size that overflows.
     EXPECT_EQ(Contour_Read_and_Compute_Bin(floats.c_str(), 1, 4, 5, 0, 0, 0, 0, 0), 0);

@@ -397,6 +397,62 @@ TEST_F(Contours, LevelsLabelsAndSeparators) {
     EXPECT_EQ(m.nb_labels, 1);
 }
 
+// A level that is no finite number traces nothing, first, last or alone, and the finite
+// levels of the same call are traced as without it.
+TEST_F(Contours, NonFiniteLevelsTraceNothing) {
+    std::vector<float> ramp;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) ramp.push_back(float(c));
+    SurfaceMesh &m = load(ramp, 4, 4);
+    for (float level : {HUGE_VALF, -HUGE_VALF, NAN}) {
+        SCOPED_TRACE(level);
+        for (bool mapped : {false, true}) {
+            Gfx[0].value_min = 0.0f;
+            Gfx[0].value_max = mapped ? 3.0f : 0.0f;  // 0..3 onto the data's 0..3, or as given
+            computecontours(&m, level, level, 1.0f);
+            EXPECT_EQ(m.nb_contour_points, 0);
+            EXPECT_EQ(m.nb_labels, 0);
+            // From -inf the levels never move: nothing; up to +inf they stop where the
+            // step no longer moves them, the finite ones traced.
+            computecontours(&m, level, 1.5f, 1.0f);
+            EXPECT_EQ(m.nb_contour_points, 0);
+            computecontours(&m, 1.5f, HUGE_VALF, 1e38f);
+            EXPECT_EQ(m.nb_labels, 1);
+            EXPECT_EQ(m.nb_contour_points, 8);
+        }
+        EXPECT_TRUE(trace(double(level)).empty());
+    }
+}
+
+// Only the caller's missing value (and what is no finite number) marks a hole: a real
+// -8421 beside a -9999 hole is traced like any other value.
+TEST_F(Contours, OnlyTheCallersMissingValueMarksAHole) {
+    const int nx = 6, ny = 5;
+    std::vector<float> grid;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) grid.push_back(c == 2 ? -8421.0f : -8424.0f + float(c));
+    grid[size_t(nx) * 4 + 5] = -9999.0f;
+    SurfaceMesh &m = load(grid, nx, ny, -9999.0f);
+    EXPECT_EQ(m.z_min, -8424.0f);
+    EXPECT_EQ(m.z_max, -8419.0f);
+    EXPECT_EQ(m.z[2], -8421.0f);
+    EXPECT_TRUE(std::isnan(m.z[size_t(nx) * 4 + 5]));
+    // Columns hold -8424, -8423, -8421, -8421, -8420, -8419: each level crosses one
+    // column of cells, at a fraction of it.
+    const struct {
+        double level, column;
+    } cases[] = {{-8421.5, 1.75}, {-8420.5, 3.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        // A point on each row and on each cell's diagonal, then the separator.
+        std::vector<Pt> line = trace(c.level);
+        ASSERT_EQ(line.size(), size_t(2 * ny));
+        EXPECT_LT(line.back().x, 0);
+        for (size_t k = 0; k + 1 < line.size(); ++k)
+            EXPECT_NEAR(line[k].x, c.column / (nx - 1), 1e-6) << k;
+    }
+}
+
 TEST_F(Contours, LabelIndexesStopAt32767) {
     // Stripes crossing every cell: each level alone passes 32,767 points.
     const int nx = 200, ny = 200;
@@ -462,6 +518,16 @@ TEST_F(Contours, AutomaticRangeFromTheHistogram) {
     anal_hist_sizCMG(5, int(floats.size()), floats.data(), &lo, &hi);
     EXPECT_GE(lo, 1.0);
     EXPECT_LE(hi, 10.0);
+    // Infinite cells are left out as NaN is: the same range with either kind of hole.
+    for (float hole : {NAN, HUGE_VALF, -HUGE_VALF}) {
+        SCOPED_TRACE(hole);
+        std::vector<float> field;
+        for (int k = 0; k < 400; ++k) field.push_back(k % 7 == 0 ? hole : 230.0f + float(k % 50));
+        anal_hist_sizCMG(5, int(field.size()), field.data(), &lo, &hi);
+        EXPECT_GE(lo, 230.0);
+        EXPECT_LE(hi, 279.0);
+        EXPECT_LT(lo, hi);
+    }
     std::vector<double> doubles = {3.9, 7.2};
     anal_hist_sizCMG(7, 2, doubles.data(), &lo, &hi);  // not binned: the extremes
     EXPECT_EQ(lo, 3);

@@ -18,6 +18,8 @@ using plot_test::PlotDrawing;
 namespace {
 
 constexpr float MISS = PLOT_MISSING;
+// A picture cell without a value.
+constexpr float NO_VALUE = PLOT_NO_VALUE;
 
 plot_test::ImageCapture &g_image = plot_test::image_capture();
 using plot_test::capture_image;
@@ -245,7 +247,7 @@ TEST_F(ImageMap, RectilinearResampling) {
 
     // One missing corner: the cell still takes values from its three present corners.
     std::vector<float> holed = g;
-    holed[0 * NC + 1] = MISS;  // corner (row 0, column 1): the cell's upper-right corner
+    holed[0 * NC + 1] = NO_VALUE;  // corner (row 0, column 1): the cell's upper-right corner
     v = malloc_copy(holed);
     xplot_interparraybi(&v, NC, NR, 7, 5, 0, 2, 3, 0, 0, NR - 1, 0, NC - 1, gx.data(), gy.data(), 0);
     EXPECT_NEAR(v[1 * 7 + 0], 0 + 2 * 1.5, 1e-5) << "lower-left half of the cell keeps the plane";
@@ -256,7 +258,7 @@ TEST_F(ImageMap, RectilinearResampling) {
     v = malloc_copy(g);
     xplot_interparraybi(&v, NC, NR, 13, 9, 0, 2, 3, 0, 0, NR - 1, 0, NC - 1, gx.data(), gy.data(), 1);
     for (int k = 0; k < 13 * 9; ++k) {
-        bool member = v[k] == MISS;
+        bool member = std::isnan(v[k]);
         for (float a : g) member = member || v[k] == a;
         EXPECT_TRUE(member) << k << " " << v[k];
     }
@@ -292,7 +294,7 @@ TEST_F(TriangleFill, LinearAndNearestValues) {
     EXPECT_EQ(pic[2 * 3 + 2], 1.0f);
     // Positions all outside: every cell missing.
     xplot_interpolate(&m, &pic, 4, 4, 2, 3, 1, -1, 0, 0, 1);
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(pic[k], MISS);
+    for (int k = 0; k < 16; ++k) EXPECT_TRUE(std::isnan(pic[k]));
     std::free(pic);
 }
 
@@ -302,7 +304,7 @@ TEST_F(TriangleFill, LongTrianglesAreRejectedAndOutlined) {
     square(m, 1.2f);
     float *pic = nullptr;
     xplot_interpolate(&m, &pic, 5, 5, 0, 1, 1, -1, 1, 0, 1);
-    for (int k = 0; k < 25; ++k) EXPECT_EQ(pic[k], MISS);
+    for (int k = 0; k < 25; ++k) EXPECT_TRUE(std::isnan(pic[k]));
     std::free(pic);
     pic = nullptr;
 
@@ -335,7 +337,7 @@ TEST_F(TriangleFill, WalkStopsAtAHole) {
     // One row at y = 0.1; cells at x = 0.1 (first triangle) and 2.9 (second).
     xplot_interpolate(&m, &pic, 2, 1, 0.1, 0.1, 2.8, 0, 1, 0, 1);
     EXPECT_EQ(pic[0], 1.0f);
-    EXPECT_EQ(pic[1], MISS);
+    EXPECT_TRUE(std::isnan(pic[1]));
     std::free(pic);
 }
 
@@ -384,8 +386,11 @@ TEST_F(ImageMap, GridMapOnLinearAndLogarithmicAxes) {
 // A grid with missing cells loaded into a surface slot and handed to the map: the valid
 // cells are drawn as a grid (a linear field comes back exactly), the missing ones stay
 // background.
+// Only the caller's missing value makes a hole: the values run through -8421, which is
+// shown like its neighbours.
 TEST_F(ImageMap, GridWithMissingCellsShowsItsValidCells) {
     const int nx = 20, ny = 16;
+    const float kOffset = -8430.0f;
     const float hole = -9999.0f;
     std::vector<float> grid(size_t(nx) * ny);
     auto missing = [](int r, int c) {
@@ -394,7 +399,7 @@ TEST_F(ImageMap, GridWithMissingCellsShowsItsValidCells) {
     };
     for (int r = 0; r < ny; ++r)
         for (int c = 0; c < nx; ++c)
-            grid[size_t(r) * nx + c] = missing(r, c) ? hole : float(c + 2 * (ny - 1 - r));
+            grid[size_t(r) * nx + c] = missing(r, c) ? hole : float(c + 2 * (ny - 1 - r)) + kOffset;
     grid[size_t(12) * nx + 3] = std::nanf("");
     using namespace gryvane::surface;
     init_Gfx();
@@ -414,7 +419,8 @@ TEST_F(ImageMap, GridWithMissingCellsShowsItsValidCells) {
     const ComputedSurface &s = RealComputedSurface[1];
     const int W = s.columns, H = s.rows;
     ASSERT_GT(W, 100);
-    int shown = 0, background = 0;
+    ASSERT_EQ(g_image.cells.size(), size_t(W) * H);
+    int shown = 0, background = 0, nearMarker = 0;
     for (int i = 0; i < H; ++i)
         for (int j = 0; j < W; ++j) {
             double x = (nx - 1.0) * j / (W - 1), y = (ny - 1.0) * (1.0 - double(i) / (H - 1));
@@ -424,16 +430,21 @@ TEST_F(ImageMap, GridWithMissingCellsShowsItsValidCells) {
             if (fx < 0.01 || fx > 0.99 || fy < 0.01 || fy > 0.99) continue;
             int bad = missing(r, c) + missing(r + 1, c) + missing(r, c + 1) + missing(r + 1, c + 1);
             float v = s.values[size_t(i) * W + j];
+            const int colour = g_image.cells[size_t(i) * W + j];
             if (bad == 0) {
-                ASSERT_NEAR(v, x + 2 * y, 1e-3) << i << "," << j;
+                ASSERT_NEAR(v, x + 2 * y + kOffset, 2e-3) << i << "," << j;
+                ASSERT_NE(colour, 257) << i << "," << j << ": " << v;
                 ++shown;
+                nearMarker += std::fabs(v - PLOT_MISSING) < 0.05f;
             } else if (bad == 4) {
-                ASSERT_EQ(v, MISS) << i << "," << j;
+                ASSERT_TRUE(std::isnan(v)) << i << "," << j;
+                ASSERT_EQ(colour, 257) << i << "," << j;
                 ++background;
             }
         }
     EXPECT_GT(shown, W * H / 2);
     EXPECT_GT(background, 0);
+    EXPECT_GT(nearMarker, 0);
     Tria[0].in_use = 1;
     clear_DataStructure(0);
     setpointer = -1;
@@ -476,7 +487,7 @@ TEST_F(ImageMap, TwoVariableFormulaPlacesValuesThroughTheSameSurfaceGrid) {
     for (int i = 0; i < H; i += 7)
         for (int j = 0; j < W; j += 5) {
             float v = s.values[size_t(i) * W + j];
-            if (v == MISS) continue;
+            if (std::isnan(v)) continue;  // a cell without a value
             ++filled;
             double x = L.axXLow + j * (double(L.axXHigh) - L.axXLow) / (W - 1);
             EXPECT_NEAR(v, x, 0.2) << i << "," << j;
