@@ -214,14 +214,44 @@ Widget create_toggle(const char *name, Widget parent, int x, int y, int width, i
     return build(xmToggleButtonWidgetClass, name, parent, x, y, width, height, text, {}, more);
 }
 
+namespace {
+
+// A control key typed in a text (Ctrl+A above all) would enter an invisible character that
+// spoils the value: such characters are dropped, line ends and tabs kept.
+void drop_control_characters(Widget, XtPointer, XtPointer call) {
+    auto *cbs = static_cast<XmTextVerifyCallbackStruct *>(call);
+    if (!cbs || !cbs->text || !cbs->text->ptr || cbs->text->length <= 0) return;
+    char *text = cbs->text->ptr;
+    int kept = 0;
+    for (int i = 0; i < cbs->text->length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 32 && c != '\n' && c != '\t') || c == 127) continue;
+        text[kept++] = text[i];
+    }
+    cbs->text->length = kept;
+    if (kept == 0 && cbs->startPos == cbs->endPos) cbs->doit = False;
+}
+
+// Text widgets: Ctrl+A selects the whole text, as people expect, and no control character
+// is entered.
+Widget editable(Widget text) {
+    static XtTranslations selectAll = XtParseTranslationTable("Ctrl<Key>a: select-all()");
+    XtOverrideTranslations(text, selectAll);
+    XtAddCallback(text, XmNmodifyVerifyCallback, drop_control_characters, nullptr);
+    return text;
+}
+
+}  // namespace
+
 Widget create_text(const char *name, Widget parent, int x, int y, int width, int height,
                    const Resources &more) {
-    return build(xmTextWidgetClass, name, parent, x, y, width, height, nullptr, {}, more);
+    return editable(build(xmTextWidgetClass, name, parent, x, y, width, height, nullptr, {}, more));
 }
 
 Widget create_text_field(const char *name, Widget parent, int x, int y, int width, int height,
                          const Resources &more) {
-    return build(xmTextFieldWidgetClass, name, parent, x, y, width, height, nullptr, {}, more);
+    return editable(
+        build(xmTextFieldWidgetClass, name, parent, x, y, width, height, nullptr, {}, more));
 }
 
 Widget create_bulletin_board(const char *name, Widget parent, int x, int y, int width,
@@ -261,8 +291,8 @@ Widget create_scrolled_text(const char *windowName, const char *textName, Widget
                             int y, int width, int height, int textWidth, int textHeight,
                             const Resources &windowMore, const Resources &textMore) {
     Widget window = create_scrolled_window(windowName, parent, x, y, width, height, windowMore);
-    return build(xmTextWidgetClass, textName, window, UNPLACED, UNPLACED, textWidth, textHeight,
-                 nullptr, {{XmNeditMode, XmMULTI_LINE_EDIT}}, textMore);
+    return editable(build(xmTextWidgetClass, textName, window, UNPLACED, UNPLACED, textWidth,
+                          textHeight, nullptr, {{XmNeditMode, XmMULTI_LINE_EDIT}}, textMore));
 }
 
 std::string text_of(Widget w) {

@@ -10,6 +10,8 @@
 #include <X11/Shell.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -180,6 +182,25 @@ int form_y(int y) { return scale_position(y, WIDGET_ZOOM_Y); }
 int form_width(int width) { return scale_size(width, WIDGET_ZOOM_X); }
 int form_height(int height) { return scale_size(height, WIDGET_ZOOM_Y); }
 
+int fit_widget_zoom_to_screen(int screenWidth, int screenHeight) {
+    // The tallest form as designed (the file-content window) and the widest (the AIRS
+    // zoom), with room for the window manager's frame around them.
+    constexpr int kTallest = 773, kWidest = 650, kFrameRows = 48, kFrameColumns = 16;
+    int percent = WIDGET_ZOOM;
+    auto fits = [&](int p) {
+        const float f = float(double(p) / 100.0);
+        return scale_size(kTallest, f) + kFrameRows <= screenHeight &&
+               scale_size(kWidest, f) + kFrameColumns <= screenWidth;
+    };
+    while (percent > 10 && !fits(percent)) --percent;
+    if (percent != WIDGET_ZOOM) {
+        std::printf("Zoom %d puts windows past the %d x %d screen: zoom %d used\n", WIDGET_ZOOM,
+                    screenWidth, screenHeight, percent);
+        set_widget_zoom(percent);
+    }
+    return percent;
+}
+
 Widget create_form_shell(const char *formName, int x, int y, int width, int height) {
     std::string shellName = std::string(formName) + "_shell";
     return XtVaCreatePopupShell(shellName.c_str(), topLevelShellWidgetClass, UxTopLevel,
@@ -226,11 +247,27 @@ void place_beside(Widget widget, Widget beside) {
         XtVaSetValues(shell, XmNx, Position(b.x + b.width), nullptr);
 }
 
+namespace {
+
+// A form destroyed under its slot (the window manager's close destroys it) leaves the slot
+// as the form's own destroy routine would: nothing may reach the widgets that are gone.
+void forget_destroyed_slot(Widget w, XtPointer client, XtPointer) {
+    const int slot = int(reinterpret_cast<intptr_t>(client));
+    if (Drawing_window[slot].widget == w) forget_slot(slot);
+}
+
+}  // namespace
+
 Widget show_slot(int slot, Widget (*create)(), void (*firstTime)(Widget)) {
     if (slot < 0 || slot >= WINDOW_SLOT_COUNT) return nullptr;
     WindowSlot &s = Drawing_window[slot];
-    bool first = !s.created;
-    if (first) s.widget = create();
+    bool first = !s.created || !s.widget;
+    if (first) {
+        s.widget = create();
+        if (s.widget)
+            XtAddCallback(s.widget, XmNdestroyCallback, forget_destroyed_slot,
+                          reinterpret_cast<XtPointer>(intptr_t(slot)));
+    }
     if (!s.widget) return nullptr;
     if (s.shown) UxPopdownInterface(s.widget);
     UxPopupInterface(s.widget, XtGrabNone);
@@ -246,12 +283,13 @@ Widget show_slot(int slot, Widget (*create)(), void (*firstTime)(Widget)) {
 void close_slot(int slot) {
     if (slot < 0 || slot >= WINDOW_SLOT_COUNT) return;
     WindowSlot &s = Drawing_window[slot];
-    if (s.widget) UxPopdownInterface(s.widget);
+    if (s.created && s.widget) UxPopdownInterface(s.widget);
     s.shown = 0;
 }
 
 void forget_slot(int slot) {
     if (slot < 0 || slot >= WINDOW_SLOT_COUNT) return;
+    Drawing_window[slot].widget = nullptr;
     Drawing_window[slot].created = 0;
     Drawing_window[slot].shown = 0;
 }

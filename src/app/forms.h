@@ -87,6 +87,10 @@ int form_height(int height);
 int scale_position(int value, float factor);
 int scale_size(int value, float factor);
 
+// Lowers the widget zoom (saying so on standard output) until the tallest and the widest
+// form, framed by the window manager, fit a screen of this size; returns the zoom in use.
+int fit_widget_zoom_to_screen(int screenWidth, int screenHeight);
+
 // The pop-up shell of a form, named name + "_shell", with scaled geometry.
 Widget create_form_shell(const char *formName, int x, int y, int width, int height);
 // The shell and the top widget of a form (class `topClass`, the form's designed size),
@@ -105,7 +109,8 @@ void place_beside(Widget widget, Widget beside);
 Widget show_slot(int slot, Widget (*create)(), void (*firstTime)(Widget) = nullptr);
 // Close routine of a slot's form: pops it down and clears the shown flag.
 void close_slot(int slot);
-// Destroy routine of a slot's form: clears both flags.
+// Destroy routine of a slot's form: clears the widget and both flags. A form shown through
+// show_slot is forgotten so by itself when it is destroyed (the window manager's close).
 void forget_slot(int slot);
 
 // One event of the main loop after it was dispatched: the nine checks in their order,

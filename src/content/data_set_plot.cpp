@@ -47,6 +47,21 @@ bool read_values(const int32_t *positions, std::vector<float> *raw, std::vector<
     return ok;
 }
 
+// The positions of the dimensions other than the curve's, 1 to their size: a position
+// outside is named in a message (the read would fail without saying why).
+bool positions_inside(const int32_t *positions, const char *which) {
+    for (int d = 0; d < 6 && d < INDEX.rank; ++d) {
+        if (d == PLOT_PARAM.dataDim || INDEX.dimSize[d] < 1) continue;
+        if (positions[d] >= 1 && positions[d] <= INDEX.dimSize[d]) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s index %d of dimension %d is outside 1 to %d\n", which,
+                      positions[d], d + 1, INDEX.dimSize[d]);
+        XXX_message(text);
+        return false;
+    }
+    return true;
+}
+
 void index_values(size_t n, std::vector<float> *raw, std::vector<float> *cal) {
     raw->resize(n);
     for (size_t i = 0; i < n; ++i) (*raw)[i] = float(i);
@@ -92,6 +107,9 @@ int columlinenull(int count, const float *x, const float *y) {
 void HDF_readfileselectplot2() {
     if (HDFFILE.current < 0 || runlecture) return;
     if (!PLOT_PARAM.xFromData && !PLOT_PARAM.yFromData) PLOT_PARAM.yFromData = 1;
+    if ((PLOT_PARAM.xFromData && !positions_inside(PLOT_PARAM.xIndex, "X")) ||
+        (PLOT_PARAM.yFromData && !positions_inside(PLOT_PARAM.yIndex, "Y")))
+        return;
     runlecture = 1;
     mark_busy(true);
     std::vector<float> rawX, calX, rawY, calY;

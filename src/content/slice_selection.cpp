@@ -294,13 +294,14 @@ void set_widtheight() {
         PLOT_PARAM.xIndex[d] = 1;
         PLOT_PARAM.yIndex[d] = 1;
     }
+    // Y is read one position further than X, where the dimension has one.
     if (INDEX.dimSize[w] > INDEX.dimSize[h]) {
         PLOT_PARAM.xIndex[h] = 1;
-        PLOT_PARAM.yIndex[h] = 2;
+        PLOT_PARAM.yIndex[h] = INDEX.dimSize[h] >= 2 ? 2 : 1;
         PLOT_PARAM.dataDim = w;
     } else {
         PLOT_PARAM.xIndex[w] = 1;
-        PLOT_PARAM.yIndex[w] = 2;
+        PLOT_PARAM.yIndex[w] = INDEX.dimSize[w] >= 2 ? 2 : 1;
         PLOT_PARAM.dataDim = h;
     }
     if (INDEX.rank == 1) {

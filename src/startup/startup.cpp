@@ -138,6 +138,7 @@ int gryvane_main(int argc, char **argv) {
                   XmNheight, DisplayHeight(display, screen), nullptr);
     get_hdf_param(argc, argv);
     get_more_defaults();
+    gryvane::fit_widget_zoom_to_screen(DisplayWidth(display, screen), DisplayHeight(display, screen));
     StackWindowInit(1);
     init_plot_routines();
     init_geometry_structure();

@@ -98,9 +98,40 @@ TEST_F(AppTest, SlotShowsCreatesOnceAndRecreatesAfterDestroy) {
     gryvane::show_slot(slot, create_probe, probe_first_time);
     EXPECT_EQ(createCount, 1);
     gryvane::forget_slot(slot);
+    EXPECT_EQ(Drawing_window[slot].widget, nullptr);
+    gryvane::close_slot(slot);  // a forgotten form is not reached
     gryvane::show_slot(slot, create_probe, probe_first_time);
     EXPECT_EQ(createCount, 2);
     EXPECT_EQ(firstTimeCount, 2);
+    // Destroyed under its slot, as the window manager's close destroys it: the slot is
+    // cleared as the form's destroy routine clears it, and Close reaches nothing.
+    XtDestroyWidget(XtParent(Drawing_window[slot].widget));
+    EXPECT_FALSE(Drawing_window[slot].created);
+    EXPECT_FALSE(Drawing_window[slot].shown);
+    EXPECT_EQ(Drawing_window[slot].widget, nullptr);
+    gryvane::close_slot(slot);
+    gryvane::show_slot(slot, create_probe, probe_first_time);
+    EXPECT_EQ(createCount, 3);
+    EXPECT_TRUE(Drawing_window[slot].shown);
+}
+
+// A zoom that would put the tallest form (the file-content window) past the screen is
+// lowered until every form fits; one that fits is kept.
+TEST_F(AppTest, ZoomIsLoweredUntilTheFormsFitTheScreen) {
+    const int saved = WIDGET_ZOOM;
+    struct Case {
+        int asked, width, height, used;
+    } cases[] = {{150, 1280, 1024, 126}, {100, 1280, 1024, 100}, {50, 1280, 1024, 50},
+                 {200, 1920, 1200, 149}, {120, 640, 480, 56}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        gryvane::set_widget_zoom(c.asked);
+        EXPECT_EQ(gryvane::fit_widget_zoom_to_screen(c.width, c.height), c.used);
+        EXPECT_EQ(WIDGET_ZOOM, c.used);
+        EXPECT_LE(gryvane::form_height(773) + 48, c.height);
+        EXPECT_LE(gryvane::form_width(650) + 16, c.width);
+    }
+    gryvane::set_widget_zoom(saved);
 }
 
 TEST_F(AppTest, RedButtonRestoresTheBackgroundBeforeTheFirstMarking) {

@@ -13,10 +13,13 @@
 #include "app/journal.h"
 #include "content/content.h"
 #include "content/content_motif.h"
+#include "content/plot_dialogs.h"
 #include "hdf/hdf.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
 #include "overlay/overlay.h"
+#include "plot/plot.h"
+#include "startup/startup.h"
 #include "workspace/quick_send.h"
 #include "content/content_fixture.h"
 #include "support/hdf_fixtures.h"
@@ -250,6 +253,41 @@ TEST_F(ContentWindowX, ContrastStretchAppliesAfterShow) {
     EXPECT_TRUE(Drawing_window[SLOT_STRETCH].shown);
     EXPECT_EQ(CONVERT.user_min, 150.0);
     EXPECT_EQ(CONVERT.user_max, 300.0);
+}
+
+// "Show SDS as a plot" on a data set with a dimension of size 1: the positions offered lie
+// inside it, and one set outside is named instead of failing the read.
+TEST_F(ContentWindowX, PlotOfADataSetWithASizeOneDimension) {
+    const std::string path = work_dir() + "/thin.hdf";
+    std::vector<int16_t> v(40);
+    for (int i = 0; i < 40; ++i) v[size_t(i)] = int16_t(i * i);
+    HdfDataSet thin = data_set("thin", DFNT_INT16, {1, 40});
+    thin.values = bytes_of(v);
+    write_sds_file(path, {thin});
+    init_plot_routines();
+    open_file(path);
+    select(1);
+    press(FC_pushButton6);  // "Show SDS as a plot": the index dialog
+    ASSERT_TRUE(Drawing_window[SLOT_SDS_INDEXES].shown);
+    EXPECT_EQ(PLOT_PARAM.dataDim, 1);
+    Widget yField = XtNameToWidget(Drawing_window[SLOT_SDS_INDEXES].widget, "*text8");
+    ASSERT_NE(yField, nullptr);
+    EXPECT_EQ(text_of(yField), "1");
+    HDF_plotparamapply();  // its Apply
+    pump();
+    EXPECT_FALSE(Drawing_window[SLOT_MESSAGE].shown);
+    int points = 0;
+    for (const CurveData &c : GRAPH[1].curves)
+        if (c.allocated) points += c.count;
+    EXPECT_EQ(points, 40);
+
+    XmTextSetString(yField, const_cast<char *>("2"));
+    HDF_plotparamapply();
+    pump();
+    ASSERT_TRUE(Drawing_window[SLOT_MESSAGE].shown);
+    EXPECT_NE(label_of(XtNameToWidget(Drawing_window[SLOT_MESSAGE].widget, "*label153"))
+                  .find("Y index 2 of dimension 1 is outside 1 to 1"),
+              std::string::npos);
 }
 
 TEST_F(ContentWindowX, FileWithOnlyRastersClosesTheWindow) {
