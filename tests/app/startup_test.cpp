@@ -112,7 +112,9 @@ TEST(StartupZoom, ScaleFromOptionAndResource) {
         {{"-ZOOM", "75"}, " -zoom 75\n", 351, 523},
         {{"-xrm", "Gryvane.zoom: 75"}, nullptr, 351, 523},
         {{"-xrm", "Gryvane.zoom: 75", "-zoom", "80"}, " -zoom 80\n", 375, 558},
-        {{"-zoom150"}, " -zoom 150\n", 703, 1047},
+        // 1047 rows would pass the 1024 of the screen: the zoom is lowered until the tallest
+        // form (the file-content window, 773 rows as designed) fits with its frame.
+        {{"-zoom150"}, "Zoom 150 puts windows past the 1280 x 1024 screen: zoom 126 used\n", 590, 879},
     };
     for (const Case &c : cases) {
         ChildOptions opts;
