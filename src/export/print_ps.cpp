@@ -237,6 +237,9 @@ bool color_head(int mode, int landscape, float paperWidth, float paperHeight, in
         put("languagelevel 2 ge {\n");
         put("false setoverprint false setstrokeadjust\n");
         put("} if } if newpath \n");
+        // The placement the embedding document gives: parts start again from it, where
+        // a page starts from initgraphics (which would move the figure out of its box).
+        put("/eps-ctm matrix currentmatrix def\n");
     }
     put("/inch { 72 mul } def\n");
     put("/cm { 28.35 mul } def\n");
@@ -244,11 +247,18 @@ bool color_head(int mode, int landscape, float paperWidth, float paperHeight, in
     return true;
 }
 
+// A part of the page starts from the default graphics state; in an EPS from the state the
+// embedding document placed the figure in.
+void start_part() {
+    if (IMAGE_PS.MODE == 2) put(" eps-ctm setmatrix 0 setgray 1 setlinewidth [] 0 setdash newpath\n");
+    else put(" initgraphics\n");
+}
+
 void color_ps(int *width, int *height, int *depth, float *x, float *y, float *w, float *h,
               const uint16_t *red, const uint16_t *green, const uint16_t *blue,
               const unsigned char *plane1, const unsigned char *plane2,
               const unsigned char *plane3) {
-    put(" initgraphics\n");
+    start_part();
     if (IMAGE_PS.ROTATE) {
         putf(" %g %s 0 %s translate\n", double(IMAGE_PS.PAPERW), IMAGE_PS.unit, IMAGE_PS.unit);
         put("  90 rotate\n");
@@ -375,7 +385,7 @@ void HDF_texte_ps(float x, float y, float angle, int justification, float size,
 
 void HDF_print_title(const char *title) {
     put("\n% HDF Title Annotation\n%\n");
-    put(" initgraphics\n");
+    start_part();
     for (const char *line :
          {"/rm {rmoveto} def\n", "/mt {moveto} def\n", "/ro {rotate} def\n", "/ls {show} def\n",
           "/rs {dup stringwidth pop neg 0 rm show } def\n",
