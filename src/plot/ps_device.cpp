@@ -700,8 +700,29 @@ void psScale(int n) {
         center('X', "page-width", u.heightPoints);
         put("   translate");
     };
+    // A plot whose box (title and colour bar included) is larger than the page is reduced
+    // to fit it, its box centred where the plot was centred: nothing is cut off the page.
+    auto fit = [&](bool testRotation) {
+        const PsBoundingBox &b = bb_lim;
+        const double bw = std::max(b.x1 - b.x0, 1), bh = std::max(b.y1 - b.y0, 1);
+        std::fprintf(out(), "%% Fit a plot larger than the page\n");
+        const std::string turned = "page-height " + std::to_string(bw) + " div page-width " +
+                                   std::to_string(bh) + " div";
+        const std::string upright = "page-width " + std::to_string(bw) + " div page-height " +
+                                    std::to_string(bh) + " div";
+        if (testRotation)
+            std::fprintf(out(), "%lg page-width gt { %s } { %s } ifelse\n", double(u.widthPoints),
+                         turned.c_str(), upright.c_str());
+        else
+            std::fprintf(out(), "%s\n", turned.c_str());
+        put("2 copy gt { exch } if pop");
+        std::fprintf(out(), "dup 1 lt { %lg %lg translate dup scale %lg %lg translate } { pop } ifelse\n",
+                     double(u.widthPoints) / 2, double(u.heightPoints) / 2, -0.5 * (b.x0 + b.x1),
+                     -0.5 * (b.y0 + b.y1));
+    };
     if (ROTATE) {
         rotation();
+        fit(false);
         return;
     }
     std::fprintf(out(), "%% Determine whether rotation is required\n");
@@ -712,6 +733,7 @@ void psScale(int n) {
     center('Y', "page-height", u.heightPoints);
     put("   translate");
     put("} ifelse");
+    fit(true);
 }
 
 void ps_scale() {

@@ -374,6 +374,44 @@ TEST_F(Hardcopy, EpsOfEveryShapeRendersInsideItsBoundingBox) {
     }
 }
 
+// A plot printed larger than its page (a 640 x 600 window at 19 cm on A4) is reduced to fit
+// the page: its ink stays off the page's edges, title included.
+TEST_F(Hardcopy, PlotLargerThanItsPageIsReducedToFit) {
+    struct Case {
+        const char *what;
+        int width, height;
+        double size;
+    } cases[] = {{"640 x 600 at 19 cm", 640, 600, 19.0}, {"400 x 700 at 19 cm", 400, 700, 19.0},
+                 {"640 x 600 at 12 cm", 640, 600, 12.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        limits(1, 0, 40, 0, 100);
+        std::vector<float> x, y;
+        for (int i = 0; i < 40; ++i) x.push_back(float(i)), y.push_back(float(i * i) / 16.0f);
+        curve(1, 0, x, y);
+        xplot_title(1, "Sea surface temperature anomaly");
+        xplot_xunits(1, "Day");
+        xplot_yunits(1, "Anomaly");
+        layout(1, c.width, c.height);
+        EPS = 0;
+        const std::string page = tmp_dir() + "/big_page.ps";
+        gra_postcript(1, 0, c.size, page.c_str(), 2, 0);
+        const auto bb = plot_test::gs({"-sDEVICE=bbox", "-sPAPERSIZE=a4", "-dFIXEDMEDIA", page});
+        plot_test::InkBox ink;
+        ASSERT_EQ(std::sscanf(bb.err.c_str() + bb.err.find("%%BoundingBox: "),
+                              "%%%%BoundingBox: %d %d %d %d", &ink.x0, &ink.y0, &ink.x1, &ink.y1),
+                  4)
+            << bb.err;
+        // The device clips at the page: ink cut off the page would touch its edges.
+        EXPECT_GT(ink.x0, 0) << bb.err;
+        EXPECT_GT(ink.y0, 0) << bb.err;
+        EXPECT_LT(ink.x1, 595) << bb.err;
+        EXPECT_LT(ink.y1, 842) << bb.err;
+        EXPECT_GT(ink.x1 - ink.x0, 250) << bb.err;
+        unlink(page.c_str());
+    }
+}
+
 TEST_F(Hardcopy, PageLayoutDocumentAppendsAndLookUpNeedsALayout) {
     PlotLayout &L = p1();
     std::string path = tmp_dir() + "/page.ps";
