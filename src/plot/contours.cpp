@@ -756,13 +756,18 @@ void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSin
     }
 }
 
-bool contour_level_points(SurfaceMesh *m, float level, const float *x, const float *y, int got) {
+// Arrays of an earlier call that no drawing released.
+static void release_contour_points(SurfaceMesh *m) {
     std::free(m->contour_x);
     std::free(m->contour_y);
     std::free(m->labels);
     m->contour_x = m->contour_y = nullptr;
     m->labels = nullptr;
     m->nb_contour_points = m->nb_labels = 0;
+}
+
+bool contour_level_points(SurfaceMesh *m, float level, const float *x, const float *y, int got) {
+    release_contour_points(m);
     long i = 0;
     int labels = 0;
     if (got > 0 && !append_level(m, &i, &labels, level, x, y, got)) return false;
@@ -773,13 +778,7 @@ bool contour_level_points(SurfaceMesh *m, float level, const float *x, const flo
 
 void computecontours(SurfaceMesh *m, float first, float last, float step) {
     if (!m) return;
-    // Arrays of an earlier call that no drawing released.
-    std::free(m->contour_x);
-    std::free(m->contour_y);
-    std::free(m->labels);
-    m->contour_x = m->contour_y = nullptr;
-    m->labels = nullptr;
-    m->nb_contour_points = m->nb_labels = 0;
+    release_contour_points(m);
     // The levels, accumulated in single precision.
     std::vector<float> levels;
     for (float level = first, next; first <= last; level = next) {
