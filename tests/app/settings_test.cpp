@@ -249,8 +249,7 @@ TEST_F(AppTest, StateFilesOtherThanRegularOnesAreRefusedAndBigOnesReadInPart) {
         ASSERT_EQ(ftruncate(fd, off_t(8) << 30), 0);
         close(fd);
         f = run_forked([&] {
-            struct rlimit as = {size_t(1) << 30, size_t(1) << 30};
-            setrlimit(RLIMIT_AS, &as);
+            gryvane_test::limit_address_space(size_t(1) << 30);
             r.read();
         }, 10);
         EXPECT_FALSE(f.timedOut);

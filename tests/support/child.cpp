@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -176,6 +177,15 @@ ChildResult run_function(const std::function<int()> &body, double timeoutSeconds
     r.termSignal = f.termSignal;
     r.timedOut = f.timedOut;
     return r;
+}
+
+void limit_address_space(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+#else
+    const struct rlimit as = {rlim_t(bytes), rlim_t(bytes)};
+    setrlimit(RLIMIT_AS, &as);
+#endif
 }
 
 }  // namespace gryvane_test

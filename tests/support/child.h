@@ -54,4 +54,9 @@ inline ForkResult run_forked(void (*body)(void *), void *arg, double timeoutSeco
 // (the child is then killed). Nothing is captured.
 ChildResult run_function(const std::function<int()> &body, double timeoutSeconds = 20);
 
+// Bounds the calling process's address space (inside a forked child). AddressSanitizer
+// reserves terabytes of shadow address space, so under it no bound is set: the time bound
+// of the child still holds, and the plain build checks the memory.
+void limit_address_space(size_t bytes);
+
 }  // namespace gryvane_test

@@ -329,8 +329,7 @@ TEST_F(WorkspaceStore, FifosAndEnormousFilesInPlaceOfStateFilesNeitherBlockNorEx
     const std::string list = planes + "file_list";
     ASSERT_EQ(truncate(list.c_str(), off_t(8) << 30), 0);
     gryvane_test::ForkResult f = gryvane_test::run_forked([] {
-        struct rlimit as = {size_t(1) << 30, size_t(1) << 30};
-        setrlimit(RLIMIT_AS, &as);
+        gryvane_test::limit_address_space(size_t(1) << 30);
         Zel_load_filenames_from_disk();
         Zel_dump_bank_filelist();
     }, 20);
