@@ -504,7 +504,8 @@ extern bool pro_filename_allocated;
 void project_list_clicked(const std::string &item);
 }  // namespace workspace
 namespace gryvane {
-// Binds the export panel view to the real Export Data form (interactive runs).
+// Binds the export panel view to the real Export Data form; wire_subsystems() calls it for
+// every run (its calls do nothing until the form is built).
 void bind_export_panel_view();
 }  // namespace gryvane
 
