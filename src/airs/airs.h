@@ -1,11 +1,13 @@
 // Services of the AIRS viewer subsystem: the state record, the channel table, the radiance
-// cube and its accessors, the Planck conversions, and the mosaic, zoom and plot windows.
+// cube and its accessors, and the mosaic, zoom and plot windows. The Planck conversions
+// live in app/airs_planck.h, as the readers below use them too.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "app/airs_planck.h"
 #include "app/airs_records.h"
 #include "content/airs_plot_records.h"
 
@@ -43,25 +45,6 @@ double get_direct_AIRS_data(int x, int y, int k);
 void Zel_get_AIRS_minmax_filterNC(int k, int x1, int y1, int x2, int y2, double *min,
                                   double *max);
 
-// Brightness temperature (K) of a radiance in mW m-2 sr-1 (cm-1)-1, and its inverse.
-float airs_planck_temperature(float wavenumber, float radiance);
-namespace gryvane {
-// The two terms of one channel's conversions: a = nu c1 nu nu, b = nu c2.
-struct AirsPlanckChannel {
-    double a, b;
-};
-AirsPlanckChannel airs_planck_channel(float wavenumber);
-// airs_planck_temperature with the channel's terms worked out once: the same result.
-inline float airs_planck_temperature(const AirsPlanckChannel &c, float radiance) {
-    const double r = radiance;
-    // No radiance, no channel, or a logarithm that would not be defined: 0 K.
-    if (r == 0.0 || c.b == 0.0) return 0.0f;
-    const double arg = c.a / (r / 1000.0) + 1.0;
-    if (!(arg > 0.0)) return 0.0f;
-    return static_cast<float>(c.b / std::log(arg));
-}
-}  // namespace gryvane
-float airs_planck_radiance(float wavenumber, float temperature);
 // Radiance of a brightness temperature at the current channel.
 float airs_histo_convert(float temperature);
 // Replaces a slice of `count` values of the HDF number type by 32-bit floats calibrated

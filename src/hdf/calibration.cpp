@@ -15,6 +15,7 @@
 #include "app/hook.h"
 #include "hdf/hooks.h"
 #include "hdf/number_types.h"
+#include "app/airs_planck.h"
 #include "app/airs_records.h"
 
 CalibrationState CALIBR = {0, 0, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -144,13 +145,13 @@ bool airs_channel(int layer, float *wavenumber) {
 double airs_temperature(int layer, double x) {
     float wavenumber;
     if (!airs_channel(layer, &wavenumber)) return x;
-    return gryvane::call_hook(gryvane::HDF_HOOKS.radiance_to_temperature, wavenumber, float(x));
+    return ::airs_planck_temperature(wavenumber, float(x));
 }
 
 double airs_radiance(int layer, double y) {
     float wavenumber;
     if (!airs_channel(layer, &wavenumber)) return y;
-    return gryvane::call_hook(gryvane::HDF_HOOKS.temperature_to_radiance, wavenumber, float(y));
+    return airs_planck_radiance(wavenumber, float(y));
 }
 
 }  // namespace

@@ -48,9 +48,6 @@ struct HdfHooks {
     // Views of values that follow the calibration of the selected data set.
     void (*calibration_read)() = nullptr;
     void (*calibration_arrays_built)() = nullptr;
-    // AIRS radiances and brightness temperatures.
-    float (*radiance_to_temperature)(float wavenumber, float radiance) = nullptr;
-    float (*temperature_to_radiance)(float wavenumber, float temperature) = nullptr;
 
     // Windows that show data of the file open before.
     void (*close_airs_window)() = nullptr;

@@ -42,10 +42,9 @@ struct ModisHooks {
                           int bytePlanes, int plane, int x, int y, int hdfMode,
                           const char *label) = nullptr;
 
-    // AIRS files: recognition, calibration and brightness temperature.
+    // AIRS files: recognition and calibration.
     int (*is_airs_file)(const char *name) = nullptr;
     void (*calibrate_airs)(int count, void **buffer, int numberType, int layer) = nullptr;
-    float (*airs_temperature)(float wavenumber, float radiance) = nullptr;
 
     // Calibration of a slice as the export options ask.
     void (*calibrate_for_export)(int count, void **buffer, int32_t numberType,

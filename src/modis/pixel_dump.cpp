@@ -17,12 +17,9 @@
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
 #include "modis/ceres.h"
-#include "modis/hooks.h"
 #include "modis/modis.h"
+#include "app/airs_planck.h"
 #include "app/airs_records.h"
-
-using gryvane::call_hook;
-using gryvane::MODIS_HOOKS;
 
 std::optional<std::vector<DumpSetEntry>> DUMPSET;
 PixelDumpRequest PIXEL_DUMP;
@@ -121,7 +118,7 @@ void write_airs_spectrum(FILE *dump, const DumpPixelRecord &r, size_t n) {
             snprintf(item, sizeof item, "   %2d: %.1f (......)", int(k + 1), v);
         else
             snprintf(item, sizeof item, "   %2d: %.4f (%.2f)", int(k + 1), v,
-                     double(call_hook(MODIS_HOOKS.airs_temperature, AIRS_BANDS[k], float(v))));
+                     double(airs_planck_temperature(AIRS_BANDS[k], float(v))));
         text += item;
         if ((k + 1) % 5 == 0) text += "\n";
     }

@@ -29,14 +29,12 @@
 #include "imageview/pixel_value_report.h"
 #include "modis/ceres.h"
 #include "modis/composites.h"
-#include "modis/hooks.h"
 #include "modis/l1b.h"
 #include "modis/modis.h"
 #include "modis/modis_window.h"
+#include "app/airs_planck.h"
 #include "app/airs_records.h"
 
-using gryvane::call_hook;
-using gryvane::MODIS_HOOKS;
 
 int STD_ONEKMPRINT[18] = {2, 4, 6, 9, 12, 13, 14, 16, 17, 15, 18, 3, 5, 7, 10, 8, 11, -1};
 int STD_HALFKMPRINT[6] = {2, 4, 3, 5, 6, -1};
@@ -269,7 +267,7 @@ void airs_block(std::string &text, const SdsPixelRecord &e, int v, int n) {
             appendf(scratch, "   %2d: %.1f (......)", k + 1, x);
         else
             appendf(scratch, "   %2d: %.4f (%.2f)", k + 1, x,
-                    double(call_hook(MODIS_HOOKS.airs_temperature, AIRS_BANDS[k], float(x))));
+                    double(airs_planck_temperature(AIRS_BANDS[k], float(x))));
         if ((k + 1) % 5 == 0) scratch += "\n";
     }
     if (scratch.empty() || scratch.back() != '\n') scratch += "\n";

@@ -45,8 +45,6 @@ void wire_hdf() {
         Zel_values_printext();
         show_dump_values();
     };
-    h.radiance_to_temperature = ::airs_planck_temperature;
-    h.temperature_to_radiance = ::airs_planck_radiance;
 
     h.close_airs_window = Exit_drawingCloseA;
     h.close_reprojection_window = Zel_projectionexit;

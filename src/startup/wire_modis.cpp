@@ -29,7 +29,6 @@ void wire_modis() {
 
     h.is_airs_file = is_AIRS_file;
     h.calibrate_airs = airs_calib_image;
-    h.airs_temperature = ::airs_planck_temperature;
 
     h.calibrate_for_export = calib_image;
     h.correct_solar_zenith = solar_zenith_angle_correction;
