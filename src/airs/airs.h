@@ -26,9 +26,6 @@ float airs_wavenumber(int k);
 constexpr float AIRS_MISSING = -9999.0f;
 constexpr double AIRS_MISSING_READ = -8421.0;
 
-// 1, and the file marked as AIRS, when `name` has a directory part and its base name
-// begins with "AIRS" (any case); clears the mark first.
-int is_AIRS_file(const char *name);
 // 1 and dims[0..2] when the current entry's data set begins with `name` (any case) and
 // has rank `rank`. `entry` is not read.
 int is_direct_SDS_title(const char *path, const char *name, int rank, int entry, int32_t *dims);

@@ -1,22 +1,12 @@
-// The AIRS viewer's state records and the recognition of AIRS files by name.
+// The AIRS viewer's state records.
 #include "airs/airs.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <strings.h>
 
 const AirsCubeName AIRS_NAMES[1] = {{3, 1, "radiances"}};
 
 int FIRSTPLOT = 1;
 int ISDOING = 0;
-
-int is_AIRS_file(const char *name) {
-    AIRS.is_airs = 0;
-    const char *slash = name ? std::strrchr(name, '/') : nullptr;
-    if (!slash || strncasecmp(slash + 1, "AIRS", 4) != 0) return 0;
-    AIRS.is_airs = 1;
-    return 1;
-}
 
 void gryvane::airs_reset() {
     std::free(AIRS.cube);

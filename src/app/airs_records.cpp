@@ -1,5 +1,9 @@
-// The AIRS viewer's state record and its start values.
+// The AIRS viewer's state record and its start values, and the recognition of AIRS files
+// by name.
 #include "app/airs_records.h"
+
+#include <cstring>
+#include <strings.h>
 
 AirsRecord airs_record_start() {
     AirsRecord r{};
@@ -10,3 +14,11 @@ AirsRecord airs_record_start() {
 }
 
 AirsRecord AIRS = airs_record_start();
+
+int is_AIRS_file(const char *name) {
+    AIRS.is_airs = 0;
+    const char *slash = name ? std::strrchr(name, '/') : nullptr;
+    if (!slash || strncasecmp(slash + 1, "AIRS", 4) != 0) return 0;
+    AIRS.is_airs = 1;
+    return 1;
+}

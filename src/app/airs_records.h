@@ -33,6 +33,10 @@ extern AirsRecord AIRS;
 // The start values of AIRS.
 AirsRecord airs_record_start();
 
+// 1, and the file marked as AIRS, when `name` has a directory part and its base name
+// begins with "AIRS" (any case); clears the mark first.
+int is_AIRS_file(const char *name);
+
 // Channel centre wavenumbers in cm-1, channel 1 first.
 constexpr int AIRS_CHANNEL_COUNT = 2378;
 extern float AIRS_BANDS[AIRS_CHANNEL_COUNT];

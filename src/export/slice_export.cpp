@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/airs_records.h"
 #include "app/app.h"
 #include "app/hook.h"
 #include "content/content.h"
@@ -35,7 +36,7 @@ bool is_picture(int d) { return d == INDEX.widthDim || d == INDEX.heightDim; }
 void calibrate_slice(const char *file, int count, int32_t *numberType, int32_t *valueSize,
                      void **data, int layer, bool airs) {
     if (!export_calibration_on()) return;
-    if (airs && gryvane::call_hook(gryvane::MODIS_HOOKS.is_airs_file, file))
+    if (airs && is_AIRS_file(file))
         gryvane::call_hook(gryvane::MODIS_HOOKS.calibrate_airs, count, data, *numberType, layer);
     else
         calib_image(count, data, *numberType, layer);

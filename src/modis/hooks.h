@@ -42,8 +42,7 @@ struct ModisHooks {
                           int bytePlanes, int plane, int x, int y, int hdfMode,
                           const char *label) = nullptr;
 
-    // AIRS files: recognition and calibration.
-    int (*is_airs_file)(const char *name) = nullptr;
+    // AIRS files: calibration.
     void (*calibrate_airs)(int count, void **buffer, int numberType, int layer) = nullptr;
 
     // Calibration of a slice as the export options ask.

@@ -1,6 +1,5 @@
 // Product recognition from the file name and the data-set names, the satellite titles,
 // and the checks of the level-1B band lists.
-#include "modis/hooks.h"
 #include "modis/modis.h"
 
 #include <hdf/mfhdf.h>
@@ -13,13 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/airs_records.h"
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
 #include "hdf/sd_calls.h"
-
-using gryvane::call_hook;
-using gryvane::MODIS_HOOKS;
 
 const ProductDetectionRule SDSDETECTION[14] = {
     {0, -1, "EV_1KM_RefSB", "MODIS"},
@@ -186,7 +183,7 @@ int get_modis_file_type(const char *name) {
                 return m.type;
             }
     }
-    if (call_hook(MODIS_HOOKS.is_airs_file, name)) {
+    if (is_AIRS_file(name)) {
         set_satellite("AIRS");
         return 98;
     }

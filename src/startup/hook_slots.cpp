@@ -199,7 +199,6 @@ constexpr HookSlot kModisSlots[] = {
     REQUIRED(ModisHooks, unzoom_user_rgb_windows),
     REQUIRED(ModisHooks, build_user_rgb),
     REQUIRED(ModisHooks, write_user_rgb),
-    REQUIRED(ModisHooks, is_airs_file),
     REQUIRED(ModisHooks, calibrate_airs),
     REQUIRED(ModisHooks, calibrate_for_export),
     REQUIRED(ModisHooks, correct_solar_zenith),

@@ -27,7 +27,6 @@ void wire_modis() {
     h.build_user_rgb = build_USER_RGB_select;
     h.write_user_rgb = build_USER_RGB_selectONFILE;
 
-    h.is_airs_file = is_AIRS_file;
     h.calibrate_airs = airs_calib_image;
 
     h.calibrate_for_export = calib_image;
