@@ -28,4 +28,6 @@ ReprojectionState TOWOMOD = {};
 
 SatelliteFileState ATMCOR = {};
 
+int is_CERESFORMAT() { return ATMCOR.productType == 20 ? 1 : 0; }
+
 BilinearPixelState BILINPIXEL = {};

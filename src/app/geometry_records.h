@@ -192,6 +192,8 @@ struct SatelliteFileState {
     float bandOffset[8];
 };
 extern SatelliteFileState ATMCOR;
+// 1 when the open file is a CERES footprint product.
+int is_CERESFORMAT();
 
 // Bilinear-resampling state prepared by the index-map refinement.
 struct BilinearPixelState {

@@ -45,7 +45,7 @@ void set_BILINTOGGLE() {
     gryvane::FileContentView *v = gryvane::content_view();
     if (!v) return;
     const int type = ATMCOR.productType;
-    if (type == 98 || type == 9 || gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) {
+    if (type == 98 || type == 9 || is_CERESFORMAT()) {
         v->set_mapped(FC_toggleButton71, false);
         BILINPIXEL.bilinear = 0;
         return;

@@ -70,7 +70,6 @@ struct ContentHooks {
     void (*build_rgb_preview)() = nullptr;
 
     // Questions about the open granule.
-    int (*is_ceres_product)() = nullptr;
     int (*is_reprojection)() = nullptr;
     int (*set_up_cube_dimensions)() = nullptr;
     void (*frozen_histogram_classes)(double *step, double *min, double *max) = nullptr;

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/forms.h"
+#include "app/geometry_records.h"
 #include "hdf/hdf.h"
 #include "hdf/readfiles_form.h"
 #include "proj/proj.h"
@@ -75,7 +76,7 @@ void set_modis_widget() {
     if (Drawing_window[SLOT_READ_FILES].shown) show_small_icon9();
 
     const int type = ATMCOR.productType;
-    const bool ceres = gryvane::call_hook(CONTENT_HOOKS.is_ceres_product) != 0;
+    const bool ceres = is_CERESFORMAT() != 0;
     const bool binned = GEOMETRY.gridParams.code == 77;
     if (type != 0) enable(v, {FC_menu4_p3_b1}, false);
     if (type != 0 && type != 1) enable(v, {FC_menu4_p5_b7}, false);

@@ -5,6 +5,7 @@
 #include "content/hooks.h"
 
 #include "app/app.h"
+#include "app/geometry_records.h"
 #include "hdf/hdf.h"
 #include <cctype>
 #include <cstdio>
@@ -109,7 +110,7 @@ void read_size_editors(const std::string *editors, const char *compactSelector,
     INDEX.layerDim = -1;
     for (int i = 0; i < 16; ++i) INDEX.dimIndex[i] = 0;
     for (int d = 0; d < editor_rank(); ++d) get_decode(editors[d].c_str(), d);
-    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) {
+    if (is_CERESFORMAT()) {
         INDEX.layerDim = 1;
         INDEX.heightDim = 0;
         INDEX.widthDim = 1;
@@ -190,7 +191,7 @@ void refresh_sizeeditors() {
 }
 
 const char *set_indextex(int d) {
-    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) return ceres_text(d);
+    if (is_CERESFORMAT()) return ceres_text(d);
     char b[32] = "1";
     if (d == INDEX.widthDim) {
         std::snprintf(b, sizeof b, "Width");
@@ -209,7 +210,7 @@ const char *set_indextex(int d) {
 }
 
 const char *set_indextexuser(int d) {
-    if (gryvane::call_hook(CONTENT_HOOKS.is_ceres_product)) return ceres_text(d);
+    if (is_CERESFORMAT()) return ceres_text(d);
     char b[32];
     std::snprintf(b, sizeof b, "%d", position_of(d));
     if (d == INDEX.widthDim) std::snprintf(b, sizeof b, "Width");

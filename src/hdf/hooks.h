@@ -14,8 +14,6 @@ struct HdfHooks {
     int (*set_up_granule)(const char *name) = nullptr;
     // The product type of a file by its name; negative when it is no known product.
     int (*product_type)(const char *name) = nullptr;
-    // 1 when the open file is a CERES footprint product.
-    int (*is_ceres_file)() = nullptr;
     // The attribute text of an entry was read: the values it gives the granule model.
     void (*entry_attributes_read)() = nullptr;
 

@@ -278,7 +278,7 @@ int32_t get_latitude_longitude(int32_t sd, int32_t *width, int32_t *height, floa
 
 int32_t get_latitude_longitude_dir(int32_t sd, int32_t latSds, int32_t lonSds, int32_t *width,
                                    int32_t *height, float **latitudes, float **longitudes) {
-    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file))
+    if (is_CERESFORMAT())
         return get_latitude_longitude(sd, width, height, latitudes, longitudes);
     struct Step {
         int32_t index;

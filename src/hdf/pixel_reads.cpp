@@ -9,10 +9,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/hook.h"
-#include "hdf/hooks.h"
 #include "hdf/number_types.h"
 #include "app/display_records.h"
+#include "app/geometry_records.h"
 SdsPixelRecord **GLOBAL = nullptr;
 int *GLOBAL_PRINT = nullptr;
 
@@ -169,7 +168,7 @@ int BUILD_GLOBAL_PIXEL(const char *file) {
     for (int32 i = 0; i < datasets; ++i) GLOBAL_PRINT[i] = i;
     GLOBAL_PRINT[datasets] = -1;
     PIXEL_LABEL_WIDTH = 0;
-    const bool ceres = gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file) != 0;
+    const bool ceres = is_CERESFORMAT() != 0;
     int records = 0;
     int result = 1;
     for (int32 i = 0; i < datasets; ++i) {
@@ -229,7 +228,7 @@ void direct_load_data1(int32_t sds, int32_t number_type, int32_t value_size, int
                        int column, const int32_t *dims, float **values) {
     release(*values);
     if (row < 0 || row >= dims[0]) return;
-    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file)) {
+    if (is_CERESFORMAT()) {
         std::vector<std::vector<int32>> starts{{int32(row), 0}};
         int32 edges[2] = {1, dims[1]};
         read_elements(sds, number_type, value_size, starts, edges, dims[1], values);

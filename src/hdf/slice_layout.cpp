@@ -1,7 +1,6 @@
 // The one rule that cuts a data set of rank 3 or more into width, height and layers.
-#include "app/hook.h"
+#include "app/geometry_records.h"
 #include "hdf/hdf.h"
-#include "hdf/hooks.h"
 
 namespace {
 
@@ -27,11 +26,11 @@ bool is_selected_dataset(int32_t sds_index) {
 void get_slice_index_position(int32_t sds_index, int32_t rank, const int32_t *dims,
                               int16_t *layer_count, int16_t *layer_dim, int16_t *width_dim,
                               int16_t *height_dim) {
-    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file) && rank == 1) {
+    if (is_CERESFORMAT() && rank == 1) {
         *layer_dim = -1, *height_dim = 0, *width_dim = 0, *layer_count = 1;
         return;
     }
-    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file) && (rank == 2 || rank == 3)) {
+    if (is_CERESFORMAT() && (rank == 2 || rank == 3)) {
         *layer_dim = 1, *height_dim = 0, *width_dim = 1, *layer_count = (int16_t)dims[1];
         return;
     }

@@ -295,7 +295,7 @@ int get_sdsslicebyno(int32_t sd, int32_t sds_index, const int32_t *chosen, int32
     whole_then_chosen(d, chosen, &s);
     // Without chosen indexes a higher rank is read at the first index of the others.
     one_index_elsewhere(d, l, &s);
-    if (gryvane::call_hook(gryvane::HDF_HOOKS.is_ceres_file)) {
+    if (is_CERESFORMAT()) {
         h = d.dims[0];
         w = 1;
         for (int i = 1; i <= 2 && i < d.rank; i++) s.start[i] = 1, s.count[i] = 1;

@@ -26,8 +26,6 @@ using gryvane::MODIS_HOOKS;
 
 double CRESPIXEL[2] = {0.094428705, 10000.0};
 
-int is_CERESFORMAT() { return ATMCOR.productType == 20 ? 1 : 0; }
-
 void set_CERES_FOV(int) {
     if (CERES.large_footprint) {
         CRESPIXEL[0] = 0.18885741, CRESPIXEL[1] = 20000.0;

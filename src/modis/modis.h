@@ -471,9 +471,6 @@ extern int32_t THERMALBANDSPOS[4];
 // 1 when one of bands 20, 29, 31 (or the emissive data set) is missing; 1 when band 32 is.
 extern int32_t NONO[2];
 
-// 1 when the open file is a CERES footprint product.
-int is_CERESFORMAT();
-
 // File set-up on open.
 int MODIS_file_set(const char *name);
 extern std::string LASTHDFFileName;

@@ -57,7 +57,6 @@ LISTS_EVERY_SLOT(AppHooks, kAppSlots);
 constexpr HookSlot kHdfSlots[] = {
     REQUIRED(HdfHooks, set_up_granule),
     REQUIRED(HdfHooks, product_type),
-    REQUIRED(HdfHooks, is_ceres_file),
     REQUIRED(HdfHooks, entry_attributes_read),
     REQUIRED(HdfHooks, load_content_lists),
     REQUIRED(HdfHooks, load_other_lists),
@@ -180,7 +179,6 @@ constexpr HookSlot kContentSlots[] = {
     REQUIRED(ContentHooks, drop_full_image),
     REQUIRED(ContentHooks, rebuild_shown_window),
     REQUIRED(ContentHooks, build_rgb_preview),
-    REQUIRED(ContentHooks, is_ceres_product),
     REQUIRED(ContentHooks, is_reprojection),
     REQUIRED(ContentHooks, set_up_cube_dimensions),
     REQUIRED(ContentHooks, frozen_histogram_classes),

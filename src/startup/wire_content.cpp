@@ -66,7 +66,6 @@ void wire_content() {
     h.rebuild_shown_window = rebuild_shown_modis_window;
     h.build_rgb_preview = build_rgb_image_preview_select;
 
-    h.is_ceres_product = is_CERESFORMAT;
     h.is_reprojection = is_a_reprojection;
     h.set_up_cube_dimensions = check_misc_satellites;
     h.frozen_histogram_classes = airs_frozen_classes;
