@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/hook.h"
 #include "hdf/hdf.h"
 #include "hdf/hdf_text.h"
-#include "hdf/hooks.h"
+#include "hdf/product_recognition.h"
 
 ContentList HDFFILE;
 char *HDFitems[CONTENT_SLOTS];
@@ -212,7 +211,7 @@ int32_t HDFinfo(const char *path) {
 
     // The Vdata decision rests on the new file's own product type, not on the one
     // left behind by the file opened before.
-    int32_t type = gryvane::call_hook(gryvane::HDF_HOOKS.product_type, path);
+    int32_t type = get_modis_file_type(path);
     if (type < 0 || type > 3) get_vdata_files(path, next, &total);
 
     if (total > CONTENT_LINES && !JUSTALIST && !NODISPLAY) {

@@ -12,8 +12,6 @@ namespace gryvane {
 struct HdfHooks {
     // The granule model of a newly opened file.
     int (*set_up_granule)(const char *name) = nullptr;
-    // The product type of a file by its name; negative when it is no known product.
-    int (*product_type)(const char *name) = nullptr;
     // The attribute text of an entry was read: the values it gives the granule model.
     void (*entry_attributes_read)() = nullptr;
 

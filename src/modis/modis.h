@@ -9,6 +9,7 @@
 #include "app/display_records.h"
 #include "app/geometry_records.h"
 #include "app/whole_io.h"
+#include "hdf/product_recognition.h"
 #include "content/modis_window_records.h"
 #include "content/user_rgb_records.h"
 #include "imageview/modis_window_records.h"
@@ -443,14 +444,7 @@ void shift_zoom_index(int *x0, int *y0, int *x1, int *y1);
 // and working sizes.
 void release_geolocation_stages();
 
-// Product recognition.
-int get_modis_file_type(const char *name);
-int China_Project(const char *name);
-int check_china_project(const char *name);
-int get_MODindex(const char *name);
-int chech_SDSTYPE(const char *name);
-int is_this_SDS_title(const char *file, const char *prefix, int32_t size);
-int get_datavtype(int n);
+// Satellite titles and the level-1B band checks (recognition: hdf/product_recognition.h).
 void set_satellite_name(int code);
 void set_DEFAULT_SATEL();
 int check_visible_bands(const char *name);
@@ -458,14 +452,6 @@ int check_thermal_bands(const char *name);
 int check_band_names(int band, const char *text, int *position);
 int check_ATMCOR();
 
-// One row of the data-set rules of recognition.
-struct ProductDetectionRule {
-    int32_t type;
-    int32_t size;        // -1 any; else the data set's first dimension
-    const char *prefix;  // "*" ends the table
-    const char *satellite;
-};
-extern const ProductDetectionRule SDSDETECTION[14];
 // 1-based positions of bands 20, 29, 31 and 32 in the emissive band list.
 extern int32_t THERMALBANDSPOS[4];
 // 1 when one of bands 20, 29, 31 (or the emissive data set) is missing; 1 when band 32 is.

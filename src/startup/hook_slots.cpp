@@ -56,7 +56,6 @@ LISTS_EVERY_SLOT(AppHooks, kAppSlots);
 
 constexpr HookSlot kHdfSlots[] = {
     REQUIRED(HdfHooks, set_up_granule),
-    REQUIRED(HdfHooks, product_type),
     REQUIRED(HdfHooks, entry_attributes_read),
     REQUIRED(HdfHooks, load_content_lists),
     REQUIRED(HdfHooks, load_other_lists),

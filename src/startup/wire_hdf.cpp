@@ -16,7 +16,6 @@ namespace gryvane {
 void wire_hdf() {
     HdfHooks &h = HDF_HOOKS;
     h.set_up_granule = MODIS_file_set;
-    h.product_type = get_modis_file_type;
     h.entry_attributes_read = get_extra_ancil_parameters;
 
     h.load_content_lists = Hdf_load_init;
