@@ -1,8 +1,8 @@
 // Filled by startup/wire_hdf.cpp through gryvane::wire_subsystems(), which the program
 // and every test binary call first; startup/hook_slots.cpp lists each slot, and an
 // empty one stops the start-up with its table and slot name.
-// What hdf needs of higher floors: the windows a file opening reaches, the granule model of
-// an opened file and the pixel filter of the image builders.
+// What hdf needs of higher floors: the windows a file opening reaches and the granule model
+// of an opened file.
 #pragma once
 
 typedef struct _WidgetRec *Widget;
@@ -36,10 +36,6 @@ struct HdfHooks {
     void (*draw_image_unconverted)() = nullptr;
     // Shift of the zoomed part of the image within the data set.
     void (*zoom_index)(int *x0, int *y0, int *x1, int *y1) = nullptr;
-    // The pixel filter: the size of the image about to be filtered, then 1 for each pixel
-    // to keep.
-    void (*set_filter_resolution)(int width, int height) = nullptr;
-    int (*keep_pixel)(int row, int column) = nullptr;
 
     // Views of values that follow the calibration of the selected data set.
     void (*calibration_read)() = nullptr;

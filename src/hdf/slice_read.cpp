@@ -26,6 +26,7 @@
 #include "hdf/sd_calls.h"
 #include "app/geometry_records.h"
 #include "app/display_records.h"
+#include "app/pixel_keep.h"
 namespace {
 
 using gryvane::float_to_int;
@@ -33,7 +34,7 @@ using hdf_sd::calls;
 
 // Whether the pixel filter keeps pixel (row, column) of the slice.
 bool kept(long row, long column) {
-    return gryvane::call_hook(gryvane::HDF_HOOKS.keep_pixel, (int)row, (int)column) != 0;
+    return keep_pixel((int)row, (int)column) != 0;
 }
 
 // Bytes of one value as the slice readers hold it; characters are bytes. 0: unreadable.
@@ -576,7 +577,7 @@ int get_sdsslicesubsetbyname(int32_t sd, const char *name, const int32_t *chosen
     if (sds == FAIL) return 0;
     Layout l = layout_of(k, d);
     const int32_t W = dim_size(d, l.width), H = dim_size(d, l.height);
-    gryvane::call_hook(gryvane::HDF_HOOKS.set_filter_resolution, W, H);
+    set_PIXELFILTER_resolution(W, H);
     *width = W;
     *height = H;
     *numberType = d.type;
@@ -751,7 +752,7 @@ void mask_slice(void *values, int32_t numberType, int32_t width, int32_t height,
     // type, -8421 would turn the 8-bit value 27 into fill.
     if (fill && !fill_fits(numberType, *fill)) fill = nullptr;
     const bool test = f.filter_mask != nullptr;
-    if (test) gryvane::call_hook(gryvane::HDF_HOOKS.set_filter_resolution, width, height);
+    if (test) set_PIXELFILTER_resolution(width, height);
     if (!fill && !test) return;
     if (!handled_type(numberType)) return;
     by_type<Mark>(numberType, values, (long)width, (long)height, fill, f.background_value,

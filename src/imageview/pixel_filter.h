@@ -1,21 +1,17 @@
 // Pixel filters: the overflow, solar-zenith and filter-file bit masks and the per-pixel
-// tests through which image builders keep, replace or drop pixels.
+// tests through which image builders keep, replace or drop pixels (the keep test itself
+// is app/pixel_keep.h).
 #pragma once
 
 #include <cstdint>
 
 #include "app/display_records.h"
+#include "app/pixel_keep.h"
 
-// Size of the image about to be filtered; recomputes the mask scale factors.
-void set_PIXELFILTER_resolution(int width, int height);
-// 1 to keep image pixel (row, column), 0 to drop it.
-int keep_pixel(int row, int column);
 // Nonzero when the overflow mask marks the pixel; then the two band-1 substitutes.
 int over_pixel(int row, int column, uint16_t *first_out, uint16_t *second_out);
 void CLEAR_PIXELFILTER();
 namespace gryvane {
-// keep_pixel answers 1 for every pixel (no filter-file or solar mask in force).
-bool pixel_filter_keeps_all();
 // over_pixel answers 0 for every pixel (no overflow mask in force).
 bool overflow_mask_idle();
 }  // namespace gryvane

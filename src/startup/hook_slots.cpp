@@ -73,8 +73,6 @@ constexpr HookSlot kHdfSlots[] = {
     REQUIRED(HdfHooks, reset_conversion),
     REQUIRED(HdfHooks, draw_image_unconverted),
     REQUIRED(HdfHooks, zoom_index),
-    REQUIRED(HdfHooks, set_filter_resolution),
-    REQUIRED(HdfHooks, keep_pixel),
     REQUIRED(HdfHooks, calibration_read),
     REQUIRED(HdfHooks, calibration_arrays_built),
     REQUIRED(HdfHooks, close_airs_window),

@@ -7,7 +7,6 @@
 #include "imageview/conversion.h"
 #include "imageview/imageview.h"
 #include "imageview/inspect_tools.h"
-#include "imageview/pixel_filter.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 #include "workspace/workspace.h"
@@ -35,8 +34,6 @@ void wire_hdf() {
     h.reset_conversion = init_CONVERT;
     h.draw_image_unconverted = draw_imagenocomp;
     h.zoom_index = shift_zoom_index;
-    h.set_filter_resolution = set_PIXELFILTER_resolution;
-    h.keep_pixel = keep_pixel;
 
     h.calibration_read = set_up_calib_togles;
     h.calibration_arrays_built = [] {
