@@ -23,6 +23,7 @@
 #include "export/export.h"
 #include "export/temp_output.h"
 #include "hdf/direct_read.h"
+#include "hdf/element_types.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "hdf/whole_file.h"
@@ -39,8 +40,7 @@ bool MOSAIC_PLAIN_ROWS = false;
 
 std::vector<unsigned char> mosaic_background(int numberType, int valueSize) {
     std::vector<unsigned char> bg(size_t(valueSize > 0 ? valueSize : 1), 0);
-    gryvane::call_hook(gryvane::MODIS_HOOKS.fill_background, bg.data(), 1, numberType,
-                       PIXELFILTER.background_value);
+    memset_background(bg.data(), 1, numberType, PIXELFILTER.background_value);
     return bg;
 }
 

@@ -107,7 +107,6 @@ struct ModisHooks {
                             int height) = nullptr;
     int (*send_data_project)(int firstPlane, int lastPlane, int x, int y, int width,
                              int height) = nullptr;
-    void (*fill_background)(void *buffer, long count, int numberType, double value) = nullptr;
 
     // Command-file settings: the pixel-filter masks and the list of mosaic outputs.
     void (*set_up_pixel_masks)() = nullptr;

@@ -6,15 +6,12 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "hdf/element_types.h"
 #include "hdf/hdf.h"
 #include "imageview/pixel_filter.h"
 #include "modis/bilinear_rows.h"
-#include "modis/hooks.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
-
-using gryvane::call_hook;
-using gryvane::MODIS_HOOKS;
 
 namespace {
 
@@ -231,7 +228,7 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
             T *to = (T *)buf;
             const long W = t.requestedWidth;
             auto prepare = [&](long d) {
-                call_hook(MODIS_HOOKS.fill_background, to + d * W, W, numberType, background);
+                memset_background(to + d * W, W, numberType, background);
             };
             auto row = [&](long, const uint16_t *ri, const uint16_t *rj, long first, long last, long start) {
                 if (!copies || !source) return;
@@ -247,7 +244,7 @@ void samereprojectionnoshift(int, const void *source, int, int numberType) {
         });
         if (done) return;
     }
-    call_hook(MODIS_HOOKS.fill_background, buf, (long)cells, numberType, background);
+    memset_background(buf, (long)cells, numberType, background);
     if (!copies || !source) return;
     const char *src = (const char *)source;
     char *dst = (char *)buf;

@@ -219,7 +219,6 @@ constexpr HookSlot kModisSlots[] = {
     REQUIRED(ModisHooks, merge_lightning),
     REQUIRED(ModisHooks, send_rgb_project),
     REQUIRED(ModisHooks, send_data_project),
-    REQUIRED(ModisHooks, fill_background),
     REQUIRED(ModisHooks, set_up_pixel_masks),
     REQUIRED(ModisHooks, note_mosaic_output),
 };

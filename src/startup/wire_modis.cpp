@@ -58,7 +58,6 @@ void wire_modis() {
     h.merge_lightning = MERGE_LIGHTNING_ZEL;
     h.send_rgb_project = dump_zelmarproject;
     h.send_data_project = dump_zelmarproject2;
-    h.fill_background = memset_background;
 
     h.set_up_pixel_masks = INIT_MASK_INDEX;
     h.note_mosaic_output = load_dumpfilename;

@@ -27,70 +27,12 @@ int openPlane = -1;  // the plane whose file MIRRORFD is
 
 const char *const UNABLE_TO_GROW = "Unable to increase the image memory file! (Check your disk space)";
 
-int type_or_byte(int t) { return t >= 0 && t <= 7 ? t : ELEMENT_UINT8; }
-bool is_float(int t) { return t == ELEMENT_FLOAT32 || t == ELEMENT_FLOAT64; }
-
-template <typename T> T load(const unsigned char *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T> void store(unsigned char *p, T v) { std::memcpy(p, &v, sizeof v); }
-
-// Integer element as a 64-bit value, signed or unsigned as its type says.
-int64_t load_integer(int t, const unsigned char *p) {
-    switch (t) {
-    case ELEMENT_UINT16: return load<uint16_t>(p);
-    case ELEMENT_INT16: return load<int16_t>(p);
-    case ELEMENT_INT32: return load<int32_t>(p);
-    case ELEMENT_INT8: return load<int8_t>(p);
-    case ELEMENT_UINT32: return load<uint32_t>(p);
-    default: return load<uint8_t>(p);
-    }
-}
-double load_real(int t, const unsigned char *p) {
-    return t == ELEMENT_FLOAT32 ? double(load<float>(p)) : load<double>(p);
-}
-// The low-order bits of v in an integer element.
-void store_bits(int t, unsigned char *p, int64_t v) {
-    switch (t) {
-    case ELEMENT_UINT16:
-    case ELEMENT_INT16: store<uint16_t>(p, uint16_t(v)); break;
-    case ELEMENT_INT32:
-    case ELEMENT_UINT32: store<uint32_t>(p, uint32_t(v)); break;
-    default: store<uint8_t>(p, uint8_t(v)); break;
-    }
-}
-
-// Truncation toward zero to 32 bits, saturating; NaN gives the lowest value.
-int32_t truncate32(double v) {
-    if (std::isnan(v) || v <= -2147483648.0) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return int32_t(v);
-}
-// A value of 2^31 or more keeps its top bit; a smaller one keeps its 32 bits.
-uint32_t truncate_unsigned32(double v) {
-    if (v >= 2147483648.0) return uint32_t(truncate32(v - 2147483648.0)) | 0x80000000u;
-    return uint32_t(truncate32(v));
-}
-
-void store_real(int t, unsigned char *p, double v) {
-    if (t == ELEMENT_FLOAT32) store<float>(p, float(v));
-    else if (t == ELEMENT_FLOAT64) store<double>(p, v);
-    else if (t == ELEMENT_UINT32) store<uint32_t>(p, truncate_unsigned32(v));
-    else store_bits(t, p, truncate32(v));
-}
-
-void convert_one(int from, const unsigned char *src, int to, unsigned char *dst) {
-    if (is_float(from)) {
-        store_real(to, dst, load_real(from, src));
-    } else {
-        const int64_t v = load_integer(from, src);
-        if (to == ELEMENT_FLOAT32) store<float>(dst, float(v));
-        else if (to == ELEMENT_FLOAT64) store<double>(dst, double(v));
-        else store_bits(to, dst, v);
-    }
-}
+using elements::load;
+using elements::store;
+using elements::store_bits;
+using elements::store_real;
+using elements::truncate32;
+using elements::type_or_byte;
 
 // Writes `bytes` zero bytes at `offset`; false when they could not all be written.
 bool write_zeros(int fd, int64_t offset, int64_t bytes) {
@@ -187,45 +129,11 @@ bool valid_plane(int p) { return p >= 0 && p < WORKSPACE_PLANES; }
 
 }  // namespace
 
-namespace workspace {
-
-void convert_elements(int from, const void *source, int to, void *destination, long count) {
-    from = type_or_byte(from), to = type_or_byte(to);
-    const int sf = get_mem_deep(from), st = get_mem_deep(to);
-    const unsigned char *s = static_cast<const unsigned char *>(source);
-    unsigned char *d = static_cast<unsigned char *>(destination);
-    if (from == to) {
-        std::memmove(d, s, size_t(count) * sf);
-        return;
-    }
-    for (long i = 0; i < count; ++i) convert_one(from, s + i * sf, to, d + i * st);
-}
-
-}  // namespace workspace
-
 void FILL_DATA_BANK_NAME(int n, char *name) {
     std::sprintf(name, n <= 998 ? "P%3.3d" : "P%5.5d", n);
 }
 void FILL_VIEW_BANK_NAME(int n, char *name) {
     std::sprintf(name, n <= 998 ? "V%3.3d" : "V%5.5d", n);
-}
-
-int get_mem_deep(int t) {
-    static const int size[8] = {1, 2, 2, 4, 4, 1, 4, 8};
-    return t >= 0 && t <= 7 ? size[t] : 1;
-}
-
-int get_dravost_deep_type(int nt) {
-    switch (nt) {
-    case 5: return ELEMENT_FLOAT32;
-    case 6: return ELEMENT_FLOAT64;
-    case 20: return ELEMENT_INT8;
-    case 22: return ELEMENT_INT16;
-    case 23: return ELEMENT_UINT16;
-    case 24: return ELEMENT_INT32;
-    case 25: return ELEMENT_UINT32;
-    default: return ELEMENT_UINT8;
-    }
 }
 
 const char *get_deep_name(int nt) {

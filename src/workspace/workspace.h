@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hdf/element_types.h"
 #include "plot/hooks.h"
 
 typedef union _XEvent XEvent;
@@ -350,23 +351,10 @@ bool plane_dir_path(const char *name, std::string &out);
 void save_project_state();
 }  // namespace workspace
 
-// ---- plane files and element types (plane_files.cpp)
-
-enum ElementType {
-    ELEMENT_UINT8 = 0,
-    ELEMENT_UINT16 = 1,
-    ELEMENT_INT16 = 2,
-    ELEMENT_INT32 = 3,
-    ELEMENT_FLOAT32 = 4,
-    ELEMENT_INT8 = 5,
-    ELEMENT_UINT32 = 6,
-    ELEMENT_FLOAT64 = 7
-};
+// ---- plane files (plane_files.cpp; the element types: hdf/element_types.h)
 
 void FILL_DATA_BANK_NAME(int plane, char *name);
 void FILL_VIEW_BANK_NAME(int view, char *name);
-int get_mem_deep(int elementType);
-int get_dravost_deep_type(int numberType);
 const char *get_deep_name(int numberType);
 int compatible_deep(int newType, int planeType);
 int ze_open_mem_file(int plane, int mode);
@@ -395,16 +383,10 @@ namespace workspace {
 // When set, opening a plane while another plane's file is open aborts with both numbers
 // (debug builds always check). Test binaries set it so that the mix-up cannot slip by.
 extern bool checkOpenPlane;
-// Converts `count` elements of one element type into another (every pair of 0 to 7).
-void convert_elements(int fromType, const void *source, int toType, void *destination,
-                      long count);
 }  // namespace workspace
 
-// ---- plane writers (plane_writers.cpp, mosaic_planes.cpp, background.cpp)
+// ---- plane writers (plane_writers.cpp, mosaic_planes.cpp)
 
-// Stores `value`, converted to the HDF number type (5, 6, 20-25), in each of the first
-// `count` values of the buffer; other types leave it unchanged.
-void memset_background(void *buffer, long count, int numberType, double value);
 void dump_to_zelmar(int numberType, int plane, int x, int y, const void *data, int width,
                     int height, const char *sourceName);
 int create_dravost_mosaic_plane(int plane, int numberType, int x, int y, int width, int height,
