@@ -155,8 +155,10 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
                                                 const char *outputSdsName);
 // The granule's pixel-filter flags added to the flag mosaic; nothing without flags.
 void HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(const std::string &path, int clearFile);
-// Bottom-pixel filler of a slice (zero bytes are empty), per MISC_OPTIONS.
-void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height);
+// Bottom-pixel filler of a slice (zero bytes are empty), per MISC_OPTIONS; `filled`, when
+// given, gets the cells it wrote flagged (empty when none).
+void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height,
+                                std::vector<uint8_t> *filled = nullptr);
 void HDF_filewritejpegHDF(const std::string &path);
 // The composite (writer type as for JPEG images) or the selected data set's colours added
 // as one more 24-bit raster image to the HDF file.
@@ -173,6 +175,7 @@ void HDF_dumpvaluesPROMOSAICdoit(const std::string &path);
 #include <cstdio>
 #include <string>
 
+#include "app/column_filler.h"
 #include "proj/proj.h"
 
 // The export request carried from the menu entry through the panel to the writers.
@@ -421,10 +424,12 @@ const char *get_file_name(const char *path);
 // flipRows (the mosaic's rows then run from the bottom too), into a raw mosaic of width x
 // height registered in the mosaic output list (made of background values when `clear` is
 // set or the file cannot be opened): only pixels still at the background take new values.
-// A mosaic of another length is refused. 1 done, 0 failed.
+// A mosaic of another length is refused. `filled` flags the image's cells that the
+// bottom-pixel filler made (null: none); a later real value replaces them. 1 done, 0 failed.
 int overlap_mosaic_file(const char *path, const void *image, int clear, int width, int height,
                         int numberType, int valueSize, int firstRow, int firstColumn,
-                        int sourceWidth, int sourceHeight, int flipRows);
+                        int sourceWidth, int sourceHeight, int flipRows,
+                        const uint8_t *filled = nullptr);
 // Geolocation of an exported subset: the box that rewritten extent attributes describe
 // (flag 1) and the size of the data set written last.
 struct ExportGeolocation {
@@ -498,9 +503,11 @@ std::vector<unsigned char> mosaic_background(int numberType, int valueSize);
 int mosaic_row(int i, int height, int firstRow, int sourceHeight, int flipRows);
 bool is_mosaic_background(const unsigned char *value, int numberType,
                           const std::vector<unsigned char> &background);
+// `f` flags the update row's filler cells and keeps the mosaic's: a real value also takes
+// a cell that a filler made.
 bool merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
                       int valueSize, int firstColumn, int sourceWidth, int numberType,
-                      const std::vector<unsigned char> &background);
+                      const std::vector<unsigned char> &background, const FillerRow &f);
 // The number types a mosaic takes (5, 6, 20-25).
 bool is_mosaic_number_type(int numberType);
 // Raw mosaics merged row by whole row instead of by the granule's column spans (the two

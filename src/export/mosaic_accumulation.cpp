@@ -68,15 +68,15 @@ bool is_mosaic_background(const unsigned char *value, int numberType,
 
 bool merge_mosaic_row(unsigned char *fileRow, const unsigned char *update, int width,
                       int valueSize, int firstColumn, int sourceWidth, int numberType,
-                      const std::vector<unsigned char> &background) {
+                      const std::vector<unsigned char> &background, const FillerRow &f) {
     bool changed = false;
     const int from = std::max(0, -firstColumn);
     const int to = std::min(sourceWidth, width - firstColumn);
     for (int j = from; j < to; j++) {
         unsigned char *at = fileRow + size_t(firstColumn + j) * valueSize;
         const unsigned char *v = update + size_t(j) * valueSize;
-        if (is_mosaic_background(at, numberType, background) &&
-            !is_mosaic_background(v, numberType, background)) {
+        if (takes_granule_value(f, firstColumn + j, j, is_mosaic_background(at, numberType, background),
+                                is_mosaic_background(v, numberType, background))) {
             std::memcpy(at, v, size_t(valueSize));
             changed = true;
         }
@@ -124,7 +124,8 @@ bool create_background_file(const std::string &path, int width, int height,
 // The granule's rows merged one whole file row at a time.
 bool merge_plain(int fd, const unsigned char *update, int width, int height, int numberType,
                  int valueSize, int firstRow, int firstColumn, int sourceWidth, int sourceHeight,
-                 int flipRows, const std::vector<unsigned char> &bg) {
+                 int flipRows, const std::vector<unsigned char> &bg, const uint8_t *filled,
+                 gryvane::FillerCells *marks) {
     const size_t rowBytes = size_t(width) * valueSize;
     std::vector<unsigned char> row(rowBytes);
     for (int i = 0; i < sourceHeight; i++) {
@@ -132,8 +133,11 @@ bool merge_plain(int fd, const unsigned char *update, int width, int height, int
         if (r < 0) continue;
         const off_t at = off_t(r) * off_t(rowBytes);
         if (!gryvane::pread_fully(fd, row.data(), rowBytes, at)) return false;
+        gryvane::FillerRow f;
+        f.filled = filled ? filled + size_t(i) * sourceWidth : nullptr;
+        f.marks = marks, f.row = r;
         gryvane::merge_mosaic_row(row.data(), update + size_t(i) * sourceWidth * valueSize, width,
-                                  valueSize, firstColumn, sourceWidth, numberType, bg);
+                                  valueSize, firstColumn, sourceWidth, numberType, bg, f);
         if (pwrite(fd, row.data(), rowBytes, at) != ssize_t(rowBytes)) return false;
     }
     return true;
@@ -143,7 +147,8 @@ bool merge_plain(int fd, const unsigned char *update, int width, int height, int
 // the granule that hold only background and writing back only rows that changed.
 bool merge_spans(int fd, const unsigned char *update, int width, int height, int numberType,
                  int valueSize, int firstRow, int firstColumn, int sourceWidth, int sourceHeight,
-                 int flipRows, const std::vector<unsigned char> &bg) {
+                 int flipRows, const std::vector<unsigned char> &bg, const uint8_t *filled,
+                 gryvane::FillerCells *marks) {
     const int from = std::max(0, -firstColumn);
     const int to = std::min(sourceWidth, width - firstColumn);
     if (from >= to) return true;
@@ -161,8 +166,11 @@ bool merge_spans(int fd, const unsigned char *update, int width, int height, int
         if (!any) continue;
         const off_t at = off_t(r) * off_t(rowBytes) + off_t(firstColumn + from) * off_t(vs);
         if (!gryvane::pread_fully(fd, span.data(), spanBytes, at)) return false;
+        gryvane::FillerRow f;
+        f.filled = filled ? filled + size_t(i) * sourceWidth + from : nullptr;
+        f.marks = marks, f.row = r, f.column0 = firstColumn + from;
         if (!gryvane::merge_mosaic_row(span.data(), source, to - from, valueSize, 0, to - from,
-                                       numberType, bg))
+                                       numberType, bg, f))
             continue;
         if (pwrite(fd, span.data(), spanBytes, at) != ssize_t(spanBytes)) return false;
     }
@@ -239,7 +247,7 @@ std::vector<unsigned char> image_number_plane(const void *slice, int numberType,
 
 int overlap_mosaic_file(const char *path, const void *image, int clear, int width, int height,
                         int numberType, int valueSize, int firstRow, int firstColumn,
-                        int sourceWidth, int sourceHeight, int flipRows) {
+                        int sourceWidth, int sourceHeight, int flipRows, const uint8_t *filled) {
     if (!path || !image || width < 1 || height < 1 || valueSize < 1) return 0;
     gryvane::call_hook(gryvane::MODIS_HOOKS.note_mosaic_output, path, numberType);
     // Sizes in 64 bits before any buffer or offset is made from them.
@@ -254,7 +262,8 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
         close(fd);
         fd = -1;
     }
-    if (fd == -1) {
+    const bool fresh = fd == -1;
+    if (fresh) {
         if (!create_background_file(name, width, height, bg, path)) return 0;
         fd = open(name, O_RDWR | O_NOFOLLOW);
         if (fd == -1) return 0;
@@ -271,13 +280,18 @@ int overlap_mosaic_file(const char *path, const void *image, int clear, int widt
         const unsigned char *update = static_cast<const unsigned char *>(image);
         auto merge = gryvane::MOSAIC_PLAIN_ROWS ? merge_plain : merge_spans;
         ok = merge(fd, update, width, height, numberType, valueSize, firstRow, firstColumn,
-                   sourceWidth, sourceHeight, flipRows, bg);
+                   sourceWidth, sourceHeight, flipRows, bg, filled,
+                   &gryvane::filler_cells(path, width, height, fresh));
     }
     ok = close(fd) == 0 && ok;
     return ok ? 1 : 0;
 }
 
-void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height) {
+void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int height,
+                                std::vector<uint8_t> *filled) {
+    std::vector<uint8_t> ignored;
+    if (!filled) filled = &ignored;
+    filled->clear();
     if (!slice || valueSize < 1) return;
     unsigned char *p = static_cast<unsigned char *>(slice);
     const size_t vs = size_t(valueSize), rowBytes = size_t(width) * vs;
@@ -290,7 +304,7 @@ void fill_one_extra_pixel_slice(void *slice, int valueSize, int width, int heigh
                 if (v[b]) return false;
             return true;
         },
-        [&](long from, long to, long c) { std::memcpy(cell(to, c), cell(from, c), vs); });
+        [&](long from, long to, long c) { std::memcpy(cell(to, c), cell(from, c), vs); }, filled);
 }
 
 int HDF_filewriteRAWprojectionFILEMOSAICdoit(const std::string &path, int clearFile, int plane,
@@ -315,6 +329,7 @@ namespace {
 struct ProjectedSlice {
     std::string label;
     void *data = nullptr;
+    std::vector<uint8_t> filled;  // the filler's cells
     int32_t numberType = 0, valueSize = 0;
     ProjectedSlice() = default;
     ProjectedSlice(const ProjectedSlice &) = delete;
@@ -387,7 +402,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
             continue;
         }
         if (box.bottomUp) rows_bottom_first(p.data, p.valueSize, box.w, box.h);
-        fill_one_extra_pixel_slice(p.data, p.valueSize, box.w, box.h);
+        fill_one_extra_pixel_slice(p.data, p.valueSize, box.w, box.h, &p.filled);
         any = any || holds_data(p, box);
     }
     HDFgetSDSdirectimageClear();
@@ -437,6 +452,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
         if (!p.data) continue;
         const std::string file = path + p.label;
         const std::string sdsName = sdsBase + p.label;
+        const uint8_t *filled = p.filled.empty() ? nullptr : p.filled.data();
         if (toWorkspace) {
             gryvane::call_hook(gryvane::MODIS_HOOKS.create_mosaic_plane, plane, p.numberType, x, y,
                                box.W, box.H, clearFile, PIXELFILTER.background_value);
@@ -451,7 +467,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
             if (HDFVERBOSE) std::printf("FILE:%s SDS %s\n", path.c_str(), sdsName.c_str());
             if (!overlap_mosaic_hdf_file(path.c_str(), p.data, sdsName.c_str(), clearFile, box.W,
                                          box.H, p.numberType, box.ry, box.cx, box.w, box.h,
-                                         box.bottomUp)) {
+                                         box.bottomUp, filled)) {
                 gryvane::report_output_failure(path, ("the data set " + sdsName + " cannot be written").c_str());
                 written = false;
             }
@@ -459,7 +475,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
             if (HDFVERBOSE) std::printf("FILE:%s\n", file.c_str());
             written = overlap_mosaic_file(file.c_str(), p.data, clearFile, box.W, box.H,
                                           p.numberType, p.valueSize, box.ry, box.cx, box.w, box.h,
-                                          box.bottomUp) != 0 &&
+                                          box.bottomUp, filled) != 0 &&
                       written;
             if (MISC_OPTIONS.dumpImageNb) {
                 const std::vector<unsigned char> numbers =
@@ -467,7 +483,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
                 BackgroundValue zero(0);
                 written = overlap_mosaic_file((file + "_ImageNb").c_str(), numbers.data(),
                                               clearFile, box.W, box.H, 21, 1, box.ry, box.cx,
-                                              box.w, box.h, box.bottomUp) != 0 &&
+                                              box.w, box.h, box.bottomUp, filled) != 0 &&
                           written;
             }
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/journal.h"
 
@@ -73,6 +74,11 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
 // 16-bit): every column's data widened by one cell up and down, then down by
 // MISC_OPTIONS.bottom_pixel_filler more (at most 50); nothing when that is negative.
 int fill_one_extra_pixel(int byteCells);
+namespace gryvane {
+// The cells that the last fill_one_extra_pixel wrote, flagged 1 over its plane (row-major,
+// TOWOMOD's requested size then); empty when it wrote none or was off.
+const std::vector<uint8_t> &last_filler_cells();
+}  // namespace gryvane
 // Swath window of the requested box in USERGEOMETRY for output on the swath grid.
 void set_user_geometry(int swathWidth, int swathHeight);
 // The builder of the open product type, reprojected or on the swath grid by paramsTO,

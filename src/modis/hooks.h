@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/column_filler.h"
 #include "app/hook.h"
 
 namespace gryvane {
@@ -73,7 +74,8 @@ struct ModisHooks {
     int (*mosaic_row)(int i, int height, int firstRow, int sourceHeight, int flipRows) = nullptr;
     bool (*merge_mosaic_row)(unsigned char *fileRow, const unsigned char *update, int width,
                              int valueSize, int firstColumn, int sourceWidth, int numberType,
-                             const std::vector<unsigned char> &background) = nullptr;
+                             const std::vector<unsigned char> &background,
+                             const FillerRow &filler) = nullptr;
     bool (*is_mosaic_number_type)(int numberType) = nullptr;
     // The printing of the window's image.
     void (*print_image)(int which) = nullptr;

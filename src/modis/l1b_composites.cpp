@@ -181,6 +181,10 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
     float *A = nullptr, *B = nullptr;
     int32_t width = 0, height = 0, numberType = 0, valueSize = 0;
     bool read = false;
+    // The raw bands keep 8421 (no data) where the swath does not reach, as the corrected
+    // ones do: the conversion leaves those cells at the background.
+    const float background = PIXELFILTER.background_value;
+    if (simple_log()) PIXELFILTER.background_value = 8421;
     if (type == 2 && simple_log()) {
         int32_t w = 0, h = 0, nt = 0, vs = 0;
         read = get_sdsslicebyname250m(channel, fileName, &w, &h, &nt, &vs, &plane) && plane;
@@ -209,6 +213,7 @@ int build_one_rgb_plane(int channel, const char *fileName, int32_t sd, int16_t *
         read = plane != nullptr;
         if (read) samereprojectioncrop(0, plane, 1, DFNT_INT16);
     }
+    PIXELFILTER.background_value = background;
     std::free(values);
     std::free(plane);
     std::free(A);

@@ -156,7 +156,8 @@ bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H) {
 }
 
 int write_on_hdf_file2(const char *path, int channel, const char *label, const uint8_t *plane,
-                       int clear, int background, const MosaicUpdate &u, uint8_t *blend) {
+                       int clear, int background, const MosaicUpdate &u, uint8_t *blend,
+                       const uint8_t *filled) {
     if (!path || !plane || u.W < 1 || u.H < 1) return 0;
     char name[256];
     set_sds_outputlabel(name, label, channel);
@@ -168,12 +169,15 @@ int write_on_hdf_file2(const char *path, int channel, const char *label, const u
     const uint8_t bg = uint8_t(background & 0xff);
     bool ok = !(clear || m.created) || clear_sds(m.sds, u.W, u.H, {bg});
     std::vector<uint8_t> row(size_t(u.W));
+    gryvane::FillerRow f;
+    f.marks = &gryvane::filler_cells(std::string(path) + '\n' + name, u.W, u.H, clear || m.created);
     for (int i = 0; ok && i < u.h; i++) {
         const int r = gryvane::update_row(u, i);
         if (r < 0) continue;
         std::fill(row.begin(), row.end(), bg);
         ok = read_rows(m.sds, r, 1, u.W, row.data());
-        if (ok) gryvane::merge_update_row(row.data(), plane + size_t(i) * u.w, r, bg, u, blend);
+        f.filled = filled ? filled + size_t(i) * size_t(u.w) : nullptr;
+        if (ok) gryvane::merge_update_row(row.data(), plane + size_t(i) * u.w, r, bg, u, blend, f);
         ok = ok && write_rows(m.sds, r, 1, u.W, row.data());
     }
     if (!ok) hdf_message((std::string("Unable to write the mosaic file ") + path).c_str());
@@ -211,7 +215,8 @@ void CHECK_OVERLAP_HDF(const char *path, const char *label, int clear, int backg
 
 int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sdsName,
                             int clear, int width, int height, int numberType, int firstRow,
-                            int firstColumn, int sourceWidth, int sourceHeight, int flipRows) {
+                            int firstColumn, int sourceWidth, int sourceHeight, int flipRows,
+                            const uint8_t *filled) {
     if (!path || !image || !sdsName || width < 1 || height < 1) return 0;
     call_hook(MODIS_HOOKS.note_mosaic_output, sdsName, numberType);
     int32_t valueSize = 0;
@@ -224,15 +229,20 @@ int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sds
     bool ok = !(clear || m.created) || clear_sds(m.sds, width, height, bg);
     std::vector<unsigned char> row(size_t(width) * valueSize);
     const unsigned char *update = static_cast<const unsigned char *>(image);
+    gryvane::FillerRow f;
+    f.marks = &gryvane::filler_cells(std::string(path) + '\n' + sdsName, width, height,
+                                     clear || m.created);
     for (int i = 0; ok && i < sourceHeight; i++) {
         const int r =
             call_hook(MODIS_HOOKS.mosaic_row, i, height, firstRow, sourceHeight, flipRows);
         if (r < 0) continue;
         ok = read_rows(m.sds, r, 1, width, row.data());
         if (!ok) break;
+        f.filled = filled ? filled + size_t(i) * size_t(sourceWidth) : nullptr;
+        f.row = r;
         call_hook(MODIS_HOOKS.merge_mosaic_row, row.data(),
                   update + size_t(i) * sourceWidth * valueSize, width, valueSize, firstColumn,
-                  sourceWidth, numberType, bg);
+                  sourceWidth, numberType, bg, f);
         ok = write_rows(m.sds, r, 1, width, row.data());
     }
     m.done = ok;

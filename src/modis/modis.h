@@ -564,7 +564,8 @@ char *get_calibration_text(char *buffer, size_t size = 2048);
 // (created when absent); rows bottom-up with flipRows. 1 done, 0 failed.
 int overlap_mosaic_hdf_file(const char *path, const void *image, const char *sdsName,
                             int clear, int width, int height, int numberType, int firstRow,
-                            int firstColumn, int sourceWidth, int sourceHeight, int flipRows);
+                            int firstColumn, int sourceWidth, int sourceHeight, int flipRows,
+                            const uint8_t *filled = nullptr);
 // False, with the refusal said, when the HDF mosaic `path` holds data set `name` of another
 // size than H x W (or cannot be read); nothing is written.
 bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/column_filler.h"
+
 // Where one granule update lies in the full area of a mosaic: full size W x H, update size
 // w x h, its first column cx and its row offset ry, counted from the bottom edge when
 // bottomUp is set (every projection but the POLDER grid) and from the top otherwise.
@@ -24,10 +26,12 @@ unsigned char *earth_icon_raster();
 int earth_icon_colour(unsigned char code, int plane);
 // Full-area row of update row i; -1 when it lies outside the full area.
 int update_row(const MosaicUpdate &u, int i);
-// Merges update row i (full-area row fullRow) into a full-area row: first granule wins;
-// granule bytes on earlier data go to the blend buffer inside LIGHTNING's overlap box.
+// Merges update row i (full-area row fullRow) into a full-area row: first granule wins,
+// but a real pixel takes a cell that a filler made (`f`: the row's filler cells and the
+// mosaic's marks); granule bytes on earlier data go to the blend buffer inside
+// LIGHTNING's overlap box.
 void merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, uint8_t bg,
-                      const MosaicUpdate &u, uint8_t *blend);
+                      const MosaicUpdate &u, uint8_t *blend, const FillerRow &f = {});
 // The overlap box from the rows of existing data under the update (readRow reads a
 // full-area row into a W-byte buffer); sets LIGHTNING.found with the buffers made.
 void find_overlap(const MosaicUpdate &u, uint8_t bg,
@@ -38,18 +42,22 @@ void find_overlap(const MosaicUpdate &u, uint8_t bg,
 // holds the background (with clear, every row is first set to the background); granule
 // bytes that fall on earlier data go to `blend` when given, at their overlap-box place.
 // The polar form steers the plane and its "VBP" twin by the selector file of the base
-// name (the path cut at baseLength) + "_swir.P". 1 written, 0 failed (said).
+// name (the path cut at baseLength) + "_swir.P". `filled` flags the update's cells that the
+// bottom-pixel filler made (null: none): a later granule's real pixel replaces them.
+// 1 written, 0 failed (said).
 int write_on_file(const char *path, const uint8_t *plane, int clear, int background,
-                  const MosaicUpdate &u, uint8_t *blend, int baseLength);
+                  const MosaicUpdate &u, uint8_t *blend, int baseLength,
+                  const uint8_t *filled = nullptr);
 int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int background,
-                     const MosaicUpdate &u, uint8_t *blend);
+                     const MosaicUpdate &u, uint8_t *blend, const uint8_t *filled = nullptr);
 int write_on_filePOLAR(const char *path, const uint8_t *plane, int clear, int background,
                        const MosaicUpdate &u, int baseLength);
 // The same for colour data set `channel` of an HDF RGB mosaic (created when missing).
 int write_on_hdf_file(const char *path, int channel, const char *label, const uint8_t *plane,
                       int clear, int background, const MosaicUpdate &u);
 int write_on_hdf_file2(const char *path, int channel, const char *label, const uint8_t *plane,
-                       int clear, int background, const MosaicUpdate &u, uint8_t *blend);
+                       int clear, int background, const MosaicUpdate &u, uint8_t *blend,
+                       const uint8_t *filled = nullptr);
 // Overlap box of the harmonisation from the red plane file (or red data set) before the
 // update; sets LIGHTNING.found and loads the "before" box when there is one.
 void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicUpdate &u);

@@ -36,18 +36,19 @@ int gryvane::update_row(const MosaicUpdate &u, int i) {
     return row >= 0 && row < u.H ? int(row) : -1;
 }
 
-// Merges update row i into a full-area row: first granule wins; granule bytes on earlier
-// data go to the blend buffer inside the overlap box.
 void gryvane::merge_update_row(uint8_t *fileRow, const uint8_t *updateRow, int fullRow, uint8_t bg,
-                      const MosaicUpdate &u, uint8_t *blend) {
+                      const MosaicUpdate &u, uint8_t *blend, const FillerRow &f) {
     const BorderLightningState &b = LIGHTNING;
     const bool boxRow = blend && fullRow >= b.firstRow && fullRow < b.firstRow + b.height;
     const int first = std::max(0, -u.cx), last = std::min(u.w, u.W - u.cx);
+    FillerRow at = f;
+    at.row = fullRow, at.column0 = 0;
     for (int j = first; j < last; j++) {
         const int c = u.cx + j;
-        if (fileRow[c] == bg) {
+        const bool empty = fileRow[c] == bg;
+        if (takes_granule_value(at, c, j, empty, updateRow[j] == bg)) {
             fileRow[c] = updateRow[j];
-        } else if (boxRow && c >= b.firstColumn && c < b.firstColumn + b.width) {
+        } else if (!empty && boxRow && c >= b.firstColumn && c < b.firstColumn + b.width) {
             blend[size_t(fullRow - b.firstRow) * size_t(b.width) + size_t(c - b.firstColumn)] =
                 updateRow[j];
         }
@@ -128,7 +129,7 @@ bool plane_size_ok(int fd, const std::string &path, long long expected) {
 }  // namespace
 
 int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int background,
-                     const MosaicUpdate &u, uint8_t *blend) {
+                     const MosaicUpdate &u, uint8_t *blend, const uint8_t *filled) {
     const std::string name = path ? path : "";
     const uint8_t bg = uint8_t(background & 0xff);
     if (!plane || u.W < 1 || u.H < 1) return 0;
@@ -144,13 +145,16 @@ int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int back
         return 0;
     }
     std::vector<uint8_t> row(size_t(u.W));
+    gryvane::FillerRow f;
+    f.marks = &gryvane::filler_cells(name, u.W, u.H, clear);
     for (int i = 0; ok && i < u.h; i++) {
         const int r = gryvane::update_row(u, i);
         if (r < 0) continue;
         const off_t at = off_t(r) * u.W;
         std::fill(row.begin(), row.end(), bg);
         ok = gryvane::pread_fully(fd, row.data(), row.size(), at);
-        gryvane::merge_update_row(row.data(), plane + size_t(i) * size_t(u.w), r, bg, u, blend);
+        f.filled = filled ? filled + size_t(i) * size_t(u.w) : nullptr;
+        gryvane::merge_update_row(row.data(), plane + size_t(i) * size_t(u.w), r, bg, u, blend, f);
         ok = ok && pwrite(fd, row.data(), row.size(), at) == ssize_t(row.size());
     }
     ok = close(fd) == 0 && ok;
@@ -200,9 +204,9 @@ int write_on_filePOLAR(const char *path, const uint8_t *plane, int clear, int ba
 }
 
 int write_on_file(const char *path, const uint8_t *plane, int clear, int background,
-                  const MosaicUpdate &u, uint8_t *blend, int baseLength) {
+                  const MosaicUpdate &u, uint8_t *blend, int baseLength, const uint8_t *filled) {
     if (EXTRABANDS.polarMode) return write_on_filePOLAR(path, plane, clear, background, u, baseLength);
-    return write_on_fileSTD(path, plane, clear, background, u, blend);
+    return write_on_fileSTD(path, plane, clear, background, u, blend, filled);
 }
 
 void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicUpdate &u) {
@@ -376,8 +380,11 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
     }
     clear_SPEC_FILTER();
     bool ok = true;
-    for (int channel = 0; ok && channel < 3; channel++)
+    std::vector<uint8_t> filled[3];  // the filler's cells of each colour, full area
+    for (int channel = 0; ok && channel < 3; channel++) {
         ok = build_one_rgb_plane(channel, fileName, sd, nullptr, true) != 0;
+        filled[channel] = gryvane::last_filler_cells();
+    }
     SDEND(sd);
     if (!ok) {
         clear_IMAREFI();
@@ -410,6 +417,10 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
         } else if (full)
             call_hook(MODIS_HOOKS.merge_map_overlays, channel, converted, u.W, u.H);
         const std::vector<uint8_t> update = gryvane::crop_update(converted, u);
+        const bool fillerMade = filled[channel].size() == size_t(u.W) * size_t(u.H);
+        const std::vector<uint8_t> fillerCells =
+            fillerMade ? gryvane::crop_update(filled[channel].data(), u) : std::vector<uint8_t>();
+        const uint8_t *fillerUpdate = fillerMade ? fillerCells.data() : nullptr;
         if (target == 0) {
             const std::string path = base + kPlaneSuffix[channel];
             if (channel == 0) {
@@ -417,12 +428,13 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
                 CHECK_OVERLAP(path.c_str(), clear, bg, u);
             }
             written = write_on_file(path.c_str(), update.data(), clear, bg, u,
-                                    LIGHTNING.newValues[channel], int(base.size())) &&
+                                    LIGHTNING.newValues[channel], int(base.size()),
+                                    fillerUpdate) &&
                       written;
         } else if (target == 1) {
             if (channel == 0) CHECK_OVERLAP_HDF(base.c_str(), label, clear, bg, u);
             written = write_on_hdf_file2(base.c_str(), channel, label, update.data(), clear, bg,
-                                         u, LIGHTNING.newValues[channel]) &&
+                                         u, LIGHTNING.newValues[channel], fillerUpdate) &&
                       written;
         } else if (full) {
             call_hook(MODIS_HOOKS.send_plane, DFNT_UINT8, plane + channel, x, y, converted, u.W,

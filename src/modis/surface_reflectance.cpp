@@ -679,17 +679,22 @@ int build_modis_RGBSPECFORMATONFILEMOD09A1(const char *fileName, const char *bas
 
 namespace {
 
+std::vector<uint8_t> lastFillerCells;
+
 template <typename T>
 void fill_plane(T *p, long w, long h, T bg, bool (*empty)(T, T)) {
     gryvane::fill_column_ends(
         w, h, MISC_OPTIONS.bottom_pixel_filler,
         [&](long r, long c) { return empty(p[r * w + c], bg); },
-        [&](long from, long to, long c) { p[to * w + c] = p[from * w + c]; });
+        [&](long from, long to, long c) { p[to * w + c] = p[from * w + c]; }, &lastFillerCells);
 }
 
 }  // namespace
 
+const std::vector<uint8_t> &gryvane::last_filler_cells() { return lastFillerCells; }
+
 int fill_one_extra_pixel(int byteCells) {
+    lastFillerCells.clear();
     ReprojectionState &t = TOWOMOD;
     const long w = t.requestedWidth, h = t.requestedHeight;
     if (MISC_OPTIONS.bottom_pixel_filler < 0 || !t.outputBuffer || w < 1 || h < 1) return byteCells;

@@ -41,7 +41,12 @@ void wire_modis() {
         CopyLocalAttrNotAll(id, sds, inputFile, sdsIndex);
     };
     h.copy_global_attributes = CopyGlobalAttr;
-    h.merge_mosaic_file = overlap_mosaic_file;
+    h.merge_mosaic_file = [](const char *path, const void *image, int clear, int width, int height,
+                             int numberType, int valueSize, int firstRow, int firstColumn,
+                             int sourceWidth, int sourceHeight, int flipRows) {
+        return overlap_mosaic_file(path, image, clear, width, height, numberType, valueSize,
+                                   firstRow, firstColumn, sourceWidth, sourceHeight, flipRows);
+    };
     h.mosaic_background = mosaic_background;
     h.mosaic_row = mosaic_row;
     h.merge_mosaic_row = merge_mosaic_row;
