@@ -174,6 +174,9 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     // earlier line (a UTM datum's spheroid, say) must not shape this line's map.
     paramsTO = default_projection_params();
     SET_PARAMSTO_PROJTYPE();
+    // The line's parameters before the file in force is loaded, which initialises this
+    // projection: a UTM record still without its zone would be refused.
+    SET_PARAMSTO_PARAMETERS();
     const std::string refused = gryvane::out_of_bounds(rest);
     if (!refused.empty()) gryvane::refuse_geometry(refused);
 
@@ -204,7 +207,6 @@ void Ftrdec_sendsetprojectionto(char *rest) {
         HDF_exitquitNetERR();
     }
 
-    SET_PARAMSTO_PARAMETERS();
     paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
     paramsTO.centreLon = Get_Word("CenterLongitudeTo=");
     if (paramsTO.code != gryvane::kCodeLinear) {
@@ -216,7 +218,8 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     }
     init_projection(paramsTO);
 
-    if (TOWOMOD.requestedWidth == 0 && TOWOMOD.requestedHeight == 0) {
+    // Without a box each export sizes the data box of its own data set.
+    if (TOWOMOD.requestedWidth == 0 && TOWOMOD.requestedHeight == 0 && lonMin != lonMax && latMin != latMax) {
         int32_t width = 0, height = 0;
         compute_ideal_sizes(lonMin, lonMax, latMin, latMax, &width, &height, paramsTO);
         const std::string large = gryvane::sizes_too_large(width, height);

@@ -152,8 +152,12 @@ struct ProjectedTiles {
     int outWidth = 0, outHeight = 0;
 };
 bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t);
-// Tile k filtered and projected (the caller frees it); null after "Unable to get memory!!".
+// Tile k filtered and projected (the caller frees it); null after "Unable to get memory!!",
+// and the run then ends with status 1: the others are still written.
 void *project_tile(const ProjectedTiles &t, int k);
+// A slice or tile that cannot be projected is skipped with "Unable to get memory!!"; the
+// others are written, and the run ends with status 1.
+void unprojected_slice();
 
 // Value i of a buffer of HDF number type `type` as a double (false for types not numeric),
 // and x as value i.

@@ -137,7 +137,10 @@ void HDF_filewriteRAWprojectionFILEdoitHDF(const std::string &path, std::string 
         void *projected = io::project_filtered_slice(&slice.data, numberType, slice.width,
                                                      slice.height, valueSize, false);
         std::free(slice.data);
-        if (!projected) continue;
+        if (!projected) {
+            io::unprojected_slice();
+            continue;
+        }
         if (splitting) {
             const std::string outName =
                 named ? std::string(outputName)

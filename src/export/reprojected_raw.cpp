@@ -74,6 +74,7 @@ bool prepare_projected_data_set(int buildNumber, int initNumber, ProjectedDataSe
         std::snprintf(message, sizeof message, "(%d) Unable to build an image with this SDS!!",
                       buildNumber);
         hdf_message(message);
+        gryvane::note_output_failure();
         return false;
     }
     if (!MODISliceProjection(1, p->numberType, nullptr, p->width, p->height, p->valueSize,
@@ -81,6 +82,7 @@ bool prepare_projected_data_set(int buildNumber, int initNumber, ProjectedDataSe
         std::snprintf(message, sizeof message,
                       "(%d) Unable to initialize the projection parameters!!", initNumber);
         hdf_message(message);
+        gryvane::note_output_failure();
         return false;
     }
     check_sizes_versus_geometry(p->width, p->height);
@@ -104,6 +106,7 @@ bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t)
         std::snprintf(message, sizeof message, "(%d) Unable to build an image with this SDS!!",
                       buildNumber);
         hdf_message(message);
+        gryvane::note_output_failure();
         return false;
     }
     const bool tiled = im.tileWidth > 0 && im.tileHeight > 0;
@@ -116,9 +119,15 @@ bool prepare_projected_tiles(int buildNumber, int initNumber, ProjectedTiles *t)
         std::snprintf(message, sizeof message,
                       "(%d) Unable to initialize the projection parameters!!", initNumber);
         hdf_message(message);
+        gryvane::note_output_failure();
         return false;
     }
     return true;
+}
+
+void unprojected_slice() {
+    hdf_message("Unable to get memory!!");
+    gryvane::note_output_failure();
 }
 
 void *project_tile(const ProjectedTiles &t, int k) {
@@ -135,7 +144,7 @@ void *project_tile(const ProjectedTiles &t, int k) {
         tile ? project_filtered_slice(&tile, t.numberType, t.width, t.height, t.valueSize, false)
              : nullptr;
     std::free(tile);
-    if (!projected) hdf_message("Unable to get memory!!");
+    if (!projected) unprojected_slice();
     return projected;
 }
 
@@ -235,7 +244,7 @@ void HDF_filewriteRAWprojectionFILEdoit(const std::string &path, std::string &ba
                                                      slice.height, valueSize, true);
         std::free(slice.data);
         if (!projected) {
-            hdf_message("Unable to get memory!!");
+            io::unprojected_slice();
             continue;
         }
         bool written = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/app.h"
 #include "app/numeric.h"
@@ -33,6 +34,69 @@ double native_pixel(int type) {
 }
 
 int32_t size_of(double v) { return std::max(float_to_int<int32_t>(v), 0); }
+
+bool valid_position(float lat, float lon) { return std::fabs(lat) <= 90 && std::fabs(lon) <= 180; }
+
+// Great-circle distance of two positions, in degrees of arc.
+double arc_between(float lat0, float lon0, float lat1, float lon1) {
+    const double p0 = lat0 * PI180, p1 = lat1 * PI180, dl = (lon1 - lon0) * PI180;
+    const double a = std::sin((p1 - p0) / 2), b = std::sin(dl / 2);
+    const double h = a * a + std::cos(p0) * std::cos(p1) * b * b;
+    return 2 * std::asin(std::sqrt(std::min(h, 1.0))) / PI180;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Spacing of neighbouring positions along the row (`across`) or the column nearest the
+// middle that holds any, in degrees of arc; 0 when none does. Across a scan only its middle
+// fifth counts: the pixels there are the instrument's own, those toward its edges grow.
+double geolocation_spacing(const float *lat, const float *lon, long w, long h, bool across) {
+    const long lines = across ? h : w, along = across ? w : h;
+    const long first = across ? along * 2 / 5 : 0, last = across ? along - along * 2 / 5 : along;
+    for (long k = 0; k < lines; k++) {
+        // The middle line first, then outward.
+        const long line = lines / 2 + (k % 2 ? (k + 1) / 2 : -(k / 2));
+        if (line < 0 || line >= lines) continue;
+        std::vector<double> steps;
+        for (long i = std::max(first, 1L); i < last; i++) {
+            const long a = across ? line * w + i - 1 : (i - 1) * w + line;
+            const long b = across ? a + 1 : a + w;
+            if (!valid_position(lat[a], lon[a]) || !valid_position(lat[b], lon[b])) continue;
+            const double d = arc_between(lat[a], lon[a], lat[b], lon[b]);
+            if (d > 0) steps.push_back(d);
+        }
+        if (!steps.empty()) return median(steps);
+    }
+    return 0;
+}
+
+// Native pixel of the data set in force, in degrees of a great circle (0.00899321 is 1 km
+// on the sphere), across (x) and along (y); a geographic grid gives its degrees of longitude.
+void native_pixel_arc(double *x, double *y) {
+    const GranuleGeometry &g = GEOMETRY;
+    // A grid of the data set in force gives its own cells; a geographic grid's are degrees
+    // of longitude, which its caller turns into arc at the latitude it needs.
+    if (g.gridParams.code != -1 && g.gridParams.pixelSizeLon > 0 && g.gridParams.pixelSizeLat > 0) {
+        *x = g.gridParams.pixelSizeLon, *y = g.gridParams.pixelSizeLat;
+        return;
+    }
+    *x = *y = native_pixel(ATMCOR.productType);
+    if (*x != 0) return;
+    int32_t w = 0, h = 0;
+    float *lat = nullptr, *lon = nullptr;
+    set_geometry_arrays(&w, &h, &lat, &lon);
+    if (lat && lon && w > 1 && h > 1 && g.sdsWidth > 0 && g.sdsHeight > 0) {
+        // The positions' spacing, shared among the data set's pixels they hold.
+        *x = geolocation_spacing(lat, lon, w, h, true) * w / g.sdsWidth;
+        *y = geolocation_spacing(lat, lon, w, h, false) * h / g.sdsHeight;
+    }
+    if (!(*x > 0)) *x = *y > 0 ? *y : kOneKm;
+    if (!(*y > 0)) *y = *x;
+}
 
 }  // namespace
 
@@ -165,7 +229,21 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
     const double px = u.pixelX != 0 ? u.pixelX : paramsTO.pixelSizeLon;
     const double py = u.pixelY != 0 ? u.pixelY : paramsTO.pixelSizeLat;
     const int code = params.code;
-    if (code == 28 || code == 29 || code == 30) {
+    // The native pixel sizes LINEAR and the maps: square on the ground at the box's middle
+    // latitude (on LINEAR unless "LinearNoCos=" keeps degrees as they are).
+    double ax = 0, ay = 0;
+    native_pixel_arc(&ax, &ay);
+    const bool degreeGrid = GEOMETRY.gridParams.code == 28;
+    const double midCos = std::max(std::cos((latMin + latMax) / 2 * PI180), 1e-3);
+    if (code == 28) {
+        double sx = std::fabs(lonMax - lonMin), sy = std::fabs(latMax - latMin);
+        double cx = degreeGrid || MISC_OPTIONS.linearNoCos ? ax : ax / midCos, cy = ay;
+        if (u.pixelX != 0) sx *= params.majorAxis * PI180, cx = u.pixelX;
+        if (u.pixelY != 0) sy *= params.majorAxis * PI180, cy = u.pixelY;
+        if (measure) *width = size_of(sx / cx + 0.5), *height = size_of(sy / cy + 0.5);
+        return;
+    }
+    if (code == 29 || code == 30) {
         double sx = std::fabs(lonMax - lonMin), sy = std::fabs(latMax - latMin);
         if (u.pixelX != 0) sx *= params.majorAxis * PI180;
         if (u.pixelY != 0) sy *= params.majorAxis * PI180;
@@ -201,8 +279,8 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
     params.centreLon = savedLon;
     init_projection(params);
     if (!measure) return;
-    const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * px * PI180;
-    const double my = u.pixelY != 0 ? u.pixelY : params.majorAxis * py * PI180;
+    const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * (degreeGrid ? ax * midCos : ax) * PI180;
+    const double my = u.pixelY != 0 ? u.pixelY : params.majorAxis * ay * PI180;
     *width = size_of((xMax - xMin) / mx + 0.5);
     *height = size_of((yMax - yMin) / my + 0.5);
 }

@@ -160,6 +160,14 @@ void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double o
     rows(0, H);
 }
 
+// A POLDER box given in grid columns and rows rather than degrees: a bound beyond the
+// degree ranges.
+bool polder_cells(double lonMin, double lonMax, double latMin, double latMax) {
+    auto beyond = [](double v, double limit) { return v >= limit || v <= -limit; };
+    return beyond(latMin, 90.001) || beyond(latMax, 90.001) || beyond(lonMin, 180.001) ||
+           beyond(lonMax, 180.001);
+}
+
 void window_box(double *box, double xMin, double yMin, double xMax, double yMax, double xs,
                 double ys) {
     const double v[6] = {xMin, yMin, xMax, yMax, xs, ys};
@@ -259,7 +267,8 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
         }
     } else if (code == 27) {
         const UserGeometry &u = USERGEOMETRY;
-        if (u.lonMin == u.lonMax) {
+        // A box of degrees (a command file's) names no grid cells: the data's own extent.
+        if (u.lonMin == u.lonMax || !polder_cells(u.lonMin, u.lonMax, u.latMin, u.latMax)) {
             get_prominmax(lonMin, lonMax, latMin, latMax, &e[6], &e[7], &e[4], &e[5], TOPROJECT,
                           code);
         } else {
@@ -401,6 +410,11 @@ void set_up_fill_box(double f[4], int code) {
     const double *w = TOWOMOD.workBox;
     const double *req = TOWOMOD.requestedBox;
     if (code == 27) {
+        // A box of degrees becomes the grid cells it covers, which the output grid counts in.
+        if (req[0] != req[1] && !polder_cells(req[0], req[1], req[2], req[3])) {
+            double *r = TOWOMOD.requestedBox;
+            get_prominmax(r[0], r[1], r[2], r[3], &r[0], &r[1], &r[2], &r[3], TOPROJECT, code);
+        }
         if (req[0] != req[1]) {
             double lo0, lo1, la0, la1;
             inv_get_prominmax(req[0], req[1], req[2], req[3], &lo0, &lo1, &la0, &la1,

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <utility>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace gryvane_test;
@@ -303,3 +305,94 @@ TEST_F(BatchChild, IndexMapExportWithoutNameEndsTheRun) {
 }
 
 }  // namespace
+
+// The POLDER grid output of the real polar granule without a size: the rectangle of grid
+// cells its positions reach (from the pole, which the granule passes over, down to the row
+// of its southernmost position, and every column of that row, from the grid's own formula),
+// made under a 1 GB bound of address space and within a peak memory that follows that size;
+// under the same bound a size whose maps cannot fit is refused.
+TEST_F(BatchChild, PolderOutputOfAPolarSwathIsItsGridInBoundedMemory) {
+    const std::string real = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    const std::string out = work_dir() + "/polder/";
+    make_dirs(out);
+    write_file(work_dir() + "/run.cmd", "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + real +
+                                            "\nSELECT_SDS SDSName=\"Land_sea_Flag\"\nSET_PROJECTION_TO_GEOMETRY "
+                                            "ProjectionTo=POLDER\nEXPORT_MODIS_PROJECTED_SDS FileName=flag "
+                                            "SDSName=\"Land_sea_Flag\"\n");
+    const ForkResult f = run_forked(
+        [] {
+            limit_address_space(size_t(1) << 30);
+            ChildOptions o;
+            o.args = {"run.cmd"};
+            o.unsetEnv = {"DISPLAY"};
+            const ChildResult r = run_gryvane(o);
+            struct rusage u = {};
+            getrusage(RUSAGE_CHILDREN, &u);
+            std::printf("status=%d rss=%ld\n%s%s", r.exitStatus, long(u.ru_maxrss), r.out.c_str(), r.err.c_str());
+        },
+        120);
+    int status = -1;
+    long rssKb = 0;
+    ASSERT_EQ(std::sscanf(f.out.c_str(), "status=%d rss=%ld", &status, &rssKb), 2) << f.out;
+    ASSERT_EQ(status, 0) << f.out;
+
+    // The southernmost position and its grid row.
+    std::vector<float> lat(203 * 135);
+    const int32 sd = SDstart(real.c_str(), DFACC_READ);
+    ASSERT_NE(sd, -1);
+    const int32 sds = SDselect(sd, SDnametoindex(sd, "Latitude"));
+    int32 start[2] = {0, 0}, edge[2] = {203, 135};
+    ASSERT_EQ(SDreaddata(sds, start, nullptr, edge, lat.data()), 0);
+    SDendaccess(sds);
+    SDend(sd);
+    float south = 90;
+    for (float v : lat)
+        if (std::fabs(v) <= 90) south = std::min(south, v);
+    const long southRow = std::lround((90 - south) * 18 + 0.5) - 1;
+    // The header is named after the output's size.
+    int W = 0, H = 0;
+    if (DIR *d = opendir(out.c_str())) {
+        while (const dirent *e = readdir(d)) std::sscanf(e->d_name, "flag_%dX%d.met", &W, &H);
+        closedir(d);
+    }
+    ASSERT_GT(W, 0) << f.out;
+    // Rows from the pole down to the southernmost footprint, a pixel (1.6 rows) or two
+    // beyond the southernmost centre; every column of the widest of them.
+    EXPECT_GE(H - 1, southRow);
+    EXPECT_LE(H - 1, southRow + 4);
+    const long ni = std::lround(3240 * std::cos((90 - (H - 0.5) / 18) * M_PI / 180));
+    EXPECT_GE(W, 2 * ni);
+    EXPECT_LE(W, 2 * ni + 1);
+    struct stat st = {};
+    ASSERT_EQ(stat((out + "flag").c_str(), &st), 0) << f.out;
+    EXPECT_EQ(st.st_size, long(W) * H * 2);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Planes of some 900,000 cells: tens of megabytes, not gigabytes.
+    EXPECT_LT(rssKb, 300L * 1024) << f.out;
+#endif
+    std::printf("POLDER output %d x %d: peak RSS %ld kB\n", W, H, rssKb);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A size whose maps do not fit in the bound is refused: status 1, no plane, no header.
+    write_file(work_dir() + "/run.cmd", "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + real +
+                                            "\nSELECT_SDS SDSName=\"Land_sea_Flag\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=POLDER WidthTo=40000 "
+                                            "HeightTo=20000 LatitudeMinTo=69 LatitudeMaxTo=90 LongitudeMinTo=-180 "
+                                            "LongitudeMaxTo=180\nEXPORT_MODIS_PROJECTED_SDS FileName=large "
+                                            "SDSName=\"Land_sea_Flag\"\n");
+    const ForkResult large = run_forked(
+        [] {
+            limit_address_space(size_t(1) << 30);
+            ChildOptions o;
+            o.args = {"run.cmd"};
+            o.unsetEnv = {"DISPLAY"};
+            const ChildResult r = run_gryvane(o);
+            std::printf("status=%d\n%s", r.exitStatus, r.out.c_str());
+        },
+        120);
+    EXPECT_EQ(large.out.rfind("status=1\n", 0), 0u) << large.out;
+    EXPECT_NE(large.out.find("No memory space!!"), std::string::npos) << large.out;
+    if (DIR *d = opendir(out.c_str())) {
+        while (const dirent *e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind("large", 0), 0u) << e->d_name;
+        closedir(d);
+    }
+#endif
+}

@@ -488,6 +488,70 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
 
 }  // namespace
 
+// A projection line without a size gives cells of the native pixel of the data set in force,
+// as gdalinfo reads them from the GeoTIFF: on a map the pixel in metres both ways, on LINEAR
+// the pixel's degrees of latitude and, across, the degrees of longitude that span it on the
+// ground at the box's middle latitude. Inputs: the real polar granule (10 km positions, a 10 km and a
+// 500 m field), a synthetic 10 km swath with a 5 km data set, and a tile with a 1 km and a
+// 500 m grid over the same corners.
+TEST_F(SwathPlacement, SizelessLinesGiveCellsOfTheNativePixel) {
+    const std::string real = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    const Swath s{"native10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
+    Box b;
+    const std::string dir = write_swath(s, &b, true);
+    const std::string tile = dir + "/MOD09GA.A2005001.h18v05.005.hdf";
+    const std::string corners[4] = {"0", "4447802.078667", "111195.0519667", "4336607.0267003"};
+    ChildOptions w;
+    w.args = {tile, "MODIS_Grid_1km_2D", "SNSOID", "120", "120", corners[0], corners[1], corners[2], corners[3],
+              "6371007.181", "row_1km", "MODIS_Grid_500m_2D", "SNSOID", "240", "240", corners[0], corners[1],
+              corners[2], corners[3], "6371007.181", "row_500m"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    const double tileCell = 111195.0519667 / 240;
+    struct Case {
+        std::string file, set, projection, box;
+        double metres;  // the native pixel
+        double midLat;  // the box's middle latitude
+    };
+    const std::string polarBox = " LatitudeMinTo=72 LatitudeMaxTo=82 LongitudeMinTo=-120 LongitudeMaxTo=-60";
+    const std::string zoneBox = " LatitudeMinTo=72 LatitudeMaxTo=82 LongitudeMinTo=-108 LongitudeMaxTo=-102";
+    const std::string fineBox = " LatitudeMinTo=75 LatitudeMaxTo=76 LongitudeMinTo=-100 LongitudeMaxTo=-95";
+    const std::string midBox = " LatitudeMinTo=38 LatitudeMaxTo=42 LongitudeMinTo=8 LongitudeMaxTo=12";
+    const std::string tileBox = " LatitudeMinTo=39.2 LatitudeMaxTo=39.9 LongitudeMinTo=0.1 LongitudeMaxTo=1.1";
+    const Case cases[] = {
+        {real, "Land_sea_Flag", "LINEAR", polarBox, 10000, 77},
+        {real, "Land_sea_Flag", "UTM ZoneTo=13", zoneBox, 10000, 77},
+        {real, "Land_sea_Flag", "LAMBERT CenterLatitudeTo=90", polarBox, 10000, 77},
+        {real, "Aerosol_Cldmask_Land_Ocean", "LINEAR", fineBox, 500, 75.5},
+        {dir + "/swath.hdf", "Latitude", "SINUSOIDAL", midBox, 10000, 40},
+        {dir + "/swath.hdf", "Latitude", "LINEAR", midBox, 10000, 40},
+        {dir + "/swath.hdf", "Fine", "LAMBERT", midBox, 5000, 40},
+        {dir + "/swath.hdf", "Fine", "LINEAR", midBox, 5000, 40},
+        {tile, "row_500m", "LINEAR", tileBox, tileCell, 39.55},
+        {tile, "row_500m", "UTM", tileBox, tileCell, 39.55},
+        {tile, "row_1km", "SINUSOIDAL", tileBox, 2 * tileCell, 39.55},
+        {tile, "row_1km", "LINEAR", tileBox, 2 * tileCell, 39.55},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        const std::string what = c.set + " on " + c.projection + c.box;
+        SCOPED_TRACE(what);
+        const std::string name = "native" + std::to_string(k++) + ".tif";
+        const ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_INPUT_HDF_FILE " + c.file + "\nSELECT_SDS SDSName=\"" + c.set +
+                                       "\"\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + c.projection + c.box +
+                                       "\nEXPORT_MODIS_GEOTIFF_SDS FileName=" + name + "\n");
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("!!"), std::string::npos) << r.out;
+        const DeclaredGrid g = declared_grid(dir + "/out/" + name);
+        ASSERT_TRUE(g.read) << g.info;
+        // LINEAR GeoTIFFs count degrees in metres of the sphere's equator.
+        const double y = c.metres;
+        const double x = c.projection == "LINEAR" ? c.metres / std::cos(c.midLat * M_PI / 180) : c.metres;
+        // The instrument's pixels grow a little off nadir; a whole number of cells spans the box.
+        EXPECT_NEAR(std::fabs(g.pixelX) / x, 1.0, 0.04) << g.pixelX << " for " << x;
+        EXPECT_NEAR(std::fabs(g.pixelY) / y, 1.0, 0.04) << g.pixelY << " for " << y;
+    }
+}
+
 // A mosaic of two consecutive granules of one swath: every picture of the mosaic declares
 // the grid a data-set GeoTIFF of the same geometry declares, and every cell of each granule
 // holds the source pixel nearest to its centre on that grid.

@@ -117,18 +117,25 @@ TEST_F(ProjectedExportTest, RefusalsAndSkippedSlices) {
     // No index maps for this file and map.
     select("Refl");
     PROJECTOR.refusePrepare = true;
+    gryvane::clear_output_failures();
     EXPECT_TRUE(contains(stdout_of([&] { HDF_filewriteRAWprojectionFILEdoit(P, base, -1, 0, 0); }),
                          "(5) Unable to initialize the projection parameters!!"));
     EXPECT_TRUE(export_test::dir_entries(dir).empty());
+    // Nothing written: the run ends with status 1.
+    EXPECT_TRUE(gryvane::output_failure_seen());
 
     // The second slice cannot be projected: it is skipped, the others are written.
     PROJECTOR = export_test::PresetProjector{};
     PROJECTOR.W = 6, PROJECTOR.H = 4, PROJECTOR.failSlice = 1;
     select("Cube");
     INDEX.dimSize[0] = 3;
+    gryvane::clear_output_failures();
     EXPECT_TRUE(contains(stdout_of([&] { HDF_filewriteRAWprojectionFILEdoit(P, base, -1, 0, 0); }),
                          "Unable to get memory!!"));
     EXPECT_EQ(export_test::dir_entries(dir), (std::set<std::string>{"P_1", "P_3", "P_6X4.met"}));
+    // Not all that was asked is written: the run ends with status 1.
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
 
     // A directory that does not exist: nothing can be written.
     const std::string missing = dir + "/none/P";
