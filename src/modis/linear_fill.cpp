@@ -75,6 +75,9 @@ void fill_area(const Scan &s, bool over, int row, int col, int r1, int r2, int q
 void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, double lonMax,
                 const float *la, const float *lo, int row, int col, int bin, bool whole = true) {
     gryvane::clip_to_grid(&latMin, &latMax, &lonMin, &lonMax);
+    // A piece wholly beside the grid (one half of a pixel cut at a seam) writes nothing: its
+    // clipped edges would cross.
+    if (lonMin > lonMax || latMin > latMax) return;
     const float limit = FOV.limits ? FOV.limits[bin] : 0.0f;
     const double span = std::fabs(lonMax - lonMin);
     // The cosine is at most 1: a piece narrower than both limits passes both tests at any
@@ -84,17 +87,25 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     if (!narrow && !check_pixelsize(x)) return;
     int r1, r2, q1, q2;
     gryvane::grid_index(latMin, latMax, lonMin, lonMax, &r1, &r2, &q1, &q2);
-    if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < FOV.maxColumnSpan)) return;
+    // A pixel's longitudes widen as 1 / cos toward the pole: the column span allowed widens
+    // with them, as from the piece's poleward edge.
+    const double poleward = std::min(std::max(std::fabs(latMin), std::fabs(latMax)), 89.9);
+    const double columns = FOV.maxColumnSpan / std::max(std::cos(poleward * PI180), 1e-3);
+    if (!(r2 - r1 < FOV.maxRowSpan && q2 - q1 < columns)) return;
+    // A pixel many cells large is written by the test of its own edges too: the trapeze of
+    // its corner cells takes a pixel turned across the grid (round a pole) for another shape.
+    if (x < limit && whole) {
+        gryvane::fill_pixel_rows(row, col, r1, r2, q1, q2, la, lo, s.at, s.banded ? s.rowLo : INT_MIN,
+                                 s.banded ? s.rowHi : INT_MAX);
+        return;
+    }
     // The corners of a piece cut at the date line lie on both sides of the grid: a piece is
     // written whole.
     const int exact = whole && (r2 - r1 > 9 || q2 - q1 > 9) ? 1 : 0;
     int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
     if (exact)
         for (int i = 0; i < 4; i++) compute_simple_index(la[i], lo[i], &rows[i], &cols[i]);
-    if (x < limit && whole && !exact)
-        gryvane::fill_pixel_rows(row, col, r1, r2, q1, q2, la, lo, s.at, s.banded ? s.rowLo : INT_MIN,
-                                 s.banded ? s.rowHi : INT_MAX);
-    else if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
+    if (x < limit) fill_area(s, false, row, col, r1, r2, q1, q2, exact, rows, cols);
     else if (FOV.fixedFactor == 0 && (latMax > 89 || latMax < -89))
         fill_area(s, true, row, col, r1, r2, q1, q2, exact, rows, cols);
 }
@@ -138,15 +149,17 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         } else if (std::fabs(latMax) > 60 && around_pole(lo)) {
             fill_cap(s, la, r, (int)k);
         } else {
-            // Across the date line: from the easternmost negative longitude west to -180,
-            // and from the westernmost positive one east to 180.
-            double west = -180, east = 180;
+            // Across the date line (or the seam of the box's own turn): from the easternmost
+            // longitude of the western half west to the seam, and from the westernmost one
+            // of the eastern half east to it.
+            const double low = s.turned ? s.west : -180, high = low + 360, middle = low + 180;
+            double west = low, east = high;
             for (float v : lo) {
-                if (v < 0) west = std::max(west, (double)v);
+                if (v < middle) west = std::max(west, (double)v);
                 else east = std::min(east, (double)v);
             }
-            fill_piece(s, latMin, latMax, -180, west, la, lo, r, (int)k, bin, false);
-            fill_piece(s, latMin, latMax, east, 180, la, lo, r, (int)k, bin, false);
+            fill_piece(s, latMin, latMax, low, west, la, lo, r, (int)k, bin, false);
+            fill_piece(s, latMin, latMax, east, high, la, lo, r, (int)k, bin, false);
         }
     }
 }

@@ -163,8 +163,13 @@ void get_maximmum_vector() {
     const IndexMapGrid &g = INDEXCOMP;
     const double *req = TOWOMOD.requestedBox;
     const GranuleGeometry &geo = GEOMETRY;
-    const double boxRows = (req[3] - req[2]) / g.latCell + 0.5;
-    const double boxCols = (req[1] - req[0]) / g.lonCell + 0.5;
+    // A map's staging grid reaches beyond the box where the output rectangle does: its
+    // spans then stand for the box's.
+    const bool staging = paramsTO.code != 28;
+    const double latSpan = std::max(req[3] - req[2], staging ? g.latMax - g.latMin : 0.0);
+    const double lonSpan = std::max(req[1] - req[0], staging ? g.lonMax - g.lonMin : 0.0);
+    const double boxRows = latSpan / g.latCell + 0.5;
+    const double boxCols = lonSpan / g.lonCell + 0.5;
     int rowSpan = float_to_int<int>(((geo.latMax - geo.latMin) / g.latCell + 0.5) / boxRows * 40 + 0.5);
     int colSpan = float_to_int<int>(((geo.lonMax - geo.lonMin) / g.lonCell + 0.5) / boxCols * 40 + 0.5);
     if (rowSpan < boxCols / 4) rowSpan = float_to_int<int>(boxCols / 4);

@@ -91,6 +91,28 @@ private:
     double perLon_, perLat_;
 };
 
+// The maps' size and place in the image from the data extent and the scales.
+void place_data_extent(int code) {
+    ReprojectionState &t = TOWOMOD;
+    double *e = t.extents;
+    if (code != 27) {
+        // The data's extent starts on a cell of the requested extent: granules of one
+        // mosaic are then sampled on the one grid of the requested box.
+        auto snap = [](double edge, double origin, double scale) {
+            if (!(scale > 0) || !std::isfinite(edge)) return edge;
+            return origin + std::floor((edge - origin) * scale + 1e-6) / scale;
+        };
+        e[6] = snap(e[6], e[2], t.xScale);
+        e[4] = snap(e[4], e[0], t.yScale);
+    }
+    t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0);
+    t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0);
+    t.placement[0] = float_to_int<int32_t>((e[6] - e[2]) * t.xScale + 0.5);
+    t.placement[1] = float_to_int<int32_t>((e[7] - e[2]) * t.xScale + 0.5);
+    t.placement[2] = float_to_int<int32_t>((e[4] - e[0]) * t.yScale + 0.5);
+    t.placement[3] = float_to_int<int32_t>((e[5] - e[0]) * t.yScale + 0.5);
+}
+
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);
 
 // Staging cells (or -1) of the output rows [first, last) from the origin, a row at a time,
@@ -295,22 +317,7 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
         }
     }
     gryvane::set_map_output_scales();
-    if (code != 27) {
-        // The data's extent starts on a cell of the requested extent: granules of one
-        // mosaic are then sampled on the one grid of the requested box.
-        auto snap = [](double edge, double origin, double scale) {
-            if (!(scale > 0) || !std::isfinite(edge)) return edge;
-            return origin + std::floor((edge - origin) * scale + 1e-6) / scale;
-        };
-        e[6] = snap(e[6], e[2], t.xScale);
-        e[4] = snap(e[4], e[0], t.yScale);
-    }
-    t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0);
-    t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0);
-    t.placement[0] = float_to_int<int32_t>((e[6] - e[2]) * t.xScale + 0.5);
-    t.placement[1] = float_to_int<int32_t>((e[7] - e[2]) * t.xScale + 0.5);
-    t.placement[2] = float_to_int<int32_t>((e[4] - e[0]) * t.yScale + 0.5);
-    t.placement[3] = float_to_int<int32_t>((e[5] - e[0]) * t.yScale + 0.5);
+    place_data_extent(code);
     double *b = BILINPIXEL.dataExtent;
     const double *w = t.workBox;
     if (code == 27) {
@@ -406,6 +413,36 @@ void DOBADLIST() {
     if (!ok) gryvane::report_tmp_failure(name);
 }
 
+namespace {
+
+// The cells of the output rectangle beyond the box are filled where the data continue: the
+// maps cover the image extent wherever the data's box projects (BILINPIXEL holds that
+// extent), and the fill box `f` every position of the maps, within the data's box `data`
+// (both in the box's turn).
+void reach_beyond_box(double f[4], const double data[4], int code) {
+    ReprojectionState &t = TOWOMOD;
+    double *e = t.extents;
+    const double *d = BILINPIXEL.dataExtent;
+    const double x0 = std::min(e[6], std::max(e[2], d[0])), x1 = std::max(e[7], std::min(e[3], d[2]));
+    const double y0 = std::min(e[4], std::max(e[0], d[1])), y1 = std::max(e[5], std::min(e[1], d[3]));
+    if (!(x0 < x1 && y0 < y1)) return;
+    e[6] = x0, e[7] = x1, e[4] = y0, e[5] = y1;
+    place_data_extent(code);
+    double lo0, lo1, la0, la1;
+    inv_get_prominmax(e[6], e[7], e[4], e[5], &lo0, &lo1, &la0, &la1, TOINVPROJECT, code);
+    if (!(la0 <= la1) || !(lo0 <= lo1) || la1 > 90.5 || lo1 - lo0 > 720) return;
+    f[2] = std::min(f[2], std::max(la0, data[2])), f[3] = std::max(f[3], std::min(la1, data[3]));
+    // A rectangle reaching round a pole or across the map's own edge holds every longitude.
+    if (lo1 - lo0 > 180) {
+        f[0] = data[0], f[1] = data[1];
+        return;
+    }
+    gryvane::longitudes_toward_box(&lo0, &lo1, f[0], f[1]);
+    f[0] = std::min(f[0], std::max(lo0, data[0])), f[1] = std::max(f[1], std::min(lo1, data[1]));
+}
+
+}  // namespace
+
 void set_up_fill_box(double f[4], int code) {
     const double *w = TOWOMOD.workBox;
     const double *req = TOWOMOD.requestedBox;
@@ -432,6 +469,7 @@ void set_up_fill_box(double f[4], int code) {
         f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);
     }
     set_up_final_MODIS_image_param(f[0], f[1], f[2], f[3], 1000.0);
+    if (code != 27 && req[0] != req[1] && req[2] != req[3]) reach_beyond_box(f, data, code);
     for (int k = 0; k < 4; k += 2) {
         const double d = (f[k + 1] - f[k]) / 10;
         f[k] = std::max(f[k] - d, data[k]);

@@ -7,6 +7,7 @@
 #include "batch_fixture.h"
 #include "support/orbit_granules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +76,7 @@ protected:
             // Without a size: cells about as large as the source pixels (10 km).
             if (width <= 0) {
                 const double middle = (g.latMin + g.latMax) / 2 * M_PI / 180;
-                width = std::max(20, int((f.east - f.west) * 111 * std::cos(middle) / 10));
+                width = std::clamp(int((f.east - f.west) * 111 * std::cos(middle) / 10), 20, 1000);
                 height = std::max(20, int((g.latMax - g.latMin) * 111 / 10));
             }
             char line[512];
@@ -119,16 +120,18 @@ protected:
     // Every form filled: the cells inside the footprint on one of the four nearest source
     // pixels (`nearest`: on the nearest, at least `nearest`), almost none empty, and
     // (almost) nothing written farther from every source pixel than the pixel spacing.
-    // `some`: the forms ending and starting at 180 and written past it only.
+    // `some`: the forms ending and starting at 180, written past it and 0..360 only.
     void expect_every_form(const Granule &g, const std::string &projection, const std::string &extra, int width,
                            int height, int minimumInside, double nearest = 0.96, bool some = false) {
         std::vector<BoxForm> forms(std::begin(kForms), std::end(kForms));
-        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6]};
+        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6], kForms[8]};
         const std::map<std::string, Figures> got = judge(g, projection, extra, forms, width, height);
         for (const auto &[name, f] : got) {
             SCOPED_TRACE(g.name + " " + projection + extra + " " + name);
             EXPECT_GE(f.inside, minimumInside);
-            EXPECT_GE(f.nearest, nearest);
+            // A whole turn on a map this size away from the poles has cells ten times the
+            // pixels, which are not refined: one of the four nearest.
+            EXPECT_GE(f.nearest, some && name == "zeroTo360" && projection != "LINEAR" ? 0.7 : nearest);
             EXPECT_GE(f.four, 0.9);
             EXPECT_LE(f.empty, 0.02);
             EXPECT_LE(f.far, 0.003);
@@ -144,13 +147,45 @@ TEST_F(DateLine, EveryBoxFormOnLinear) {
         expect_every_form(g, "LINEAR", "", 0, 0, 100, g.name == "real" ? 0.96 : 0.75);
 }
 
+// LINEAR round the pole and at a swath's own edges: a box holding the pole, cells much
+// finer than the pixels near it, and boxes holding a granule's ends and sides leave no
+// holes inside the swath; round the pole nothing is written farther than the pixel spacing
+// from a pixel (at a granule's sides a few cells still are).
+TEST_F(DateLine, LinearRoundThePoleAndAtTheSwathsEdges) {
+    struct Case {
+        Granule g;
+        std::vector<BoxForm> forms;
+        int width, height;
+        double nearest, far;
+    };
+    Granule pole = real(), fine = pole;
+    pole.latMin = 88, pole.latMax = 90;
+    fine.latMin = 80;
+    const Granule ends = synthetic("equator", orbit_granule(0, 180, true), -15, 15);
+    const Case cases[] = {{pole, {{"aroundPole", -180, 180}}, 720, 100, 0.96, 0},
+                          {fine, {{"fine", 100, 104}}, 200, 200, 0.96, 0},
+                          {fine, {{"fineWest", -60, -56}}, 200, 200, 0.96, 0},
+                          {ends, {{"crossing", 160, 200}, {"westPast", -200, -160}}, 0, 0, 0.75, 0.003}};
+    for (const Case &c : cases)
+        for (const auto &[name, f] : judge(c.g, "LINEAR", "", c.forms, c.width, c.height)) {
+            SCOPED_TRACE(c.g.name + " " + name);
+            EXPECT_GE(f.inside, 1000);
+            EXPECT_GE(f.nearest, c.nearest);
+            EXPECT_LE(f.empty, 0.01);
+            EXPECT_LE(f.far, c.far);
+        }
+}
+
 TEST_F(DateLine, EveryBoxFormOnMaps) {
     const Granule g = real();
     for (const char *p : {"LAMBERT", "AZIMUTHAL"})
         for (const char *centre : {" CenterLatitudeTo=90 CenterLongitudeTo=0", " CenterLatitudeTo=84 CenterLongitudeTo=180"})
             expect_every_form(g, p, centre, 200, 200, 100);
-    // Sheared cells this near the pole: the nearest pixel is one of four neighbours.
-    expect_every_form(g, "SINUSOIDAL", " CenterLongitudeTo=180", 200, 200, 100, 0.85);
+    // Sheared cells this near the pole: the nearest pixel is one of four neighbours. Centred
+    // on 0, a box across 180 straddles the map's own edge and its rectangle spans the whole
+    // map: every cell of it the swath covers is filled, beyond the box too.
+    for (const char *centre : {" CenterLongitudeTo=180", " CenterLongitudeTo=0"})
+        expect_every_form(g, "SINUSOIDAL", centre, 200, 200, 100, 0.85);
 }
 
 TEST_F(DateLine, GranulesAcross180AwayFromThePoles) {
@@ -362,10 +397,11 @@ TEST_F(DateLine, AutomaticUtmZoneIsTheBoxCentres) {
 
 namespace {
 
-// A LINEAR box cutting a tile's south, east or west edge keeps every cell gdalwarp -et 0
-// -r near fills on the grid the export declares, whatever the box's size: the narrowed
-// box's last row and column are not lost to rounding.
-TEST_F(DateLine, LinearBoxesCuttingATilesEdgesEqualGdalwarp) {
+// A box cutting a tile's south, east or west edge keeps every cell gdalwarp -et 0 -r near
+// fills on the grid the export declares, whatever the box's size: on LINEAR the narrowed
+// box's last row and column are not lost to rounding; on a map the cells of the output
+// rectangle beyond the box are filled where the tile continues.
+TEST_F(DateLine, BoxesCuttingATilesEdgesEqualGdalwarp) {
     const std::string tile = test_root() + "/tile.hdf";
     ChildOptions w;
     // 240 x 240 cells of 4633 m from 10 degrees west of the central meridian to it, 40-50 N.
@@ -375,9 +411,15 @@ TEST_F(DateLine, LinearBoxesCuttingATilesEdgesEqualGdalwarp) {
     struct Box {
         double latMin, latMax, lonMin, lonMax;
         int width, height;
+        const char *projection = "LINEAR";
     };
-    const Box boxes[] = {{38, 42, -2, 2, 300, 300}, {38.3, 41.1, -1.7, 1.3, 217, 131}, {44, 46, -15, -13, 401, 97},
-                         {39.5, 40.5, -12, -11, 123, 321}};
+    const Box boxes[] = {{38, 42, -2, 2, 300, 300},
+                         {38.3, 41.1, -1.7, 1.3, 217, 131},
+                         {44, 46, -15, -13, 401, 97},
+                         {39.5, 40.5, -12, -11, 123, 321},
+                         {38, 42, -2, 2, 200, 200, "LAMBERT CenterLatitudeTo=45 CenterLongitudeTo=-5"},
+                         {47, 52, -16, -11, 150, 120, "SINUSOIDAL CenterLongitudeTo=0"},
+                         {36, 41, -14, -9, 180, 150, "UTM"}};
     const std::string out = test_root() + "/tileout";
     make_dirs(out);
     std::string cmd = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + tile + "\n", rows, columns;
@@ -385,9 +427,9 @@ TEST_F(DateLine, LinearBoxesCuttingATilesEdgesEqualGdalwarp) {
         const Box &b = boxes[k];
         char line[256];
         std::snprintf(line, sizeof line,
-                      "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=%g LatitudeMaxTo=%g "
+                      "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%g LatitudeMaxTo=%g "
                       "LongitudeMinTo=%g LongitudeMaxTo=%g WidthTo=%d HeightTo=%d\n",
-                      b.latMin, b.latMax, b.lonMin, b.lonMax, b.width, b.height);
+                      b.projection, b.latMin, b.latMax, b.lonMin, b.lonMax, b.width, b.height);
         cmd += line;
         for (const char *set : {"row_f", "col_f"}) {
             const std::string file = out + "/" + set + std::to_string(k) + ".tif";

@@ -79,7 +79,13 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
     x = gt[0] + cols * gt[1] + rows * gt[2]
     y = gt[3] + cols * gt[4] + rows * gt[5]
     pts = np.array(to_geo.TransformPoints(np.column_stack((x.ravel(), y.ravel()))))
-    dist, idx = tree.query(unit(pts[:, 1], pts[:, 0]), k=4)
+    # Cells off the projection's domain (corners of a whole-globe map) lie nowhere: outside
+    # the swath, and far when filled.
+    on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90)
+    dist = np.full((len(pts), 4), np.inf)
+    idx = np.zeros((len(pts), 4), dtype=np.int64)
+    if on_earth.any():
+        dist[on_earth], idx[on_earth] = tree.query(unit(pts[on_earth, 1], pts[on_earth, 0]), k=4)
     source = flat[idx]
 
     vlat = values(ds)
