@@ -120,11 +120,14 @@ protected:
     // Every form filled: the cells inside the footprint on one of the four nearest source
     // pixels (`nearest`: on the nearest, at least `nearest`), almost none empty, and
     // (almost) nothing written farther from every source pixel than the pixel spacing.
-    // `some`: the forms ending and starting at 180, written past it and 0..360 only.
+    // `some`: the forms ending and starting at 180, written past it and 0..360 on maps only.
     void expect_every_form(const Granule &g, const std::string &projection, const std::string &extra, int width,
                            int height, int minimumInside, double nearest = 0.96, bool some = false) {
         std::vector<BoxForm> forms(std::begin(kForms), std::end(kForms));
-        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6], kForms[8]};
+        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6]};
+        // 0..360 on a map (on LINEAR a whole turn at these sizes has cells coarser than the
+        // pixels, whose rectangles still reach past the swath's sides).
+        if (some && projection != "LINEAR") forms.push_back(kForms[8]);
         const std::map<std::string, Figures> got = judge(g, projection, extra, forms, width, height);
         for (const auto &[name, f] : got) {
             SCOPED_TRACE(g.name + " " + projection + extra + " " + name);
