@@ -110,10 +110,17 @@ int signal_wake_fd();
 // Called by the main loop when the wake pipe is readable: runs the orderly stop.
 void handle_signal_wake();
 
-// Private working directory of this run (mkdtemp "Gryvane..." under the temporary
-// directory), made on first use; removed at every stop.
+// Private working directory of this run (mkdtemp "Gryvane<pid>@<host>.XXXXXX" under the
+// temporary directory), made on first use and locked while the run lives; removed at every
+// stop. Making it first removes the directories that runs of this host no longer alive
+// left there (killed: no stop ran).
 const char *run_tmp_dir();
 void remove_run_tmp_dir();
+// Creates (mkstemp, mode of a plain creation) the hidden working copy of an output in the
+// output's directory, ".gryvane-out.<pid>@<host>.XXXXXX"; the first time in a directory it
+// first removes the copies that runs of this host no longer alive left there. Returns the
+// open descriptor (name in `tmp`), or -1 with errno.
+int make_output_copy(const std::string &output, std::string &tmp);
 
 // A command line split into words at blanks and tabs (no shell, no quoting).
 std::vector<std::string> split_command_words(const std::string &command);

@@ -100,9 +100,8 @@ StagedUpdate::StagedUpdate(const std::string &path) : path_(path) {
     // Runs that update files of one directory take turns, each update whole: two runs
     // adding granules to one mosaic give what one run after the other gives.
     lock_directory(dir_);
-    std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                       ".gryvane-out.XXXXXX";
-    const int fd = mkstemp(&tmpl[0]);
+    std::string tmpl;
+    const int fd = make_output_copy(path, tmpl);
     if (fd < 0) {
         reason_ = std::strerror(errno);
         return;
@@ -124,10 +123,6 @@ StagedUpdate::StagedUpdate(const std::string &path) : path_(path) {
     } else if (errno != ENOENT) {
         reason_ = errno == ELOOP ? "a link" : std::strerror(errno);
         ok = false;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
     }
     if (close(fd) != 0 && ok) {
         reason_ = std::strerror(errno);
@@ -156,11 +151,34 @@ StagedUpdate::~StagedUpdate() {
 
 bool StagedUpdate::commit() {
     if (tmp_.empty()) return false;
+    // A file that was not there and that the update left empty is not made.
+    struct stat st;
+    if (!existed_ && stat(tmp_.c_str(), &st) == 0 && st.st_size == 0) {
+        unlink(tmp_.c_str());
+        tmp_.clear();
+        return true;
+    }
     if (std::rename(tmp_.c_str(), path_.c_str()) != 0) {
         reason_ = std::strerror(errno);
         return false;
     }
     tmp_.clear();
+    return true;
+}
+
+bool StagedGroup::add(const std::string &path) {
+    files_.push_back(std::make_unique<StagedUpdate>(path));
+    if (files_.back()->ready()) return true;
+    report_output_failure(path, files_.back()->reason().c_str());
+    return false;
+}
+
+bool StagedGroup::commit() {
+    for (const std::unique_ptr<StagedUpdate> &f : files_)
+        if (!f->commit()) {
+            report_output_failure(f->target(), f->reason().c_str());
+            return false;
+        }
     return true;
 }
 

@@ -3,7 +3,9 @@
 // and never a half-written file under its name.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace gryvane {
 
@@ -32,6 +34,21 @@ private:
     std::string path_, dir_, tmp_, reason_;
     bool existed_ = false;
     int stopSlot_ = -1;
+};
+
+// The files of one update (a mosaic granule's planes and log) staged together and put in
+// place together once every one is whole.
+class StagedGroup {
+public:
+    // Stages `path`; false (the failure reported against it) when no copy could be made.
+    bool add(const std::string &path);
+    // Renames every copy over its file; false (reported) at the first that cannot be.
+    bool commit();
+    size_t size() const { return files_.size(); }
+    const StagedUpdate &file(size_t i) const { return *files_[i]; }
+
+private:
+    std::vector<std::unique_ptr<StagedUpdate>> files_;
 };
 
 // The name under which `path` is written while a StagedUpdate of it lives, else `path`.

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,7 +31,7 @@ struct StopFile {
     volatile sig_atomic_t used = 0;
     char path[4096] = "";
 };
-StopFile stopFiles[8];
+StopFile stopFiles[32];
 bool outputFailed = false;
 
 void remove_stop_files() {
@@ -122,19 +126,95 @@ void handle_signal_wake() {
     ExitSignal(signal_text(sig), 255);
 }
 
+namespace {
+
+// "<pid>@<host>": the mark of this run in the names of its working files.
+std::string run_mark() {
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::to_string(long(getpid())) + "@" + host;
+}
+
+// Whether `name` (prefix, then a mark, then ".") is the working file of a run of this host
+// that no longer lives; a directory must also be free of the lock its run holds.
+bool left_by_dead_run(int dirFd, const char *name, const std::string &prefix) {
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+    const char *p = name + prefix.size();
+    char *end = nullptr;
+    const long pid = strtol(p, &end, 10);
+    if (end == p || pid <= 0 || *end != '@') return false;
+    const std::string mark = run_mark();
+    const std::string host = mark.substr(mark.find('@') + 1);
+    if (strncmp(end + 1, host.c_str(), host.size()) != 0 || end[1 + host.size()] != '.')
+        return false;
+    if (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return false;
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    if (!S_ISDIR(st.st_mode)) return false;
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+// Removes from `dir` what dead runs of this host left under `prefix`, saying so.
+void remove_leftovers(const std::string &dir, const std::string &prefix) {
+    DIR *d = dir.empty() ? nullptr : opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> dead;
+    while (struct dirent *e = readdir(d))
+        if (left_by_dead_run(dirfd(d), e->d_name, prefix)) dead.push_back(e->d_name);
+    closedir(d);
+    for (const std::string &name : dead) {
+        const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
+        if (unlink(path.c_str()) != 0) remove_dir_entries(path.c_str());
+        // On the error stream: what a run prints on its output stays its own.
+        fprintf(stderr, "Removed what a run that was killed left: %s\n", path.c_str());
+    }
+}
+
+int runTmpLock = -1;  // held while the run lives
+
+}  // namespace
+
 const char *run_tmp_dir() {
     if (runTmpDir[0]) return runTmpDir;
     const char *base = MISCFILES.tmpDir && MISCFILES.tmpDir[0] ? MISCFILES.tmpDir : "/tmp";
+    remove_leftovers(base, "Gryvane");
     char name[sizeof runTmpDir];
-    int n = snprintf(name, sizeof name, "%s/GryvaneXXXXXX", base);
+    int n = snprintf(name, sizeof name, "%s/Gryvane%s.XXXXXX", base, run_mark().c_str());
     if (n < 0 || size_t(n) >= sizeof name || !mkdtemp(name)) return nullptr;
+    runTmpLock = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (runTmpLock >= 0) flock(runTmpLock, LOCK_EX);
     memcpy(runTmpDir, name, sizeof runTmpDir);
     return runTmpDir;
+}
+
+int make_output_copy(const std::string &output, std::string &tmp) {
+    static std::vector<std::string> cleaned;
+    const size_t slash = output.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    const std::string prefix = ".gryvane-out.";
+    if (std::find(cleaned.begin(), cleaned.end(), dir) == cleaned.end()) {
+        cleaned.push_back(dir);
+        remove_leftovers(dir.empty() ? "." : dir, prefix);
+    }
+    tmp = dir + prefix + run_mark() + ".XXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    if (fd < 0) return -1;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return fd;
 }
 
 void remove_run_tmp_dir() {
     remove_dir_entries(runTmpDir);
     runTmpDir[0] = '\0';
+    if (runTmpLock >= 0) close(runTmpLock);
+    runTmpLock = -1;
 }
 
 int hold_stop_file(const char *path) {

@@ -69,6 +69,9 @@ namespace gryvane {
 // End of the run for a command line refused before it ran (an option it does not know, a
 // value outside its bounds): full clean-up and status 1.
 [[noreturn]] void refuse_command_line();
+// Fatal end of a data-set number the input does not hold ("select_sds_no error"), saying
+// first why when the input holds no data set at all (not an HDF file, or none in it).
+[[noreturn]] void end_on_data_set_number(int number, int count);
 }  // namespace gryvane
 // End of a run driven by the workspace program: full clean-up and status 0.
 [[noreturn]] void HDF_exitquitNetOK();

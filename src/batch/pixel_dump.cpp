@@ -120,10 +120,7 @@ void DUMP_SDS_SELECTION(DumpSetEntry &column, const std::string &given, int numb
         column.name = text;
         if (HDFFILE.kind[i] == KIND_SDS) dataSet = true;
     }
-    if (!dataSet) {
-        printf("select_sds_no error !! %d (from 1 to %d)\n", number, int(HDFFILE.sdsCount));
-        HDF_exitquitNetERR();
-    }
+    if (!dataSet) gryvane::end_on_data_set_number(number, int(HDFFILE.sdsCount));
 }
 
 // The numbers of INDEX=: digits separated by commas or blanks, a part in parentheses

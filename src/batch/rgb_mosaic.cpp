@@ -16,10 +16,12 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "batch/batch.h"
 #include "export/export.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
+#include "hdf/whole_file.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
@@ -89,6 +91,33 @@ bool polar_granule_in_box() {
     return true;
 }
 
+// The granule's update goes into copies of the mosaic's files, put in place together once
+// the granule is added whole: a refusal, a failure or a stop halfway leaves every file as
+// it was. The user RGB builder keeps an HDF mosaic under base + ".R".
+bool stage_mosaic_files(gryvane::StagedGroup &stages, bool hdf, const std::string &base) {
+    std::vector<std::string> files = {base + ".R", base + ".G", base + ".B", base + ".met"};
+    if (hdf && MAINUSERWINDOW[0] != 0) files = {base + ".R"};
+    else if (hdf) files = {base};
+    for (const std::string &file : files)
+        if (!stages.add(file)) return false;
+    return true;
+}
+
+// Every staged HDF file that was written must read whole before it is put in place.
+bool staged_hdf_whole(const gryvane::StagedGroup &stages) {
+    for (size_t i = 0; i < stages.size(); i++) {
+        const gryvane::StagedUpdate &f = stages.file(i);
+        struct stat st {};
+        if (stat(f.name().c_str(), &st) != 0 || st.st_size == 0) continue;  // not made
+        if (!gryvane::hdf_file_whole(f.name().c_str())) {
+            gryvane::report_output_failure(f.target(),
+                                           "the file was not written whole (is the disk full?)");
+            return false;
+        }
+    }
+    return true;
+}
+
 // One granule (HDFFileName) added to the mosaic.
 // 1 when the granule was added, -1 when it was refused or failed, 0 when it was passed by.
 int mosaic_granule(bool hdf, char *rest, int first) {
@@ -138,6 +167,11 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();
+    gryvane::StagedGroup stages;
+    if (word("Plane=") < 1 && !stage_mosaic_files(stages, hdf, path)) {
+        MAINWINDOWTYPE = SAVEMAINWINDOWTYPE;
+        return -1;
+    }
     const int added = build_modis_RGBSPECFORMATONFILE(
         HDFFileName, path.c_str(), word("ClearFile="), word("Short=") == 0 ? 1 : 0,
         word("Plane="), word("X="), word("Y="), hdf ? 1 : 0, hdf ? label.c_str() : nullptr);
@@ -147,6 +181,8 @@ int mosaic_granule(bool hdf, char *rest, int first) {
                                        "the granule could not be added to the mosaic");
         return -1;
     }
+    if (word("Plane=") < 1 && ((hdf && !staged_hdf_whole(stages)) || !stages.commit()))
+        return -1;
     set_status_file(HDFFileName);
     return 1;
 }

@@ -79,16 +79,26 @@ void select_by_name(const std::string &wanted) {
 void select_by_number() {
     const int n = float_to_int<int>(Get_Word("SDSno="));
     const int count = HDFFILE.sdsCount;
-    if (n < 1 || n > count || count == 0 || data_set_line(n - 1) >= CONTENT_LINES) {
-        printf("select_sds_no error !! %d (from 1 to %d)\n", n, count);
-        HDF_exitquitNetERR();
-    }
+    if (n < 1 || n > count || count == 0 || data_set_line(n - 1) >= CONTENT_LINES)
+        end_on_data_set_number(n, count);
     HDFFILE.current = data_set_line(n - 1);
     READ_ANCILIARY(HDFFileName, HDFFILE.current, 1);
     if (surface_reflectance_swath()) pick_reflectance_resolution(open_input_or_end());
 }
 
 }  // namespace
+
+void end_on_data_set_number(int number, int count) {
+    if (count == 0) {
+        if (Hishdf(HDFFileName) <= 0)
+            printf("The input is not an HDF file: %s\n", HDFFileName);
+        else
+            printf("The input holds no data set: %s\n", HDFFileName);
+    }
+    printf("select_sds_no error !! %d (from 1 to %d)\n", number, count);
+    HDF_exitquitNetERR();
+}
+
 }  // namespace gryvane
 
 void Ftrdec_set_sds_name(char *rest) {

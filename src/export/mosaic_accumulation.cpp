@@ -430,13 +430,8 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
     }
     // The granule is merged into copies of the mosaic's files, put in place together once
     // every one is whole: a stop or a failure halfway leaves the mosaic as it was.
-    std::vector<std::unique_ptr<gryvane::StagedUpdate>> stages;
-    const auto stage = [&stages](const std::string &file) {
-        stages.push_back(std::make_unique<gryvane::StagedUpdate>(file));
-        if (stages.back()->ready()) return true;
-        gryvane::report_output_failure(file, stages.back()->reason().c_str());
-        return false;
-    };
+    gryvane::StagedGroup stages;
+    const auto stage = [&stages](const std::string &file) { return stages.add(file); };
     if (hdf && !toWorkspace && !stage(path)) return 0;
     for (const ProjectedSlice &p : slices) {
         if (!p.data || toWorkspace || hdf) continue;
@@ -493,15 +488,11 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
                            box.H);
     else if (hdf && written)
         insert_hdf_file_comments(path.c_str(), (sdsBase + slices[0].label).c_str(), 0);
-    if (written && hdf && !toWorkspace && !gryvane::hdf_file_whole(stages[0]->name().c_str())) {
+    if (written && hdf && !toWorkspace && !gryvane::hdf_file_whole(stages.file(0).name().c_str())) {
         gryvane::report_output_failure(path, "the file was not written whole (is the disk full?)");
         return 0;
     }
-    for (size_t i = 0; written && i < stages.size(); i++)
-        if (!stages[i]->commit()) {
-            gryvane::report_output_failure(stages[i]->target(), stages[i]->reason().c_str());
-            return 0;
-        }
+    if (written && !stages.commit()) return 0;
     if (!toWorkspace && !hdf)
         io::show_dump_lines(path, io::dump_size_line(int(count), rank >= 3, box.W, box.H));
     written = written && complete;

@@ -81,20 +81,15 @@ void fail(const std::string &path, const char *reason) {
 }
 
 bool open_beside(const std::string &path, TempOutput &t) {
-    const size_t slash = path.rfind('/');
-    std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                       ".gryvane-out.XXXXXX";
+    std::string tmpl;
     t.target = path;
-    t.fd = mkstemp(&tmpl[0]);
+    t.fd = gryvane::make_output_copy(path, tmpl);
     if (t.fd < 0) {
         t.tmp.clear();
         fail(path, std::strerror(errno));
         return false;
     }
     t.stopSlot = gryvane::hold_stop_file(tmpl.c_str());
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(t.fd, 0666 & ~mask);
     t.tmp = tmpl;
     return true;
 }

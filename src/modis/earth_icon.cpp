@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
 #include "proj/proj.h"
@@ -134,7 +135,7 @@ void insert_hearth_iconfile(char *name, int suffixAt, int width, int height) {
         static const char *const kSuffix[3] = {".R", ".G", ".B"};
         for (int plane = 0; plane < 3; plane++) {
             std::memcpy(name + suffixAt, kSuffix[plane], 3);
-            FILE *f = std::fopen(name, "r+b");
+            FILE *f = std::fopen(gryvane::staged_name(std::string(name)).c_str(), "r+b");
             // A file too short for the icon's rows is left as it is.
             const long long needed = (long long)(s.row + i1 + 1) * width;
             bool ok = f && std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) >= needed;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
@@ -48,7 +49,7 @@ bool box_inside(int W, int H) {
 
 // Reads (write false) or writes the box rows of one plane file.
 void plane_box_io(const std::string &path, uint8_t *buffer, int W, bool write) {
-    const int fd = open(path.c_str(), write ? O_RDWR : O_RDONLY);
+    const int fd = open(gryvane::staged_name(path).c_str(), write ? O_RDWR : O_RDONLY);
     if (fd < 0) return;
     const size_t w = size_t(LIGHTNING.width);
     for (int r = 0; r < LIGHTNING.height; r++) {
@@ -63,7 +64,7 @@ void plane_box_io(const std::string &path, uint8_t *buffer, int W, bool write) {
 
 // Reads or writes the box of the three colour data sets of an HDF mosaic.
 void hdf_box_io(int set, const char *path, const char *label, bool write) {
-    const int32 sd = path ? SDstart(path, write ? DFACC_RDWR : DFACC_READ) : FAIL;
+    const int32 sd = path ? SDstart(gryvane::staged_name(path), write ? DFACC_RDWR : DFACC_READ) : FAIL;
     if (sd == FAIL) return;
     uint8_t **buffers = box_set(set);
     for (int c = 0; c < 3; c++) {

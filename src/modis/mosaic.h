@@ -77,9 +77,12 @@ bool read_anciliary_GryvaneInfoF(int32_t sds, std::string &text);
 void insert_hearth_hdf_iconfile(const char *path, const char *label, int baseLength, int W,
                                 int H);
 // Text of the mosaic log block of one plane-file update (the swath-grid form without the
-// input line when input is null).
+// input line when input is null), naming the output projection in use.
 std::string mosaic_log_block(const char *input, const char *fileName, int W, int H, int w,
-                             int h, int projectionCode = -1);
+                             int h);
+// Appends a log block to the mosaic's log, base + ".met" (its staged copy while the
+// granule's update is staged).
+void append_mosaic_log(const std::string &base, const std::string &block);
 namespace gryvane {
 // The update rectangle of the granule inside the full-area plane that the resamplers
 // fill: the index-map grid at its static shift, clipped to the full area.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/journal.h"
+#include "app/staged_update.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
@@ -101,19 +103,25 @@ void say_file_failure(const char *what, const std::string &path) {
 // Opens (creating it when missing, with the mode of every other product, never
 // truncating) a plane file for update.
 int open_plane(const std::string &path) {
-    return open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    return open(gryvane::staged_name(path).c_str(), O_RDWR | O_CREAT, 0666);
 }
 
 bool clear_plane(int fd, int W, int H, size_t valueSize, uint8_t bg) {
     std::vector<uint8_t> rows(size_t(W) * valueSize * size_t(std::min(H, 64)), bg);
     for (int r = 0; r < H;) {
         const int n = std::min(H - r, 64);
-        if (pwrite(fd, rows.data(), size_t(n) * W * valueSize,
-                   off_t(r) * W * off_t(valueSize)) != ssize_t(size_t(n) * W * valueSize))
+        if (!gryvane::pwrite_fully(fd, rows.data(), size_t(n) * W * valueSize,
+                                   off_t(r) * W * off_t(valueSize)))
             return false;
         r += n;
     }
     return true;
+}
+
+// "Unable to write the mosaic file <path>" with the reason the system gave.
+void say_write_failure(const std::string &path, int error) {
+    say_file_failure("Unable to write the mosaic file ",
+                     path + ": " + std::strerror(error ? error : EIO));
 }
 
 // With clear 0 an existing plane must hold exactly W x H bytes.
@@ -138,10 +146,12 @@ int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int back
         say_file_failure("Unable to open the mosaic file ", name);
         return 0;
     }
+    errno = 0;
     bool ok = clear ? clear_plane(fd, u.W, u.H, 1, bg) : plane_size_ok(fd, name, (long long)u.W * u.H);
     if (!ok) {
+        const int error = errno;
         close(fd);
-        if (clear) say_file_failure("Unable to write the mosaic file ", name);
+        if (clear) say_write_failure(name, error);
         return 0;
     }
     std::vector<uint8_t> row(size_t(u.W));
@@ -155,10 +165,11 @@ int write_on_fileSTD(const char *path, const uint8_t *plane, int clear, int back
         ok = gryvane::pread_fully(fd, row.data(), row.size(), at);
         f.filled = filled ? filled + size_t(i) * size_t(u.w) : nullptr;
         gryvane::merge_update_row(row.data(), plane + size_t(i) * size_t(u.w), r, bg, u, blend, f);
-        ok = ok && pwrite(fd, row.data(), row.size(), at) == ssize_t(row.size());
+        ok = ok && gryvane::pwrite_fully(fd, row.data(), row.size(), at);
     }
-    ok = close(fd) == 0 && ok;
-    if (!ok) say_file_failure("Unable to write the mosaic file ", name);
+    const int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) ok = false;
+    if (!ok) say_write_failure(name, error ? error : errno);
     return ok ? 1 : 0;
 }
 
@@ -218,7 +229,7 @@ void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicU
         if (access(red.c_str(), F_OK) != 0) return;
     }
     red.back() = 'R';
-    const int fd = open(red.c_str(), O_RDONLY);
+    const int fd = open(gryvane::staged_name(red).c_str(), O_RDONLY);
     if (fd < 0) return;
     gryvane::find_overlap(u, uint8_t(background & 0xff), [&](int r, uint8_t *row) {
         return gryvane::pread_fully(fd, row, size_t(u.W), off_t(r) * u.W);
@@ -228,9 +239,9 @@ void CHECK_OVERLAP(const char *redPath, int clear, int background, const MosaicU
 }
 
 std::string mosaic_log_block(const char *input, const char *fileName, int W, int H, int w,
-                             int h, int projectionCode) {
+                             int h) {
     const ReprojectionState &t = TOWOMOD;
-    const int code = projectionCode >= 0 ? projectionCode : paramsTO.code;
+    const int code = paramsTO.code;
     const char *projection = code >= 0 && code < 34 ? PROJNAME[code] : "";
     const char *rule = "==========================================================\n";
     char text[4096];
@@ -248,17 +259,17 @@ std::string mosaic_log_block(const char *input, const char *fileName, int W, int
     return block + text + rule;
 }
 
-namespace {
-
-constexpr const char *kPlaneSuffix[3] = {".R", ".G", ".B"};
-
-void append_log(const std::string &base, const std::string &block) {
-    const std::string path = base + ".met";
+void append_mosaic_log(const std::string &base, const std::string &block) {
+    const std::string path = gryvane::staged_name(base + ".met");
     if (FILE *f = std::fopen(path.c_str(), "a")) {
         std::fputs(block.c_str(), f);
         std::fclose(f);
     }
 }
+
+namespace {
+
+constexpr const char *kPlaneSuffix[3] = {".R", ".G", ".B"};
 
 // A refused update writes nothing: every plane or data set that is there must already
 // have the mosaic's size (planes are cleared with ClearFile=, data sets never are).
@@ -454,7 +465,7 @@ int build_modis_RGB_Level1B_FILE(const char *fileName, const char *baseName, int
     clear_IMAREFI();
     harmonise(target, base, label, plane, u, bg);
     if (target == 0) {
-        append_log(base, mosaic_log_block(fileName, (base + ".B").c_str(), u.W, u.H, u.w, u.h));
+        append_mosaic_log(base, mosaic_log_block(fileName, (base + ".B").c_str(), u.W, u.H, u.w, u.h));
     } else if (target == 1) {
         insert_hdf_file_comments(base.c_str(), label, 1);
     }
@@ -513,7 +524,7 @@ int build_modis_RGB_RAW_Level1B_FILE(const char *fileName, const char *baseName,
     if (plane >= 1) {
         call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, W, H);
     } else {
-        append_log(base, mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
+        append_mosaic_log(base, mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
                                           TOWOMOD.requestedWidth, TOWOMOD.requestedHeight));
         if (addings) {
             std::vector<char> name(base.begin(), base.end());

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/journal.h"
+#include "app/staged_update.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
@@ -543,13 +544,6 @@ int swath_form(Family f, const char *fileName, unsigned char **red, unsigned cha
 
 constexpr const char *kPlaneSuffix[3] = {".R", ".G", ".B"};
 
-void append_block(const std::string &path, const std::string &block) {
-    if (FILE *f = std::fopen(path.c_str(), "a")) {
-        std::fputs(block.c_str(), f);
-        std::fclose(f);
-    }
-}
-
 void draw_icon_into_planes(const std::string &base, int W, int H) {
     std::vector<char> name(base.begin(), base.end());
     name.resize(base.size() + 8, '\0');
@@ -628,8 +622,8 @@ int mosaic_form(Family f, const char *fileName, const char *baseName, int clearF
     if (!ok) return 0;
     switch (m.kind()) {
     case 0:
-        append_block(m.base + ".met", mosaic_log_block(fileName, (m.base + ".B").c_str(), u.W,
-                                                       u.H, u.w, u.h, 28));
+        append_mosaic_log(m.base, mosaic_log_block(fileName, (m.base + ".B").c_str(), u.W,
+                                                       u.H, u.w, u.h));
         if (addings) draw_icon_into_planes(m.base, u.W, u.H);
         break;
     case 1:
@@ -674,7 +668,7 @@ int swath_mosaic_form(Family f, const char *fileName, const char *baseName, int 
         }
         // The plane file is overwritten from its first byte, whatever the clear flag.
         const std::string path = base + kPlaneSuffix[c];
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+        const int fd = open(gryvane::staged_name(path).c_str(), O_RDWR | O_CREAT, 0666);
         ok = fd >= 0 && pwrite(fd, bytes.data(), n, 0) == ssize_t(n);
         if (fd >= 0 && close(fd) != 0) ok = false;
         if (!ok) hdf_message(("Unable to write the mosaic file " + path).c_str());
@@ -683,8 +677,8 @@ int swath_mosaic_form(Family f, const char *fileName, const char *baseName, int 
     if (plane >= 1) {
         call_hook(MODIS_HOOKS.send_rgb_project, plane, plane + 2, x, y, W, H);
     } else {
-        append_block(base + ".met", mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
-                                                     t.requestedWidth, t.requestedHeight, 28));
+        append_mosaic_log(base, mosaic_log_block(nullptr, (base + ".met").c_str(), W, H,
+                                                     t.requestedWidth, t.requestedHeight));
         if (addings) draw_icon_into_planes(base, W, H);
     }
     return 1;

@@ -18,6 +18,7 @@
 #include "app/column_filler.h"
 #include "app/journal.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
 #include "modis/composites.h"
@@ -358,7 +359,7 @@ void put_be16(uint8_t *at, int16_t v) {
 // The 16-bit twin of the byte plane-file writer: cells big-endian, first granule wins.
 bool write_on_file16(const std::string &path, const int16_t *plane, int clear, int background,
                      const MosaicUpdate &u) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    const int fd = open(gryvane::staged_name(path).c_str(), O_RDWR | O_CREAT, 0666);
     if (fd < 0) return false;
     const int16_t bg = int16_t(uint16_t(background & 0xffff));
     const size_t rowBytes = size_t(u.W) * 2;
@@ -395,13 +396,6 @@ bool write_on_file16(const std::string &path, const int16_t *plane, int clear, i
     return ok;
 }
 
-void append_met(const std::string &base, const std::string &block) {
-    if (FILE *f = std::fopen((base + ".met").c_str(), "a")) {
-        std::fputs(block.c_str(), f);
-        std::fclose(f);
-    }
-}
-
 constexpr const char *kSuffix[3] = {".R", ".G", ".B"};
 
 }  // namespace
@@ -422,9 +416,10 @@ struct SrMosaic {
     int target() const { return plane >= 1 ? 2 : hdfMode ? 1 : 0; }
     bool full() const { return u.w == u.W && u.h == u.H; }
 
-    // Colour k of the full-area plane (W x H cells of T, element type 21 or 22).
+    // Colour k of the full-area plane (W x H cells of T, element type 21 or 22); false
+    // when its file refused the update or could not be written.
     template <typename T>
-    void write(int k, const T *fullPlane, int elementType, int background) {
+    bool write(int k, const T *fullPlane, int elementType, int background) {
         const std::vector<T> update = crop_rect(fullPlane, u);
         if (target() == 2) {
             const int pk = plane_of(plane, k);
@@ -437,19 +432,20 @@ struct SrMosaic {
                 call_hook(MODIS_HOOKS.send_mosaic_image, elementType, pk, update.data(), clear, u.w,
                           u.h, u.W, u.H, background, u.bottomUp, u.ry, u.cx);
             }
-            return;
+            return true;
         }
         if (target() == 1) {
             if constexpr (sizeof(T) == 1)
-                write_on_hdf_file(base.c_str(), k, label, update.data(), clear, background, u);
-            return;
+                return write_on_hdf_file(base.c_str(), k, label, update.data(), clear, background,
+                                         u) != 0;
+            return false;
         }
         const std::string path = base + kSuffix[k];
         if (k == 0 && !clear && access(path.c_str(), R_OK) != 0) clear = 1;
         if constexpr (sizeof(T) == 1)
-            write_on_fileSTD(path.c_str(), update.data(), clear, background, u, nullptr);
+            return write_on_fileSTD(path.c_str(), update.data(), clear, background, u, nullptr) != 0;
         else
-            write_on_file16(path, update.data(), clear, background, u);
+            return write_on_file16(path, update.data(), clear, background, u);
     }
 
     // Log, attributes, project and earth icon once the three colours are written.
@@ -463,8 +459,8 @@ struct SrMosaic {
             return;
         }
         if (target() == 0)
-            append_met(base, mosaic_log_block(inputLine ? fileName : nullptr,
-                                              (base + ".met").c_str(), u.W, u.H, u.w, u.h, 28));
+            append_mosaic_log(base, mosaic_log_block(inputLine ? fileName : nullptr,
+                                              (base + ".met").c_str(), u.W, u.H, u.w, u.h));
         else
             insert_hdf_file_comments(base.c_str(), label, 1);
         if (!bytes || !addings) return;
@@ -532,7 +528,7 @@ int grid_mosaic_bytes(const GridProduct &p, gryvane::SrMosaic m) {
             fill_one_extra_pixel(1);
             if (m.full()) call_hook(MODIS_HOOKS.merge_map_overlays, k, out, m.u.W, m.u.H);
         }
-        m.write(k, out, DFNT_UINT8, bg);
+        ok = m.write(k, out, DFNT_UINT8, bg);
     }
     free_output_plane();
     if (!no_projection()) clear_IMAREFI();
@@ -570,7 +566,7 @@ int grid_mosaic_shorts(const GridProduct &p, gryvane::SrMosaic m) {
             break;
         }
         fill_one_extra_pixel(0);
-        m.write(k, out, DFNT_INT16, bg);
+        ok = m.write(k, out, DFNT_INT16, bg);
     }
     SDEND(sd);
     free_output_plane();

@@ -3,6 +3,7 @@
 #include "photometer/browser.h"
 #include "photometer/browser_windows.h"
 #include "photometer/connection.h"
+#include "photometer/frame.h"
 #include "photometer/photometer.h"
 #include "photometer/qimo_look.h"
 #include "photometer/results.h"
@@ -278,20 +279,32 @@ void QIMO_ShowPhotActionArea() {
 
 void QIMO_ShowPhotActionAreaSTART(int hour, int day, int month, int year, float latFrom,
                                   float latTo, float lonFrom, float lonTo, int cache) {
+    // One deadline for the whole area, each site's request within it: servers that drip
+    // their replies cannot hold the program for the sum of every site's wait.
+    gryvane::RequestDeadline deadline(gryvane::NET_WAITS.areaDeadlineMs);
     if (cache) get_photometer_cache_or_net(day, month, year);
     else get_photometer_list_network(day, month, year);
-    int matched = 0;
+    int matched = 0, late = 0;
     for (int k = 0; k < PHOTOMETER_SITES && photometers[k].name; ++k) {
         const PhotometerSite &s = photometers[k];
         if (s.latitude < latFrom || s.latitude > latTo || s.longitude < lonFrom || s.longitude > lonTo)
             continue;
         ++matched;
+        if (gryvane::request_deadline_passed()) {
+            ++late;
+            continue;
+        }
         // The name is copied: a cached site list read during the request may replace the table.
         const std::string name = s.name;
         if (cache) get_data_cache_or_net(s.no, hour, INPUT.date, name.c_str());
         else get_data_from_network(s.no, hour, INPUT.date, name.c_str());
     }
     if (!matched) set_up_label(1, " Warning no photometers  matching!!  ");
+    if (late) {
+        std::printf("The area request ran out of time (%d s): %d of its %d sites not asked\n",
+                    gryvane::NET_WAITS.areaDeadlineMs / 1000, late, matched);
+        std::fflush(stdout);
+    }
 }
 
 void QIMO_ShowPhotAction2() {

@@ -8,6 +8,7 @@
 #include "photometer/browser.h"
 #include "photometer/sites.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
+
+int64_t gryvane::CACHE_LIMIT_BYTES = int64_t(256) << 20;
 
 namespace {
 
@@ -50,7 +53,38 @@ bool read_cache_file(const std::string &path, std::string *out) {
     return ok;
 }
 
-// Stores a reply unless a valid file is there and "Check DB" is off.
+// Removes the cache files written longest ago until `bytes` more fit under the cache's
+// limit (the file about to be replaced, `keep`, counts as gone).
+void make_room(int64_t bytes, const std::string &keep) {
+    const std::string dir = cache_path("");
+    DIR *d = opendir(dir.c_str());
+    if (!d) return;
+    struct Entry {
+        time_t written;
+        int64_t size;
+        std::string name;
+    };
+    std::vector<Entry> files;
+    int64_t total = 0;
+    while (struct dirent *e = readdir(d)) {
+        struct stat st;
+        if (std::strncmp(e->d_name, "CA", 2) != 0 || keep == e->d_name ||
+            fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.push_back({st.st_mtime, int64_t(st.st_size), e->d_name});
+        total += st.st_size;
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end(),
+              [](const Entry &a, const Entry &b) { return a.written < b.written; });
+    for (const Entry &f : files) {
+        if (total + bytes <= gryvane::CACHE_LIMIT_BYTES) break;
+        if (unlink((dir + f.name).c_str()) == 0) total -= f.size;
+    }
+}
+
+// Stores a reply unless a valid file is there and "Check DB" is off; a reply larger than
+// the cache may keep is not stored, and older files make room for the others.
 void store(const char *name, const char *text, int bytes) {
     const std::string path = cache_path(name);
     int64_t size = 0;
@@ -59,6 +93,13 @@ void store(const char *name, const char *text, int bytes) {
         close(fd);
         return;
     }
+    if (bytes < 0 || int64_t(bytes) > std::min(kLargestCacheFile, gryvane::CACHE_LIMIT_BYTES)) {
+        std::printf("Reply of %d bytes not kept in the cache (over %lld bytes): %s\n", bytes,
+                    (long long)std::min(kLargestCacheFile, gryvane::CACHE_LIMIT_BYTES), name);
+        std::fflush(stdout);
+        return;
+    }
+    make_room(bytes, name);
     gryvane::write_settings_file(path.c_str(), text, size_t(bytes), 0660);
 }
 

@@ -27,7 +27,7 @@ int32_t net_timeout_us = 500000;
 int32_t main_socket = -1;
 TrameClient client[256] = {};
 
-gryvane::NetWaits gryvane::NET_WAITS = {60000, 1000, 2000, 10000, 3000, 60000, 60000};
+gryvane::NetWaits gryvane::NET_WAITS = {60000, 1000, 2000, 10000, 3000, 60000, 60000, 120000};
 
 namespace {
 
@@ -202,13 +202,16 @@ void decode_elements(int type, int32_t count, char *buffer) {
 
 }  // namespace
 
-gryvane::RequestDeadline::RequestDeadline() : outermost_(requestDeadline == 0) {
-    if (outermost_) requestDeadline = now_ms() + std::max(NET_WAITS.requestDeadlineMs, 1);
+gryvane::RequestDeadline::RequestDeadline() : RequestDeadline(NET_WAITS.requestDeadlineMs) {}
+
+gryvane::RequestDeadline::RequestDeadline(int ms) : outer_(requestDeadline) {
+    const int64_t own = now_ms() + std::max(ms, 1);
+    requestDeadline = outer_ != 0 ? std::min(outer_, own) : own;
 }
 
-gryvane::RequestDeadline::~RequestDeadline() {
-    if (outermost_) requestDeadline = 0;
-}
+gryvane::RequestDeadline::~RequestDeadline() { requestDeadline = outer_; }
+
+bool gryvane::request_deadline_passed() { return requestDeadline != 0 && now_ms() >= requestDeadline; }
 
 int gryvane::link_wait_ms(int limit) {
     int64_t left = limit;

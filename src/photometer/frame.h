@@ -86,22 +86,27 @@ struct NetWaits {
     int exitConnectWaitMs;  // longest connect of the exit sequence (3 s)
     int frameDeadlineMs;    // longest time for one whole frame read or written (60 s)
     int requestDeadlineMs;  // longest time for one whole request and its reply (60 s)
+    int areaDeadlineMs;     // longest time for an area request, every site's reply (120 s)
 };
 extern NetWaits NET_WAITS;
 
 // A whole request bounded in time: while one lives, every wait of the link ends at the
 // request's deadline, so that a peer that drips bytes cannot hold the program. An inner one
-// keeps the outer deadline.
+// ends at its own deadline or the outer one, whichever comes first.
 class RequestDeadline {
   public:
     RequestDeadline();
+    // A request of `ms` milliseconds at most (an area request with all its sites).
+    explicit RequestDeadline(int ms);
     ~RequestDeadline();
     RequestDeadline(const RequestDeadline &) = delete;
     RequestDeadline &operator=(const RequestDeadline &) = delete;
 
   private:
-    bool outermost_;
+    int64_t outer_;
 };
+// Whether the deadline of the request in progress has passed.
+bool request_deadline_passed();
 // Milliseconds left before the nearest deadline in force (frame or request), at most
 // `limit`; 0 once it has passed.
 int link_wait_ms(int limit);

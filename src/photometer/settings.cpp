@@ -12,10 +12,12 @@
 #include "photometer/photometer.h"
 #include "photometer/sites.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -88,7 +90,8 @@ void init_defaults() {
     ensure_directory(COMPUTER.home_dir, ".Qimo", COMPUTER.user_dir);
     const std::string cache = std::string(COMPUTER.user_dir) + "/CACHE";
     ensure_directory(COMPUTER.user_dir, "CACHE", cache.c_str());
-    SERVER.choice = access(user_file("TWMB_SERVER").c_str(), R_OK) == 0 ? 1 : 0;
+    struct stat st;
+    SERVER.choice = lstat(user_file("TWMB_SERVER").c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
     DATABASETYPE = 0;
     if (FILE *f = gryvane::open_state_file(user_file("DATABASETYPE").c_str(), 4096)) {
         if (std::fscanf(f, "%d", &DATABASETYPE) != 1) DATABASETYPE = 0;
@@ -154,7 +157,14 @@ void gryvane::save_database_type() {
 void create_file_server() {
     const std::string path = user_file("TWMB_SERVER");
     if (SERVER.choice == 1) {
-        if (FILE *f = std::fopen(path.c_str(), "a")) std::fclose(f);
+        // Never made through a link: it would create or touch a file elsewhere.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st;
+        if (fd < 0 && errno != ELOOP)
+            std::printf("Unable to write %s: %s\n", path.c_str(), std::strerror(errno));
+        else if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            std::printf("Not a regular file, ignored: %s\n", path.c_str());
+        if (fd >= 0) close(fd);
     } else {
         unlink(path.c_str());
     }

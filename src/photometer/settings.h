@@ -40,4 +40,6 @@ void cache_data_name(char *out, int size, int day, int month, int year, int site
 // A name from the server or the user that may form a cache file name: no "/", no control
 // byte, no leading ".", at most 63 characters.
 bool safe_cache_name(const char *name);
+// The most the reply cache keeps, in bytes; tests lower it.
+extern int64_t CACHE_LIMIT_BYTES;
 }  // namespace gryvane

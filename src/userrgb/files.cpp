@@ -40,7 +40,6 @@ int compute_projection_indexesONFILE(int width, int height) {
 namespace {
 
 constexpr const char *kSuffix[3] = {".R", ".G", ".B"};
-constexpr int kLinear = 28;  // the log names this projection whatever is in use
 
 // Where the channels go and what they share between channels.
 struct Target {
@@ -91,10 +90,7 @@ void finish_files(const Target &o, const MosaicUpdate &u) {
         return;
     }
     const std::string met = o.base + ".met";
-    if (FILE *f = std::fopen(met.c_str(), "a")) {
-        std::fputs(mosaic_log_block(nullptr, met.c_str(), u.W, u.H, u.w, u.h, kLinear).c_str(), f);
-        std::fclose(f);
-    }
+    append_mosaic_log(o.base, mosaic_log_block(nullptr, met.c_str(), u.W, u.H, u.w, u.h));
     if (addings) {
         std::vector<char> name(o.base.begin(), o.base.end());
         name.resize(o.base.size() + 8, '\0');

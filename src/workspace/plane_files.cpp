@@ -272,6 +272,17 @@ int ze_create_data_memory(int p, int x, int y, int w, int h, int s) {
     grown.y0 = old.y0 < 0 ? y : std::min(old.y0, y);
     grown.x1 = old.x1 < 0 ? x + w : std::max(old.x1, x + w);
     grown.y1 = old.y1 < 0 ? y + h : std::max(old.y1, y + h);
+    // The rectangle comes from the project's files and the caller: never a plane file
+    // larger than the disk can hold (a damaged size would make it sparse and enormous).
+    const int64_t bytes = int64_t(grown.x1 - grown.x0) * (grown.y1 - grown.y0) * s;
+    const int64_t room = workspace::plane_room(p);
+    if (bytes > room) {
+        std::printf("Plane %d: %lld bytes do not fit on the disk of the project (room for %lld), "
+                    "not written\n",
+                    p, (long long)bytes, (long long)room);
+        gryvane::note_output_failure();
+        return 0;
+    }
     if (!ze_open_mem_file(p, 1)) return 0;
     const int64_t oldBytes = int64_t(old.x1 - old.x0) * (old.y1 - old.y0) * s;
     if (old.y0 >= 0 && old.x0 >= 0 && is_file_big(MIRRORFD, oldBytes)) {

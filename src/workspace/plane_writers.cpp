@@ -7,8 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using workspace::mirror;
@@ -16,10 +21,31 @@ using workspace::mirror;
 namespace workspace {
 
 bool project_is_set(int plane) {
-    if (!PRO_filename.empty()) return true;
-    std::printf("No Dravost project: plane %d not written\n", plane);
-    gryvane::note_output_failure();
-    return false;
+    if (PRO_filename.empty()) {
+        std::printf("No Dravost project: plane %d not written\n", plane);
+        gryvane::note_output_failure();
+        return false;
+    }
+    if (plane_is_unknown(plane)) {
+        std::printf("Plane %d: its entry in data_format was refused, not written (its file is "
+                    "kept)\n",
+                    plane);
+        gryvane::note_output_failure();
+        return false;
+    }
+    return true;
+}
+
+int64_t plane_room(int plane) {
+    char name[16];
+    FILL_DATA_BANK_NAME(plane, name);
+    std::string path, dir;
+    struct statvfs vfs;
+    if (!plane_dir_path(name, path) || !plane_dir_path("", dir) || statvfs(dir.c_str(), &vfs) != 0)
+        return INT64_MAX;
+    struct stat st;
+    const int64_t now = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+    return now + int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
 }
 
 bool prepare_plane_type(int p, int t) {

@@ -44,29 +44,46 @@ void drop_trailing_slash(std::string &path) {
     if (!path.empty() && path.back() == '/') path.pop_back();
 }
 
-// The first word of a file; false when the file does not open, holds no word, or the word is
-// longer than a project path may be.
+// A blank or a control character inside a project path: such a path is refused, as a
+// file that remembers it would give back only its first word, another directory.
+bool has_blank(const std::string &path) {
+    for (unsigned char c : path)
+        if (c <= ' ' || c == 0x7f) return true;
+    return false;
+}
+
+// The project path a file holds, blanks around it aside; false when the file does not
+// open, holds none, or holds a path with a blank inside or longer than a project path
+// may be.
 bool read_word(const std::string &path, std::string &word) {
-    std::FILE *f = gryvane::open_state_file(path.c_str(), 2 * WORKSPACE_PATH_MAX + 2);
-    if (!f) return false;
-    char buffer[2 * WORKSPACE_PATH_MAX + 2];
-    const bool got = std::fscanf(f, "%1023s", buffer) == 1;
-    std::fclose(f);
-    if (!got) return false;
-    if (std::strlen(buffer) > WORKSPACE_PATH_MAX) {
+    std::string text;
+    if (!gryvane::read_state_file(path.c_str(), 2 * WORKSPACE_PATH_MAX + 2, text)) return false;
+    const size_t from = text.find_first_not_of(" \t\r\n");
+    if (from == std::string::npos) return false;
+    text = text.substr(from, text.find_last_not_of(" \t\r\n") + 1 - from);
+    if (text.size() > WORKSPACE_PATH_MAX) {
         std::printf("Project path too long (over %zu characters) in %s\n", WORKSPACE_PATH_MAX,
                     path.c_str());
         return false;
     }
-    word = buffer;
+    if (has_blank(text)) {
+        std::printf("Project path with a blank or a control character in %s, ignored\n",
+                    path.c_str());
+        return false;
+    }
+    word = text;
     return true;
 }
 
-// Makes `path` the project path unless it is too long.
+// Makes `path` the project path unless it is too long or holds a blank.
 bool set_project_path(std::string path) {
     drop_trailing_slash(path);
     if (path.size() > WORKSPACE_PATH_MAX) {
         hdf_message("Project path too long (over 511 characters)");
+        return false;
+    }
+    if (has_blank(path)) {
+        hdf_message(("A project path may hold no blank nor control character: " + path).c_str());
         return false;
     }
     PRO_filename = path;
@@ -244,6 +261,8 @@ void hdf_HDFPRJclose() { view->show_export_page(); }
 
 int load_zelmarstruct() {
     reset_records();
+    std::string planes;
+    if (!PRO_filename.empty() && !workspace::plane_dir_path("", planes)) return 0;
     if (opens_as_directory(PRO_filename) && !PRO_filename.empty()) {
         read_zelmar_structure();
     } else if (!create_directories()) {

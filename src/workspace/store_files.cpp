@@ -18,6 +18,9 @@ using workspace::mirror;
 
 namespace {
 
+// The lines of data_format refused at the last read, by plane: written back as they were.
+std::vector<std::string> refusedPlaneLines(WORKSPACE_PLANES);
+
 // The most of a text state file read: far more than the largest display table takes.
 constexpr size_t kStateTextLimit = size_t(1) << 20;
 
@@ -176,6 +179,18 @@ bool plane_dir_path(const char *name, std::string &out) {
     if (path.size() > WORKSPACE_PATH_MAX) {
         std::printf("Path too long (over %zu characters): %s\n", WORKSPACE_PATH_MAX,
                     path.c_str());
+        return false;
+    }
+    // The planes and state files live in the project's own directory: a link there would
+    // send them, and the files they replace, elsewhere.
+    const std::string planes = PRO_filename + "/DATA_PLANES";
+    struct stat st;
+    if (lstat(planes.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        static std::string said;
+        if (said != planes)
+            std::printf("The plane directory is not a directory of the project, not used: %s\n",
+                        planes.c_str());
+        said = planes;
         return false;
     }
     out = path;
@@ -394,6 +409,7 @@ void Zel_writelastxy() {
     if (!open_state("data_format", f)) return;
     for (int p = 0; p < WORKSPACE_PLANES; ++p) {
         const PlaneRect &r = mirror.planes[p];
+        if (r.x0 < 0 && workspace::plane_is_unknown(p)) std::fputs(refusedPlaneLines[size_t(p)].c_str(), f->f);
         if (r.x0 < 0) continue;
         std::fprintf(f->f, "%d %d %d %d %d %d %d\n", p, r.x0, r.x1, r.y0, r.y1,
                      mirror_format.elementType[p], mirror_format.aux[p]);
@@ -455,6 +471,9 @@ const char *refusal(const char *text, bool planes, int limit, int *n, PlaneRect 
     const int height = std::max(g_limitHeight, mirror.workspaceHeight);
     if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) return "it lies outside the workspace";
     if (planes && (*type < 0 || *type > 7)) return "its element type is unknown";
+    // The workspace size above comes from the same files; the disk does not.
+    if (planes && int64_t(x1 - x0) * (y1 - y0) * get_mem_deep(*type) > workspace::plane_room(*n))
+        return "it is larger than the disk of the project can hold";
     *r = {x0, y0, x1, y1};
     return nullptr;
 }
@@ -470,6 +489,7 @@ int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types) {
     if (!f) return 0;
     const int limit = planes ? WORKSPACE_PLANES : WORKSPACE_VIEWS;
     for (int i = 0; i < limit; ++i) rects[i].x0 = -1;
+    if (planes) refusedPlaneLines.assign(WORKSPACE_PLANES, std::string());
     // Line by line, so that a damaged line (a save cut short) is refused alone and never
     // taken together with the next one.
     char *text = nullptr;
@@ -484,6 +504,7 @@ int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types) {
         PlaneRect r{-1, 0, 0, 0};
         if (const char *why = refusal(text, planes, limit, &n, &r, &type, &a)) {
             std::printf("%s, line %d refused: %s\n", workspace::filename.c_str(), lineNumber, why);
+            if (planes && n >= 0 && n < limit) refusedPlaneLines[size_t(n)] = text;
             continue;
         }
         if (n >= limit) continue;
@@ -497,7 +518,14 @@ int Zel_readlastxy(int which, PlaneRect *rects, int32_t *aux, uint8_t *types) {
     return 1;
 }
 
+namespace workspace {
+bool plane_is_unknown(int plane) {
+    return plane >= 0 && plane < int(refusedPlaneLines.size()) && !refusedPlaneLines[size_t(plane)].empty();
+}
+}  // namespace workspace
+
 int Zel_read_last_DISKDISP() {
+    refusedPlaneLines.assign(WORKSPACE_PLANES, std::string());
     int current = -1, header[8];
     WorkspaceDisplay display = {};
     if (!Zel_readlastdisp(&current, header, &display)) return 0;

@@ -399,8 +399,16 @@ void dump_to_zelmar_mosaic_image(int numberType, int plane, const void *image, i
                                  int background, int flipRows, int firstRow, int firstColumn);
 int move_memory(int plane, int newType);
 namespace workspace {
-// False, after printing one line, when no project is current (nothing may be written).
+// False, after printing one line, when no project is current (nothing may be written) or
+// when the plane's entry in data_format was refused at the last read: the plane is not
+// known, and a write would take it for empty and overwrite its file.
 bool project_is_set(int plane);
+// Whether the plane's line in data_format was refused at the last read; the line is kept
+// as it was when the project is saved.
+bool plane_is_unknown(int plane);
+// The bytes a plane's file can come to where the project lies: its size now plus the free
+// space of the disk (no bound when that cannot be known).
+int64_t plane_room(int plane);
 // Element type of the plane made ready for data of element type t; false when the plane
 // file could not be converted (it keeps its type and the data set is not written).
 bool prepare_plane_type(int plane, int t);

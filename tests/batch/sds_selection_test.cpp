@@ -89,6 +89,21 @@ TEST_F(Selection, ByNameThenPrefixOrByNumberWithoutCoordinateVariables) {
     }
 }
 
+// An input without data sets says why before the number is refused.
+TEST_F(Selection, InputWithoutDataSetsSaysWhy) {
+    const std::string text = test_root() + "/notes.txt", empty = test_root() + "/empty.hdf";
+    write_file(text, "not an HDF file\n");
+    SDend(SDstart(empty.c_str(), DFACC_CREATE));
+    for (const auto &[path, why] : std::vector<std::pair<std::string, std::string>>{
+             {text, "The input is not an HDF file: "}, {empty, "The input holds no data set: "}}) {
+        snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
+        HDFFILE.sdsCount = 0;
+        ForkResult r = select("SELECT_SDS SDSNo=1");
+        EXPECT_EQ(r.out, why + path + "\nselect_sds_no error !! 1 (from 1 to 0)\n");
+        EXPECT_EQ(r.status, 255);
+    }
+}
+
 TEST_F(Selection, SelectionOfAMissingFileEndsTheRun) {
     const std::string missing = test_root() + "/gone.hdf";
     snprintf(HDFFileName, sizeof HDFFileName, "%s", missing.c_str());

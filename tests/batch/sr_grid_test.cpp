@@ -75,6 +75,64 @@ TEST_F(SrGridCommands, MosaicPlanesHoldTheTrueColourBytes) {
         << met;
 }
 
+// A granule refused for the size of the existing mosaic changes none of its files (planes,
+// log, HDF file, pictures, status file) and fails the run; a granule that fits is added.
+TEST_F(SrGridCommands, RefusedUpdateLeavesEveryMosaicFileAsItWas) {
+    const std::string box = "ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
+                            "LongitudeMinTo=10 LongitudeMaxTo=13 HeightTo=40 ";
+    for (const char *command : {"CREATE_MODIS_RGB_MOSAIC FileName=sr CreateJPEG=YES",
+                                "CREATE_MODIS_RGB_HDF_MOSAIC FileName=sr.hdf CreateJPEG=YES"}) {
+        ChildResult r = run_file(head(box + "WidthTo=60") + command + " ClearFile=YES\n");
+        ASSERT_EQ(r.exitStatus, 0) << command << r.out << r.err;
+        const auto before = directory_contents(t_ + "/out");
+        ASSERT_TRUE(before.count("run.cmd_STATUS")) << command;
+        r = run_file(head(box + "WidthTo=80") + command + "\n");
+        EXPECT_EQ(r.exitStatus, 1) << command << r.out << r.err;
+        EXPECT_NE(r.out.find("bad dimensions"), std::string::npos) << command << r.out;
+        EXPECT_TRUE(directory_contents(t_ + "/out") == before) << command << r.out;
+        r = run_file(head(box + "WidthTo=60") + command + "\n");
+        EXPECT_EQ(r.exitStatus, 0) << command << r.out << r.err;
+        EXPECT_NE(read_file(t_ + "/out/run.cmd_STATUS"), before.at("run.cmd_STATUS")) << command;
+    }
+}
+
+// A full disk (here a file-size limit) while a granule is added: every file of the mosaic
+// stays as it was, the run fails and says why, not that the mosaic has other dimensions.
+TEST_F(SrGridCommands, FullDiskLeavesTheMosaicAsItWas) {
+    const std::string lines = head("ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
+                                   "LongitudeMinTo=10 LongitudeMaxTo=13 WidthTo=60 HeightTo=40") +
+                              "CREATE_MODIS_RGB_MOSAIC FileName=sr CreateJPEG=YES";
+    ChildResult r = run_file(lines + " ClearFile=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const auto before = directory_contents(t_ + "/out");
+    for (const char *clear : {"", " ClearFile=YES"}) {
+        write_file(work_dir() + "/run.cmd", lines + clear + "\n");
+        ChildOptions o;
+        // 2 KiB at most a file (blocks of 512 bytes): a plane of 2400 bytes cannot be written.
+        o.args = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" run.cmd", gryvane_exe()};
+        o.unsetEnv = {"DISPLAY"};
+        r = run_child("/bin/sh", o);
+        EXPECT_EQ(r.exitStatus, 1) << clear << r.out << r.err;
+        EXPECT_NE(r.out.find("Unable to write " + out("sr")), std::string::npos) << clear << r.out;
+        EXPECT_NE(r.out.find("File too large"), std::string::npos) << clear << r.out;
+        EXPECT_EQ(r.out.find("bad dimensions"), std::string::npos) << clear << r.out;
+        EXPECT_TRUE(directory_contents(t_ + "/out") == before) << clear << r.out;
+    }
+}
+
+// The mosaic log names the projection the mosaic is made in.
+TEST_F(SrGridCommands, MosaicLogNamesTheProjectionInUse) {
+    const ChildResult r =
+        run_file(head("ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 "
+                      "LatitudeMinTo=40 LatitudeMaxTo=42 LongitudeMinTo=10 LongitudeMaxTo=13 "
+                      "WidthTo=60 HeightTo=40") +
+                 "CREATE_MODIS_RGB_MOSAIC FileName=sr ClearFile=YES\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string met = read_file(out("sr.met"));
+    EXPECT_NE(met.find("\nProjection: LAMBERT Azimuthal equal area\n"), std::string::npos) << met;
+    EXPECT_EQ(met.find("LINEAR"), std::string::npos) << met;
+}
+
 TEST_F(SrGridCommands, JpegOnTheGridReadsBackAsTheComposite) {
     const ChildResult r =
         run_file(head("ProjectionTo=NOPROJECTION LatitudeMinTo=40 LatitudeMaxTo=41.5 LongitudeMinTo=10 LongitudeMaxTo=12 WidthTo=40 HeightTo=30") +

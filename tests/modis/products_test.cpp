@@ -606,7 +606,7 @@ TEST_F(ProductBuilds, SwathMosaicOverwritesItsPlanesFromTheStart) {
                         0),
               0u)
         << met;
-    EXPECT_NE(met.find("Projection: LINEAR\n"), std::string::npos);
+    EXPECT_NE(met.find("Projection: No Projection\n"), std::string::npos) << "the projection in use";
     struct stat st {};
     ASSERT_EQ(stat((base + ".G").c_str(), &st), 0);
     const mode_t mask = umask(0);

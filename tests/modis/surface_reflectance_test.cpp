@@ -338,7 +338,8 @@ TEST_F(SurfaceReflectanceMosaic, ByteWorkerCreatesClearedPlanesAndLogsTheUpdate)
               0u)
         << met;
     EXPECT_NE(met.find("       Image update size width: 80 height: 60\n"), std::string::npos);
-    EXPECT_NE(met.find("\nProjection: LINEAR\n" + rule + "\n"), std::string::npos) << met;
+    // The log names the projection in use: none here, the planes keep the source grid.
+    EXPECT_NE(met.find("\nProjection: No Projection\n" + rule + "\n"), std::string::npos) << met;
     EXPECT_EQ(std::count(met.begin(), met.end(), '\n'), 10);
 }
 
@@ -413,7 +414,7 @@ TEST_F(SurfaceReflectanceMosaic, ShortWorkerWritesBigEndianValuesOnItsBackground
     std::string out = stdout_of([&] {
         EXPECT_EQ(build_modis_RGBSPECFORMATONFILEIDS(file.c_str(), base().c_str(), 0, 0, -1, 0,
                                                      0, 0, nullptr),
-                  1);
+                  0);
     });
     EXPECT_NE(out.find("bad dimensions"), std::string::npos) << out;
     EXPECT_EQ(file_bytes(base() + ".G"), green);

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/journal.h"
 #include "photometer/browser.h"
+#include "photometer/browser_windows.h"
 #include "photometer/results.h"
 #include "photometer/connection.h"
 #include "photometer/frame.h"
@@ -203,6 +204,37 @@ TEST_F(ServerDialogue, DrippingServerFailsTheRequestAtTheFrameOrRequestDeadline)
         EXPECT_EQ(client_exchange.connected, 0) << c.which;
         EXPECT_EQ(client_exchange.socket, -1) << c.which;
     }
+}
+
+// An area request has one deadline for all its sites: five sites whose replies drip end at
+// that deadline, not at five times a request's, and the sites not asked are said.
+TEST_F(ServerDialogue, DrippingSitesOfAnAreaEndAtTheAreaDeadline) {
+    LocalServer server({"--drip", "50"});
+    ASSERT_TRUE(server.ok());
+    start_browser(server.port());
+    ASSERT_EQ(connect_to_daemon(109), 1);
+    // The site list comes from the cache: only the sites' replies drip.
+    std::string sites;
+    for (int k = 1; k <= 5; ++k)
+        sites += std::to_string(k) + " Site" + std::to_string(k) +
+                 " 0 0 0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    char name[32];
+    gryvane::cache_list_name(name, sizeof name, 3, 11, 1999);
+    write_file(gryvane_test::home_dir() + "/.Qimo/CACHE/" + name, sites);
+    PARAM.force_check = 0;
+    gryvane::NET_WAITS.readWaitMs = 400;  // each byte comes well within it
+    gryvane::NET_WAITS.requestDeadlineMs = 1200;
+    gryvane::NET_WAITS.areaDeadlineMs = 2000;
+    gryvane_test::StdoutCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    QIMO_ShowPhotActionAreaSTART(0, 3, 11, 1999, -1, 1, -1, 1, 1);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string said = capture.finish();
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 3.5) << "five sites of 1.2 s each would take 6 s";
+    EXPECT_NE(said.find("The area request ran out of time (2 s): "), std::string::npos) << said;
+    EXPECT_NE(said.find(" of its 5 sites not asked\n"), std::string::npos) << said;
 }
 
 TEST_F(ServerDialogue, ServerClosingTheConnectionLeavesTheProcessAlive) {

@@ -99,7 +99,7 @@ std::vector<std::string> LocalServer::log_through(const std::string &prefix, siz
 }
 
 void reset_browser_state() {
-    gryvane::NET_WAITS = {2000, 10, 0, 2000, 1000, 60000, 60000};
+    gryvane::NET_WAITS = {2000, 10, 0, 2000, 1000, 60000, 60000, 120000};
     KILLMEPOS = 0;
     rep[0] = rep[1] = 0;
     main_socket = -1;

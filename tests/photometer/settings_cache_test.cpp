@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -86,6 +87,18 @@ TEST_F(BrowserFiles, FirstStartCreatesTheDirectoriesAndKeepsTheDefaults) {
     SERVER.choice = 1;
     create_file_server();
     EXPECT_TRUE(file_exists(qimo_file("TWMB_SERVER")));
+    // A link in its place, dangling or not, is neither followed nor taken as the marker.
+    const std::string elsewhere = gryvane_test::test_root() + "/elsewhere";
+    unlink(qimo_file("TWMB_SERVER").c_str());
+    ASSERT_EQ(symlink(elsewhere.c_str(), qimo_file("TWMB_SERVER").c_str()), 0);
+    const auto made = gryvane_test::run_forked([] { create_file_server(); });
+    EXPECT_NE(made.out.find("Not a regular file, ignored: " + qimo_file("TWMB_SERVER")),
+              std::string::npos) << made.out;
+    EXPECT_FALSE(file_exists(elsewhere));
+    write_file(elsewhere, "");
+    start_browser(0);
+    EXPECT_EQ(SERVER.choice, 0);
+    unlink(qimo_file("TWMB_SERVER").c_str());
     DATABASETYPE = 1;
     gryvane::save_database_type();
     EXPECT_EQ(gryvane_test::read_file(qimo_file("DATABASETYPE")), "1");
@@ -220,6 +233,41 @@ TEST_F(BrowserFiles, RepliesAreStoredOnlyWhenLongEnoughAndNamed) {
             EXPECT_EQ(cache_names().size(), before);
         }
     }
+}
+
+// The cache keeps at most its limit: files written longest ago make room for a new reply,
+// and a reply larger than the limit is not kept.
+TEST_F(BrowserFiles, TheCacheKeepsNoMoreThanItsLimit) {
+    start_browser(0);
+    const int64_t saved = gryvane::CACHE_LIMIT_BYTES;
+    gryvane::CACHE_LIMIT_BYTES = 3000;
+    const auto reply = [](int site) {
+        const std::string head = "PHOTOMETER: " + std::to_string(site) + " : S" +
+                                 std::to_string(site) + " : 03/11/1999 : 10 : 01/01/1999\n";
+        return head + std::string(1000 - head.size() - 1, '#');
+    };
+    for (int site = 1; site <= 5; ++site) {
+        const std::string text = reply(site);
+        create_cache_data(text.c_str(), int(text.size() + 1));
+        // Written one after the other: each file a minute older than the next.
+        for (const std::string &n : cache_names()) {
+            struct stat st;
+            stat(cached(n).c_str(), &st);
+            struct timeval when[2] = {{st.st_mtime - 60, 0}, {st.st_mtime - 60, 0}};
+            utimes(cached(n).c_str(), when);
+        }
+    }
+    std::vector<std::string> names = cache_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CADA031119990003S310", "CADA031119990004S410",
+                                               "CADA031119990005S510"}));
+    const std::string big = reply(6) + std::string(3000, '#');
+    gryvane_test::StdoutCapture capture;
+    create_cache_data(big.c_str(), int(big.size() + 1));
+    EXPECT_EQ(capture.finish(), "Reply of 4000 bytes not kept in the cache (over 3000 bytes): "
+                                "CADA031119990006S610\n");
+    EXPECT_EQ(cache_names().size(), 3u);
+    gryvane::CACHE_LIMIT_BYTES = saved;
 }
 
 TEST_F(BrowserFiles, CachedSiteListAnswersWithoutTheNetwork) {

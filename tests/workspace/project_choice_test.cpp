@@ -184,6 +184,35 @@ TEST_F(WorkspaceChoice, RememberedProjectAndTheProjectList) {
     EXPECT_EQ(page_.exportPageShown, 1);
 }
 
+// A path with a blank would come back from LastPRJ as its first word, another directory:
+// it is refused when typed and when read back.
+TEST_F(WorkspaceChoice, ProjectPathsWithBlanksAreRefused) {
+    for (const char *blank : {" ", "\t", "\n"}) {
+        const std::string path = test_root() + "/data/my" + blank + "scene.prj";
+        write_file(home_.home + "/.Gryvane/LastPRJ", path);
+        workspace::pro_filename_allocated = false;
+        StdoutCapture out;
+        EXPECT_EQ(set_upDravostprojectname(), 1);
+        EXPECT_NE(out.finish().find("Project path with a blank or a control character in " +
+                                    home_.home + "/.Gryvane/LastPRJ, ignored"),
+                  std::string::npos);
+        EXPECT_EQ(PRO_filename, home_.project) << "the workspace program's last project instead";
+
+        Ze_pixelselectprojeect(1);
+        page_.t46 = test_root() + "/data/";
+        page_.t45 = std::string("my") + blank + "scene";
+        forget_opening();
+        StdoutCapture typed;
+        hdf_HDFPRJSElect();
+        EXPECT_NE(typed.finish().find("A project path may hold no blank nor control character"),
+                  std::string::npos);
+        EXPECT_EQ(PRO_filename, home_.project);
+        EXPECT_FALSE(project_export_page_opened());
+        EXPECT_EQ(read_file(home_.home + "/.Gryvane/LastPRJ"), path) << "not rewritten";
+        EXPECT_FALSE(file_exists(test_root() + "/data/my"));
+    }
+}
+
 TEST_F(WorkspaceChoice, ProjectsThatCannotBeCreated) {
     StdoutCapture out;
     PRO_filename = home_.dravost + "/notes.prj/inner.prj";

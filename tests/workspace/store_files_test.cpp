@@ -141,6 +141,85 @@ TEST_F(WorkspaceStore, LoadingALiteralProjectAndSavingItGivesTheSameFiles) {
     EXPECT_EQ(read_file_list(home_.project)[1], "granule A");
 }
 
+// A plane directory that is a link is not the project's: nothing is read from it or
+// written into it.
+TEST_F(WorkspaceStore, PlaneDirectoryThatIsALinkIsNotUsed) {
+    const std::string other = test_root() + "/other";
+    const std::string project = test_root() + "/linked.prj";
+    make_dirs(other);
+    make_dirs(project);
+    write_file(other + "/disp_structure", "keep me");
+    ASSERT_EQ(symlink(other.c_str(), (project + "/DATA_PLANES").c_str()), 0);
+    PRO_filename = project;
+    StdoutCapture out;
+    read_zelmar_structure();
+    workspace::save_project_state();
+    EXPECT_EQ(load_zelmarstruct(), 0);
+    const std::string said = out.finish();
+    EXPECT_NE(said.find("The plane directory is not a directory of the project, not used: " +
+                        project + "/DATA_PLANES"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(list_directory(other), std::vector<std::string>{"disp_structure"});
+    EXPECT_EQ(read_file(other + "/disp_structure"), "keep me");
+}
+
+// A plane whose data_format line was refused is not known: a write to it is refused (it
+// would take the plane for empty and write over its file) and the line is saved as it was.
+// Rectangles and writes are bounded by the disk the project lies on, never by the
+// workspace size the same damaged files give.
+TEST_F(WorkspaceStore, DamagedPlaneEntriesAreNeverWrittenOver) {
+    const std::string planes = home_.project + "/DATA_PLANES/";
+    const std::string p1 = plane_path(home_.project, 1);
+    const std::string before = read_file(p1);
+    PRO_filename = home_.project;
+    gryvane::clear_output_failures();
+    write_file(planes + "data_format", "1 10 14 20\n");  // a save cut short
+    StdoutCapture out;
+    read_zelmar_structure();
+    const uint8_t b[4] = {9, 9, 9, 9};
+    dump_to_zelmar(21, 1, 10, 20, b, 2, 2, "new");
+    dump_to_zelmar(21, 3, 0, 0, b, 2, 2, "other");  // another plane: the project is saved
+    std::string said = out.finish();
+    EXPECT_NE(said.find("data_format, line 1 refused: it does not parse"), std::string::npos) << said;
+    EXPECT_NE(said.find("Plane 1: its entry in data_format was refused, not written (its file is "
+                        "kept)\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(p1), before);
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    EXPECT_EQ(state(home_.project, "data_format"), "1 10 14 20\n3 0 2 0 2 0 0\n");
+
+    // A workspace the damaged files claim enormous.
+    gryvane::clear_output_failures();
+    write_file(planes + "disp_structure", "4 5 6 2\n2000000000 2000000000 0 1048576\n0 0 1\n"
+                                          "0 2000000000 2000000000 0\n0 0 8 8\n");
+    write_file(planes + "data_format", "1 10 14 20 22 1 7\n2 0 1000000000 0 1000000000 0 0\n");
+    StdoutCapture big;
+    read_zelmar_structure();
+    const uint16_t far[1] = {5};
+    dump_to_zelmar(23, 1, 1000000000, 1000000000, far, 1, 1, "far");
+    dump_to_zelmar(21, 2, 0, 0, b, 2, 2, "two");
+    said = big.finish();
+    EXPECT_NE(said.find("data_format, line 2 refused: it is larger than the disk of the project "
+                        "can hold"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Plane 1: " + std::to_string(999999991LL * 999999981LL * 2) +
+                        " bytes do not fit on the disk of the project"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Plane 2: its entry in data_format was refused"), std::string::npos) << said;
+    EXPECT_EQ(read_file(p1), before);
+    EXPECT_FALSE(file_exists(plane_path(home_.project, 2)));
+    EXPECT_TRUE(gryvane::output_failure_seen());
+    gryvane::clear_output_failures();
+    // A sound project read again knows every plane.
+    for (const auto &[name, text] : workspace_home_state_files()) write_file(planes + name, text);
+    read_zelmar_structure();
+    EXPECT_FALSE(workspace::plane_is_unknown(1));
+}
+
 TEST_F(WorkspaceStore, ReadersKeepDefaultsOnDamagedFiles) {
     const std::string planes = home_.project + "/DATA_PLANES/";
     PRO_filename = home_.project;
