@@ -13,8 +13,8 @@
 // itself, so that one in our code stands out. A crash whose stack names no owner (the
 // library smashing its own stack leaves none) is tried again through --library: when
 // the library alone crashes on the file too, it is the library's. With --keep the
-// mutants that crashed in our code or ran past the time limit are copied there (named
-// crash-SEED-N or timeout-SEED-N) for a regression test.
+// mutants that crashed or ran past the time limit are copied there (named crash-SEED-N,
+// hdf4crash-SEED-N or timeout-SEED-N) for a regression test.
 #include <hdf/mfhdf.h>
 
 #include <dlfcn.h>
@@ -557,9 +557,10 @@ int run(size_t mutants, uint64_t seed, int jobs, double timeout, const std::stri
         else o = classify_crash(read_bytes(r.err));
         if (o == CRASH_OURS && library_crashes(exe, r, home, timeout)) o = CRASH_HDF4;
         counts[o]++;
-        // Crashes in our code and hangs (wherever they are) are named and kept for replay.
-        if (o == CRASH_OURS || o == TIMEOUT) {
-            const char *kind = o == TIMEOUT ? "timeout" : "crash";
+        // Crashes and hangs, wherever they are, are named and kept for replay: a command-file
+        // run must survive the library's own crashes too.
+        if (o == CRASH_OURS || o == CRASH_HDF4 || o == TIMEOUT) {
+            const char *kind = o == TIMEOUT ? "timeout" : o == CRASH_HDF4 ? "hdf4crash" : "crash";
             std::fprintf(stderr, "mutant %zu: %s\n", r.mutant, kOutcomeNames[o]);
             if (!keep.empty()) {
                 std::string kept = keep + "/" + kind + "-" + std::to_string(seed) + "-" +

@@ -1,6 +1,7 @@
 // The one clean-up of every orderly stop, the routing of fatal signals into it and the
 // private working directory of the run.
 #include "app/app.h"
+#include "app/child_process.h"
 #include "app/hook.h"
 #include "app/hooks.h"
 
@@ -308,6 +309,10 @@ void route_signal_info(int sig, siginfo_t *info, void *) {
 
 }  // namespace
 }  // namespace gryvane
+
+void gryvane::default_signals_in_child() {
+    for (int sig : kRoutedSignals) signal(sig, SIG_DFL);
+}
 
 void CheckSignal(int sig) { gryvane::route_signal(sig, gryvane::fault_signal(sig)); }
 

@@ -11,24 +11,17 @@
 #include "app/forms.h"
 #include "app/hook.h"
 #include "hdf/hooks.h"
+#include "hdf/input_probe.h"
 #include "hdf/number_types.h"
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "app/map_records.h"
 
 char dirName[340] = "";
@@ -352,72 +345,8 @@ void hide_small_icon9() {
 // ---------------------------------------------------------------------------------
 // Opening a file.
 
-namespace {
-
-// Some damaged files make the HDF library loop for ever while it opens them (a named pipe
-// without writer blocks it the same way). Without a display nobody can stop such a run, so
-// each input is first opened by a child process that has this long to finish.
-constexpr int kOpenSeconds = 10;
-
-bool opens_in_time(const char *path) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0) return true;  // no probe possible: opened as before
-    if (child == 0) {
-        alarm(kOpenSeconds + 5);  // ends even if the parent is gone
-        // The library reuses a descriptor the parent already holds for the same name, and
-        // a child's reads would move the parent's shared file offset: open it afresh under
-        // a name the parent never used.
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        char fresh[64];
-        if (fd >= 0) std::snprintf(fresh, sizeof fresh, "/proc/self/fd/%d", fd);
-        const char *name = fd >= 0 && access(fresh, R_OK) == 0 ? fresh : path;
-        if (Hishdf(name)) {
-            const int32 sd = SDstart(name, DFACC_READ);
-            if (sd != FAIL) SDend(sd);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kOpenSeconds);
-    // Woken by the child's end itself: most probes end within a few milliseconds.
-    if (const int watch = (int)syscall(SYS_pidfd_open, child, 0); watch >= 0) {
-        int ready;
-        do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p = {watch, POLLIN, 0};
-            ready = left.count() > 0 ? poll(&p, 1, (int)left.count()) : 0;
-        } while (ready < 0 && errno == EINTR);
-        close(watch);
-        if (ready > 0) {
-            pid_t done;
-            while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-            }
-            return done != child || !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
-        }
-        // Out of time, the loop below ends at once; a failed poll leaves it to look.
-    }
-    // Without a process descriptor: look often at first, then every 50 ms.
-    for (useconds_t pause = 500; std::chrono::steady_clock::now() < deadline;
-         pause = std::min<useconds_t>(2 * pause, 50000)) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
-        if (done < 0 && errno != EINTR) return true;
-        usleep(pause);
-    }
-    kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return false;
-}
-
-}  // namespace
-
 int Zel_readfilecheckHDF(const char *path) {
-    if (path && NODISPLAY && !opens_in_time(path)) {
-        std::printf("Skipped %s: the HDF library did not open it within %d seconds\n", path,
-                    kOpenSeconds);
+    if (path && NODISPLAY && !gryvane::input_probe_passes(path)) {
         gryvane::note_output_failure();
         return 0;
     }

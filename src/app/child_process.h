@@ -1,0 +1,10 @@
+// What a forked helper child of the program sets up before it works.
+#pragma once
+
+namespace gryvane {
+
+// The routed signals back to their default action, so that a fault or a stop ends the
+// child alone and never runs the stop of the run it was forked from.
+void default_signals_in_child();
+
+}  // namespace gryvane

@@ -1,0 +1,162 @@
+// The input probe of command-file runs: a child process makes the walk the run makes on a
+// new input (open, content list, global attributes) within a time bound. Only
+// a child that ends by itself with status 0 lets the run go on with the input.
+#include "hdf/input_probe.h"
+
+#include <hdf/mfhdf.h>
+
+#include "app/app.h"
+#include "app/child_process.h"
+#include "hdf/attributes.h"
+#include "hdf/hdf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace gryvane {
+
+// Generous for large real granules, whose listing takes well under a second; the loops of
+// damaged files never end.
+int OPEN_PROBE_SECONDS = 10;
+
+namespace {
+
+// Gives this process its own open file description, at the same offset, for every regular
+// file it holds open for reading: the child's reads then never move the offset of the run
+// it was forked from, which the library trusts between its reads. (The library finds a
+// file it has open by its name, so the child reads through the run's descriptors.)
+void own_read_descriptors() {
+    DIR *d = opendir("/proc/self/fd");
+    if (!d) return;
+    const int listing = dirfd(d);
+    std::vector<int> fds;
+    while (const dirent *e = readdir(d))
+        if (e->d_name[0] >= '0' && e->d_name[0] <= '9' && std::atoi(e->d_name) != listing)
+            fds.push_back(std::atoi(e->d_name));
+    closedir(d);
+    for (const int fd : fds) {
+        struct stat st;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) != O_RDONLY || fstat(fd, &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        char link[64], target[PATH_MAX];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, target, sizeof target - 1);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        const int fresh = n > 0 ? (target[n] = '\0', open(target, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) : -1;
+        struct stat again;
+        if (fresh >= 0 && fstat(fresh, &again) == 0 && again.st_dev == st.st_dev &&
+            again.st_ino == st.st_ino && at >= 0 && lseek(fresh, at, SEEK_SET) == at) {
+            const int fdFlags = fcntl(fd, F_GETFD);
+            if (dup2(fresh, fd) == fd && fdFlags >= 0) fcntl(fd, F_SETFD, fdFlags);
+        } else {
+            // Not to be had privately (the file was replaced or removed): closed here, a
+            // read of it then fails in the child instead of moving the run's offset.
+            close(fd);
+        }
+        if (fresh >= 0) close(fresh);
+    }
+}
+
+[[noreturn]] void walk_in_child(const char *path, int seconds) {
+    default_signals_in_child();
+    alarm(unsigned(seconds) + 5);  // ends even if the run is gone
+    // The run prints what the walk has to say when it makes the walk itself.
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) dup2(quiet, 1);
+    own_read_descriptors();
+    JUSTALIST = 0;
+    if (Hishdf(path) && HDFinfo(path)) READ_GLOBALS(path);
+    _exit(0);
+}
+
+enum class Ending { Sound, TimedOut, Failed };
+
+Ending ending_of(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Ending::Sound;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return Ending::TimedOut;
+    return Ending::Failed;
+}
+
+// Waits for the child until `seconds` have passed; kills it then.
+Ending wait_for(pid_t child, int seconds, int *status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // Woken by the child's end itself: most walks end within a few milliseconds.
+    if (const int watch = (int)syscall(SYS_pidfd_open, child, 0); watch >= 0) {
+        int ready;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p = {watch, POLLIN, 0};
+            ready = left.count() > 0 ? poll(&p, 1, (int)left.count()) : 0;
+        } while (ready < 0 && errno == EINTR);
+        close(watch);
+        if (ready > 0) {
+            pid_t done;
+            while ((done = waitpid(child, status, 0)) < 0 && errno == EINTR) {
+            }
+            return done == child ? ending_of(*status) : Ending::Sound;
+        }
+        // Out of time, the loop below ends at once; a failed poll leaves it to look.
+    }
+    // Without a process descriptor: look often at first, then every 50 ms.
+    for (useconds_t pause = 500; std::chrono::steady_clock::now() < deadline;
+         pause = std::min<useconds_t>(2 * pause, 50000)) {
+        const pid_t done = waitpid(child, status, WNOHANG);
+        if (done == child) return ending_of(*status);
+        if (done < 0 && errno != EINTR) return Ending::Sound;
+        usleep(pause);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+    return Ending::TimedOut;
+}
+
+}  // namespace
+
+bool input_probe_passes(const char *path) {
+    const int seconds = std::max(1, OPEN_PROBE_SECONDS);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return true;  // no probe possible: opened as before
+    if (child == 0) walk_in_child(path, seconds);
+    int status = 0;
+    switch (wait_for(child, seconds, &status)) {
+    case Ending::Sound: return true;
+    case Ending::TimedOut:
+        std::printf("Skipped %s: the HDF library did not open and list it within %d seconds\n",
+                    path, seconds);
+        break;
+    case Ending::Failed:
+        if (WIFSIGNALED(status))
+            std::printf("Skipped %s: the HDF library failed while opening and listing it "
+                        "(signal %d, %s)\n",
+                        path, WTERMSIG(status), strsignal(WTERMSIG(status)));
+        else
+            std::printf("Skipped %s: the HDF library failed while opening and listing it "
+                        "(status %d)\n",
+                        path, WEXITSTATUS(status));
+        break;
+    }
+    std::fflush(stdout);
+    return false;
+}
+
+}  // namespace gryvane

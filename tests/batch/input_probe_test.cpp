@@ -1,0 +1,151 @@
+// Inputs on which the HDF library loops for ever or crashes while it opens and lists them
+// (files the fuzz harness kept, tests/data/fuzz): a command-file run names each one, skips
+// it inside a pattern while the other granules are processed, and ends with status 1; a
+// single named one ends the run as a missing file does. Damaged files that the library
+// can list still open.
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+
+#include <cstring>
+#include <cstdlib>
+
+#include "hdf/input_probe.h"
+#include "startup/startup.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+// The probe's bound in these runs: the kept files loop for ever, the granules list in
+// milliseconds.
+constexpr int kProbeSeconds = 2;
+
+struct Kept {
+    const char *file;
+    const char *said;  // what the run says after "Skipped <path>: the HDF library "
+};
+const Kept kKept[] = {
+    // The 24-bit raster walk loops for ever: in the group list, its reads and its lookups.
+    {"timeout-1-104.hdf", "did not open and list it within 2 seconds\n"},
+    {"timeout-1-2017.hdf", "did not open and list it within 2 seconds\n"},
+    {"timeout-1-2233.hdf", "did not open and list it within 2 seconds\n"},
+    // The library crashes while listing: a double free, a smashed stack, a bad read.
+    {"hdf4crash-2-111.hdf", "failed while opening and listing it ("},
+    {"hdf4crash-2-193.hdf", "failed while opening and listing it ("},
+    {"hdf4crash-2-46.hdf", "failed while opening and listing it ("},
+};
+
+void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
+
+std::string kept_path(const char *file) {
+    return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/fuzz/" + file;
+}
+
+constexpr int kW = 200, kH = 100;  // 0..40 E, 0..20 N: 0.2 degree cells
+
+// A granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), holding `value`.
+void write_granule(const std::string &path, float lat0, float lon0, int16_t value) {
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+    aod.values = bytes_of(std::vector<int16_t>(21 * 21, value));
+    sets.push_back(aod);
+    write_sds_file(path, sets,
+                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
+}
+
+size_t cell(double lat, double lon) { return size_t(int(lat / 0.2)) * kW + size_t(int(lon / 0.2)); }
+
+class InputProbe : public BatchChild {
+protected:
+    void SetUp() override {
+        BatchChild::SetUp();
+        t_ = test_root();
+        make_dirs(t_ + "/in");
+        make_dirs(t_ + "/out");
+        write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+        write_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+    }
+    // The program's own start and command-file run on `commands`, in a child of the test,
+    // with the probe's bound lowered.
+    static ForkResult run_program(const std::string &commands) {
+        write_file(work_dir() + "/run.cmd", commands);
+        return run_forked(
+            [] {
+                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
+                unsetenv("DISPLAY");
+                char program[] = "gryvane", file[] = "run.cmd";
+                char *argv[] = {program, file, nullptr};
+                gryvane_main(2, argv);
+            },
+            60);
+    }
+    std::string pattern_run() const {
+        return "SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + t_ +
+               "/in/MOD04_L2.A2000001.*.hdf\nSET_PIXEL_BACKGROUND Value=-1\n"
+               "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 "
+               "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"\n";
+    }
+    static std::string single_run(const std::string &input) {
+        return "SET_INPUT_HDF_FILE " + input + "\nVERBOSE\nSET_INPUT_HDF_FILE " + input + "\n";
+    }
+    std::string t_;
+};
+
+class KeptFuzzInput : public InputProbe, public testing::WithParamInterface<Kept> {};
+
+TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
+    const Kept &k = GetParam();
+    const std::string bad = t_ + "/in/MOD04_L2.A2000001.0200.hdf";
+    write_file(bad, read_file(kept_path(k.file)));
+
+    ForkResult r = run_program(pattern_run());
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.termSignal, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Skipped " + t_ + "/in//MOD04_L2.A2000001.0200.hdf: the HDF library " + k.said),
+              std::string::npos)
+        << r.out;
+    // The granules before and after it are in the mosaic and in the status file.
+    const std::string bytes = read_file(t_ + "/out/mos");
+    ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
+    std::vector<int16_t> v(size_t(kW) * kH);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 10);
+    EXPECT_EQ(v[cell(10, 30)], 30);
+    const std::string status = read_file(t_ + "/out//run.cmd_STATUS");
+    EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 2) << status;
+    EXPECT_EQ(status.find("0200"), std::string::npos) << status;
+
+    const ForkResult missing = run_program(single_run(t_ + "/in/none.hdf"));
+    r = run_program(single_run(bad));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.termSignal, 0) << r.out;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, missing.status) << r.out << missing.out;
+    EXPECT_NE(r.out.find("Skipped " + bad + ": the HDF library " + k.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("set_input_hdf_file  error unknown file!! (" + bad + ")\n"), std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzHarness, KeptFuzzInput, testing::ValuesIn(kKept),
+                         [](const testing::TestParamInfo<Kept> &info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char &c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// Damaged files the library lists (their faults lie in what is read later) open as before.
+TEST_F(InputProbe, DamagedFilesTheLibraryListsStillOpen) {
+    for (const char *name : {"raster8_palette_900_bytes.hdf", "vdata_field_name_unterminated.hdf",
+                             "raster24_declared_20000x20000.hdf", "sds_declared_30000x30000.hdf"}) {
+        const std::string file = std::string(GRYVANE_SOURCE_DIR) + "/tests/data/malformed/" + name;
+        const ForkResult r = run_program(single_run(file));
+        EXPECT_EQ(r.status, 0) << name << r.out;
+        EXPECT_NE(r.out.find("set_input_hdf_file  " + file + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
