@@ -229,15 +229,19 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
     const double px = u.pixelX != 0 ? u.pixelX : paramsTO.pixelSizeLon;
     const double py = u.pixelY != 0 ? u.pixelY : paramsTO.pixelSizeLat;
     const int code = params.code;
-    // The native pixel sizes LINEAR and the maps: square on the ground at the box's middle
-    // latitude (on LINEAR unless "LinearNoCos=" keeps degrees as they are).
+    // The native pixel of the data set in force; its width narrowed by the cosine of the
+    // granule's middle latitude as set_pixel_size narrows it (not on grids, nor with
+    // "LinearNoCos=").
     double ax = 0, ay = 0;
     native_pixel_arc(&ax, &ay);
     const bool degreeGrid = GEOMETRY.gridParams.code == 28;
-    const double midCos = std::max(std::cos((latMin + latMax) / 2 * PI180), 1e-3);
+    const double narrow = is_a_reprojection() || MISC_OPTIONS.linearNoCos
+                              ? 1.0
+                              : std::fabs(std::cos((GEOMETRY.latMin + GEOMETRY.latMax) / 2 * PI180));
+    if (!degreeGrid) ax *= narrow;
     if (code == 28) {
         double sx = std::fabs(lonMax - lonMin), sy = std::fabs(latMax - latMin);
-        double cx = degreeGrid || MISC_OPTIONS.linearNoCos ? ax : ax / midCos, cy = ay;
+        double cx = ax, cy = ay;
         if (u.pixelX != 0) sx *= params.majorAxis * PI180, cx = u.pixelX;
         if (u.pixelY != 0) sy *= params.majorAxis * PI180, cy = u.pixelY;
         if (measure) *width = size_of(sx / cx + 0.5), *height = size_of(sy / cy + 0.5);
@@ -279,7 +283,7 @@ void compute_ideal_sizes(double lonMin, double lonMax, double latMin, double lat
     params.centreLon = savedLon;
     init_projection(params);
     if (!measure) return;
-    const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * (degreeGrid ? ax * midCos : ax) * PI180;
+    const double mx = u.pixelX != 0 ? u.pixelX : params.majorAxis * ax * PI180;
     const double my = u.pixelY != 0 ? u.pixelY : params.majorAxis * ay * PI180;
     *width = size_of((xMax - xMin) / mx + 0.5);
     *height = size_of((yMax - yMin) / my + 0.5);

@@ -489,11 +489,11 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
 }  // namespace
 
 // A projection line without a size gives cells of the native pixel of the data set in force,
-// as gdalinfo reads them from the GeoTIFF: on a map the pixel in metres both ways, on LINEAR
-// the pixel's degrees of latitude and, across, the degrees of longitude that span it on the
-// ground at the box's middle latitude. Inputs: the real polar granule (10 km positions, a 10 km and a
-// 500 m field), a synthetic 10 km swath with a 5 km data set, and a tile with a 1 km and a
-// 500 m grid over the same corners.
+// as gdalinfo reads them from the GeoTIFF: the pixel tall and, on a swath, the pixel narrowed
+// by the cosine of the granule's middle latitude wide (a tile's cells are its grid's own).
+// Inputs: the real polar granule (10 km positions, a 10 km and a 500 m field), a synthetic
+// 10 km swath with a 5 km data set, and a tile with a 1 km and a 500 m grid over the same
+// corners.
 TEST_F(SwathPlacement, SizelessLinesGiveCellsOfTheNativePixel) {
     const std::string real = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
     const Swath s{"native10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
@@ -510,26 +510,28 @@ TEST_F(SwathPlacement, SizelessLinesGiveCellsOfTheNativePixel) {
     struct Case {
         std::string file, set, projection, box;
         double metres;  // the native pixel
-        double midLat;  // the box's middle latitude
+        double midLat;  // the granule's middle latitude (90: a tile, not narrowed)
     };
+    // The real granule's positions run from 69.23 to 89.90 N.
+    const double realMid = (69.23 + 89.90) / 2, synthMid = (b.latMin + b.latMax) / 2;
     const std::string polarBox = " LatitudeMinTo=72 LatitudeMaxTo=82 LongitudeMinTo=-120 LongitudeMaxTo=-60";
     const std::string zoneBox = " LatitudeMinTo=72 LatitudeMaxTo=82 LongitudeMinTo=-108 LongitudeMaxTo=-102";
     const std::string fineBox = " LatitudeMinTo=75 LatitudeMaxTo=76 LongitudeMinTo=-100 LongitudeMaxTo=-95";
     const std::string midBox = " LatitudeMinTo=38 LatitudeMaxTo=42 LongitudeMinTo=8 LongitudeMaxTo=12";
     const std::string tileBox = " LatitudeMinTo=39.2 LatitudeMaxTo=39.9 LongitudeMinTo=0.1 LongitudeMaxTo=1.1";
     const Case cases[] = {
-        {real, "Land_sea_Flag", "LINEAR", polarBox, 10000, 77},
-        {real, "Land_sea_Flag", "UTM ZoneTo=13", zoneBox, 10000, 77},
-        {real, "Land_sea_Flag", "LAMBERT CenterLatitudeTo=90", polarBox, 10000, 77},
-        {real, "Aerosol_Cldmask_Land_Ocean", "LINEAR", fineBox, 500, 75.5},
-        {dir + "/swath.hdf", "Latitude", "SINUSOIDAL", midBox, 10000, 40},
-        {dir + "/swath.hdf", "Latitude", "LINEAR", midBox, 10000, 40},
-        {dir + "/swath.hdf", "Fine", "LAMBERT", midBox, 5000, 40},
-        {dir + "/swath.hdf", "Fine", "LINEAR", midBox, 5000, 40},
-        {tile, "row_500m", "LINEAR", tileBox, tileCell, 39.55},
-        {tile, "row_500m", "UTM", tileBox, tileCell, 39.55},
-        {tile, "row_1km", "SINUSOIDAL", tileBox, 2 * tileCell, 39.55},
-        {tile, "row_1km", "LINEAR", tileBox, 2 * tileCell, 39.55},
+        {real, "Land_sea_Flag", "LINEAR", polarBox, 10000, realMid},
+        {real, "Land_sea_Flag", "UTM ZoneTo=13", zoneBox, 10000, realMid},
+        {real, "Land_sea_Flag", "LAMBERT CenterLatitudeTo=90", polarBox, 10000, realMid},
+        {real, "Aerosol_Cldmask_Land_Ocean", "LINEAR", fineBox, 500, realMid},
+        {dir + "/swath.hdf", "Latitude", "SINUSOIDAL", midBox, 10000, synthMid},
+        {dir + "/swath.hdf", "Latitude", "LINEAR", midBox, 10000, synthMid},
+        {dir + "/swath.hdf", "Fine", "LAMBERT", midBox, 5000, synthMid},
+        {dir + "/swath.hdf", "Fine", "LINEAR", midBox, 5000, synthMid},
+        {tile, "row_500m", "LINEAR", tileBox, tileCell, 90},
+        {tile, "row_500m", "UTM", tileBox, tileCell, 90},
+        {tile, "row_1km", "SINUSOIDAL", tileBox, 2 * tileCell, 90},
+        {tile, "row_1km", "LINEAR", tileBox, 2 * tileCell, 90},
     };
     int k = 0;
     for (const Case &c : cases) {
@@ -545,9 +547,10 @@ TEST_F(SwathPlacement, SizelessLinesGiveCellsOfTheNativePixel) {
         ASSERT_TRUE(g.read) << g.info;
         // LINEAR GeoTIFFs count degrees in metres of the sphere's equator.
         const double y = c.metres;
-        const double x = c.projection == "LINEAR" ? c.metres / std::cos(c.midLat * M_PI / 180) : c.metres;
-        // The instrument's pixels grow a little off nadir; a whole number of cells spans the box.
-        EXPECT_NEAR(std::fabs(g.pixelX) / x, 1.0, 0.04) << g.pixelX << " for " << x;
+        const double x = c.midLat == 90 ? c.metres : c.metres * std::cos(c.midLat * M_PI / 180);
+        // The instrument's pixels grow a little off nadir, a whole number of cells spans the
+        // box, and near 80 N the cosine moves 1 % for each 0.1 degree of middle latitude.
+        EXPECT_NEAR(std::fabs(g.pixelX) / x, 1.0, 0.06) << g.pixelX << " for " << x;
         EXPECT_NEAR(std::fabs(g.pixelY) / y, 1.0, 0.04) << g.pixelY << " for " << y;
     }
 }
