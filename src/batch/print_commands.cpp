@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "app/app.h"
+#include "app/granule_box.h"
 #include "app/numeric.h"
 #include "batch/batch.h"
 #include "export/export.h"
@@ -238,10 +239,8 @@ void Ftrdec_modis_geometry_print_loop() {
     MODIS_file_set(HDFFileName);
     if (ATMCOR.productType < 0) return;
     const GranuleGeometry &g = GEOMETRY;
-    // A granule holding every longitude (round a pole) is reported as -180 .. 180, not in the
-    // turn its continuous longitudes happened to take.
-    double lonMin = g.lonMin, lonMax = g.lonMax;
-    if (lonMax - lonMin >= 359) lonMin = -180, lonMax = 180;
+    double lonMin, lonMax;
+    reported_longitudes(g, &lonMin, &lonMax);
     double *z = COMMONZONE;
     if (z[0] == z[1]) {
         z[0] = g.latMin;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/granule_box.h"
 #include "app/forms.h"
 #include "content/content.h"
 #include "content/content_form.h"
@@ -39,9 +40,11 @@ std::string daynight_label_text() {
 
 std::string box_label_text() {
     const GranuleGeometry &g = GEOMETRY;
+    double lonMin, lonMax;
+    reported_longitudes(g, &lonMin, &lonMax);
     char text[512];
     std::snprintf(text, sizeof text, "(%s) (%s) Lat(%.3f,%.3f) Lon(%.3f,%.3f)", SATELLITE,
-                  projection_name(paramsTO.code), g.latMin, g.latMax, g.lonMin, g.lonMax);
+                  projection_name(paramsTO.code), g.latMin, g.latMax, lonMin, lonMax);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/bits.h"
+#include "app/granule_box.h"
 #include "app/hook.h"
 #include "app/numeric.h"
 #include "proj/gctp_adapter.h"
@@ -178,8 +179,8 @@ void BuildSmallIconmemNR(unsigned char **raster) {
     if (requested || data_box_set()) {
         const double latMin = requested ? SMALLICON.box[0] : GEOMETRY.latMin;
         const double latMax = requested ? SMALLICON.box[1] : GEOMETRY.latMax;
-        const double lonMin = requested ? SMALLICON.box[2] : GEOMETRY.lonMin;
-        const double lonMax = requested ? SMALLICON.box[3] : GEOMETRY.lonMax;
+        double lonMin = SMALLICON.box[2], lonMax = SMALLICON.box[3];
+        if (!requested) reported_longitudes(GEOMETRY, &lonMin, &lonMax);
         auto corner = [&](int32_t *c, double lon, double lat) {
             set_corner(c, float_to_int<int>(std::floor((lon + 180) * sx)),
                        float_to_int<int>(std::floor(h - (lat + 90) * sy - 1)));

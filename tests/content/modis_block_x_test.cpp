@@ -361,3 +361,44 @@ TEST_F(ModisBlockX, IconOfAPolarSwathReachesThePole) {
     EXPECT_LE(top, 2) << "the outline's north edge";
     EXPECT_NEAR(bottom, (90 - southmost) * perDegree, 2.5) << "the outline's south edge";
 }
+
+// A real polar granule holds every longitude: the window's box reads -180 .. 180 (as the
+// geometry report prints it) and the icon's outline runs the whole width of its world map,
+// the swath at 120-180 E included.
+TEST_F(ModisBlockX, PolarGranuleBoxAndIconSpanEveryLongitude) {
+    const std::string path =
+        GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    std::free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+    open_content_file(path);
+    READ_GLOBALS(path.c_str());
+    MODIS_file_set(path.c_str());
+    set_daynightlabel();
+    pump_toolkit();
+    const std::string box = label_of(w(FC_label96));
+    EXPECT_NE(box.find("Lat(69.234,89.904) Lon(-180.000,180.000)"), std::string::npos) << box;
+
+    Widget icon = w(FC_drawingArea5);
+    ASSERT_EQ(hidden_reason(icon), "");
+    Small_map_Expose();
+    XSync(display, False);
+    const int width = SMALLICON.width, height = SMALLICON.height;
+    XImage *shown = XGetImage(display, XtWindow(icon), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    const unsigned long red = graphic_colors[2].pixel;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (XGetPixel(shown, x, y) == red) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    XDestroyImage(shown);
+    ASSERT_GE(right, 0) << "no outline on the screen";
+    // Longitude -180 on the first column, 180 on the last; latitude 90 on the first row.
+    EXPECT_LE(left, 2);
+    EXPECT_GE(right, width - 3);
+    const double perDegree = (height - 1) / 180.0;
+    EXPECT_LE(top, 2);
+    EXPECT_NEAR(bottom, (90 - 69.234) * perDegree, 2.5);
+}
