@@ -2,8 +2,10 @@
 // (interleaved, or three planes), and the thick line they share.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/display_logic.h"
 #include "app/numeric.h"
@@ -159,6 +161,42 @@ void ze_draw_rgb_lineonmem(int interleaved, int x1, int y1, int x2, int y2, int 
     }
 }
 
+namespace {
+
+// A rendered text: w x h colour codes, top row first.
+struct TextRaster {
+    unsigned char *pixels = nullptr;
+    int w = 0, h = 0;
+    TextRaster() = default;
+    TextRaster(const TextRaster &) = delete;
+    TextRaster &operator=(const TextRaster &) = delete;
+    TextRaster(TextRaster &&o) noexcept : pixels(o.pixels), w(o.w), h(o.h) { o.pixels = nullptr; }
+    ~TextRaster() { std::free(pixels); }
+};
+
+bool render_text(TextRaster *out, const char *text, const char *fontName, int points, float angle,
+                 int border, int background, int foreground, int stipple) {
+    return string_convert(text, fontName, points, angle, border, &out->pixels, &out->w, &out->h,
+                          background, foreground, stipple) != 0;
+}
+
+// Composites the raster with its top-left corner at (px, py); pixels outside are skipped.
+void paste_text(const Image &im, const TextRaster &t, long long px, long long py, int background,
+                int foreground) {
+    for (int j = 0; j < t.h; j++)
+        for (int i = 0; i < t.w; i++) {
+            if (!im.inside(px + i, py + j)) continue;
+            const int v = t.pixels[size_t(j) * size_t(t.w) + size_t(i)];
+            if (v == foreground) {
+                if (foreground != kTransparent) im.put_code(px + i, py + j, foreground);
+            } else if (background != kTransparent) {
+                im.put_code(px + i, py + j, background);
+            }
+        }
+}
+
+}  // namespace
+
 int draw_text_onrgbarray(int interleaved, int x, int y, int background, int foreground,
                          int border, const char *fontName, double sizeFactor, double angle,
                          int stipple, const char *text, int width, int height,
@@ -167,11 +205,11 @@ int draw_text_onrgbarray(int interleaved, int x, int y, int background, int fore
     float a = float(angle);
     if (a > 360) a -= float(360 * (float_to_int<long long>(a) / 360));
     if (a > 180) a -= 360;
-    unsigned char *raster = nullptr;
-    int w = 0, h = 0;
-    if (!string_convert(text, fontName, point_size(sizeFactor), a, border, &raster, &w, &h,
-                        background, foreground, stipple))
+    TextRaster t;
+    if (!render_text(&t, text, fontName, point_size(sizeFactor), a, border, background, foreground,
+                     stipple))
         return 0;
+    const int w = t.w, h = t.h;
     long long px = x, py = y;
     if (a > 0) py -= h;
     if (a > 90 || a < -90) px -= w;
@@ -184,20 +222,8 @@ int draw_text_onrgbarray(int interleaved, int x, int y, int background, int fore
             px -= w / 2;
         }
     }
-    if (buf1) {
-        const Image im{interleaved, buf1, buf2, buf3, width, height};
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++) {
-                if (!im.inside(px + i, py + j)) continue;
-                const int v = raster[size_t(j) * size_t(w) + size_t(i)];
-                if (v == foreground) {
-                    if (foreground != kTransparent) im.put_code(px + i, py + j, foreground);
-                } else if (background != kTransparent) {
-                    im.put_code(px + i, py + j, background);
-                }
-            }
-    }
-    std::free(raster);
+    if (buf1) paste_text(Image{interleaved, buf1, buf2, buf3, width, height}, t, px, py, background,
+                         foreground);
     return 1;
 }
 
@@ -289,8 +315,16 @@ void draw_label_scale(int k, int interleaved, int width, int height, unsigned ch
     const ColorScaleLegend &r = COLORSCALE[k];
     if (!r.on || !(r.width > 0) || !(r.height > 0)) return;
     const LegendBox b = gryvane::legend::legend_box(r, width, height);
+    const Image im{interleaved, buf1, buf2, buf3, width, height};
     const int n = label_total(r);
-    const int side = r.labels_up_left ? 1 : 0;
+    // Below this size the rasterised digits cannot be told apart (0 and 8 come out alike).
+    const int asked = point_size(r.size_factor);
+    const int points = std::max(asked, gryvane::legend::kLegibleLabelPoints);
+    struct Placed {
+        long long x0, y0, x1, y1;  // inclusive
+    };
+    std::vector<Placed> kept;
+    int left = 0, drawn = 0;
     for (int i = 0; i < n; i++) {
         const float level = r.label_levels[size_t(i)];
         const float value = r.label_values[size_t(i)];
@@ -310,10 +344,43 @@ void draw_label_scale(int k, int interleaved, int width, int height, unsigned ch
             ay = r.labels_up_left ? b.y - 5 : b.y + b.h + 5;
         }
         if (ax < 0 || ay < 0 || ax >= width || ay >= height) continue;
-        draw_text_onrgbarray(interleaved, ax, ay, r.text_background, r.text_color, 0,
-                             r.font_name.c_str(), r.size_factor, 0, 0, label.c_str(), width,
-                             height, buf1, buf2, buf3, side, b.vertical ? 0 : 1);
+        TextRaster t;
+        if (!render_text(&t, label.c_str(), r.font_name.c_str(), points, 0, 0, r.text_background,
+                         r.text_color, 0))
+            continue;
+        // Beside a vertical bar: centred on the tick's row; below or above a horizontal one:
+        // centred on its column. Along the bar a label is kept inside the image, not cut.
+        long long px, py;
+        if (b.vertical) {
+            px = r.labels_up_left ? ax - t.w - 5 : ax;
+            py = std::clamp<long long>(ay - t.h / 2, 0, std::max(0, height - t.h));
+        } else {
+            px = std::clamp<long long>(ax - t.w / 2, 0, std::max(0, width - t.w));
+            py = r.labels_up_left ? ay - t.h - 5 : ay;
+        }
+        // One blank pixel at least between two labels; a label that would touch an earlier
+        // one is left out.
+        const Placed p{px, py, px + t.w - 1, py + t.h - 1};
+        const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const Placed &q) {
+            return p.x0 <= q.x1 + 1 && q.x0 <= p.x1 + 1 && p.y0 <= q.y1 + 1 && q.y0 <= p.y1 + 1;
+        });
+        if (overlaps) {
+            left++;
+            continue;
+        }
+        kept.push_back(p);
+        paste_text(im, t, px, py, r.text_background, r.text_color);
+        drawn++;
     }
+    if (drawn && asked < points)
+        std::printf("Legend %d: labels drawn at %d points, the smallest that stays legible "
+                    "(SizeFactor=%g gives %d)\n",
+                    k, points, double(r.size_factor), asked);
+    if (left)
+        std::printf("Legend %d: %d of %d labels left out: at %d points they would overlap the "
+                    "labels beside them\n",
+                    k, left, left + drawn, points);
+    if ((drawn && asked < points) || left) std::fflush(stdout);
 }
 
 void insert_color_scale(int interleaved, unsigned char *buf1, unsigned char *buf2,

@@ -170,6 +170,9 @@ struct LegendBox {
 LegendBox legend_box(const ColorScaleLegend &r, int width, int height);
 int level_row(const ColorScaleLegend &r, const LegendBox &b, float level);
 int level_column(const ColorScaleLegend &r, const LegendBox &b, float level);
+// The smallest point size legend labels are drawn at: below it the digits of the
+// rasterised labels cannot be told apart.
+constexpr int kLegibleLabelPoints = 12;
 // Frees the annotation records and empties the table.
 void clear_text_addings();
 // The first free annotation record, creating all 512 on first use; null when all are used.

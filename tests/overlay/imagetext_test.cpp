@@ -298,3 +298,116 @@ TEST_F(ImageTextTest, HugeLegendSizesAreBoundedNotOverflowed) {
     insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
     for (int y = 10; y < 80; y++) EXPECT_TRUE(is_red(im, 10, y)) << y;
 }
+
+namespace {
+
+// Labels of a legend given by level and own text.
+void own_labels(ColorScaleLegend &r, const std::vector<std::pair<float, const char *>> &labels) {
+    r.label_texts.assign(COLORSCALE_LABELS, std::nullopt);
+    r.level_tokens.assign(COLORSCALE_LABELS, std::nullopt);
+    r.label_levels.assign(COLORSCALE_LABELS, 0.0f);
+    r.label_values.assign(COLORSCALE_LABELS, 0.0f);
+    for (size_t i = 0; i < labels.size(); i++) {
+        r.label_levels[i] = labels[i].first;
+        r.label_texts[i] = labels[i].second;
+    }
+    r.label_count = int(labels.size());
+}
+
+// The black pixels of the image inside x0..x1, y0..y1 as rows of '#' and '.', cut to their
+// own bounding box.
+std::vector<std::string> glyph(const Rgb &im, int x0, int y0, int x1, int y1) {
+    int gx0 = x1, gy0 = y1, gx1 = x0 - 1, gy1 = y0 - 1;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            if (im.is(x, y, 0, 0, 0))
+                gx0 = std::min(gx0, x), gy0 = std::min(gy0, y), gx1 = std::max(gx1, x), gy1 = std::max(gy1, y);
+    std::vector<std::string> rows;
+    for (int y = gy0; y <= gy1; y++) {
+        std::string row;
+        for (int x = gx0; x <= gx1; x++) row += im.is(x, y, 0, 0, 0) ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Runs of columns holding label pixels (the white label boxes) in rows y0..y1.
+std::vector<std::pair<int, int>> label_runs(const Rgb &im, int y0, int y1) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < im.width; x++) {
+        bool label = false;
+        for (int y = y0; y <= y1 && !label; y++) label = im.is(x, y, 255, 255, 255);
+        if (!label) continue;
+        if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
+        else runs.push_back({x, x});
+    }
+    return runs;
+}
+
+}  // namespace
+
+// SizeFactor=0.5 asks for 9-point labels, whose digits come out 6 pixels tall with 0 and 8
+// alike: the labels are drawn at the smallest legible size instead, with a line saying so.
+TEST_F(ImageTextTest, SmallLegendLabelsAreDrawnAtALegibleSize) {
+    ColorScaleLegend &r = legend(20, 20, 360, 20);
+    r.size_factor = 0.5f;
+    own_labels(r, {{40, "0"}, {200, "8"}});
+    Rgb im(400, 100);
+    testing::internal::CaptureStdout();
+    insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Legend 0: labels drawn at 12 points, the smallest that stays legible "
+                        "(SizeFactor=0.5 gives 9)"),
+              std::string::npos)
+        << said;
+    const std::vector<std::string> zero = glyph(im, 0, 42, 199, 99), eight = glyph(im, 200, 42, 399, 99);
+    // Digits 8 pixels tall (6 at the size asked), 0 and 8 told apart.
+    EXPECT_GE(zero.size(), 8u);
+    EXPECT_GE(eight.size(), 8u);
+    EXPECT_NE(zero, eight);
+    // Labels asked at a legible size are drawn at it, without a word.
+    r.size_factor = 1;
+    testing::internal::CaptureStdout();
+    insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A 169-pixel image with a legend across it at SizeFactor=1: the six default labels would
+// run into one another and the end ones be cut at the image's edges. Every label drawn lies
+// whole inside the image with a gap to the next; those left out are counted in a line.
+TEST_F(ImageTextTest, CrowdedLegendLabelsAreNotCutAndDoNotTouch) {
+    set_range(0, 1000);
+    ColorScaleLegend &r = legend(0.05f, 0.1f, 0.9f, 0.15f);
+    r.size_factor = 1;
+    Rgb im(169, 120);
+    testing::internal::CaptureStdout();
+    insert_color_scale(1, im.buf(), nullptr, nullptr, im.width, im.height);
+    const std::string said = testing::internal::GetCapturedStdout();
+    const gryvane::legend::LegendBox b = gryvane::legend::legend_box(r, im.width, im.height);
+    const std::vector<std::pair<int, int>> runs = label_runs(im, b.y + b.h + 2, im.height - 1);
+    ASSERT_GE(runs.size(), 2u);
+    // Each run is one whole label: as wide as one of the label texts rendered alone.
+    std::vector<int> widths;
+    for (int i = 0; i < r.label_count; i++) {
+        const std::string text = gryvane::legend::format_value(r.label_format.c_str(), r.label_values[size_t(i)]);
+        unsigned char *raster = nullptr;
+        int w = 0, h = 0;
+        ASSERT_EQ(string_convert(text.c_str(), "Courb.ttf", 18, 0, 0, &raster, &w, &h, 1, 0, 0), 1);
+        std::free(raster);
+        widths.push_back(w);
+    }
+    for (size_t k = 0; k < runs.size(); k++) {
+        SCOPED_TRACE(k);
+        const int w = runs[k].second - runs[k].first + 1;
+        EXPECT_NE(std::find(widths.begin(), widths.end(), w), widths.end()) << w;
+        if (k) {
+            EXPECT_GT(runs[k].first, runs[k - 1].second + 1);
+        }
+    }
+    const int left = r.label_count - int(runs.size());
+    ASSERT_GT(left, 0);
+    EXPECT_NE(said.find("Legend 0: " + std::to_string(left) + " of 6 labels left out: at 18 points "
+                        "they would overlap the labels beside them"),
+              std::string::npos)
+        << said;
+}
