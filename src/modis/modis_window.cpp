@@ -36,6 +36,11 @@ WindowSlot &slot() { return Drawing_window[SLOT_MODIS]; }
 Widget drawing() { return modis_form_widget("drawingArea6"); }
 
 void popdown_stretch();
+void blank_modis_window();
+
+// Pictures stored into the window since start-up, and the file the last one shows.
+unsigned long stored_images = 0;
+std::string picture_file;
 
 }  // namespace
 
@@ -148,7 +153,11 @@ void gryvane::open_modis_window(int contentType) {
     paramsTO = paramsTOBE;
     init_projection(paramsTO);
     SET_image_title();
+    const unsigned long stored = stored_images;
     gryvane::run_modis_builder(1);
+    // A build that made no picture (it said why) leaves no earlier file's picture under
+    // the new title; the file's own picture stays.
+    if (stored_images == stored && picture_file != HDFFileName) blank_modis_window();
     set_daynightlabel();
     BLOCKCREATE = 0;
     if (changed && MAINUSERWINDOW[0]) call_hook(MODIS_HOOKS.rebuild_user_rgb_windows);
@@ -156,6 +165,21 @@ void gryvane::open_modis_window(int contentType) {
 
 namespace {
 void popdown_stretch() { HDF_stretchexitM(); }
+
+// Drops the picture shown and the full-image cache; the window shows its black ground.
+void blank_modis_window() {
+    picture_file.clear();
+    CLEAR_FULLIMAGE();
+    unsigned long &pix = CHECK_IMAGEFULL_ZOOM();
+    if (pix && display) XFreePixmap(display, pix);
+    pix = 0;
+    if (!display || !BIGPREV.window) return;
+    GC gc = XCreateGC(display, BIGPREV.window, 0, nullptr);
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    XFillRectangle(display, BIGPREV.window, gc, 0, 0, BIGPREV.width, BIGPREV.height);
+    XFreeGC(display, gc);
+    XFlush(display);
+}
 }  // namespace
 
 void gryvane::prepare_window_build() {
@@ -190,6 +214,8 @@ void DESTROY_FULLIMAGE() {
 }
 
 void gryvane::modis_store_image(XImage *image) {
+    ++stored_images;
+    picture_file = HDFFileName;
     unsigned long &pix = CHECK_IMAGEFULL_ZOOM();
     if (pix && display) XFreePixmap(display, pix);
     pix = 0;

@@ -573,15 +573,57 @@ std::optional<std::string> gryvane::modis_pixel_report(int x, int y, double lat,
     return text;
 }
 
+namespace {
+
+// Widens the window (never narrower, at most to the screen's right edge) so that the
+// longest line of the report shows whole.
+void widen_for_report(HDF_MODIS_pixel_valueContextRec *ctx, const std::string &report) {
+    Widget text = ctx->UxscrolledText8, shell = XtParent(ctx->UxHDF_MODIS_pixel_value);
+    if (!XtIsRealized(shell)) return;
+    XmRenderTable fonts = nullptr;
+    XtVaGetValues(text, XmNrenderTable, &fonts, nullptr);
+    if (!fonts) return;
+    Dimension widest = 0;
+    for (size_t at = 0; at < report.size();) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(at, end - at);
+        XmString s = XmStringCreateLocalized(const_cast<char *>(line.c_str()));
+        widest = std::max(widest, XmStringWidth(fonts, s));
+        XmStringFree(s);
+        at = end + 1;
+    }
+    Dimension shown = 0, shellWidth = 0, margin = 0, shadow = 0;
+    Position x = 0;
+    XtVaGetValues(text, XmNwidth, &shown, XmNmarginWidth, &margin, XmNshadowThickness, &shadow,
+                  nullptr);
+    XtVaGetValues(shell, XmNwidth, &shellWidth, XmNx, &x, nullptr);
+    const int room = int(shown) - 2 * (margin + shadow) - 4;
+    if (widest <= room) return;
+    const int screenWidth = DisplayWidth(XtDisplay(shell), DefaultScreen(XtDisplay(shell)));
+    const int wanted = int(shellWidth) + widest - room;
+    const int width = std::min(wanted, screenWidth);
+    if (width <= int(shellWidth)) return;
+    XtVaSetValues(shell, XmNwidth, Dimension(width), nullptr);
+    if (x + width > screenWidth) XtVaSetValues(shell, XmNx, Position(screenWidth - width), nullptr);
+}
+
+}  // namespace
+
 void load_data_to_print(int x, int y, double lat, double lon, const char *fileName) {
     const std::optional<std::string> report = gryvane::modis_pixel_report(x, y, lat, lon, fileName);
+    if (report) gryvane::show_modis_pixel_report(*report);
+}
+
+void gryvane::show_modis_pixel_report(const std::string &report) {
     HDF_MODIS_pixel_valueContextRec *ctx = context();
-    if (!report || !ctx) return;
+    if (!ctx) return;
     Widget t = ctx->UxscrolledText8;
     int barValue = 0, slider = 0;
     if (horizontalBar) XtVaGetValues(horizontalBar, XmNvalue, &barValue, XmNsliderSize, &slider, nullptr);
     const XmTextPosition top = XmTextGetTopCharacter(t);
-    XmTextSetString(t, const_cast<char *>(report->c_str()));
+    XmTextSetString(t, const_cast<char *>(report.c_str()));
+    widen_for_report(ctx, report);
     XmTextSetTopCharacter(t, top);
     if (horizontalBar && barValue != 0) XmScrollBarSetValues(horizontalBar, barValue, slider, 0, 0, True);
     const XmTextPosition now = XmTextGetTopCharacter(t);

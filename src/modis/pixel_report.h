@@ -30,6 +30,9 @@ namespace gryvane {
 // the file or a data set's description cannot be read (the window keeps its text).
 std::optional<std::string> modis_pixel_report(int x, int y, double lat, double lon,
                                               const char *fileName);
+// Shows a report in the window, keeping its scrolled place; the window widens to the
+// report's longest line.
+void show_modis_pixel_report(const std::string &report);
 // The text widget of the window, or null while it is not built.
 Widget modis_pixel_value_text();
 }  // namespace gryvane

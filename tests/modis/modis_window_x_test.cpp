@@ -178,6 +178,39 @@ TEST_F(ModisWindowX, OpensWithItsFormTitleAndPattern) {
     EXPECT_EQ(title().rfind("(LINEAR)", 0), 0u);
 }
 
+// The next file's build makes no picture (it says why): the window, under the new file's
+// title, no longer shows the previous file's picture, and a later unzoom cannot bring it
+// back from the cache.
+TEST_F(ModisWindowX, BuildWithoutPictureLeavesNoEarlierPicture) {
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path("first.hdf").c_str());
+    open_window();
+    move_on_screen();
+    ASSERT_EQ(pattern_diffs(), 0);
+    gryvane::MODIS_BUILDERS.types[0] = [] { g_builds++; };
+    // The same file's build without a picture keeps its picture.
+    open_window();
+    EXPECT_EQ(pattern_diffs(), 0);
+    std::snprintf(HDFFileName, sizeof HDFFileName, "%s", path("second.hdf").c_str());
+    TOWOMOD.workBox[2] = -60, TOWOMOD.workBox[3] = -50;
+    open_window();
+    EXPECT_EQ(g_builds, 3);
+    EXPECT_EQ(title(), "(1km)(LINEAR)_Lat(-60.000,-50.000)_Lon(30.000,40.000)");
+    EXPECT_EQ(BIGPREV.full_pixmap, 0u);
+    Widget d = modis_form_widget("drawingArea6");
+    XSync(display, False);
+    pump_toolkit();
+    XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height,
+                             AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    int pattern = 0, samples = 0;
+    for (int y = 0; y < BIGPREV.height; y += 7)
+        for (int x = 0; x < BIGPREV.width; x += 5, samples++)
+            pattern += XGetPixel(shot, x, y) == expected_pixel(x, y) &&
+                       expected_pixel(x, y) != BlackPixel(display, screen);
+    XDestroyImage(shot);
+    EXPECT_LT(pattern, samples / 100) << "the previous picture is still shown";
+}
+
 // A product without an RGB composite: the message, no window, no build, and the
 // projection in use is the one it was.
 TEST_F(ModisWindowX, ProductWithoutCompositeGetsAMessageAndNoWindow) {

@@ -5,6 +5,8 @@
 #include "modis_window_support.h"
 
 #include <X11/Xlib.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 
 #include <memory>
@@ -99,6 +101,44 @@ TEST_F(PixelReportWindow, OnlyAReleaseInTheModisDrawingMakesAReport) {
     XmTextSetString(gryvane::modis_pixel_value_text(), const_cast<char *>("kept"));
     event_at(modis_, 3, 3);
     EXPECT_EQ(text(), "kept");
+}
+
+// A report line wider than the window as it opens: the window widens so that the whole
+// line shows, with nothing left to scroll sideways.
+TEST_F(PixelReportWindow, WindowWidensToTheLongestReportLine) {
+    Values_drawingM();
+    Widget field = gryvane::modis_pixel_value_text();
+    ASSERT_NE(field, nullptr);
+    Widget shell = field;
+    while (!XtIsShell(shell)) shell = XtParent(shell);
+    pump_toolkit();
+    Dimension before = 0;
+    XtVaGetValues(shell, XmNwidth, &before, nullptr);
+    const std::string report =
+        "Latitude: 73.0233 Longitude -108.7631 (row 70 column 130)\n"
+        " 13) AOT at 0.55 micron for both ocean (Average) (Quality flag=1,2,3) and land "
+        "(corrected) (Quality flag=3): 1101.1000.1111.0001\n";
+    gryvane::show_modis_pixel_report(report);
+    pump_toolkit();
+    XSync(display, False);
+    pump_toolkit();
+    EXPECT_EQ(text(), report);
+    Dimension after = 0;
+    XtVaGetValues(shell, XmNwidth, &after, nullptr);
+    EXPECT_GT(after, before);
+    Widget bar = nullptr;
+    XtVaGetValues(XtParent(field), XmNhorizontalScrollBar, &bar, nullptr);
+    ASSERT_NE(bar, nullptr);
+    int minimum = 0, maximum = 0, slider = 0;
+    XtVaGetValues(bar, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+    EXPECT_EQ(slider, maximum - minimum) << "the longest line is cut";
+    // A short report later keeps the width.
+    gryvane::show_modis_pixel_report("Latitude: 1 Longitude 2\n");
+    pump_toolkit();
+    Dimension later = 0;
+    XtVaGetValues(shell, XmNwidth, &later, nullptr);
+    EXPECT_EQ(later, after);
+    Ze_pixelvalMODexit();
 }
 
 }  // namespace
