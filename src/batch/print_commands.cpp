@@ -171,7 +171,9 @@ int Ftrdec_send_to_printer2(char *rest, int destination) {
     compute_ideal_size_and_shift(&paramsTO);
 
     WindowTypeGuard guard;
-    MAINWINDOWTYPE = sds ? 1 : Ftrdec_imagestyle(text_of(STRINGS.Print).c_str());
+    // A composite as the image commands choose it: before any composite was named the
+    // type is still "none" (-1), which would print an empty one-data-set image.
+    MAINWINDOWTYPE = sds ? 1 : set_switch_window_type();
     const std::string fileName = *STRINGS.FileName;
     const std::string output =
         fileName[0] == '/' || OUTPUTDIRECT.empty() ? fileName

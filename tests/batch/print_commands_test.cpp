@@ -3,6 +3,8 @@
 #include "batch_fixture.h"
 
 #include "imageview/pixel_filter.h"
+#include "plot/ps_render.h"
+#include "support/tiff_pixels.h"
 #include "modis/modis.h"
 #include "overlay/overlay.h"
 #include "support/modis_fixtures.h"
@@ -46,6 +48,71 @@ TEST_F(PrintCommands, PsFileHoldsTheGranuleImageAndItsTitle) {
     EXPECT_NE(text.out.find(base), std::string::npos) << text.out;
     EXPECT_NE(read_file(t_ + "/out/print.ps").find("width =  200, height = 100, depth = 24"),
               std::string::npos);
+}
+
+// A print right after the projection line, with no image command before it, holds the
+// granule's composite: the page rendered by ghostscript shows, at the centre of each image
+// pixel, the colour of that pixel of the composite exported afterwards. The page's square
+// cells (span / width) and the export's (span / (width - 1)) part by under a cell, so
+// a pixel may take a neighbour's colour instead.
+TEST_F(PrintCommands, PrintWithoutAnEarlierImageCommandHoldsTheComposite) {
+    const std::string run =
+        "SET_OUTPUT_DIRECTORY " + t_ + "/out/\nSET_INPUT_HDF_FILE " + granule_ +
+        "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 LatitudeMaxTo=43 "
+        "LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=200 HeightTo=200\n"
+        "SEND_TO_PS_FILE FileName=page.ps PaperFormat=A4 PageTitle=\"Gulf of Lion\"\n"
+        "CREATE_MODIS_GEOTIFF_IMAGE FileName=rgb.tif\n";
+    ChildResult r = run_file(run);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const RgbPixels want = read_tiff_rgb(t_ + "/out/rgb.tif");
+    ASSERT_EQ(want.width, 200);
+    ASSERT_EQ(want.height, 200);
+    // The image's place on the page, as the page states it.
+    const std::string ps = read_file(t_ + "/out/page.ps");
+    const size_t head = ps.find("width =  200, height = 200, depth = 24");
+    ASSERT_NE(head, std::string::npos);
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(ps.c_str() + ps.find("]\n", head) + 2, " %lf cm %lf cm translate %lf cm %lf cm scale",
+                          &x, &y, &w, &h),
+              4);
+    const plot_test::Raster page = plot_test::raster(t_ + "/out/page.ps", "batch_print_composite.png");
+    ASSERT_GT(page.width, 0);
+    const double pointsPerCm = 28.35;
+    auto same = [](const unsigned char *got, const std::vector<int> &ref) {
+        return std::abs(got[0] - ref[0]) <= 1 && std::abs(got[1] - ref[1]) <= 1 && std::abs(got[2] - ref[2]) <= 1;
+    };
+    int exact = 0, astray = 0;
+    std::string first;
+    for (int row = 0; row < want.height; ++row)
+        for (int col = 0; col < want.width; ++col) {
+            const int px = int((x + (col + 0.5) / want.width * w) * pointsPerCm);
+            const int py = page.height - 1 - int((y + (1 - (row + 0.5) / want.height) * h) * pointsPerCm);
+            ASSERT_TRUE(px >= 0 && px < page.width && py >= 0 && py < page.height);
+            const unsigned char *got = page.at(px, py);
+            if (same(got, want.at(col, row))) {
+                ++exact;
+                continue;
+            }
+            bool near = false;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int r2 = row + dr, c2 = col + dc;
+                    if (r2 >= 0 && r2 < want.height && c2 >= 0 && c2 < want.width)
+                        near = near || same(got, want.at(c2, r2));
+                }
+            if (!near && !astray++)
+                first = std::to_string(col) + "," + std::to_string(row) + ": page " + std::to_string(got[0]) +
+                        " " + std::to_string(got[1]) + " " + std::to_string(got[2]);
+        }
+    EXPECT_EQ(astray, 0) << first;
+    EXPECT_GT(exact, want.width * want.height * 95 / 100);
+    // The composite is the granule's: a grey land with its bright block near the middle.
+    const std::vector<int> land = want.at(50, 50);
+    EXPECT_TRUE(land[0] > 10 && land[0] < 245) << land[0];
+    int brightest = 0;
+    for (int row = 96; row <= 104; ++row)
+        for (int col = 96; col <= 104; ++col) brightest = std::max(brightest, want.at(col, row)[0]);
+    EXPECT_GT(brightest, land[0] + 50);
 }
 
 TEST_F(PrintCommands, PrinterCommandIsKeptForTheNextLine) {
