@@ -1,9 +1,10 @@
 // Contour tracing as the display traces a contour map (all levels in one pass, each level's
 // points placed for its curve) against GDAL's in-process ContourGenerate (through Debian's
-// python3-gdal, timing only the call) on the same grid and levels: a 2400 x 2400 field with 20 % of its
-// cells missing (reduced to 774 x 774 by the load, and GDAL given that same grid) and a
-// complete 774 x 774 field. Best of five runs each; the lines are compared both ways
-// (symmetric Hausdorff distance in grid cells over the vertices of both).
+// python3-gdal, timing only the call) on the same grid and levels: 2400 x 2400 fields with 20 %
+// and with 99.7 % of their cells missing (reduced to 774 x 774 by the load, and GDAL given
+// that same grid) and a complete 774 x 774 field. Best of 15 runs each, as the machine
+// may be shared; the lines are compared both ways (symmetric Hausdorff distance in grid
+// cells over the vertices of both).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ using namespace gryvane::surface;
 
 namespace {
 
-constexpr int LEVELS = 20, RUNS = 5;
+constexpr int LEVELS = 20, RUNS = 15;
 
 const char *kPeer = R"PY(
 import sys, time
@@ -59,8 +60,9 @@ print("gdal_points %d" % len(peer))
 print("hausdorff %.6g" % max(h1, h2))
 )PY";
 
-// A sum of Gaussians; with `holes`, about a fifth of the cells missing in cloud-like blobs.
-std::vector<float> make_grid(int nx, int ny, bool holes) {
+// A sum of Gaussians; with `holes`, the cells where the cloud-like pattern passes
+// `cloudAbove` are missing (0.42: about a fifth of them).
+std::vector<float> make_grid(const std::string &tag, int nx, int ny, bool holes, double cloudAbove) {
     const double peaks[6][4] = {{0.2, 0.3, 0.08, 1.0}, {0.7, 0.6, 0.15, 0.8}, {0.5, 0.8, 0.05, -0.6},
                                 {0.85, 0.2, 0.1, 0.5}, {0.35, 0.65, 0.2, 0.4}, {0.6, 0.35, 0.03, 0.9}};
     std::vector<float> g(size_t(nx) * ny);
@@ -73,11 +75,11 @@ std::vector<float> make_grid(int nx, int ny, bool holes) {
                 v += p[3] * std::exp(-(dx * dx + dy * dy) / (2 * p[2] * p[2]));
             }
             double cloud = std::sin(23.0 * x + 3.0 * std::sin(17.0 * y)) * std::sin(19.0 * y + 2.0 * std::cos(13.0 * x));
-            bool hole = holes && cloud > 0.42;
+            bool hole = holes && cloud > cloudAbove;
             missing += hole;
             g[size_t(r) * nx + c] = hole ? PLOT_MISSING : float(v);
         }
-    if (holes) bench::figure("missing_share", double(missing) / double(g.size()), "");
+    if (holes) bench::figure(tag + "_missing_share", double(missing) / double(g.size()), "");
     return g;
 }
 
@@ -182,11 +184,14 @@ int main() {
         const char *name;
         int n;
         bool holes;
-    } cases[] = {{"holes_2400", 2400, true}, {"complete_774", 774, false}};
+        double cloudAbove;
+    } cases[] = {{"holes_2400", 2400, true, 0.42},
+                 {"sparse_2400", 2400, true, -0.99},  // a few clear patches: 99.7 % missing
+                 {"complete_774", 774, false, 0}};
     int rc = 0;
     std::vector<std::string> ratios;
     for (const Case &c : cases) {
-        std::vector<float> g = make_grid(c.n, c.n, c.holes);
+        std::vector<float> g = make_grid(c.name, c.n, c.n, c.holes, c.cloudAbove);
         Outcome o = ours(g, c.n, c.n);
         double gdal = 0, hausdorff = 0;
         long gdalPoints = 0;

@@ -61,13 +61,24 @@ struct Candidates {
     const unsigned char *bits = nullptr;
 };
 
-// The tracing of one level (see contour3).
+// The three corners of a triangle.
+struct Corners {
+    int32_t v[3];
+    int32_t operator[](int k) const { return v[k]; }
+};
+
+// The tracing of one level (see contour3). On the regular triangulation of an nx x ny grid
+// (`regularNx` = nx) corners and neighbours are computed as triangulate_reg lays them out
+// instead of read from the arrays: a line that runs across the rows would otherwise wait
+// on the memory of both arrays at every step.
 class Tracer {
 public:
     Tracer(const int32_t *T, const int32_t *N, int n, const float *x, const float *y,
            const float *z, double L, unsigned char *M, float *bx, float *by,
-           const Candidates &C)
-        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by), C_(C) {}
+           const Candidates &C, int regularNx)
+        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by), C_(C),
+          nx_(regularNx), cols_(regularNx - 1),
+          bands_(regularNx > 1 ? n / (2L * (regularNx - 1)) : 0) {}
 
     // Marks the candidates the level does not cross and the far side of edges lying on it;
     // a triangle that is no candidate is never crossed and counts as marked already.
@@ -75,14 +86,14 @@ public:
         for (long c = 0; c < C_.count; ++c) {
             const long t = C_.list[c];
             if (marked(M_, t)) continue;
-            const int32_t *v = T_ + 3 * t;
+            const Corners v = corners(t);
             bool ended = false;
             for (int k = 0; k < 3 && !ended; ++k) {
                 double za = z_[v[k]], zb = z_[v[(k + 1) % 3]];
                 if ((za - L_) * (zb - L_) < 0) {
                     ended = true;
                 } else if (za == L_ && zb == L_ && double(z_[v[(k + 2) % 3]]) != L_) {
-                    int32_t u = N_[3 * t + (k + 2) % 3];
+                    int32_t u = neighbour(t, (k + 2) % 3);
                     if (u >= 0 && u < n_) mark(M_, u);
                     ended = true;
                 }
@@ -98,7 +109,7 @@ public:
         for (long c = 0; c < C_.count; ++c) {
             const long t0 = C_.list[c];
             if (done(t0)) continue;
-            const int32_t *v = T_ + 3 * t0;
+            const Corners v = corners(t0);
             int k0 = -1;
             for (int k = 0; k < 3; ++k) {
                 int a = v[(k + 1) % 3], b = v[(k + 2) % 3];
@@ -131,6 +142,28 @@ private:
     unsigned char *M_;
     float *bx_, *by_;
     Candidates C_;
+    long nx_, cols_, bands_;  // regular layout: points a row, cells a row, rows of cells
+
+    Corners corners(long t) const {
+        if (cols_ <= 0) return Corners{{T_[3 * t], T_[3 * t + 1], T_[3 * t + 2]}};
+        const long cell = t >> 1, i = cell / cols_, q = cell - i * cols_;
+        const int32_t g = int32_t(nx_ * (bands_ - i - 1) + q), nx = int32_t(nx_);
+        if (t & 1) return Corners{{g + nx + 1, g + 1, g + nx}};
+        return Corners{{g, g + nx, g + 1}};
+    }
+    int32_t neighbour(long t, int k) const {
+        if (cols_ <= 0) return N_[3 * t + k];
+        const long cell = t >> 1, i = cell / cols_, q = cell - i * cols_;
+        if (t & 1) {
+            const long even = t - 1;
+            if (k == 0) return int32_t(even);
+            if (k == 1) return i == 0 ? -1 : int32_t(even - 2 * nx_ + 2);
+            return q == cols_ - 1 ? -1 : int32_t(even + 2);
+        }
+        if (k == 0) return int32_t(t + 1);
+        if (k == 1) return i == bands_ - 1 ? -1 : int32_t(t + 2 * nx_ - 1);
+        return q == 0 ? -1 : int32_t(t - 1);
+    }
 
     bool done(long t) const { return marked(M_, t) || !marked(C_.bits, t); }
 
@@ -148,7 +181,7 @@ private:
 
     int index_in(long u, int vertex) const {
         for (int k = 0; k < 3; ++k)
-            if (T_[3 * u + k] == vertex) return k;
+            if (corners(u)[k] == vertex) return k;
         return -1;
     }
 
@@ -169,7 +202,7 @@ private:
                 *entry = (kv + 2) % 3;
                 return u;
             }
-            u = N_[3 * u + (kv + pass) % 3];
+            u = neighbour(u, (kv + pass) % 3);
         }
         return -1;
     }
@@ -189,7 +222,7 @@ private:
         for (;;) {
             pos += dir;
             if (pos <= 0 || pos >= last) return separator(pos);  // the ends of the work arrays
-            const int32_t *v = T_ + 3 * t;
+            const Corners v = corners(t);
             int j = -1, a = 0, b = 0;
             for (int s = 1; s <= 2; ++s) {
                 int jj = (k + s) % 3;
@@ -211,24 +244,24 @@ private:
                     int vtx = onB ? b : a;
                     int kv = index_in(t, vtx);
                     bool border = false;
-                    next = turn(t, vtx, N_[3 * t + (kv + 1) % 3], 1, &nextEntry, &border);
+                    next = turn(t, vtx, neighbour(t, (kv + 1) % 3), 1, &nextEntry, &border);
                     if (next < 0 && border)
-                        next = turn(t, vtx, N_[3 * t + (kv + 2) % 3], 2, &nextEntry, &border);
+                        next = turn(t, vtx, neighbour(t, (kv + 2) % 3), 2, &nextEntry, &border);
                     if (next < 0) return separator(pos + dir);
                     t = next;
                     k = nextEntry;
                     continue;
                 }
-                next = N_[3 * t + j];
+                next = neighbour(t, j);
             } else {
                 mark(M_, t);
-                next = N_[3 * t + k];
+                next = neighbour(t, k);
                 pos -= dir;  // nothing stored in this triangle
             }
             if (next < 0 || next >= n_ || done(next)) return separator(pos + dir);
             int entry = -1;
             for (int e = 0; e < 3; ++e)
-                if (N_[3 * next + e] == t) entry = e;
+                if (neighbour(next, e) == t) entry = e;
             // Neighbours that do not point back: end the piece here.
             if (entry < 0) return separator(pos + dir);
             t = next;
@@ -237,9 +270,10 @@ private:
     }
 };
 
+// `regularNx`: the grid's nx when the triangles are its regular triangulation, else 0.
 int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, const float *x,
                   const float *y, const float *z, double level, const unsigned char *marks,
-                  const Candidates &C, float *ox, float *oy, int room) {
+                  const Candidates &C, float *ox, float *oy, int room, int regularNx) {
     if (n <= 0 || !T || !N || !x || !y || !z) return 0;
     if (!work.reserve(n)) {
         std::printf("Out of memory \n");
@@ -252,7 +286,8 @@ int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, co
         work.primed = true;
         work.base = marks;
     }
-    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.get(), work.by.get(), C);
+    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.get(), work.by.get(), C,
+              regularNx);
     tr.premark();
     int got = tr.trace(ox, oy, room);
     // Only candidates were marked (a premarked neighbour is a candidate or marked from the
@@ -311,111 +346,103 @@ public:
         for (int k = 0; k < K; ++k) order_[size_t(k)] = k;
         std::stable_sort(order_.begin(), order_.end(),
                          [&](int a, int b) { return levels[size_t(a)] < levels[size_t(b)]; });
-        std::vector<double> zs(static_cast<size_t>(K));
+        zs_.resize(size_t(K));
         rank_.resize(size_t(K));
         for (int k = 0; k < K; ++k) {
-            zs[size_t(k)] = levels[size_t(order_[size_t(k)])];
+            zs_[size_t(k)] = levels[size_t(order_[size_t(k)])];
             rank_[size_t(order_[size_t(k)])] = k;
         }
         try {
-            low_.resize(size_t(points));
-            high_.resize(size_t(points));
-            start_.assign(size_t(K) + 1, 0);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        // Place each point: low = levels below its value, high = levels at or below it.
-        const double z0 = zs[0], span = K > 1 ? zs[size_t(K - 1)] - z0 : 0.0;
-        const double perStep = span > 0 ? double(K - 1) / span : 0.0;
-        for (long p = 0; p < points; ++p) {
-            const double v = m.z[p];
-            if (!std::isfinite(v)) {  // in no range: such corners are marked anyway
-                low_[size_t(p)] = uint16_t(K);
-                high_[size_t(p)] = 0;
-                continue;
-            }
-            const double guess = (v - z0) * perStep;
-            int g = !(guess > 0) ? 0 : (guess >= K ? K : int(guess));
-            while (g < K && zs[size_t(g)] < v) ++g;
-            while (g > 0 && zs[size_t(g - 1)] >= v) --g;
-            int h = g;
-            while (h < K && zs[size_t(h)] <= v) ++h;
-            low_[size_t(p)] = uint16_t(g);
-            high_[size_t(p)] = uint16_t(h);
-        }
-        // The triangles that cross any level, with their level ranges, in triangle order;
-        // then the lists by level (a counting sort, so each list stays in triangle order).
-        crossing_.clear();
-        auto consider = [&](long t, int a, int b, int c) {
-            int lo = std::min({low_[size_t(a)], low_[size_t(b)], low_[size_t(c)]});
-            int hi = std::max({high_[size_t(a)], high_[size_t(b)], high_[size_t(c)]});
-            if (lo >= hi || (m.marks && marked(m.marks, t))) return;
-            crossing_.push_back(Crossing{int32_t(t), uint16_t(lo), uint16_t(hi)});
-            for (int k = lo; k < hi; ++k) ++start_[size_t(k + 1)];
-        };
-        try {
-            const int nx = m.nx;
+            if (lists_.size() < size_t(K)) lists_.resize(size_t(K));
+            for (int k = 0; k < K; ++k) lists_[size_t(k)].clear();
             if (regular_layout(m)) {
-                // The regular triangulation's corners straight from the cell, row by row.
-                // A cell whose four corners span no level is passed over whole.
-                for (int i = 0; i < m.ny - 1; ++i) {
-                    const long g = long(nx) * (m.ny - i - 2);
-                    const long t0 = 2L * i * (nx - 1);
-                    const uint16_t *lt = low_.data() + g, *lb = lt + nx;
-                    const uint16_t *ht = high_.data() + g, *hb = ht + nx;
-                    for (int q = 0; q < nx - 1; ++q) {
+                // The regular triangulation's corners straight from the cell, row by row,
+                // with the places of only two rows of points kept (the bottom row of a
+                // band is the top row of the band before). A cell whose four corners span
+                // no level is passed over whole.
+                const long nx = m.nx;
+                low_.resize(size_t(2 * nx));
+                high_.resize(size_t(2 * nx));
+                uint16_t *lb = low_.data(), *hb = high_.data(), *lt = lb + nx, *ht = hb + nx;
+                place(m.z + nx * (m.ny - 1), nx, lb, hb);
+                for (long i = 0; i < m.ny - 1; ++i) {
+                    const long t0 = 2 * i * (nx - 1);
+                    place(m.z + nx * (m.ny - i - 2), nx, lt, ht);
+                    for (long q = 0; q < nx - 1; ++q) {
                         int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
                         int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
                         if (lo >= hi) continue;
-                        const int tl = int(g + q), bl = int(g + nx + q);
-                        consider(t0 + 2 * q, tl, bl, tl + 1);
-                        consider(t0 + 2 * q + 1, bl + 1, tl + 1, bl);
+                        add(m, t0 + 2 * q, std::min({lt[q], lb[q], lt[q + 1]}),
+                            std::max({ht[q], hb[q], ht[q + 1]}));
+                        add(m, t0 + 2 * q + 1, std::min({lb[q + 1], lt[q + 1], lb[q]}),
+                            std::max({hb[q + 1], ht[q + 1], hb[q]}));
                     }
+                    std::swap(lt, lb);
+                    std::swap(ht, hb);
                 }
             } else {
+                low_.resize(size_t(points));
+                high_.resize(size_t(points));
+                const uint16_t *low = low_.data(), *high = high_.data();
+                place(m.z, points, low_.data(), high_.data());
                 for (long t = 0; t < n; ++t) {
                     const int32_t *v = m.triangles + 3 * t;
-                    consider(t, v[0], v[1], v[2]);
+                    add(m, t, std::min({low[v[0]], low[v[1]], low[v[2]]}),
+                        std::max({high[v[0]], high[v[1]], high[v[2]]}));
                 }
             }
-            for (int k = 0; k < K; ++k) start_[size_t(k + 1)] += start_[size_t(k)];
-            list_.resize(size_t(start_[size_t(K)]));
         } catch (const std::bad_alloc &) {
             return false;
         }
-        fill_.assign(start_.begin(), start_.end() - 1);
-        for (const Crossing &c : crossing_)
-            for (int k = c.lo; k < c.hi; ++k) list_[size_t(fill_[size_t(k)]++)] = c.t;
         return true;
     }
 
     // Candidates of the block's level `index` (in the caller's order); the bits are set
-    // in `bits` until release().
-    Candidates take(int index, std::vector<unsigned char> &bits) {
-        const int k = rank_[size_t(index)];
-        current_ = k;
-        const int32_t *first = list_.data() + start_[size_t(k)];
-        long count = long(start_[size_t(k + 1)] - start_[size_t(k)]);
-        for (long c = 0; c < count; ++c) mark(bits.data(), first[c]);
-        return Candidates{first, count, bits.data()};
+    // in `bits` until release() of the same level.
+    Candidates take(int index, std::vector<unsigned char> &bits) const {
+        const std::vector<int32_t> &l = lists_[size_t(rank_[size_t(index)])];
+        for (int32_t t : l) mark(bits.data(), t);
+        return Candidates{l.data(), long(l.size()), bits.data()};
     }
-    void release(std::vector<unsigned char> &bits) {
-        const int32_t *first = list_.data() + start_[size_t(current_)];
-        long count = long(start_[size_t(current_ + 1)] - start_[size_t(current_)]);
-        for (long c = 0; c < count; ++c) bits[size_t(first[c]) >> 3] = 0;
+    void release(int index, std::vector<unsigned char> &bits) const {
+        for (int32_t t : lists_[size_t(rank_[size_t(index)])]) bits[size_t(t) >> 3] = 0;
     }
 
 private:
-    struct Crossing {
-        int32_t t;
-        uint16_t lo, hi;
-    };
-    std::vector<Crossing> crossing_;
     std::vector<int> order_, rank_;
+    std::vector<double> zs_;
     std::vector<uint16_t> low_, high_;
-    std::vector<size_t> start_, fill_;
-    std::vector<int32_t> list_;
-    int current_ = 0;
+    std::vector<std::vector<int32_t>> lists_;
+
+    // Places `count` values: low = levels below the value, high = levels at or below it;
+    // a value that is no finite number is in no range (such corners are marked anyway).
+    void place(const float *z, long count, uint16_t *low, uint16_t *high) const {
+        const int K = int(zs_.size());
+        const double *zs = zs_.data();
+        const double z0 = zs[0], span = K > 1 ? zs[K - 1] - z0 : 0.0;
+        const double perStep = span > 0 ? double(K - 1) / span : 0.0;
+        for (long p = 0; p < count; ++p) {
+            const double v = z[p];
+            if (!std::isfinite(v)) {
+                low[p] = uint16_t(K);
+                high[p] = 0;
+                continue;
+            }
+            const double guess = (v - z0) * perStep;
+            int g = !(guess > 0) ? 0 : (guess >= K ? K : int(guess));
+            while (g < K && zs[g] < v) ++g;
+            while (g > 0 && zs[g - 1] >= v) --g;
+            int h = g;
+            while (h < K && zs[h] <= v) ++h;
+            low[p] = uint16_t(g);
+            high[p] = uint16_t(h);
+        }
+    }
+
+    void add(const SurfaceMesh &m, long t, int lo, int hi) {
+        if (lo >= hi || (m.marks && marked(m.marks, t))) return;
+        for (int k = lo; k < hi; ++k) lists_[size_t(k)].push_back(int32_t(t));
+    }
 };
 
 void set_label_text(char *out, float level) {
@@ -673,7 +700,7 @@ int contour3(const int32_t *T, const int32_t *N, int n, const float *x, const fl
         std::printf("Out of memory \n");
         return 0;
     }
-    int got = contour3_with(work, T, N, n, x, y, z, level, marks, C, *ox, *oy, 2 * n);
+    int got = contour3_with(work, T, N, n, x, y, z, level, marks, C, *ox, *oy, 2 * n, 0);
     if (got < 0) return 0;
     *count = got;
     return 1;
@@ -727,6 +754,7 @@ void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSin
     std::vector<int> asked;
     std::vector<double> mapped;
     LevelBlock block;
+    const int regularNx = regular_layout(*m) ? m->nx : 0;
     for (int from = 0; from < count;) {
         // The next block of levels, mapped into the data range.
         asked.clear();
@@ -749,8 +777,9 @@ void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSin
         for (size_t k = 0; k < asked.size(); ++k) {
             Candidates C = block.take(int(k), candidateBits);
             int got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z,
-                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n));
-            block.release(candidateBits);
+                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n),
+                                    regularNx);
+            block.release(int(k), candidateBits);
             if (got > 0 && !sink(asked[k], wx.get(), wy.get(), got)) return;
         }
     }

@@ -424,6 +424,42 @@ TEST_F(Contours, NonFiniteLevelsTraceNothing) {
     }
 }
 
+// The one-pass tracing takes the regular triangulation's corners and neighbours from the
+// grid's layout instead of the arrays: on a grid of unequal sides with holes, with levels
+// through grid points and between them, each level's entries are those contour3 traces
+// from the arrays, bit for bit.
+TEST_F(Contours, OnePassTracingEqualsTracingFromTheArrays) {
+    const int nx = 9, ny = 6;
+    std::vector<float> grid;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) grid.push_back(float((r * 7 + c * 3) % 11) + (r == c ? 0.5f : 0.0f));
+    grid[0] = PLOT_MISSING;
+    grid[2 * nx + 4] = PLOT_MISSING;
+    grid[size_t(nx * ny - 1)] = NAN;
+    SurfaceMesh &m = load(grid, nx, ny);
+    ASSERT_EQ(Gfx[0].grid_mode, 2);
+    ASSERT_EQ(m.nb_triangles, 2 * (nx - 1) * (ny - 1));
+    Gfx[0].value_min = Gfx[0].value_max = 0.0f;  // levels in data units
+    const std::vector<float> levels = {0.5f, 2.0f, 3.0f, 4.25f, 5.0f, 7.0f, 9.5f};
+    std::vector<std::vector<Pt>> traced(levels.size());
+    trace_levels(&m, levels.data(), int(levels.size()), [&](int k, const float *x, const float *y, int n) {
+        for (int i = 0; i < n; ++i) traced[size_t(k)].push_back({x[i], y[i]});
+        return true;
+    });
+    size_t points = 0;
+    for (size_t k = 0; k < levels.size(); ++k) {
+        SCOPED_TRACE(levels[k]);
+        const std::vector<Pt> want = trace(levels[k]);
+        ASSERT_EQ(traced[k].size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(float(traced[k][i].x), float(want[i].x)) << i;
+            EXPECT_EQ(float(traced[k][i].y), float(want[i].y)) << i;
+        }
+        points += want.size();
+    }
+    EXPECT_GT(points, 40u);
+}
+
 // Only the caller's missing value (and what is no finite number) marks a hole: a real
 // -8421 beside a -9999 hole is traced like any other value.
 TEST_F(Contours, OnlyTheCallersMissingValueMarksAHole) {
