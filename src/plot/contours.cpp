@@ -419,15 +419,22 @@ private:
     void place(const float *z, long count, uint16_t *low, uint16_t *high) const {
         const int K = int(zs_.size());
         const double *zs = zs_.data();
-        const double z0 = zs[0], span = K > 1 ? zs[K - 1] - z0 : 0.0;
+        const double z0 = zs[0], zLast = zs[K - 1], span = K > 1 ? zLast - z0 : 0.0;
         const double perStep = span > 0 ? double(K - 1) / span : 0.0;
+        // Values below every level, above every level or no finite number, in a pass
+        // without branches; the values among the levels are placed one by one below.
+        bool among = false;
         for (long p = 0; p < count; ++p) {
             const double v = z[p];
-            if (!std::isfinite(v)) {
-                low[p] = uint16_t(K);
-                high[p] = 0;
-                continue;
-            }
+            const bool finite = std::fabs(v) <= DBL_MAX;
+            low[p] = finite && v < z0 ? 0 : uint16_t(K);
+            high[p] = finite && v > zLast ? uint16_t(K) : 0;
+            among |= v >= z0 && v <= zLast;
+        }
+        if (!among) return;
+        for (long p = 0; p < count; ++p) {
+            const double v = z[p];
+            if (!(v >= z0 && v <= zLast)) continue;
             const double guess = (v - z0) * perStep;
             int g = !(guess > 0) ? 0 : (guess >= K ? K : int(guess));
             while (g < K && zs[g] < v) ++g;
