@@ -2,13 +2,15 @@
 // points placed for its curve) against GDAL's in-process ContourGenerate (through Debian's
 // python3-gdal, timing only the call) on the same grid and levels: 2400 x 2400 fields with 20 %
 // and with 99.7 % of their cells missing (reduced to 774 x 774 by the load, and GDAL given
-// that same grid) and a complete 774 x 774 field. Best of 15 runs each, as the machine
-// may be shared; the lines are compared both ways (symmetric Hausdorff distance in grid
-// cells over the vertices of both).
+// that same grid) and a complete 774 x 774 field. Best of 15 runs each, in elapsed time and
+// in the calling thread's processor time (both sides run on one thread), as the machine may
+// be shared; the lines are compared both ways (symmetric Hausdorff distance in grid cells
+// over the vertices of both).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,15 +40,16 @@ ds.SetGeoTransform([-0.5, 1, 0, -0.5, 0, 1])  # pixel centres at (col, row)
 band = ds.GetRasterBand(1)
 band.WriteArray(grid)
 band.SetNoDataValue(-8421.0)
-best = 1e30
+best = bestCpu = 1e30
 for r in range(runs):
     src = ogr.GetDriverByName("Memory").CreateDataSource("")
     layer = src.CreateLayer("c")
     layer.CreateField(ogr.FieldDefn("id", ogr.OFTInteger))
     layer.CreateField(ogr.FieldDefn("level", ogr.OFTReal))
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.thread_time()
     gdal.ContourGenerate(band, 0, 0, levels, 1, -8421.0, layer, 0, 1)
     best = min(best, time.perf_counter() - t0)
+    bestCpu = min(bestCpu, time.thread_time() - c0)
 pts = []
 for f in layer:
     g = f.GetGeometryRef()
@@ -56,6 +59,7 @@ ours = np.fromfile(d + "/ours.f32", dtype=np.float32).astype(np.float64).reshape
 h1 = cKDTree(peer).query(ours)[0].max() if len(ours) and len(peer) else float("inf")
 h2 = cKDTree(ours).query(peer)[0].max() if len(ours) and len(peer) else float("inf")
 print("gdal_seconds %.9g" % best)
+print("gdal_cpu_seconds %.9g" % bestCpu)
 print("gdal_points %d" % len(peer))
 print("hausdorff %.6g" % max(h1, h2))
 )PY";
@@ -84,11 +88,17 @@ std::vector<float> make_grid(const std::string &tag, int nx, int ny, bool holes,
 }
 
 struct Outcome {
-    double seconds = 1e30, loadSeconds = 1e30;
+    double seconds = 1e30, cpuSeconds = 1e30, loadSeconds = 1e30;
     std::vector<float> grid, points;  // the loaded grid; traced vertices in grid cells
     int nx = 0, ny = 0;
     std::vector<double> levels;
 };
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 Outcome ours(const std::vector<float> &source, int nx, int ny) {
     Outcome o;
@@ -109,7 +119,7 @@ Outcome ours(const std::vector<float> &source, int nx, int ny) {
         // The display's path: every level traced in one pass, each level's points then
         // placed in the slot as the drawing of its curve takes them.
         std::vector<float> traced;
-        double t2 = bench::now();
+        double t2 = bench::now(), c2 = thread_seconds();
         trace_levels(&m, levels.data(), LEVELS, [&](int l, const float *x, const float *y, int n) {
             if (!contour_level_points(&m, levels[size_t(l)], x, y, n)) return false;
             if (k == 0)
@@ -120,8 +130,9 @@ Outcome ours(const std::vector<float> &source, int nx, int ny) {
                 }
             return true;
         });
-        double t3 = bench::now();
+        double t3 = bench::now(), c3 = thread_seconds();
         o.seconds = std::min(o.seconds, t3 - t2);
+        o.cpuSeconds = std::min(o.cpuSeconds, c3 - c2);
         o.loadSeconds = std::min(o.loadSeconds, t1 - t0);
         if (k == 0) {
             o.nx = m.nx;
@@ -146,7 +157,8 @@ void write_floats(const std::string &path, const std::vector<float> &v) {
 }
 
 // Runs the peer on our loaded grid; its figures by name.
-bool peer(const std::string &dir, const Outcome &o, double *seconds, double *hausdorff, long *points) {
+bool peer(const std::string &dir, const Outcome &o, double *seconds, double *cpuSeconds, double *hausdorff,
+          long *points) {
     write_floats(dir + "/grid.f32", o.grid);
     write_floats(dir + "/ours.f32", o.points);
     {
@@ -165,12 +177,13 @@ bool peer(const std::string &dir, const Outcome &o, double *seconds, double *hau
     int found = 0;
     while (in >> name >> value) {
         if (name == "gdal_seconds") *seconds = value, ++found;
+        if (name == "gdal_cpu_seconds") *cpuSeconds = value, ++found;
         if (name == "hausdorff") *hausdorff = value, ++found;
         if (name == "gdal_points") *points = long(value), ++found;
     }
     for (const char *f : {"grid.f32", "ours.f32", "levels.txt", "peer.py", "peer.txt"})
         std::remove((dir + "/" + f).c_str());
-    return r.ok && found == 3;
+    return r.ok && found == 4;
 }
 
 }  // namespace
@@ -193,19 +206,21 @@ int main() {
     for (const Case &c : cases) {
         std::vector<float> g = make_grid(c.name, c.n, c.n, c.holes, c.cloudAbove);
         Outcome o = ours(g, c.n, c.n);
-        double gdal = 0, hausdorff = 0;
+        double gdal = 0, gdalCpu = 0, hausdorff = 0;
         long gdalPoints = 0;
         std::string tag = c.name;
         bench::figure(tag + "_grid_traced", double(o.nx), "cells square");
         bench::figure(tag + "_load_seconds", o.loadSeconds, "s");
         bench::figure(tag + "_trace_seconds", o.seconds, "s");
+        bench::figure(tag + "_trace_cpu_seconds", o.cpuSeconds, "s");
         bench::figure(tag + "_traced_points", double(o.points.size() / 2), "");
-        if (!peer(dir, o, &gdal, &hausdorff, &gdalPoints)) {
+        if (!peer(dir, o, &gdal, &gdalCpu, &hausdorff, &gdalPoints)) {
             std::printf("%s: python3 with osgeo.gdal and scipy did not run\n", c.name);
             rc = 1;
             continue;
         }
         bench::figure(tag + "_gdal_contourgenerate_seconds", gdal, "s");
+        bench::figure(tag + "_gdal_contourgenerate_cpu_seconds", gdalCpu, "s");
         bench::figure(tag + "_gdal_points", double(gdalPoints), "");
         bench::figure(tag + "_hausdorff", hausdorff, "cells");
         if (hausdorff > 1.5) {
@@ -214,6 +229,10 @@ int main() {
         }
         char line[160];
         std::snprintf(line, sizeof line, "ratio_vs_gdal_contourgenerate: %.3f (%s)", gdal / o.seconds, c.name);
+        ratios.push_back(line);
+        // Processor time of the calling thread on both sides: steadier on a shared machine.
+        std::snprintf(line, sizeof line, "ratio_vs_gdal_contourgenerate_cpu: %.3f (%s)", gdalCpu / o.cpuSeconds,
+                      c.name);
         ratios.push_back(line);
     }
     bench::load_figure("contour", "end");
