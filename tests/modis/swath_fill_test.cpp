@@ -994,7 +994,9 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
             const double box[4] = {w[0] + dx, w[1] - dx, w[2] + dy, w[3] - dy};
             std::copy(box, box + 4, TOWOMOD.requestedBox);
         }
-        const bool staged = code == 28 || halfKm || boxed;
+        // A box beside the pole gives a map rectangle reaching round it, whose cells take
+        // every position of the granule: its fill is not staged.
+        const bool staged = code == 28 || halfKm || (boxed && swath != kPolar);
         TOWOMOD.requestedWidth = 150, TOWOMOD.requestedHeight = swath == kTwoScans ? 70 : 200;
         TOWOMOD.squarePixel = 0;
         BILINPIXEL.bilinear = bilinear ? 1 : 0;
@@ -1122,7 +1124,7 @@ TEST_F(MapProjection, FastPathsGiveThePlainMapsAndPlanes) {
     for (const auto &[code, boxed] : outputs)
         for (bool bilinear : {false, true}) {
             if (boxed && (swath == kHalfKm || swath == kHalfKmPart)) continue;  // staged already
-            const bool staged = code == 28 || boxed || swath == kHalfKm || swath == kHalfKmPart;
+            const bool staged = code == 28 || (boxed && swath != kPolar) || swath == kHalfKm || swath == kHalfKmPart;
             const Result plain = run(swath, code, bilinear, false, boxed);
             const Result fast = run(swath, code, bilinear, true, boxed);
             // 16-bit values four lanes at a time (where the processor has eight) and through
