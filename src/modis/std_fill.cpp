@@ -196,9 +196,27 @@ void window_box(double *box, double xMin, double yMin, double xMax, double yMax,
     std::copy(v, v + 6, box);
 }
 
+// The output grid becomes the crop box x0..x1, y0..y1 at the scales xs, ys: the grid starts
+// at the box's corner (placed at the image's corner) and covers it whole, in maps of its own
+// size. False when the maps cannot be had (said).
+bool crop_grid(double x0, double y0, double x1, double y1, double xs, double ys) {
+    ReprojectionState &t = TOWOMOD;
+    double *e = t.extents;
+    t.xScale = xs, t.yScale = ys;
+    e[2] = e[6] = x0, e[3] = e[7] = x1;
+    e[0] = e[4] = y0, e[1] = e[5] = y1;
+    t.gridWidth = float_to_int<int32_t>((x1 - x0) * xs + 1.0);
+    t.gridHeight = float_to_int<int32_t>((y1 - y0) * ys + 1.0);
+    t.placement[0] = t.placement[2] = 0;
+    t.placement[1] = float_to_int<int32_t>((x1 - x0) * xs + 0.5);
+    t.placement[3] = float_to_int<int32_t>((y1 - y0) * ys + 0.5);
+    window_box(AUTOCROP.window, x0, y0, x1, y1, xs, ys);
+    return allocate_output_maps("(image(2))", true, false);
+}
+
 // The auto-crop passes (or the plain lookup) of a map projection other than 27; every entry
-// of the output maps is written.
-void fill_output(const IndexMapGrid &s) {
+// of the output maps is written. False when the cropped grid's maps cannot be had.
+bool fill_output(const IndexMapGrid &s) {
     ReprojectionState &t = TOWOMOD;
     AutoCropState &a = AUTOCROP;
     double *e = t.extents;
@@ -208,15 +226,14 @@ void fill_output(const IndexMapGrid &s) {
         // The zoom may store a pair in either order.
         const double x0 = std::min(a.crop[0], a.crop[1]), x1 = std::max(a.crop[0], a.crop[1]);
         const double y0 = std::min(a.crop[2], a.crop[3]), y1 = std::max(a.crop[2], a.crop[3]);
-        e[2] = x0, e[3] = x1, e[0] = y0, e[1] = y1;
-        t.xScale = t.requestedWidth / (x1 - x0);
-        t.yScale = t.requestedHeight / (y1 - y0);
-        window_box(a.window, x0, y0, x1, y1, t.xScale, t.yScale);
+        if (!crop_grid(x0, y0, x1, y1, t.requestedWidth / (x1 - x0), t.requestedHeight / (y1 - y0)))
+            return false;
     }
     if (!crop || stored) {
         staging_lookup(s, GEOMETRY.lonShifted != 0, false, e[6], e[4]);
-        return;
+        return true;
     }
+    // The first pass walks the data's grid from its own corner (e[6], e[4]).
     long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
     for_each_staging_row(s, false, e[6], e[4], 0, t.gridHeight, [&](long r, const long *cells) {
         for (long c = 0; c < t.gridWidth; c++) {
@@ -231,16 +248,17 @@ void fill_output(const IndexMapGrid &s) {
     if (count < 2 || minR == maxR || minC == maxC) {
         const size_t cells = (size_t)t.gridWidth * t.gridHeight;
         gryvane::fill_values(t.REFI, cells, 65535), gryvane::fill_values(t.REFJ, cells, 65535);
-        return;
+        return true;
     }
-    const double oy = e[0], ox = e[2];
-    e[0] = oy + minR / t.yScale, e[1] = oy + maxR / t.yScale;
-    e[2] = ox + minC / t.xScale, e[3] = ox + maxC / t.xScale;
-    t.xScale = t.imageWidth / (e[3] - e[2]);
-    t.yScale = t.imageHeight / (e[1] - e[0]);
-    window_box(a.window, e[2], e[0], e[3], e[1], t.xScale, t.yScale);
+    // The pass samples cell corners: the data reach into the cells around the found ones,
+    // which the box takes whole.
+    const double ox = e[6], oy = e[4], xs = t.xScale, ys = t.yScale;
+    const double x0 = ox + (minC - 1) / xs, x1 = ox + (maxC + 2) / xs;
+    const double y0 = oy + (minR - 1) / ys, y1 = oy + (maxR + 2) / ys;
+    if (!crop_grid(x0, y0, x1, y1, t.imageWidth / (x1 - x0), t.imageHeight / (y1 - y0))) return false;
     std::copy(a.window, a.window + 6, a.found);
     staging_lookup(s, false, false, e[2], e[0]);
+    return true;
 }
 
 }  // namespace
@@ -565,8 +583,12 @@ int coarsestdprojectiondirect(int, int) {
         return 0;
     }
     t0 = gryvane::swath_clock();
-    if (code == 27) staging_lookup(s, false, true, t.extents[6], t.extents[4]);
-    else fill_output(s);
+    if (code == 27) {
+        staging_lookup(s, false, true, t.extents[6], t.extents[4]);
+    } else if (!fill_output(s)) {
+        release();
+        return 0;
+    }
     std::free(s.REFI);
     std::free(s.REFJ);
     times.lookup = gryvane::swath_clock() - t0;

@@ -45,6 +45,7 @@ const BoxForm kForms[] = {{"crossing", 170, 190},      {"narrow", 178, 182},    
 
 class DateLine : public BatchChild {
 protected:
+    std::string prelude_;  // command lines before the input file
     Granule synthetic(const std::string &name, const OrbitGranule &g, double latMin, double latMax) {
         const std::string dir = test_root() + "/" + name;
         make_dirs(dir);
@@ -70,7 +71,8 @@ protected:
                                          const std::vector<BoxForm> &forms, int width, int height) {
         const std::string out = test_root() + "/" + g.name + "/out";
         make_dirs(out);
-        std::string cmd = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + g.hdf + "\n", lats, lons;
+        std::string cmd = "SET_OUTPUT_DIRECTORY " + out + "\n" + prelude_ + "SET_INPUT_HDF_FILE " + g.hdf + "\n",
+                    lats, lons;
         const bool sized = width <= 0;
         for (const BoxForm &f : forms) {
             // Without a size: cells about as large as the source pixels (10 km).
@@ -189,6 +191,25 @@ TEST_F(DateLine, EveryBoxFormOnMaps) {
     // map: every cell of it the swath covers is filled, beyond the box too.
     for (const char *centre : {" CenterLongitudeTo=180", " CenterLongitudeTo=0"})
         expect_every_form(g, "SINUSOIDAL", centre, 200, 200, 100, 0.85);
+}
+
+// Auto crop on (as the window has it by default): a polar swath on a pole-centred map is
+// cropped to the cells it fills, drawn once, and every cell holds its nearest source pixel
+// (a copy of the swath drawn beside it named pixels hundreds of km away).
+TEST_F(DateLine, AutoCropOfAPolarSwathOnAPoleCentredMap) {
+    Granule g = real();
+    g.latMin = 69, g.latMax = 90;
+    prelude_ = "SET_MISC_OPTIONS AutoCrop=YES\n";
+    for (const char *p : {"LAMBERT", "AZIMUTHAL"}) {
+        const std::map<std::string, Figures> got =
+            judge(g, p, " CenterLatitudeTo=90 CenterLongitudeTo=0", {{"autoCrop", -180, 180}}, 532, 440);
+        const Figures &f = got.at("autoCrop");
+        SCOPED_TRACE(p);
+        EXPECT_GE(f.inside, 50000);
+        EXPECT_GE(f.nearest, 0.96);
+        EXPECT_LE(f.empty, 0.02);
+        EXPECT_LE(f.far, 0.003);
+    }
 }
 
 TEST_F(DateLine, GranulesAcross180AwayFromThePoles) {

@@ -9,6 +9,7 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -309,6 +310,105 @@ TEST_F(ModisWindowX, OnePlaneWindowRedrawsFromKeptValuesWithoutTheFile) {
     HDF_MODIS_oneplane_createdoitfast(0);
     EXPECT_EQ(kept_value_diffs(), 0);
     WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+}
+
+namespace {
+
+// A float data set of the file, row by row.
+std::vector<float> read_floats(const std::string &file, const char *name, int *width, int *height) {
+    std::vector<float> out;
+    const int32 sd = SDstart(file.c_str(), DFACC_READ);
+    const int32 sds = sd == -1 ? -1 : SDselect(sd, SDnametoindex(sd, name));
+    char n[H4_MAX_NC_NAME + 1];
+    int32 rank = 0, dims[H4_MAX_VAR_DIMS], type = 0, attributes = 0;
+    if (sds != -1 && SDgetinfo(sds, n, &rank, dims, &type, &attributes) != -1 && rank == 2 &&
+        type == DFNT_FLOAT32) {
+        *height = dims[0], *width = dims[1];
+        out.resize(size_t(dims[0]) * dims[1]);
+        int32 start[2] = {0, 0};
+        if (SDreaddata(sds, start, nullptr, dims, out.data()) == -1) out.clear();
+    }
+    if (sds != -1) SDendaccess(sds);
+    if (sd != -1) SDend(sd);
+    return out;
+}
+
+struct Unit {
+    double x, y, z;
+};
+Unit unit(double lat, double lon) {
+    const double r = M_PI / 180;
+    return {std::cos(lat * r) * std::cos(lon * r), std::cos(lat * r) * std::sin(lon * r), std::sin(lat * r)};
+}
+
+}  // namespace
+
+// A polar swath on a pole-centred LAMBERT map with auto crop on (the window's default): the
+// window shows it once, and at every drawn pixel the cursor read-out names a source pixel
+// within one row and column of the swath pixel nearest the cursor's position (a second copy
+// of the swath was drawn, whose read-outs named pixels 567-700 km away).
+TEST_F(ModisWindowX, AutoCroppedPolarSwathReadOutsNameTheNearestPixel) {
+    const std::string file =
+        GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    int w = 0, h = 0;
+    const std::vector<float> lats = read_floats(file, "Latitude", &w, &h);
+    const std::vector<float> lons = read_floats(file, "Longitude", &w, &h);
+    ASSERT_EQ(lats.size(), size_t(w) * h);
+    ASSERT_EQ(lons.size(), lats.size());
+    NODISPLAY = 1;
+    open_granule(file);
+    NODISPLAY = 0;
+    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
+        if (HDFFILE.kind[e] == KIND_SDS && std::strstr(HDFFILE.line[e], "Solar_Zenith")) HDFFILE.current = e;
+    ASSERT_EQ(GEOMETRY.lonAdjust, 1);  // auto crop on
+    paramsTOBE = default_projection_params();
+    paramsTOBE.code = 11;  // LAMBERT azimuthal equal area
+    paramsTOBE.centreLat = 90, paramsTOBE.centreLon = 0;
+    HDF_MODIS_oneplane_create();
+    HDF_stretchexitM();
+    ASSERT_EQ(MAINWINDOWTYPE, 1);
+    ASSERT_TRUE(IS_AUTOCROP());
+    move_on_screen();
+    Widget d = modis_form_widget("drawingArea6");
+    XImage *shot = XGetImage(display, XtWindow(d), 0, 0, BIGPREV.width, BIGPREV.height, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    // The ground around the swath, as the window's corner shows it.
+    const unsigned long ground = XGetPixel(shot, 0, 0);
+    std::vector<Unit> swath(lats.size());
+    for (size_t k = 0; k < lats.size(); k++)
+        swath[k] = lats[k] < -90 ? Unit{0, 0, 0} : unit(lats[k], lons[k]);
+    int drawn = 0, checked = 0, named = 0, far = 0;
+    double worst = 0;
+    for (int y = 0; y < BIGPREV.height; y++)
+        for (int x = 0; x < BIGPREV.width; x++) {
+            if (XGetPixel(shot, x, y) == ground) continue;
+            drawn++;
+            if (x % 4 || y % 4) continue;
+            checked++;
+            double lat = 0, lon = 0;
+            screen_to_image_latlon(x, y, &lon, &lat);
+            int row = -1, column = -1, cached = 0;
+            if (!get_MODIS_indexNS2(y, x, lat, lon, &row, &column, &cached)) continue;
+            named++;
+            const Unit p = unit(lat, lon);
+            long nearest = 0;
+            double best = -2;
+            for (long k = 0; k < long(swath.size()); k++) {
+                const double dot = p.x * swath[size_t(k)].x + p.y * swath[size_t(k)].y + p.z * swath[size_t(k)].z;
+                if (dot > best) best = dot, nearest = k;
+            }
+            const long nr = nearest / w, nc = nearest % w;
+            worst = std::max(worst, 6371 * std::acos(std::min(1.0, best)));
+            if (std::abs(nr - row) > 1 || std::abs(nc - column) > 1) far++;
+        }
+    XDestroyImage(shot);
+    std::printf("drawn %d checked %d named %d far %d worst distance to a swath pixel %.1f km\n", drawn,
+                checked, named, far, worst);
+    EXPECT_GT(drawn, BIGPREV.width * BIGPREV.height / 4);
+    EXPECT_GE(named, checked * 99 / 100);
+    EXPECT_LE(far, named / 200);
+    // Every drawn pixel lies on the swath: no copy beside it.
+    EXPECT_LT(worst, 50);
 }
 
 TEST_F(ModisWindowX, ResizeRebuildsFromTwoPixels) {

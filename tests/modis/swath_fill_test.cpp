@@ -853,8 +853,25 @@ TEST_F(MapProjection, PolarAutoCropShrinksTheImage) {
     ASSERT_EQ(IS_AUTOCROP(), 1);
     ASSERT_EQ(coarsestdprojection(0, 0), 1);
     const double *e = TOWOMOD.extents;
-    const double dataWidth = e[7] - e[6];
-    EXPECT_LT(e[3] - e[2], dataWidth / 2);  // the image extent shrank to the data
+    // The image extent shrank to the swath: it holds the swath's corners, and not much more.
+    double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+    for (double lat : {75.0, 80.0})
+        for (double lon : {10.0, 18.0}) {
+            double x = 0, y = 0;
+            ASSERT_EQ(TOPROJECT(lon * PI180, lat * PI180, &x, &y), 0);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    EXPECT_LE(e[2], x0);
+    EXPECT_GE(e[3], x1);
+    EXPECT_LE(e[0], y0);
+    EXPECT_GE(e[1], y1);
+    EXPECT_LT(e[3] - e[2], 2 * (x1 - x0));
+    EXPECT_LT(e[1] - e[0], 2 * (y1 - y0));
+    // The grid is the crop box: it starts at the image's corner.
+    EXPECT_EQ(e[6], e[2]);
+    EXPECT_EQ(e[4], e[0]);
+    EXPECT_EQ(TOWOMOD.placement[0], 0);
+    EXPECT_EQ(TOWOMOD.placement[2], 0);
     for (int k = 0; k < 6; k++) EXPECT_EQ(AUTOCROP.window[k], AUTOCROP.found[k]) << k;
     EXPECT_NE(AUTOCROP.found[0], AUTOCROP.found[2]);
     int filled = 0;
