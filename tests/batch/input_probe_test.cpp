@@ -43,16 +43,6 @@ std::string kept_path(const char *file) {
 
 constexpr int kW = 200, kH = 100;  // 0..40 E, 0..20 N: 0.2 degree cells
 
-// A granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), holding `value`.
-void write_granule(const std::string &path, float lat0, float lon0, int16_t value) {
-    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
-    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
-    aod.values = bytes_of(std::vector<int16_t>(21 * 21, value));
-    sets.push_back(aod);
-    write_sds_file(path, sets,
-                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
-}
-
 size_t cell(double lat, double lon) { return size_t(int(lat / 0.2)) * kW + size_t(int(lon / 0.2)); }
 
 class InputProbe : public BatchChild {
@@ -62,8 +52,8 @@ protected:
         t_ = test_root();
         make_dirs(t_ + "/in");
         make_dirs(t_ + "/out");
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
     }
     // The program's own start and command-file run on `commands`, in a child of the test,
     // with the probe's bound lowered.

@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kW = 2000, kH = 1000;  // mosaic: 0..40 E, 0..20 N, 0.02 degree cells
 
-// A granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), holding `value`.
-void write_granule(const std::string &path, float lat0, float lon0, int16_t value) {
-    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
-    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
-    aod.values = bytes_of(std::vector<int16_t>(21 * 21, value));
-    sets.push_back(aod);
-    write_sds_file(path, sets, {text_attribute("CoreMetadata.0",
-                                               ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
-}
-
 std::vector<std::string> hidden_temporaries(const std::string &dir) {
     std::vector<std::string> found;
     if (DIR *d = opendir(dir.c_str())) {
@@ -90,9 +80,9 @@ protected:
         t_ = test_root();
         make_dirs(t_ + "/in");
         make_dirs(t_ + "/out");
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
         // A data set of 6 MB for the exports.
         HdfDataSet big = data_set("Big", DFNT_INT16, {1500, 2000});
         std::vector<int16_t> v(size_t(1500) * 2000);

@@ -18,18 +18,6 @@ namespace {
 
 constexpr int kW = 200, kH = 100;  // 0..40 E, 0..20 N: 0.2 degree cells
 
-// A granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), holding `value`.
-void write_granule(const std::string &path, float lat0, float lon0, int16_t value,
-                   const std::string &dayNight = "Day", int32_t type = DFNT_INT16) {
-    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
-    HdfDataSet aod = data_set("AOD", type, {21, 21});
-    if (type == DFNT_INT32) aod.values = bytes_of(std::vector<int32_t>(21 * 21, value));
-    else aod.values = bytes_of(std::vector<int16_t>(21 * 21, value));
-    sets.push_back(aod);
-    write_sds_file(path, sets,
-                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", dayNight))});
-}
-
 // Mosaic file cell of a position: the file's first row is the southern one.
 size_t cell(double lat, double lon) {
     return size_t(int(lat / 0.2)) * kW + size_t(int(lon / 0.2));
@@ -43,9 +31,9 @@ protected:
         make_dirs(t_ + "/in");
         make_dirs(t_ + "/out");
         // The first two overlap from 10 to 12 E; the first in name order wins there.
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
-        write_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
+        write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
         write_file(t_ + "/in/MOD04_L2.A2000001.0400.hdf", "not an HDF file\n");
     }
     std::string head() const {
@@ -105,7 +93,7 @@ TEST_F(SdsMosaic, ClearFileActsOnTheFirstGranuleAndEachCommandDrawsItsOwnMosaic)
     EXPECT_FALSE(file_exists(out("mos.jpg")));  // the second command drew only its own
 
     // A second run without ClearFile= on an ejected first granule keeps what is there.
-    write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 11, "Night");
+    write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 11, "Night");
     // The later granules, on the command's own grid, find a mosaic of another size: they
     // are refused and the run fails.
     r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES OnlyDay=YES "
@@ -135,7 +123,7 @@ TEST_F(SdsMosaic, PlaneWithoutAProjectFailsTheRun) {
 
 TEST_F(SdsMosaic, Int32MosaicMarksItsBackgroundValue) {
     for (int k = 1; k <= 3; k++) std::remove((t_ + "/in/MOD04_L2.A2000001.0" + std::to_string(k) + "00.hdf").c_str());
-    write_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 5, "Day", DFNT_INT32);
+    write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 5, "Day", DFNT_INT32);
     ChildResult r = run_file(head() + "SET_PIXEL_BACKGROUND Value=-8421\n" + kMosaic);
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
     const std::string bytes = read_file(out("mos"));

@@ -312,4 +312,15 @@ void write_user_rgb_fixture(const std::string &path) {
 }
 
 
+void write_aod_granule(const std::string &path, float lat0, float lon0, int32_t value,
+                       const std::string &dayNight, int32_t type) {
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, lat0, 10, lon0, 10);
+    HdfDataSet aod = data_set("AOD", type, {21, 21});
+    if (type == DFNT_INT32) aod.values = bytes_of(std::vector<int32_t>(21 * 21, value));
+    else aod.values = bytes_of(std::vector<int16_t>(21 * 21, (int16_t)value));
+    sets.push_back(aod);
+    write_sds_file(path, sets,
+                   {text_attribute("CoreMetadata.0", ecs_metadata("2000-01-01", "01:00:00.000000", dayNight))});
+}
+
 }  // namespace gryvane_test

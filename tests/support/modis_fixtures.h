@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <hdf/hntdefs.h>
+
 #include "support/hdf_fixtures.h"
 
 namespace gryvane_test {
@@ -22,6 +24,11 @@ std::vector<HdfDataSet> latlon_pair(int rows, int columns, float lat0, float dla
 // ECS core metadata with the given values; an empty value leaves its object out.
 std::string ecs_metadata(const std::string &date, const std::string &time,
                          const std::string &dayNight);
+
+// A level-2 aerosol-like granule of 21 x 21 points, 0.5 degree apart from (lat0, lon0), whose
+// data set "AOD" holds `value` everywhere (int16, or int32 when `type` says so).
+void write_aod_granule(const std::string &path, float lat0, float lon0, int32_t value,
+                       const std::string &dayNight = "Day", int32_t type = DFNT_INT16);
 
 struct Level1BOptions {
     std::string refsb250 = "1,2";          // band_names of EV_250_Aggr1km_RefSB
