@@ -26,39 +26,75 @@ inline bool marked(const unsigned char *bits, long n) { return bits[n >> 3] & (0
 inline void mark(unsigned char *bits, long n) {
     if (n >= 0) bits[n >> 3] |= static_cast<unsigned char>(0x80u >> (n & 7));
 }
+inline void unmark(unsigned char *bits, long n) {
+    if (n >= 0) bits[n >> 3] &= static_cast<unsigned char>(~(0x80u >> (n & 7)));
+}
 
 size_t mark_bytes(long triangles) { return size_t((triangles + 8) / 8); }
 
-// Working memory of the tracing, kept across the levels of one call. The position arrays
-// are left uninitialised: a trace touches only the few pages around their middle.
-struct TraceWork {
-    std::unique_ptr<float[]> bx, by;
-    std::vector<unsigned char> marks;
-    long size = -1;
-    bool primed = false;  // marks hold the initial marks
-    const unsigned char *base = nullptr;
-    bool reserve(int count) {
-        if (count == size) return true;
-        primed = false;
-        try {
-            bx.reset(new float[size_t(count) * 2 + 2]);
-            by.reset(new float[size_t(count) * 2 + 2]);
-            marks.resize(mark_bytes(count));
-        } catch (const std::bad_alloc &) {
-            size = -1;
-            return false;
+// Entries of a trace (x, y; a separator has x = y = -1), grown as the lines need them:
+// working memory sized by the mesh would cost the page faults of all of it at each call.
+struct Entries {
+    std::vector<float> x, y;
+    long count = 0;
+    void add(float px, float py) {
+        if (count == long(x.size())) {
+            const size_t size = std::max<size_t>(1024, 2 * x.size());
+            x.resize(size);
+            y.resize(size);
         }
-        size = count;
-        return true;
+        x[size_t(count)] = px;
+        y[size_t(count)] = py;
+        ++count;
     }
 };
 
+// The points of one piece, stored from its start point (position 0) both ways.
+class Track {
+public:
+    void store(long pos, float px, float py) {
+        long i = pos + origin_;
+        if (i < 0 || i >= long(x_.size())) i = grow(pos);
+        x_[size_t(i)] = px;
+        y_[size_t(i)] = py;
+    }
+    float x(long pos) const { return x_[size_t(pos + origin_)]; }
+    float y(long pos) const { return y_[size_t(pos + origin_)]; }
+
+private:
+    std::vector<float> x_, y_;
+    long origin_ = 0;  // index of position 0
+
+    // Room for pos on the side it lies: the storage doubled, the old points kept in place.
+    long grow(long pos) {
+        for (;;) {
+            const long size = long(x_.size()), more = std::max(size, 512L);
+            const long shift = pos + origin_ < 0 ? more : 0;
+            std::vector<float> xs(size_t(size + more)), ys(size_t(size + more));
+            std::copy(x_.begin(), x_.end(), xs.begin() + shift);
+            std::copy(y_.begin(), y_.end(), ys.begin() + shift);
+            x_.swap(xs);
+            y_.swap(ys);
+            origin_ += shift;
+            const long i = pos + origin_;
+            if (i >= 0 && i < long(x_.size())) return i;
+        }
+    }
+};
+
+// Working memory of the tracing, kept across the levels of one call.
+struct TraceWork {
+    Track track;
+    Entries out;
+};
+
 // The triangles that a level can cross (both ends of their value range included), in
-// increasing order, and the same as bits; every other triangle counts as marked.
+// increasing order, and the same as bits. A triangle's bit is cleared once the tracing
+// has passed it; every other triangle counts as passed already.
 struct Candidates {
     const int32_t *list = nullptr;
     long count = 0;
-    const unsigned char *bits = nullptr;
+    unsigned char *bits = nullptr;
 };
 
 // The three corners of a triangle.
@@ -74,18 +110,18 @@ struct Corners {
 class Tracer {
 public:
     Tracer(const int32_t *T, const int32_t *N, int n, const float *x, const float *y,
-           const float *z, double L, unsigned char *M, float *bx, float *by,
-           const Candidates &C, int regularNx)
-        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(M), bx_(bx), by_(by), C_(C),
+           const float *z, double L, TraceWork &work, const Candidates &C, int regularNx)
+        : T_(T), N_(N), n_(n), x_(x), y_(y), z_(z), L_(L), M_(C.bits), track_(work.track), C_(C),
           nx_(regularNx), cols_(regularNx - 1),
-          bands_(regularNx > 1 ? n / (2L * (regularNx - 1)) : 0) {}
+          bands_(regularNx > 1 ? n / (2L * (regularNx - 1)) : 0),
+          perCol_(regularNx > 1 ? 1.0 / double(regularNx - 1) : 0.0) {}
 
-    // Marks the candidates the level does not cross and the far side of edges lying on it;
-    // a triangle that is no candidate is never crossed and counts as marked already.
+    // Passes the candidates the level does not cross and the far side of edges lying on
+    // it; a triangle that is no candidate is never crossed and counts as passed already.
     void premark() {
         for (long c = 0; c < C_.count; ++c) {
             const long t = C_.list[c];
-            if (marked(M_, t)) continue;
+            if (done(t)) continue;
             const Corners v = corners(t);
             bool ended = false;
             for (int k = 0; k < 3 && !ended; ++k) {
@@ -94,18 +130,16 @@ public:
                     ended = true;
                 } else if (za == L_ && zb == L_ && double(z_[v[(k + 2) % 3]]) != L_) {
                     int32_t u = neighbour(t, (k + 2) % 3);
-                    if (u >= 0 && u < n_) mark(M_, u);
+                    if (u >= 0 && u < n_) unmark(M_, u);
                     ended = true;
                 }
             }
-            if (!ended) mark(M_, t);
+            if (!ended) unmark(M_, t);
         }
     }
 
-    // Appends every piece to out (room for `room` entries); returns the entries appended.
-    int trace(float *ox, float *oy, int room) {
-        int out = 0;
-        const long centre = n_;  // the start point's position in the work arrays
+    // Appends every piece to out, up to `room` entries in all.
+    void trace(Entries &out, long room) {
         for (long c = 0; c < C_.count; ++c) {
             const long t0 = C_.list[c];
             if (done(t0)) continue;
@@ -119,19 +153,18 @@ public:
                     break;
                 }
             }
-            mark(M_, t0);
+            unmark(M_, t0);
             if (k0 < 0) continue;
-            crossing(v[(k0 + 1) % 3], v[(k0 + 2) % 3], &bx_[centre], &by_[centre]);
-            long back = walk(t0, k0, centre, -1);
-            long fore = walk(t0, (k0 + 2) % 3, centre - 1, +1);
-            for (long p = back + 1; p <= fore && out < room; ++p) {
-                ox[out] = bx_[p];
-                oy[out] = by_[p];
-                ++out;
-            }
-            if (out == room && room > 0 && ox[out - 1] >= 0) ox[out - 1] = oy[out - 1] = -1.0f;
+            float px, py;
+            crossing(v[(k0 + 1) % 3], v[(k0 + 2) % 3], &px, &py);
+            track_.store(0, px, py);
+            long back = walk(t0, k0, 0, -1);
+            long fore = walk(t0, (k0 + 2) % 3, -1, +1);
+            for (long p = back + 1; p <= fore && out.count < room; ++p)
+                out.add(track_.x(p), track_.y(p));
+            if (out.count == room && room > 0 && out.x[size_t(room - 1)] >= 0)
+                out.x[size_t(room - 1)] = out.y[size_t(room - 1)] = -1.0f;
         }
-        return out;
     }
 
 private:
@@ -139,21 +172,35 @@ private:
     long n_;
     const float *x_, *y_, *z_;
     double L_;
-    unsigned char *M_;
-    float *bx_, *by_;
+    unsigned char *M_;  // the candidates not yet passed
+    Track &track_;
     Candidates C_;
     long nx_, cols_, bands_;  // regular layout: points a row, cells a row, rows of cells
+    double perCol_;
+
+    // Band i and column q of triangle t's cell in the regular layout; the quotient from
+    // the reciprocal, put right by one at most (a division costs more than the step).
+    void cell_of(long t, long *i, long *q) const {
+        const long cell = t >> 1;
+        long r = long(double(cell) * perCol_);
+        if (r * cols_ > cell) --r;
+        else if ((r + 1) * cols_ <= cell) ++r;
+        *i = r;
+        *q = cell - r * cols_;
+    }
 
     Corners corners(long t) const {
         if (cols_ <= 0) return Corners{{T_[3 * t], T_[3 * t + 1], T_[3 * t + 2]}};
-        const long cell = t >> 1, i = cell / cols_, q = cell - i * cols_;
+        long i, q;
+        cell_of(t, &i, &q);
         const int32_t g = int32_t(nx_ * (bands_ - i - 1) + q), nx = int32_t(nx_);
         if (t & 1) return Corners{{g + nx + 1, g + 1, g + nx}};
         return Corners{{g, g + nx, g + 1}};
     }
     int32_t neighbour(long t, int k) const {
         if (cols_ <= 0) return N_[3 * t + k];
-        const long cell = t >> 1, i = cell / cols_, q = cell - i * cols_;
+        long i, q;
+        cell_of(t, &i, &q);
         if (t & 1) {
             const long even = t - 1;
             if (k == 0) return int32_t(even);
@@ -165,7 +212,7 @@ private:
         return q == 0 ? -1 : int32_t(t - 1);
     }
 
-    bool done(long t) const { return marked(M_, t) || !marked(C_.bits, t); }
+    bool done(long t) const { return !marked(M_, t); }
 
     void crossing(int a, int b, float *px, float *py) const {
         double za = z_[a], zb = z_[b];
@@ -207,21 +254,20 @@ private:
         return -1;
     }
 
-    // Stores the separator that ends a direction at pos, kept inside the work arrays.
+    // Stores the separator that ends a direction at pos; a piece reaches no further than
+    // one position a triangle each way.
     long separator(long pos) const {
-        const long last = 2 * n_ + 1;
-        if (pos <= 0 || pos >= last) pos = pos <= 0 ? 0 : last;
-        bx_[pos] = by_[pos] = -1.0f;
+        if (pos <= -n_ || pos >= n_ + 1) pos = pos <= -n_ ? -n_ : n_ + 1;
+        track_.store(pos, -1.0f, -1.0f);
         return pos;
     }
 
     // One direction of a trace from triangle t entered through edge k, storing from
     // position pos + dir onwards; returns the position of its separator.
     long walk(long t, int k, long pos, int dir) {
-        const long last = 2 * n_ + 1;
         for (;;) {
             pos += dir;
-            if (pos <= 0 || pos >= last) return separator(pos);  // the ends of the work arrays
+            if (pos <= -n_ || pos >= n_ + 1) return separator(pos);
             const Corners v = corners(t);
             int j = -1, a = 0, b = 0;
             for (int s = 1; s <= 2; ++s) {
@@ -237,8 +283,10 @@ private:
             long next;
             int nextEntry = -1;
             if (j >= 0) {
-                crossing(a, b, &bx_[pos], &by_[pos]);
-                mark(M_, t);
+                float px, py;
+                crossing(a, b, &px, &py);
+                track_.store(pos, px, py);
+                unmark(M_, t);
                 bool onB = double(z_[b]) == L_, onA = double(z_[a]) == L_;
                 if (onA || onB) {
                     int vtx = onB ? b : a;
@@ -254,14 +302,18 @@ private:
                 }
                 next = neighbour(t, j);
             } else {
-                mark(M_, t);
+                unmark(M_, t);
                 next = neighbour(t, k);
                 pos -= dir;  // nothing stored in this triangle
             }
             if (next < 0 || next >= n_ || done(next)) return separator(pos + dir);
+            // In the regular layout a triangle is entered through the edge of the same
+            // number as the one it was left by.
             int entry = -1;
-            for (int e = 0; e < 3; ++e)
-                if (neighbour(next, e) == t) entry = e;
+            if (cols_ > 0) entry = j >= 0 ? j : k;
+            else
+                for (int e = 0; e < 3; ++e)
+                    if (neighbour(next, e) == t) entry = e;
             // Neighbours that do not point back: end the piece here.
             if (entry < 0) return separator(pos + dir);
             t = next;
@@ -270,34 +322,23 @@ private:
     }
 };
 
+// Traces one level into work.out (up to 2 n entries); false when memory runs short.
 // `regularNx`: the grid's nx when the triangles are its regular triangulation, else 0.
-int contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, const float *x,
-                  const float *y, const float *z, double level, const unsigned char *marks,
-                  const Candidates &C, float *ox, float *oy, int room, int regularNx) {
-    if (n <= 0 || !T || !N || !x || !y || !z) return 0;
-    if (!work.reserve(n)) {
+bool contour3_with(TraceWork &work, const int32_t *T, const int32_t *N, int n, const float *x,
+                   const float *y, const float *z, double level, const Candidates &C,
+                   int regularNx) {
+    work.out.count = 0;
+    if (n <= 0 || !T || !N || !x || !y || !z || C.count == 0) return true;
+    try {
+        Tracer tr(T, N, n, x, y, z, level, work, C, regularNx);
+        tr.premark();
+        tr.trace(work.out, 2L * n);
+    } catch (const std::bad_alloc &) {
         std::printf("Out of memory \n");
-        return -1;
+        work.out.count = 0;
+        return false;
     }
-    if (C.count == 0) return 0;
-    if (!work.primed || work.base != marks) {
-        if (marks) std::memcpy(work.marks.data(), marks, mark_bytes(n));
-        else std::memset(work.marks.data(), 0, mark_bytes(n));
-        work.primed = true;
-        work.base = marks;
-    }
-    Tracer tr(T, N, n, x, y, z, level, work.marks.data(), work.bx.get(), work.by.get(), C,
-              regularNx);
-    tr.premark();
-    int got = tr.trace(ox, oy, room);
-    // Only candidates were marked (a premarked neighbour is a candidate or marked from the
-    // start): put their bytes back for the next level.
-    unsigned char *M = work.marks.data();
-    for (long c = 0; c < C.count; ++c) {
-        size_t b = size_t(C.list[c]) >> 3;
-        M[b] = marks ? marks[b] : 0;
-    }
-    return got;
+    return true;
 }
 
 // Candidates of one level found by looking at every triangle.
@@ -332,6 +373,45 @@ bool regular_layout(const SurfaceMesh &m) {
            last[0] == nx - 1 + nx && last[1] == nx - 1 && last[2] == nx - 2 + nx;
 }
 
+// Eight lanes of the places of points (levels below a value) and of values.
+constexpr long LANES = 8;
+typedef uint16_t Places __attribute__((vector_size(16)));
+typedef float Values __attribute__((vector_size(16)));
+typedef int32_t Flags __attribute__((vector_size(16)));
+
+template <typename V, typename T> V lanes(const T *p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V> bool any_lane(V v) {
+    uint64_t w[sizeof v / 8];
+    std::memcpy(w, &v, sizeof v);
+    uint64_t any = 0;
+    for (uint64_t x : w) any |= x;
+    return any != 0;
+}
+
+// Any of the eight values at z a finite number.
+inline bool any_finite(const float *z) {
+    auto finite = [](Values v) { return (v < 0 ? -v : v) <= FLT_MAX; };
+    return any_lane(Flags(finite(lanes<Values>(z)) | finite(lanes<Values>(z + 4))));
+}
+
+// Any of the eight cells from column q (places of the top row lt/ht, bottom row lb/hb
+// from q on, nine points each) spans a level: its lowest corner's low below its highest
+// corner's high.
+inline bool spans_level(const uint16_t *lt, const uint16_t *lb, const uint16_t *ht,
+                        const uint16_t *hb) {
+    auto min = [](Places a, Places b) { return a < b ? a : b; };
+    auto max = [](Places a, Places b) { return a > b ? a : b; };
+    auto at = [](const uint16_t *p) { return lanes<Places>(p); };
+    const Places lo = min(min(at(lt), at(lt + 1)), min(at(lb), at(lb + 1)));
+    const Places hi = max(max(at(ht), at(ht + 1)), max(at(hb), at(hb + 1)));
+    return any_lane(lo < hi);
+}
+
 // The levels of a call, a block at a time, with the candidate triangles of each level
 // found in one pass over the points and triangles: a point's value is placed among the
 // levels once, and a triangle is listed under the levels between its lowest and highest
@@ -353,6 +433,7 @@ public:
             rank_[size_t(order_[size_t(k)])] = k;
         }
         try {
+            fill_buckets();
             if (lists_.size() < size_t(K)) lists_.resize(size_t(K));
             for (int k = 0; k < K; ++k) lists_[size_t(k)].clear();
             if (regular_layout(m)) {
@@ -369,6 +450,11 @@ public:
                     const long t0 = 2 * i * (nx - 1);
                     place(m.z + nx * (m.ny - i - 2), nx, lt, ht);
                     for (long q = 0; q < nx - 1; ++q) {
+                        // Most cells span no level: eight at a time are passed over.
+                        if (q + LANES < nx && !spans_level(lt + q, lb + q, ht + q, hb + q)) {
+                            q += LANES - 1;
+                            continue;
+                        }
                         int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
                         int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
                         if (lo >= hi) continue;
@@ -399,12 +485,12 @@ public:
 
     // Candidates of the block's level `index` (in the caller's order); the bits are set
     // in `bits` until release() of the same level.
-    Candidates take(int index, std::vector<unsigned char> &bits) const {
+    Candidates take(int index, unsigned char *bits) const {
         const std::vector<int32_t> &l = lists_[size_t(rank_[size_t(index)])];
-        for (int32_t t : l) mark(bits.data(), t);
-        return Candidates{l.data(), long(l.size()), bits.data()};
+        for (int32_t t : l) mark(bits, t);
+        return Candidates{l.data(), long(l.size()), bits};
     }
-    void release(int index, std::vector<unsigned char> &bits) const {
+    void release(int index, unsigned char *bits) const {
         for (int32_t t : lists_[size_t(rank_[size_t(index)])]) bits[size_t(t) >> 3] = 0;
     }
 
@@ -419,30 +505,70 @@ private:
     void place(const float *z, long count, uint16_t *low, uint16_t *high) const {
         const int K = int(zs_.size());
         const double *zs = zs_.data();
-        const double z0 = zs[0], zLast = zs[K - 1], span = K > 1 ? zLast - z0 : 0.0;
-        const double perStep = span > 0 ? double(K - 1) / span : 0.0;
-        // Values below every level, above every level or no finite number, in a pass
-        // without branches; the values among the levels are placed one by one below.
-        bool among = false;
-        for (long p = 0; p < count; ++p) {
-            const double v = z[p];
-            const bool finite = std::fabs(v) <= DBL_MAX;
-            low[p] = finite && v < z0 ? 0 : uint16_t(K);
-            high[p] = finite && v > zLast ? uint16_t(K) : 0;
-            among |= v >= z0 && v <= zLast;
+        const uint32_t *table = table_.data();
+        for (long from = 0; from < count; from += LANES) {
+            const long to = std::min(from + LANES, count);
+            // Runs of missing values (most of a cloudy tile) eight at a time.
+            if (to - from == LANES && !any_finite(z + from)) {
+                for (long p = from; p < to; ++p) {
+                    low[p] = uint16_t(K);
+                    high[p] = 0;
+                }
+                continue;
+            }
+            for (long p = from; p < to; ++p) {
+                const double v = z[p];
+                if (!(std::fabs(v) <= DBL_MAX)) {
+                    low[p] = uint16_t(K);
+                    high[p] = 0;
+                    continue;
+                }
+                const uint32_t e = table[bucket(v)];
+                int g = int(e & 0xffffu);
+                if (!(e & MIXED)) {
+                    low[p] = high[p] = uint16_t(g);
+                    continue;
+                }
+                // Levels of lower buckets lie below v, of higher ones above: only the
+                // bucket's own levels are compared.
+                while (g < K && zs[g] < v) ++g;
+                int h = g;
+                while (h < K && zs[h] <= v) ++h;
+                low[p] = uint16_t(g);
+                high[p] = uint16_t(h);
+            }
         }
-        if (!among) return;
-        for (long p = 0; p < count; ++p) {
-            const double v = z[p];
-            if (!(v >= z0 && v <= zLast)) continue;
-            const double guess = (v - z0) * perStep;
-            int g = !(guess > 0) ? 0 : (guess >= K ? K : int(guess));
-            while (g < K && zs[g] < v) ++g;
-            while (g > 0 && zs[g - 1] >= v) --g;
-            int h = g;
-            while (h < K && zs[h] <= v) ++h;
-            low[p] = uint16_t(g);
-            high[p] = uint16_t(h);
+    }
+
+    // The buckets of the level range: a value's bucket grows with the value (rounding
+    // keeps the order), so the values of a bucket that holds no level all have the same
+    // place among the levels, the count of levels in the buckets before it.
+    static constexpr uint32_t MIXED = 0x10000u;  // the bucket holds a level
+    double z0_ = 0, scale_ = 0, top_ = 0;
+    std::vector<uint32_t> table_;
+
+    size_t bucket(double v) const {
+        const double d = (v - z0_) * scale_;
+        return d < 0 ? 0 : (d < top_ ? size_t(d) + 1 : size_t(top_) + 1);
+    }
+    void fill_buckets() {
+        const int K = int(zs_.size());
+        const double span = zs_[size_t(K - 1)] - zs_[0];
+        const double wanted = double(std::min(32L * K + 64, 1L << 16));
+        z0_ = zs_[0];
+        scale_ = span > 0 && std::isfinite(wanted / span) ? wanted / span : 0.0;
+        top_ = 0;
+        top_ = std::floor((zs_[size_t(K - 1)] - z0_) * scale_) + 1;
+        table_.assign(size_t(top_) + 2, 0);
+        for (double level : zs_) {
+            uint32_t &e = table_[bucket(level)];
+            e = (e + 1) | MIXED;
+        }
+        uint32_t below = 0;
+        for (uint32_t &e : table_) {
+            const uint32_t inside = e & 0xffffu;
+            e = below | (e & MIXED);
+            below += inside;
         }
     }
 
@@ -707,9 +833,11 @@ int contour3(const int32_t *T, const int32_t *N, int n, const float *x, const fl
         std::printf("Out of memory \n");
         return 0;
     }
-    int got = contour3_with(work, T, N, n, x, y, z, level, marks, C, *ox, *oy, 2 * n, 0);
-    if (got < 0) return 0;
-    *count = got;
+    if (!contour3_with(work, T, N, n, x, y, z, level, C, 0)) return 0;
+    const size_t got = size_t(work.out.count);
+    std::copy(work.out.x.begin(), work.out.x.begin() + long(got), *ox);
+    std::copy(work.out.y.begin(), work.out.y.begin() + long(got), *oy);
+    *count = int(got);
     return 1;
 }
 
@@ -747,14 +875,11 @@ void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSin
     long n = m->nb_triangles > 0 ? m->nb_triangles : 0;
     if (!m->triangles || !m->neighbours || !m->x || !m->y || !m->z) n = 0;
     if (n == 0) return;
-    std::unique_ptr<float[]> wx, wy;
     TraceWork work;
-    std::vector<unsigned char> candidateBits;
-    try {
-        wx.reset(new float[size_t(2 * n) + 1]);
-        wy.reset(new float[size_t(2 * n) + 1]);
-        candidateBits.assign(mark_bytes(n), 0);
-    } catch (const std::bad_alloc &) {
+    // Zeroed by calloc: a fresh mapping is left to the pages the candidates touch.
+    std::unique_ptr<unsigned char, void (*)(void *)> candidateBits(
+        static_cast<unsigned char *>(std::calloc(mark_bytes(n), 1)), std::free);
+    if (!candidateBits) {
         std::printf("Out of memory \n");
         return;
     }
@@ -782,12 +907,13 @@ void trace_levels(SurfaceMesh *m, const float *levels, int count, const LevelSin
             return;
         }
         for (size_t k = 0; k < asked.size(); ++k) {
-            Candidates C = block.take(int(k), candidateBits);
-            int got = contour3_with(work, m->triangles, m->neighbours, int(n), m->x, m->y, m->z,
-                                    mapped[k], m->marks, C, wx.get(), wy.get(), int(2 * n),
-                                    regularNx);
-            block.release(int(k), candidateBits);
-            if (got > 0 && !sink(asked[k], wx.get(), wy.get(), got)) return;
+            Candidates C = block.take(int(k), candidateBits.get());
+            const bool traced = contour3_with(work, m->triangles, m->neighbours, int(n), m->x,
+                                              m->y, m->z, mapped[k], C, regularNx);
+            block.release(int(k), candidateBits.get());
+            if (!traced) return;
+            const int got = int(work.out.count);
+            if (got > 0 && !sink(asked[k], work.out.x.data(), work.out.y.data(), got)) return;
         }
     }
 }
