@@ -396,20 +396,29 @@ template <typename V> bool any_lane(V v) {
 // Any of the eight values at z a finite number.
 inline bool any_finite(const float *z) {
     auto finite = [](Values v) { return (v < 0 ? -v : v) <= FLT_MAX; };
-    return any_lane(Flags(finite(lanes<Values>(z)) | finite(lanes<Values>(z + 4))));
+    return any_lane(finite(lanes<Values>(z)) | finite(lanes<Values>(z + 4)));
 }
 
-// Any of the eight cells from column q (places of the top row lt/ht, bottom row lb/hb
-// from q on, nine points each) spans a level: its lowest corner's low below its highest
-// corner's high.
-inline bool spans_level(const uint16_t *lt, const uint16_t *lb, const uint16_t *ht,
-                        const uint16_t *hb) {
+// Bit l set when lane l of a comparison holds: each 64-bit word has four lanes of all
+// ones or zeros, and the multiplication gathers their low bits into its top four bits.
+inline unsigned lane_bits(Places c) {
+    uint64_t w[2];
+    std::memcpy(w, &c, sizeof w);
+    constexpr uint64_t low = 0x0001000100010001u, gather = 0x0001000200040008u;
+    return unsigned(((w[0] & low) * gather) >> 48) | unsigned(((w[1] & low) * gather) >> 48) << 4;
+}
+
+// Which of the eight cells from a column (places of the top row lt/ht and the bottom row
+// lb/hb from there, nine points each) span a level: a cell does when its lowest corner's
+// low is below its highest corner's high.
+inline unsigned cells_spanning(const uint16_t *lt, const uint16_t *lb, const uint16_t *ht,
+                               const uint16_t *hb) {
     auto min = [](Places a, Places b) { return a < b ? a : b; };
     auto max = [](Places a, Places b) { return a > b ? a : b; };
     auto at = [](const uint16_t *p) { return lanes<Places>(p); };
     const Places lo = min(min(at(lt), at(lt + 1)), min(at(lb), at(lb + 1)));
     const Places hi = max(max(at(ht), at(ht + 1)), max(at(hb), at(hb + 1)));
-    return any_lane(lo < hi);
+    return lane_bits(lo < hi);
 }
 
 // The levels of a call, a block at a time, with the candidate triangles of each level
@@ -449,19 +458,25 @@ public:
                 for (long i = 0; i < m.ny - 1; ++i) {
                     const long t0 = 2 * i * (nx - 1);
                     place(m.z + nx * (m.ny - i - 2), nx, lt, ht);
-                    for (long q = 0; q < nx - 1; ++q) {
-                        // Most cells span no level: eight at a time are passed over.
-                        if (q + LANES < nx && !spans_level(lt + q, lb + q, ht + q, hb + q)) {
-                            q += LANES - 1;
-                            continue;
+                    // Eight cells at a time; most span no level.
+                    for (long from = 0; from < nx - 1; from += LANES) {
+                        unsigned cells = 0;
+                        if (from + LANES < nx) {
+                            cells = cells_spanning(lt + from, lb + from, ht + from, hb + from);
+                        } else {
+                            for (long q = from; q < nx - 1; ++q) {
+                                int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
+                                int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
+                                cells |= unsigned(lo < hi) << (q - from);
+                            }
                         }
-                        int lo = std::min(std::min(lt[q], lt[q + 1]), std::min(lb[q], lb[q + 1]));
-                        int hi = std::max(std::max(ht[q], ht[q + 1]), std::max(hb[q], hb[q + 1]));
-                        if (lo >= hi) continue;
-                        add(m, t0 + 2 * q, std::min({lt[q], lb[q], lt[q + 1]}),
-                            std::max({ht[q], hb[q], ht[q + 1]}));
-                        add(m, t0 + 2 * q + 1, std::min({lb[q + 1], lt[q + 1], lb[q]}),
-                            std::max({hb[q + 1], ht[q + 1], hb[q]}));
+                        for (; cells; cells &= cells - 1) {
+                            const long q = from + __builtin_ctz(cells);
+                            add(m, t0 + 2 * q, std::min({lt[q], lb[q], lt[q + 1]}),
+                                std::max({ht[q], hb[q], ht[q + 1]}));
+                            add(m, t0 + 2 * q + 1, std::min({lb[q + 1], lt[q + 1], lb[q]}),
+                                std::max({hb[q + 1], ht[q + 1], hb[q]}));
+                        }
                     }
                     std::swap(lt, lb);
                     std::swap(ht, hb);
@@ -507,69 +522,93 @@ private:
         const double *zs = zs_.data();
         const uint32_t *table = table_.data();
         for (long from = 0; from < count; from += LANES) {
-            const long to = std::min(from + LANES, count);
-            // Runs of missing values (most of a cloudy tile) eight at a time.
-            if (to - from == LANES && !any_finite(z + from)) {
-                for (long p = from; p < to; ++p) {
-                    low[p] = uint16_t(K);
-                    high[p] = 0;
-                }
+            const long n = std::min(LANES, count - from);
+            const float *v = z + from;
+            float rest[LANES];
+            if (n < LANES) {
+                std::fill(rest, rest + LANES, PLOT_NO_VALUE);
+                std::copy(v, v + n, rest);
+                v = rest;
+            }
+            if (n == LANES && !any_finite(v)) {  // runs of missing values: most of a cloudy tile
+                const Places none = Places{} + uint16_t(K), zero = {};
+                std::memcpy(low + from, &none, sizeof none);
+                std::memcpy(high + from, &zero, sizeof zero);
                 continue;
             }
-            for (long p = from; p < to; ++p) {
-                const double v = z[p];
-                if (!(std::fabs(v) <= DBL_MAX)) {
-                    low[p] = uint16_t(K);
-                    high[p] = 0;
+            int32_t index[LANES];
+            buckets(v, index);
+            for (long l = 0; l < n; ++l) {
+                const uint32_t e = table[index[l]];
+                int g = int(e >> 16);
+                if ((e & 0xffffu) != MIXED) {
+                    low[from + l] = uint16_t(e);
+                    high[from + l] = uint16_t(g);
                     continue;
                 }
-                const uint32_t e = table[bucket(v)];
-                int g = int(e & 0xffffu);
-                if (!(e & MIXED)) {
-                    low[p] = high[p] = uint16_t(g);
-                    continue;
-                }
-                // Levels of lower buckets lie below v, of higher ones above: only the
-                // bucket's own levels are compared.
-                while (g < K && zs[g] < v) ++g;
+                // Levels of lower buckets lie below the value, of higher ones above: only
+                // the bucket's own levels are compared.
+                const double value = v[l];
+                while (g < K && zs[g] < value) ++g;
                 int h = g;
-                while (h < K && zs[h] <= v) ++h;
-                low[p] = uint16_t(g);
-                high[p] = uint16_t(h);
+                while (h < K && zs[h] <= value) ++h;
+                low[from + l] = uint16_t(g);
+                high[from + l] = uint16_t(h);
             }
         }
     }
 
-    // The buckets of the level range: a value's bucket grows with the value (rounding
-    // keeps the order), so the values of a bucket that holds no level all have the same
-    // place among the levels, the count of levels in the buckets before it.
-    static constexpr uint32_t MIXED = 0x10000u;  // the bucket holds a level
-    double z0_ = 0, scale_ = 0, top_ = 0;
+    // Buckets of the level range: a value's bucket grows with the value (each step of its
+    // computation keeps the order), so all values of a bucket without a level have the
+    // same place among the levels. A table entry holds low | high << 16 for such a
+    // bucket, MIXED | (levels of the lower buckets) << 16 for a bucket with a level.
+    static constexpr uint32_t MIXED = 0xffffu;
+    float z0_ = 0, scale_ = 0, top_ = 0;
+    int32_t missing_ = 0;  // the entry of values that are no finite number
     std::vector<uint32_t> table_;
 
-    size_t bucket(double v) const {
-        const double d = (v - z0_) * scale_;
-        return d < 0 ? 0 : (d < top_ ? size_t(d) + 1 : size_t(top_) + 1);
+    // The buckets of eight values (levels or data).
+    void buckets(const float *v8, int32_t *index) const {
+        typedef int32_t Index __attribute__((vector_size(16)));
+        const Values below = {-1, -1, -1, -1}, top = Values{} + top_, none = {};
+        for (int half = 0; half < 2; ++half) {
+            const Values v = lanes<Values>(v8 + 4 * half);
+            const Flags finite = (v < 0 ? -v : v) <= FLT_MAX;
+            Values d = ((finite ? v : none) - z0_) * scale_;
+            d = d < below ? below : d;
+            d = d > top ? top : d;
+            const Index i = finite ? __builtin_convertvector(d + 1.0f, Index) : Index{} + missing_;
+            std::memcpy(index + 4 * half, &i, sizeof i);
+        }
     }
+
     void fill_buckets() {
         const int K = int(zs_.size());
-        const double span = zs_[size_t(K - 1)] - zs_[0];
+        // Levels beyond the range of a float take its ends: the order holds.
+        std::vector<float> zf(static_cast<size_t>(K));
+        for (int k = 0; k < K; ++k)
+            zf[size_t(k)] = float(std::min(std::max(zs_[size_t(k)], double(-FLT_MAX)), double(FLT_MAX)));
+        const double span = double(zf[size_t(K - 1)]) - zf[0];
         const double wanted = double(std::min(32L * K + 64, 1L << 16));
-        z0_ = zs_[0];
-        scale_ = span > 0 && std::isfinite(wanted / span) ? wanted / span : 0.0;
-        top_ = 0;
-        top_ = std::floor((zs_[size_t(K - 1)] - z0_) * scale_) + 1;
-        table_.assign(size_t(top_) + 2, 0);
-        for (double level : zs_) {
-            uint32_t &e = table_[bucket(level)];
-            e = (e + 1) | MIXED;
+        z0_ = zf[0];
+        scale_ = float(span > 0 ? std::min(wanted / span, 1e30) : 1.0);
+        top_ = float(wanted + 2);
+        missing_ = int32_t(top_) + 2;
+        table_.assign(size_t(missing_) + 1, 0);
+        zf.resize(size_t((K + LANES - 1) / LANES * LANES), zf[size_t(K - 1)]);
+        int32_t index[LANES];
+        for (size_t k = 0; k < size_t(K); k += LANES) {
+            buckets(&zf[k], index);
+            for (size_t l = 0; l < size_t(LANES) && k + l < size_t(K); ++l) ++table_[size_t(index[l])];
         }
-        uint32_t below = 0;
-        for (uint32_t &e : table_) {
-            const uint32_t inside = e & 0xffffu;
-            e = below | (e & MIXED);
-            below += inside;
+        uint32_t levelsBelow = 0;
+        for (int32_t b = 0; b < missing_; ++b) {
+            uint32_t &e = table_[size_t(b)];
+            const uint32_t inside = e;
+            e = inside ? MIXED | levelsBelow << 16 : levelsBelow | levelsBelow << 16;
+            levelsBelow += inside;
         }
+        table_[size_t(missing_)] = uint32_t(K);  // low K, high 0: in no level's range
     }
 
     void add(const SurfaceMesh &m, long t, int lo, int hi) {
