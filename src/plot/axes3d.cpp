@@ -17,8 +17,6 @@ constexpr double DEG = 3.141592653589793 / 180.0;
 
 int to_int(double v) { return float_to_int<int>(v); }
 
-bool in_loop(float v, float hi) { return (v - hi) < hi * 0.00001f; }
-
 struct Point {
     int col = 0, row = 0;
 };
@@ -177,7 +175,7 @@ int DrawGridAndAxis3D(PlotLayout *L) {
                 int decimals = 2;
                 define_labelsize(float(count) * step, f0, hi, &exponent, R.type, &decimals);
                 if (R.annotCount <= 0) {
-                    for (float v = f0; in_loop(v, hi); v = stepGrid()) {
+                    for (float v = f0; axis_value_within(v, lo, hi); v = stepGrid()) {
                         Point label;
                         auto [P, end] = tick_and_label(v, &label);
                         if (R.noLabel == 0) {
@@ -193,7 +191,8 @@ int DrawGridAndAxis3D(PlotLayout *L) {
                     }
                 }
             }
-            for (float v = initGrid(lo, step, R.type, R.reference); in_loop(v, hi); v = stepGrid()) {
+            for (float v = initGrid(lo, step, R.type, R.reference); axis_value_within(v, lo, hi);
+                 v = stepGrid()) {
                 Point P = point(v);
                 A.seg(P, {P.col, to_int(P.row + side * my * d.tickLengthY)});
                 minor = true;
@@ -245,7 +244,7 @@ int DrawGridAndAxis3D(PlotLayout *L) {
                 int decimals = 2;
                 define_labelsize(float(count) * step, f0, zhi, &exponent, Z.type, &decimals);
                 if (Z.annotCount <= 0)
-                    for (float v = f0; in_loop(v, zhi); v = stepGrid()) {
+                    for (float v = f0; axis_value_within(v, zlo, zhi); v = stepGrid()) {
                         Point P = point(v), end{P.col + a * tickLen, P.row};
                         if (Z.noLabel == 0) {
                             WriteValue(buf, v, exponent, Z.type, decimals, Z.labelFormat);
@@ -256,7 +255,8 @@ int DrawGridAndAxis3D(PlotLayout *L) {
                         A.seg(P, end);
                     }
             }
-            for (float v = initGrid(zlo, step, Z.type, Z.reference); in_loop(v, zhi); v = stepGrid()) {
+            for (float v = initGrid(zlo, step, Z.type, Z.reference); axis_value_within(v, zlo, zhi);
+                 v = stepGrid()) {
                 Point P = point(v);
                 A.seg(P, {to_int(P.col + a * mx * d.tickLengthX), P.row});
                 minor = true;

@@ -59,7 +59,7 @@ void LabelsAxis(int code, double lower, double upper, int type, const char *form
     const PlotWindowRecord &W = *GRWIN;
     size_t length = std::strlen(out);
     char label[WRITEVALUE_SIZE], place[WRITEVALUE_SIZE];
-    for (float v = first; (v - hi) < hi * 0.00001f; v = stepGrid()) {
+    for (float v = first; axis_value_within(v, lo, hi); v = stepGrid()) {
         float u = v;
         if (type == 2) xplot_convert_1(code == 1 || code == 4 ? 0 : 1, 2, v, v, &u, formulaText);
         float position = v;

@@ -284,6 +284,16 @@ float stepGrid() {
     return emit(gridBase);
 }
 
+bool axis_value_within(float v, float lo, float hi) {
+    // A hair above hi still counts: a hundred-thousandth of hi, but never more than that
+    // share of the axis span, or an axis far from zero (times in seconds, say) would run
+    // thousands of units past its end and pile those labels up at the frame's edge.
+    float hair = hi * 0.00001f;
+    const float span = std::fabs(hi - lo) * 0.00001f;
+    if (span > 0.0f && std::fabs(hair) > span) hair = std::copysign(span, hair);
+    return (v - hi) < hair;
+}
+
 void define_labelsize(float s, float f0, float h, int *exponent, int type, int *decimals) {
     *exponent = 0;
     if (type == 1) return;

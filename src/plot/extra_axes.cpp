@@ -35,8 +35,6 @@ int label_justification(int orientation, float a) {
     }
 }
 
-bool in_loop(float v, float hi) { return (v - hi) < hi * 0.00001f; }
-
 std::string filtered(const char *text) {
     size_t n = std::strlen(text);
     std::vector<char> out(2 * n + 512, '\0');
@@ -184,7 +182,7 @@ void DrawExtraAxis(PlotLayout *L, AxisPatch *P, GraphicObject *O, int x1, int y1
                 int decimals = 2;
                 define_labelsize(step * float(labelStep), f0, loopHi, &exponent, type, &decimals);
                 char buf[WRITEVALUE_SIZE];
-                for (float v = f0; in_loop(v, loopHi); v = stepGrid()) {
+                for (float v = f0; axis_value_within(v, loopLo, loopHi); v = stepGrid()) {
                     int pos = position(through_formula(v));
                     WriteValue(buf, v, exponent, type, decimals, P->labelFormat);
                     text_at(pos, buf);
@@ -225,7 +223,8 @@ void DrawExtraAxis(PlotLayout *L, AxisPatch *P, GraphicObject *O, int x1, int y1
         set_incr(type, loopLo, loopHi, P->tickStep, &step, &ls);
         const int len = to_int(T * m);
         const int dash = style == 11 ? 1 : 0;
-        for (float v = initGrid(loopLo, step, type, reference); in_loop(v, loopHi); v = stepGrid()) {
+        for (float v = initGrid(loopLo, step, type, reference);
+             axis_value_within(v, loopLo, loopHi); v = stepGrid()) {
             int pos = position(through_formula(v));
             int far = 0;
             switch (orientation) {

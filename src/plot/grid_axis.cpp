@@ -110,10 +110,8 @@ void loop_limits(const PlotLayout *L, int axis, float *lo, float *hi) {
     }
 }
 
-bool in_loop(float v, float hi) { return (v - hi) < hi * 0.00001f; }
-
 // Grid curves of a formula axis: each tick value follows the formula across the frame.
-void formula_grid(PlotLayout *L, int axis, float f0, float hi, int dash) {
+void formula_grid(PlotLayout *L, int axis, float f0, float lo, float hi, int dash) {
     int other = 1 - axis;
     const AxisRecord &O = GRWIN->axis[other];
     float oUserLo = other == 0 ? L->xLow : L->yLow, oUserHi = other == 0 ? L->xHigh : L->yHigh;
@@ -135,7 +133,7 @@ void formula_grid(PlotLayout *L, int axis, float f0, float hi, int dash) {
         xplot_convert_3(1, O.type, L->bottom, &edge1, O.formula);
     }
     DeviceSegment segs[51];
-    for (float v = f0; in_loop(v, hi); v = stepGrid()) {
+    for (float v = f0; axis_value_within(v, lo, hi); v = stepGrid()) {
         int x = 0, y = 0;
         point(v, edge0, &x, &y);
         if (other == 0) x = L->left;
@@ -239,7 +237,7 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
         if (s.labelled) {
             if (A.annotCount <= 0) {
                 char buf[WRITEVALUE_SIZE];
-                for (float v = s.first; in_loop(v, hi); v = stepGrid()) {
+                for (float v = s.first; axis_value_within(v, lo, hi); v = stepGrid()) {
                     int p = axis_position(L, axis, v, olo);
                     if (nearFree && A.noLabel == 0) {
                         WriteValue(buf, v, *exponent, A.type, s.decimals, A.labelFormat);
@@ -254,10 +252,10 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
         float f0 = initGrid(lo, step, A.type, A.reference);
         int dash = A.gridStyle == 11 ? 1 : 0;
         if (A.type == 2 && A.gridStyle != 12) {
-            formula_grid(L, axis, f0, hi, dash);
+            formula_grid(L, axis, f0, lo, hi, dash);
             drawn = true;
         } else {
-            for (float v = f0; in_loop(v, hi); v = stepGrid()) {
+            for (float v = f0; axis_value_within(v, lo, hi); v = stepGrid()) {
                 drawn = true;
                 if (A.gridStyle == 12) {
                     ticks(v, shortTick);
@@ -299,7 +297,7 @@ int y_axis_room(PlotLayout *L) {
         exponent = s.exponent;
         char buf[WRITEVALUE_SIZE];
         if (s.labelled && A.annotCount <= 0)
-            for (float v = s.first; in_loop(v, hi); v = stepGrid()) {
+            for (float v = s.first; axis_value_within(v, lo, hi); v = stepGrid()) {
                 WriteValue(buf, v, exponent, A.type, s.decimals, A.labelFormat);
                 longest = std::max(longest, int(std::strlen(buf)));
             }

@@ -178,6 +178,8 @@ void set_incr(int type, float low, float high, float userStep, float *step, int 
 float initGridLbl(float lo, float d, int type, float reference, int labelStep);
 float initGrid(float lo, float d, int type, float reference);
 float stepGrid();  // PLOT_FLT_MAX once the iteration stops growing or is capped
+// Whether a tick or label value v still lies on an axis running from lo to hi.
+bool axis_value_within(float v, float lo, float hi);
 // Room left of the frame that the Y labels and the Y title take on the screen.
 int y_axis_room(PlotLayout *L);
 void define_labelsize(float s, float f0, float h, int *exponent, int type, int *decimals);

@@ -3,15 +3,20 @@
 // scale and default entries, and the annotation list text.
 #include "plot_window_x_fixture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form_menus.h"
 #include "plot/axis_dialog.h"
 #include "plot/plot_dialog_view.h"
 #include "support/motif_readback.h"
 #include "support/on_screen.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -56,6 +61,10 @@ protected:
     void SetUp() override {
         server_ = std::make_unique<gryvane_test::XvfbServer>(24);
         ASSERT_TRUE(server_->ok());
+        // Contexts and pictures an earlier test made on its own display mean nothing here.
+        imageGc = graphGC = nullptr;
+        for (PlotWindowSlot &s : mainplotwindow) s.pixmap = 0;
+        for (XImage *&i : localimage) i = nullptr;
         start(server_->name());
         vexa_init_plot_stack();
         for (PlotDialogState &d : W_vexatateplot) d = PlotDialogState{};
@@ -204,3 +213,104 @@ TEST_F(AxisDialogX, AnnotationListTextAndTitleExpansion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the label column left of the frame that carry ink, as runs [first, last] with
+// the ink of each run: one run per label drawn.
+struct LabelRun {
+    int first, last, ink;
+};
+std::vector<LabelRun> label_runs(Widget area, const PlotLayout &L) {
+    std::vector<LabelRun> runs;
+    Dimension height = 0;
+    XtVaGetValues(area, XmNheight, &height, nullptr);
+    // The labels end a few pixels left of the frame; the upright title lies further left,
+    // past a blank gap.
+    std::string columns;
+    for (int x = 0; x < L.left - 1; ++x)
+        columns += gryvane_test::ink_pixels(area, x, 0, 1, height) > 0 ? '#' : '.';
+    const size_t last = columns.rfind('#');
+    if (last == std::string::npos) return runs;
+    const size_t gap = columns.rfind("....", last);
+    const int x0 = gap == std::string::npos ? 0 : int(gap) + 4;
+    const int width = int(last) + 1 - x0;
+    for (int y = 0; y < int(height); ++y) {
+        const int ink = gryvane_test::ink_pixels(area, x0, y, width, 1);
+        if (ink == 0) continue;
+        if (!runs.empty() && runs.back().last == y - 1) {
+            runs.back().last = y;
+            runs.back().ink += ink;
+        } else {
+            runs.push_back({y, y, ink});
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+// Times in seconds (about 9 x 10^8) shown over a few thousand seconds through the axis
+// dialog: the labels stop at the axis end, on the screen and on the page. A tolerance taken
+// from the magnitude of the end (9000 seconds here) once ran them past it, every one of
+// those pinned to the frame's top edge and printed over the others there.
+TEST_F(AxisDialogSeenX, LabelsOfAnAxisFarFromZeroStopAtItsEnd) {
+    show(1, 500, 400);
+    std::vector<float> x, y;
+    for (int k = 0; k < 40; ++k) {
+        x.push_back(float(k));
+        y.push_back(k < 8 ? 0.0f : 901900000.0f + 125.0f * float(k));
+    }
+    send_plot2(1, 0, x.data(), y.data(), int(x.size()), 0, 1, 0, 1);
+    send_draw(1);
+    settle();
+    open_from(1);
+    ASSERT_EQ(W_vexatateplot[5].shown, 1);
+    press("menu10_p18_b4");  // ".... Y axis ...."
+    ASSERT_EQ(AXIS_TYPE, 1);
+    type("text59", "901900000");
+    type("text60", "901905000");
+    press("pushButton71");  // "Apply"
+    Widget area = mainplotwindow[1].drawing;
+    XRaiseWindow(display, XtWindow(XtParent(mainplotwindow[1].form)));
+    settle();
+    ASSERT_EQ(gryvane_test::hidden_reason(area), "");
+    const PlotLayout *L = xplot_layout_of(XtWindow(area));
+    ASSERT_NE(L, nullptr);
+    const float hi = L->yHigh;
+    ASSERT_GT(hi, 901905000.0f);
+    ASSERT_LT(hi, 901906000.0f);
+
+    // The page: every Y label (right-aligned, anchor 5) at or below the axis end, each at
+    // a height of its own.
+    const std::string page = gryvane_test::work_dir() + "/far.ps";
+    gra_postcript(1, 0, 19.0, page.c_str(), 1, 0);
+    std::ifstream in(page);
+    std::string line;
+    std::vector<int> heights;
+    while (std::getline(in, line)) {
+        double value = 0;
+        int px = 0, py = 0, anchor = 0;
+        if (std::sscanf(line.c_str(), "(%lf) %d %d %d just-string", &value, &px, &py, &anchor) != 4 ||
+            anchor != 5)
+            continue;
+        EXPECT_LE(value * 1000.0, double(hi) + 64.0) << line;  // labels in thousands
+        heights.push_back(py);
+    }
+    ASSERT_GE(heights.size(), 4u);
+    std::vector<int> sorted = heights;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        << "two labels at one height";
+
+    // The screen: as many labels as on the page, none of them printed over another (the
+    // ink of each is that of one nine-character label).
+    const std::vector<LabelRun> runs = label_runs(area, *L);
+    ASSERT_EQ(runs.size(), heights.size());
+    std::vector<int> inks;
+    for (const LabelRun &r : runs) inks.push_back(r.ink);
+    std::sort(inks.begin(), inks.end());
+    const int median = inks[inks.size() / 2];
+    for (const LabelRun &r : runs)
+        EXPECT_LE(r.ink, median * 3 / 2) << "label rows " << r.first << ".." << r.last;
+}
