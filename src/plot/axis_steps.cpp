@@ -287,10 +287,13 @@ float stepGrid() {
 bool axis_value_within(float v, float lo, float hi) {
     // A hair above hi still counts: a hundred-thousandth of hi, but never more than that
     // share of the axis span, or an axis far from zero (times in seconds, say) would run
-    // thousands of units past its end and pile those labels up at the frame's edge.
+    // thousands of units past its end and pile those labels up at the frame's edge. Nor
+    // less than a few float steps at hi, so that a tick meant for hi stays on the axis.
     float hair = hi * 0.00001f;
-    const float span = std::fabs(hi - lo) * 0.00001f;
-    if (span > 0.0f && std::fabs(hair) > span) hair = std::copysign(span, hair);
+    const float magnitude = std::fabs(hi);
+    const float cap = std::fmax(std::fabs(hi - lo) * 0.00001f,
+                                4.0f * (std::nextafter(magnitude, HUGE_VALF) - magnitude));
+    if (cap > 0.0f && std::fabs(hair) > cap) hair = std::copysign(cap, hair);
     return (v - hi) < hair;
 }
 

@@ -128,6 +128,28 @@ TEST(GridIterator, AlwaysEnds) {
     EXPECT_FLOAT_EQ(v, float(999 * double(0.1f)));
 }
 
+TEST(GridIterator, AxisEndTolerance) {
+    const float second = std::nextafter(1001.0f, 2000.0f);
+    const struct {
+        float v, lo, hi;
+        bool on;
+    } cases[] = {
+        {5000, 0, 5000, true},
+        {5000.04f, 0, 5000, true},  // a hundred-thousandth of the end
+        {5000.1f, 0, 5000, false},
+        {-10, -20, -10, false},     // a negative end: the hair lies below it
+        {-10.001f, -20, -10, true},
+        // Far from zero the hair is a share of the span, not of the end (9019 here).
+        {901906000.0f, 901900000.0f, 901905000.0f, false},
+        {901905000.0f, 901900000.0f, 901905000.0f, true},
+        // ... and never less than a few float steps at the end.
+        {second, 1000, 1001, true},
+        {1001.01f, 1000, 1001, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(axis_value_within(c.v, c.lo, c.hi), c.on) << c.v << " on " << c.lo << ".." << c.hi;
+}
+
 TEST(LabelPrecision, ExponentAndDecimals) {
     struct Case {
         float s, f0, h;
