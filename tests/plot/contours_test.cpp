@@ -460,6 +460,57 @@ TEST_F(Contours, OnePassTracingEqualsTracingFromTheArrays) {
     EXPECT_GT(points, 40u);
 }
 
+// A line across a wide grid is kept whole however far it runs each way from where its
+// trace starts: a dip at column 700 makes the first crossed triangle lie there, so the
+// trace runs 700 cells one way and 400 the other. The one-pass tracing of the same grid,
+// with holes in a row's last cells and levels on grid values, equals contour3's.
+TEST_F(Contours, LongLinesAcrossAWideGridStayWhole) {
+    const int nx = 1101, ny = 3;
+    std::vector<float> grid;
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) grid.push_back(r == 0 || (r == 1 && std::abs(c - 700) < 4) ? 1.0f : 0.0f);
+    SurfaceMesh &m = load(grid, nx, ny);
+    long crossed = 0;
+    std::set<std::pair<int, int>> edges;
+    for (int t = 0; t < m.nb_triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            int a = m.triangles[3 * t + k], b = m.triangles[3 * t + (k + 1) % 3];
+            if ((m.z[a] - 0.5) * (m.z[b] - 0.5) < 0 && edges.insert({std::min(a, b), std::max(a, b)}).second)
+                ++crossed;
+        }
+    std::vector<Pt> got = trace(0.5);
+    ASSERT_EQ(long(got.size()), crossed + 1) << "one open piece through every crossed edge";
+    EXPECT_LT(got.back().x, 0);
+    EXPECT_EQ(std::min(got.front().x, got[got.size() - 2].x), 0.0);
+    EXPECT_EQ(std::max(got.front().x, got[got.size() - 2].x), 1.0);
+    for (size_t k = 1; k + 1 < got.size(); ++k) {
+        EXPECT_LE(std::fabs(got[k].x - got[k - 1].x), 1.0 / (nx - 1) + 1e-6) << k;
+        EXPECT_LE(std::fabs(got[k].y - got[k - 1].y), 1.0 / (ny - 1) + 1e-6) << k;
+    }
+
+    grid[size_t(nx) - 2] = PLOT_MISSING;
+    grid[size_t(2 * nx) + 1097] = NAN;
+    grid[size_t(nx) + 5] = PLOT_MISSING;
+    SurfaceMesh &holed = load(grid, nx, ny);
+    Gfx[0].value_min = Gfx[0].value_max = 0.0f;  // levels in data units
+    const std::vector<float> levels = {0.5f, 0.0f, 1.0f, 0.25f};
+    std::vector<std::vector<Pt>> traced(levels.size());
+    trace_levels(&holed, levels.data(), int(levels.size()), [&](int k, const float *x, const float *y, int n) {
+        for (int i = 0; i < n; ++i) traced[size_t(k)].push_back({x[i], y[i]});
+        return true;
+    });
+    for (size_t k = 0; k < levels.size(); ++k) {
+        SCOPED_TRACE(levels[k]);
+        const std::vector<Pt> want = trace(levels[k]);
+        EXPECT_GT(want.size(), 1000u);
+        ASSERT_EQ(traced[k].size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(float(traced[k][i].x), float(want[i].x)) << i;
+            ASSERT_EQ(float(traced[k][i].y), float(want[i].y)) << i;
+        }
+    }
+}
+
 // Only the caller's missing value (and what is no finite number) marks a hole: a real
 // -8421 beside a -9999 hole is traced like any other value.
 TEST_F(Contours, OnlyTheCallersMissingValueMarksAHole) {
