@@ -95,9 +95,8 @@ void fill_piece(const Scan &s, double latMin, double latMax, double lonMin, doub
     // A pixel many cells large is written by the test of its own edges too: the trapeze of
     // its corner cells takes a pixel turned across the grid (round a pole) for another shape.
     if (x < limit && whole) {
-        const bool large = r2 - r1 > 9 || q2 - q1 > 9;
         gryvane::fill_pixel_rows(row, col, r1, r2, q1, q2, la, lo, s.at, s.banded ? s.rowLo : INT_MIN,
-                                 s.banded ? s.rowHi : INT_MAX, large);
+                                 s.banded ? s.rowHi : INT_MAX);
         return;
     }
     // The corners of a piece cut at the date line lie on both sides of the grid: a piece is

@@ -241,7 +241,7 @@ void gryvane::fill_area_rows(bool over, int row, int col, int r1, int r2, int q1
 }
 
 void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, const float la[4],
-                              const float lo[4], double at, int rowLo, int rowHi, bool grown) {
+                              const float lo[4], double at, int rowLo, int rowHi) {
     IndexMapGrid &g = INDEXCOMP;
     if (r1 < 0 || q1 < 0 || !g.REFI || !g.REFJ) return;
     r2 = std::min({r2, g.height - 1, rowHi - 1});
@@ -255,12 +255,13 @@ void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, 
         cy[k] = la[k], cx[k] = lo[k];
         ex[k] = lo[(k + 1) % 4] - lo[k], ey[k] = la[(k + 1) % 4] - la[k];  // in float
     }
-    // With `grown`, an empty cell takes the pixel only within the quadrilateral grown to
-    // twice its size about its middle (a pixel many cells large would else write its whole
-    // bounding rectangle, past the swath's edges).
+    // An empty cell takes the pixel only within the quadrilateral grown by half its size
+    // about its middle (a quarter pixel past each edge): that closes the seams between
+    // pixels, and a cell about the pixel's size there still has its middle within the pixel
+    // spacing. The rest of the bounding rectangle reaches past the swath's edges.
     const double my = (cy[0] + cy[1] + cy[2] + cy[3]) / 4, mx = (cx[0] + cx[1] + cx[2] + cx[3]) / 4;
     double gy[4], gx[4];
-    for (int k = 0; k < 4; k++) gy[k] = 2 * cy[k] - my, gx[k] = 2 * cx[k] - mx;
+    for (int k = 0; k < 4; k++) gy[k] = my + 1.5 * (cy[k] - my), gx[k] = mx + 1.5 * (cx[k] - mx);
     auto near = [&](double x, double y) {
         bool below = false, above = false;
         for (int k = 0; k < 4; k++) {
@@ -280,13 +281,13 @@ void gryvane::fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, 
         const Pair a23 = {ex[2] * (y - cy[2]), ex[3] * (y - cy[3])};
         uint16_t *const ri = refi + (long)r * g.width, *const rj = refj + (long)r * g.width;
         for (int c = q1; c <= q2; c++) {
-            // An empty cell takes the pixel either way (unless `grown`).
+            // An empty cell near the pixel takes it either way.
             if (ri[c] != 65535) {
                 const double x = g.lonMin + (c + at) * g.lonCell;
                 const Pair e01 = a01 - ey01 * (x - cx01), e23 = a23 - ey23 * (x - cx23);
                 const PairMask below = (e01 < 0) | (e23 < 0), above = (e01 > 0) | (e23 > 0);
                 if ((below[0] | below[1]) & (above[0] | above[1])) continue;
-            } else if (grown && !near(g.lonMin + (c + at) * g.lonCell, y)) {
+            } else if (!near(g.lonMin + (c + at) * g.lonCell, y)) {
                 continue;
             }
             ri[c] = si;

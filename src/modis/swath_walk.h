@@ -82,10 +82,9 @@ void fill_area_rows(bool over, int row, int col, int r1, int r2, int q1, int q2,
 // The fill of a pixel of corners (la, lo) over its bounding box, grid rows r1 .. r2 within
 // [rowLo, rowHi): a cell whose position (row + at, column + at in grid cells, where the
 // refinement will ask) lies in the pixel takes the pixel over any earlier one; the other
-// cells of the box take it only when still empty (with `grown`, only when within the pixel
-// grown to twice its size about its middle). The refinement then mostly finds each entry in
-// its own pixel at once.
+// cells of the box take it only when still empty and within the pixel grown by half its
+// size about its middle. The refinement then mostly finds each entry in its own pixel at once.
 void fill_pixel_rows(int row, int col, int r1, int r2, int q1, int q2, const float la[4],
-                     const float lo[4], double at, int rowLo, int rowHi, bool grown = false);
+                     const float lo[4], double at, int rowLo, int rowHi);
 
 }  // namespace gryvane

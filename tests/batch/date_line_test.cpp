@@ -121,15 +121,12 @@ protected:
 
     // Every form filled: the cells inside the footprint on one of the four nearest source
     // pixels (`nearest`: on the nearest, at least `nearest`), almost none empty, and
-    // (almost) nothing written farther from every source pixel than the pixel spacing.
-    // `some`: the forms ending and starting at 180, written past it and 0..360 on maps only.
+    // nothing written farther from every source pixel than the pixel spacing.
+    // `some`: the forms crossing, ending and starting at 180, written past it and 0..360.
     void expect_every_form(const Granule &g, const std::string &projection, const std::string &extra, int width,
                            int height, int minimumInside, double nearest = 0.96, bool some = false) {
         std::vector<BoxForm> forms(std::begin(kForms), std::end(kForms));
-        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6]};
-        // 0..360 on a map (on LINEAR a whole turn at these sizes has cells coarser than the
-        // pixels, whose rectangles still reach past the swath's sides).
-        if (some && projection != "LINEAR") forms.push_back(kForms[8]);
+        if (some) forms = {kForms[0], kForms[2], kForms[4], kForms[6], kForms[8]};
         const std::map<std::string, Figures> got = judge(g, projection, extra, forms, width, height);
         for (const auto &[name, f] : got) {
             SCOPED_TRACE(g.name + " " + projection + extra + " " + name);
@@ -139,7 +136,7 @@ protected:
             EXPECT_GE(f.nearest, some && name == "zeroTo360" && projection != "LINEAR" ? 0.7 : nearest);
             EXPECT_GE(f.four, 0.9);
             EXPECT_LE(f.empty, 0.02);
-            EXPECT_LE(f.far, 0.003);
+            EXPECT_EQ(f.far, 0);
         }
     }
 };
@@ -154,30 +151,30 @@ TEST_F(DateLine, EveryBoxFormOnLinear) {
 
 // LINEAR round the pole and at a swath's own edges: a box holding the pole, cells much
 // finer than the pixels near it, and boxes holding a granule's ends and sides leave no
-// holes inside the swath; round the pole nothing is written farther than the pixel spacing
-// from a pixel (at a granule's sides a few cells still are).
+// holes inside the swath, and nothing is written farther than the pixel spacing from a
+// pixel (the edge pixels are not repeated past the swath's sides).
 TEST_F(DateLine, LinearRoundThePoleAndAtTheSwathsEdges) {
     struct Case {
         Granule g;
         std::vector<BoxForm> forms;
         int width, height;
-        double nearest, far;
+        double nearest;
     };
     Granule pole = real(), fine = pole;
     pole.latMin = 88, pole.latMax = 90;
     fine.latMin = 80;
     const Granule ends = synthetic("equator", orbit_granule(0, 180, true), -15, 15);
-    const Case cases[] = {{pole, {{"aroundPole", -180, 180}}, 720, 100, 0.96, 0},
-                          {fine, {{"fine", 100, 104}}, 200, 200, 0.96, 0},
-                          {fine, {{"fineWest", -60, -56}}, 200, 200, 0.96, 0},
-                          {ends, {{"crossing", 160, 200}, {"westPast", -200, -160}}, 0, 0, 0.75, 0.003}};
+    const Case cases[] = {{pole, {{"aroundPole", -180, 180}}, 720, 100, 0.96},
+                          {fine, {{"fine", 100, 104}}, 200, 200, 0.96},
+                          {fine, {{"fineWest", -60, -56}}, 200, 200, 0.96},
+                          {ends, {{"crossing", 160, 200}, {"westPast", -200, -160}}, 0, 0, 0.75}};
     for (const Case &c : cases)
         for (const auto &[name, f] : judge(c.g, "LINEAR", "", c.forms, c.width, c.height)) {
             SCOPED_TRACE(c.g.name + " " + name);
             EXPECT_GE(f.inside, 1000);
             EXPECT_GE(f.nearest, c.nearest);
             EXPECT_LE(f.empty, 0.01);
-            EXPECT_LE(f.far, c.far);
+            EXPECT_EQ(f.far, 0);
         }
 }
 

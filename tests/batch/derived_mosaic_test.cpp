@@ -114,7 +114,7 @@ TEST_F(DerivedMosaic, PolarModeKeepsTheSwirIndexAndNormalisesTheSnow) {
     EXPECT_FALSE(file_exists(out("polar_swir.P"))) << "the selector lives for one update";
 
     // One pair of report lines per granule; every pixel of the first one's 60 x 40 update
-    // is taken or rejected once, about a block of 10 x 40 for each rejection.
+    // is taken or rejected once.
     const std::regex report(R"(IMPLEMENTED PIXELS: +(\d+)  BACKGROUND: +(\d+) TEST1: 0 REDANOMALIES: +0
 EJECTSW 0 EJECTSOL (\d+) EJECTBADP (\d+) EJECTETAV (\d+)
 )");
@@ -127,14 +127,22 @@ EJECTSW 0 EJECTSOL (\d+) EJECTBADP (\d+) EJECTETAV (\d+)
     const std::vector<int> &c1 = counts[0], &c2 = counts[1];
     EXPECT_EQ(c1[0], c1[1]);
     EXPECT_EQ(c1[0] + c1[2] + c1[3] + c1[4], 60 * 40);
-    for (int k = 2; k <= 4; k++) EXPECT_NEAR(c1[k], 400, 40) << k;
-    // The second granule's update starts on a cell of the mosaic grid, up to a cell west of
-    // its data. A LINEAR cell sits at its south-west corner, so that rim column lies beyond
-    // the swath's west edge (3.04 E against 3.045 E): its extra bands hold the empty marker
-    // 8421 where the fill left the cell empty, and 8421 read as a view zenith of 84.21
-    // degrees is a view rejection. It happens once, in the rim cell on a row of pixel
-    // corners; the first granule's rim column has the same cell among its view rejections.
-    EXPECT_LE(c2[2] + c2[3] + c2[4], 1);
+    // An update starts on the cell of the mosaic grid that holds its data's north-west
+    // corner. A LINEAR cell sits at its south-west corner, so the update's west column and
+    // its south row lie beyond the swath's west and south edges (2.99 E against 2.995 E,
+    // 42.59 N against 42.595 N): 40 + 59 cells outside the footprint, which hold the empty
+    // marker 8421 in every extra band, read as a view zenith of 84.21 degrees: view
+    // rejections, the second granule's only ones (its sun and view pass everywhere).
+    const int rim = 40 + 59;
+    EXPECT_EQ(c2[2], 0);
+    EXPECT_EQ(c2[3], 0);
+    EXPECT_EQ(c2[4], rim);
+    // Each rejected block is 10 pixel columns by the 39 rows of the update inside the swath,
+    // less at most a column where the 500 m cells at its sides fall to a neighbour.
+    for (int k = 2; k <= 4; k++) {
+        EXPECT_GE(c1[k] - (k == 4 ? rim : 0), 9 * 39) << k;
+        EXPECT_LE(c1[k] - (k == 4 ? rim : 0), 10 * 39) << k;
+    }
 
     // Band 4, 6, 7 bytes of a count over the sun's cosine.
     auto bytes = [](int sz) {
