@@ -88,15 +88,21 @@ void decode_packedDMS(double *value) {
 void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax, int width,
                               int height, double *lonMin, double *lonMax, double *latMin,
                               double *latMax, const char *gridName, GridForward forward,
-                              GridInverse inverse) {
+                              GridInverse inverse, double sideCentre) {
     const char *name = gridName ? gridName : "";
     const long nx = (long)cells(width), ny = (long)cells(height);
     const double dx = (xMax - xMin) / nx, dy = (yMax - yMin) / ny;
     double lo0 = 1e30, lo1 = -1e30, la0 = 1e30, la1 = -1e30;
-    // Cell corner (i, j), 0 <= i <= nx, 0 <= j <= ny.
+    // Cell corner (i, j), 0 <= i <= nx, 0 <= j <= ny. A corner off the map (beyond a
+    // sinusoidal map's side the inverse gives a longitude a turn round) does not come back
+    // to itself through the forward transform: it has no position.
+    const double reach = 1e-3 * std::max(std::fabs(dx), std::fabs(dy));
     auto corner = [&](long i, long j) {
-        double lon = 0.0, lat = 0.0;
-        if (!inverse || inverse(xMin + i * dx, yMax - j * dy, &lon, &lat, 1, name) != 0)
+        const double x = xMin + i * dx, y = yMax - j * dy;
+        double lon = 0.0, lat = 0.0, bx = 0.0, by = 0.0;
+        if (!inverse || inverse(x, y, &lon, &lat, 1, name) != 0) return false;
+        if (forward && (forward(lon, lat, &bx, &by, name) != 0 || !(std::fabs(bx - x) <= reach) ||
+                        !(std::fabs(by - y) <= reach)))
             return false;
         lo0 = std::min(lo0, lon), lo1 = std::max(lo1, lon);
         la0 = std::min(la0, lat), la1 = std::max(la1, lat);
@@ -105,15 +111,21 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
     // The grids here have no extreme of latitude or longitude inside (a pole is handled
     // below): the box of every corner is the box of the top and bottom rows and of the
     // first and last corner of every row that transforms, space at a tile's side skipped.
+    bool west = false, east = false;  // rows running off the map's west or east side
     for (long j = 0; j <= ny; j++) {
+        long first = -1, last = -1;
         if (j == 0 || j == ny) {
-            for (long i = 0; i <= nx; i++) corner(i, j);
-            continue;
+            for (long i = 0; i <= nx; i++)
+                if (corner(i, j)) last = i, first = first < 0 ? i : first;
+        } else {
+            first = 0;
+            while (first <= nx && !corner(first, j)) first++;
+            if (first > nx) continue;
+            for (last = nx; last > first && !corner(last, j); last--) {
+            }
         }
-        long left = 0;
-        while (left <= nx && !corner(left, j)) left++;
-        for (long i = nx; i > left && !corner(i, j); i--) {
-        }
+        if (first < 0) continue;
+        west |= first > 0, east |= last < nx;
     }
     if (lo0 > lo1) {
         // Nothing of the tile transforms: it may lie anywhere.
@@ -121,6 +133,12 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
         return;
     }
     lo0 /= PI180, lo1 /= PI180, la0 /= PI180, la1 /= PI180;
+    // A tile reaching past a side of a map bounded by the meridians opposite its centre
+    // holds the longitudes up to that side (its last corners there lie off the map).
+    if (std::isfinite(sideCentre)) {
+        if (west) lo0 = std::min(lo0, sideCentre - 180.0);
+        if (east) lo1 = std::max(lo1, sideCentre + 180.0);
+    }
     // A tile holding a pole spans every longitude.
     for (const double pole : {90.0, -90.0}) {
         double x = 0.0, y = 0.0;
@@ -182,7 +200,8 @@ void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
         *latMin = Y[0] / r / PI180, *latMax = Y[1] / r / PI180;
         if (std::strcmp(projName, "GCTP_CEA") != 0)
             compute_latlon_box_proxi(X[0], X[1], Y[0], Y[1], width, height, lonMin, lonMax,
-                                     latMin, latMax, gridName, forward, inverse);
+                                     latMin, latMax, gridName, forward, inverse,
+                                     params->code == kCodeSinusoidal ? params->centreLon : NAN);
     }
     TOWOMOD.workBox[0] = *lonMin, TOWOMOD.workBox[1] = *lonMax;
     TOWOMOD.workBox[2] = *latMin, TOWOMOD.workBox[3] = *latMax;

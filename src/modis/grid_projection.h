@@ -1,6 +1,8 @@
 // Decoding of HDF-EOS grid projections and the latitude/longitude box of a tile.
 #pragma once
 
+#include <cmath>
+
 #include "modis/modis.h"
 
 // Packed degrees DDDMMMSSS.SS to decimal degrees, in place.
@@ -12,11 +14,13 @@ void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
                              double *lonMin, double *lonMax, double *latMin, double *latMax,
                              double *xPixel, double *yPixel);
 // The box of every cell corner of a tile (of the frame from xMin to xMax and yMin to yMax
-// in width x height cells) through the grid's inverse transform.
+// in width x height cells) through the grid's inverse transform. On a map whose sides are
+// the meridians opposite `sideCentre` (sinusoidal), a tile whose rows run off a side
+// reaches that side's longitude.
 void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax, int width,
                               int height, double *lonMin, double *lonMax, double *latMin,
                               double *latMax, const char *gridName, GridForward forward,
-                              GridInverse inverse);
+                              GridInverse inverse, double sideCentre = NAN);
 
 namespace gryvane {
 // Initialises the input grid's projection state from a grid's own parameters, for the

@@ -500,6 +500,43 @@ TEST_F(GridPlace, EdgesAndThePole) {
     EXPECT_EQ(dump_points(ease, points), want);
 }
 
+// Sinusoidal tiles holding the map's west edge (180 W) at several latitudes, north and
+// south: points within a cell of 180 W, among them points in the edge cells whose western
+// corners lie beyond 180, name the cell gdallocationinfo -wgs84 names.
+TEST_F(GridPlace, PointsAtTheDateLineOfSinusoidalTiles) {
+    constexpr double kTile = 1111950.519667, kHalfTurn = 20015109.354;
+    constexpr int kCells = 240;  // 4633 m cells: only the geometry matters
+    for (const int v : {1, 3, 5, 8, 9, 12, 16}) {
+        // The tile of row v where 180 W crosses its middle latitude.
+        const double middle = 85 - 10.0 * v;
+        const int h = int(18 * (1 - std::cos(middle * M_PI / 180)));
+        GridSpec g{"Tile", "SNSOID", "6371007.181", "+proj=sinu +R=6371007.181", kCells, kCells,
+                   -kHalfTurn + h * kTile, (9 - v) * kTile, -kHalfTurn + (h + 1) * kTile, (8 - v) * kTile};
+        SCOPED_TRACE("h" + std::to_string(h) + "v" + std::to_string(v));
+        // Latitudes of the tile where 180 W lies inside it, eight of them spread across.
+        std::vector<double> lats;
+        for (double lat = middle - 4.9; lat < middle + 4.9; lat += 0.05) {
+            const double edge = -kHalfTurn * std::cos(lat * M_PI / 180);
+            if (edge >= g.ulx && edge + 2 * g.cellX() < g.lrx) lats.push_back(lat);
+        }
+        ASSERT_GE(lats.size(), 8u);
+        std::vector<std::pair<double, double>> points;
+        for (size_t k = 0; k < 8; k++) {
+            // 180 W's own cell and its neighbour east.
+            const double lat = lats[k * (lats.size() - 1) / 7];
+            const double cell = g.cellX() / (6371007.181 * std::cos(lat * M_PI / 180)) * 180 / M_PI;  // degrees
+            for (double f : {0.0, 0.1, 0.5, 0.9, 1.3}) points.push_back({-180 + f * cell, lat});
+        }
+        const std::string file = work_dir() + "/h" + std::to_string(h) + "v" + std::to_string(v) + ".hdf";
+        write_grid(file, g);
+        const auto ours = dump_points(file, points), theirs = gdal_cells(file, g, points);
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NE(theirs[k].first, -1) << points[k].second << "," << points[k].first;
+            EXPECT_EQ(ours[k], theirs[k]) << points[k].second << "," << points[k].first;
+        }
+    }
+}
+
 // A box dumps every cell whose centre lies inside it, lines outer.
 TEST_F(GridPlace, BoxesDumpTheCellsWhoseCentresLieInside) {
     const struct {
