@@ -501,31 +501,34 @@ TEST_F(GridPlace, EdgesAndThePole) {
 }
 
 // Sinusoidal tiles holding the map's west edge (180 W) at several latitudes, north and
-// south: points within a cell of 180 W, among them points in the edge cells whose western
-// corners lie beyond 180, name the cell gdallocationinfo -wgs84 names.
+// south, and two holding its east edge (180 E): points within a cell of the edge, among
+// them points in the edge cells whose outer corners lie beyond 180, name the cell
+// gdallocationinfo -wgs84 names.
 TEST_F(GridPlace, PointsAtTheDateLineOfSinusoidalTiles) {
     constexpr double kTile = 1111950.519667, kHalfTurn = 20015109.354;
     constexpr int kCells = 240;  // 4633 m cells: only the geometry matters
-    for (const int v : {1, 3, 5, 8, 9, 12, 16}) {
-        // The tile of row v where 180 W crosses its middle latitude.
+    const std::pair<int, int> rows[] = {{1, -1}, {3, -1}, {5, -1}, {8, -1}, {9, -1}, {12, -1}, {16, -1}, {1, 1}, {8, 1}};
+    for (const auto &[v, side] : rows) {
+        // The tile of row v where the edge crosses its middle latitude.
         const double middle = 85 - 10.0 * v;
-        const int h = int(18 * (1 - std::cos(middle * M_PI / 180)));
+        const int h = int(18 * (1 + side * std::cos(middle * M_PI / 180)));
         GridSpec g{"Tile", "SNSOID", "6371007.181", "+proj=sinu +R=6371007.181", kCells, kCells,
                    -kHalfTurn + h * kTile, (9 - v) * kTile, -kHalfTurn + (h + 1) * kTile, (8 - v) * kTile};
         SCOPED_TRACE("h" + std::to_string(h) + "v" + std::to_string(v));
-        // Latitudes of the tile where 180 W lies inside it, eight of them spread across.
+        // Latitudes of the tile where the edge lies inside it, two cells from the tile's
+        // other side at least, eight of them spread across.
         std::vector<double> lats;
         for (double lat = middle - 4.9; lat < middle + 4.9; lat += 0.05) {
-            const double edge = -kHalfTurn * std::cos(lat * M_PI / 180);
-            if (edge >= g.ulx && edge + 2 * g.cellX() < g.lrx) lats.push_back(lat);
+            const double edge = side * kHalfTurn * std::cos(lat * M_PI / 180);
+            if (edge - 2 * g.cellX() > g.ulx && edge + 2 * g.cellX() < g.lrx) lats.push_back(lat);
         }
         ASSERT_GE(lats.size(), 8u);
         std::vector<std::pair<double, double>> points;
         for (size_t k = 0; k < 8; k++) {
-            // 180 W's own cell and its neighbour east.
+            // The edge's own cell and its neighbour inside.
             const double lat = lats[k * (lats.size() - 1) / 7];
             const double cell = g.cellX() / (6371007.181 * std::cos(lat * M_PI / 180)) * 180 / M_PI;  // degrees
-            for (double f : {0.0, 0.1, 0.5, 0.9, 1.3}) points.push_back({-180 + f * cell, lat});
+            for (double f : {0.0, 0.1, 0.5, 0.9, 1.3}) points.push_back({side * (180 - f * cell), lat});
         }
         const std::string file = work_dir() + "/h" + std::to_string(h) + "v" + std::to_string(v) + ".hdf";
         write_grid(file, g);
