@@ -223,4 +223,64 @@ TEST_F(GranuleSequence, SimpleLogImageTakesTheBackgroundColour) {
     EXPECT_EQ(differ, 0);
 }
 
+// A LINEAR mosaic of consecutive granules round their joins, cells about the pixels' size:
+// all but a few cells in ten thousand inside the pass hold one of their four nearest pixels
+// of the whole pass, and none a pixel farther away than the pixel spacing (a granule's edge
+// pixels repeated past its end took the next granule's first row: 0.4 % of the cells). Judged on the pass's own geolocation, the
+// granules' rows one after the other.
+TEST_F(GranuleSequence, LinearMosaicTakesNoPixelPastAGranulesEnd) {
+    const std::string in = test_root() + "/pass", out = test_root() + "/passout";
+    make_dirs(in), make_dirs(out);
+    const std::vector<OrbitGranule> pass = pass_granules(orbit_granule(0, 20, false), -1, 3);
+    std::string lat, lon;
+    int columns = 0, rows = 0;
+    for (int k = 0; k < 3; k++) {
+        const OrbitSwathFiles f = write_orbit_swath(in, std::string("SEQ.A2003001.") + kTimes[k], pass[size_t(k)], 0, rows);
+        lat += read_file(f.latRaw), lon += read_file(f.lonRaw);
+        columns = f.columns, rows += f.rows;
+    }
+    write_file(in + "/lat.raw", lat), write_file(in + "/lon.raw", lon);
+    std::string cmd = "SET_OUTPUT_DIRECTORY " + out +
+                      "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=-20 LatitudeMaxTo=20 "
+                      "LongitudeMinTo=0 LongitudeMaxTo=40 WidthTo=400 HeightTo=400\nSET_INPUT_HDF_FILE " + in +
+                      "/SEQ.A2003001.*.hdf\n";
+    for (const char *field : {"Column", "Row"})
+        cmd += std::string("CREATE_MODIS_SDS_MOSAIC FileName=") + field + " ClearFile=YES SDSName=\"" + field +
+               "\" Scaling=NONE CreateGEOTIFF=YES\n";
+    const ChildResult r = run_file(cmd);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    // The mosaics' own values (the raw planes, rows from the south) on the grid their
+    // pictures declare.
+    for (const char *field : {"Column", "Row"}) {
+        ChildOptions t;
+        t.args = {"-c",
+                  "import sys, numpy as np\nfrom osgeo import gdal\n"
+                  "p = gdal.Open(sys.argv[1])\n"
+                  "v = np.fromfile(sys.argv[2], '<u2').reshape(p.RasterYSize, p.RasterXSize)[::-1]\n"
+                  "d = gdal.GetDriverByName('GTiff').Create(sys.argv[3], p.RasterXSize, p.RasterYSize, 1, gdal.GDT_UInt16)\n"
+                  "d.SetGeoTransform(p.GetGeoTransform()); d.SetProjection(p.GetProjection())\n"
+                  "d.GetRasterBand(1).WriteRaster(0, 0, p.RasterXSize, p.RasterYSize, np.ascontiguousarray(v).tobytes())\n",
+                  out + "/" + field + ".tif", out + "/" + field, out + "/" + field + "_values.tif"};
+        const ChildResult c = run_child("/usr/bin/python3", t);
+        ASSERT_EQ(c.exitStatus, 0) << c.err;
+    }
+    ChildOptions o;
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", in + "/lat.raw", in + "/lon.raw",
+              std::to_string(columns), std::to_string(rows), out + "/Column_values.tif", out + "/Row_values.tif", "1",
+              "index"};
+    const ChildResult ref = run_child("/usr/bin/python3", o);
+    int inside = 0;
+    double nearest = 0, four = 0, empty = 1, ratio = 0, within = 0, far = 1;
+    ASSERT_EQ(std::sscanf(ref.out.c_str(), "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf far=%lf",
+                          &inside, &nearest, &four, &empty, &ratio, &within, &far),
+              7)
+        << ref.out << ref.err;
+    std::printf("pass mosaic: inside %d nearest %.4f four %.4f empty %.4f within %.4f far %.4f\n", inside, nearest,
+                four, empty, within, far);
+    EXPECT_GT(inside, 50000);
+    EXPECT_GE(four, 0.999);
+    EXPECT_LE(empty, 0.01);
+    EXPECT_EQ(far, 0);
+}
+
 }  // namespace

@@ -114,7 +114,7 @@ std::vector<OrbitGranule> pass_granules(const OrbitGranule &g, int first, int co
 }
 
 OrbitSwathFiles write_orbit_swath(const std::string &dir, const std::string &name, const OrbitGranule &g,
-                                  int fillRows) {
+                                  int fillRows, int firstRow) {
     OrbitSwathFiles f{dir + "/" + name + ".hdf", dir + "/" + name + "_lat.raw", dir + "/" + name + "_lon.raw",
                       g.columns(), g.rows()};
     std::vector<float> lat, lon;
@@ -134,7 +134,7 @@ OrbitSwathFiles write_orbit_swath(const std::string &dir, const std::string &nam
         HdfDataSet d = data_set(set, DFNT_INT16, {f.rows, f.columns});
         std::vector<int16_t> v((size_t)f.rows * f.columns);
         for (int r = 0; r < f.rows; r++)
-            for (int c = 0; c < f.columns; c++) v[(size_t)r * f.columns + c] = int16_t(row ? r + 1 : c + 1);
+            for (int c = 0; c < f.columns; c++) v[(size_t)r * f.columns + c] = int16_t(row ? firstRow + r + 1 : c + 1);
         d.values = bytes_of(v);
         return d;
     };

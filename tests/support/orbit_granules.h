@@ -46,15 +46,16 @@ OrbitGranule orbit_granule(double latitude, double longitude, bool ascending = f
 std::vector<OrbitGranule> pass_granules(const OrbitGranule &g, int first, int count);
 
 // A level-2-like swath file: float32 "Latitude" and "Longitude" (_FillValue -999) and
-// int16 "Column" and "Row" holding each pixel's column + 1 and row + 1, at the 1 km
-// lattice; `fillRows` first rows of the left quarter carry fill geolocation (a granule
-// starting mid-scan). Also writes the raw centres that nearest_reference.py reads.
+// int16 "Column" and "Row" holding each pixel's column + 1 and firstRow + row + 1 (rows
+// counted along a pass), at the 1 km lattice; `fillRows` first rows of the left quarter
+// carry fill geolocation (a granule starting mid-scan). Also writes the raw centres that
+// nearest_reference.py reads.
 struct OrbitSwathFiles {
     std::string hdf, latRaw, lonRaw;
     int columns = 0, rows = 0;
 };
 OrbitSwathFiles write_orbit_swath(const std::string &dir, const std::string &name, const OrbitGranule &g,
-                                  int fillRows = 0);
+                                  int fillRows = 0, int firstRow = 0);
 
 // Level-1B options for write_lattice_granule placing the granule on the orbit: its bands
 // at 500 m and 250 m hold each fine pixel's column + 1 (band 1) and row + 1 (band 2).
