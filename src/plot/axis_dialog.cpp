@@ -1,7 +1,9 @@
 // The axis-setting dialog of the plot windows: one axis of the current window at a time
 // (title, limits, labels, ticks, sizes, line, scale, grid and the window's margin).
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,21 @@ bool read_double(const std::string &text, float *out) {
     if (std::sscanf(text.c_str(), "%g", &v) != 1) return false;
     *out = v;
     return true;
+}
+
+// A value for an editor whose text Apply stores back: `digits` significant digits when
+// they read back as the same value, more when not, or an axis set to 901900000 ..
+// 901905000 would show 9.019e+08 twice and lose its range at the next Apply. The unset
+// limits (+-FLT_MAX) keep their short text.
+std::string editor_text(float v, int digits) {
+    if (std::fabs(v) == FLT_MAX) return format("%.4g", double(v));
+    std::string text;
+    for (int p = digits; p <= 9; ++p) {
+        text = format(("%." + std::to_string(p) + "g").c_str(), double(v));
+        float back = 0.0f;
+        if (read_double(text, &back) && back == v) break;
+    }
+    return text;
 }
 bool read_int(const std::string &text, int *out) {
     const char *p = text.c_str();
@@ -205,13 +222,13 @@ void Plot_axesettinginit() {
     if (labelHeight <= 0.0f) labelHeight = 1.0f;
     v->set_text("text64", format("%g", double(axis.tickStep)));
     v->set_text("text63", format_int("%d", axis.labelStep));
-    v->set_text("text67", format("%.3g", double(axis.reference)));
+    v->set_text("text67", editor_text(axis.reference, 3));
     v->set_text("text17", format_int("%d", axis.thickness));
     v->set_text("text22", format("%.2f", double(axis.labelAngle)));
     v->set_text("text78", format("%.2f", double(titleHeight)));
     v->set_text("text83", format("%.2f", double(labelHeight)));
-    v->set_text("text59", format("%.4g", double(g.limits[a])));
-    v->set_text("text60", format("%.4g", double(g.limits[3 + a])));
+    v->set_text("text59", editor_text(g.limits[a], 4));
+    v->set_text("text60", editor_text(g.limits[3 + a], 4));
     v->set_text("text66", axis_title(a));
     v->set_text("text65", axis.labelFormat);
     Plot_widget_axis();
@@ -296,8 +313,8 @@ void Plot_axedefX2() {
         const AxisDefaults &def = kDefaults[a];
         const CurveParamRecord &p = CURVE_PARAM[n];
         float rotation = a == 0 ? SETTING_PREF.xLabelRotation : SETTING_PREF.yLabelRotation;
-        v->set_text("text59", format("%.4g", double(g.limits[a])));
-        v->set_text("text60", format("%.4g", double(g.limits[3 + a])));
+        v->set_text("text59", editor_text(g.limits[a], 4));
+        v->set_text("text60", editor_text(g.limits[3 + a], 4));
         v->set_text("text63", format_int("%d", def.labelStep));
         v->set_text("text64", format("%g", double(def.tickStep)));
         v->set_text("text67", format("%.3g", double(def.reference)));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -148,6 +149,51 @@ TEST_F(AxisDialogX, EditorsKeepTheirRangesAndTheChooserStoresTheAxisLeft) {
     EXPECT_EQ(W_vexatateplot[5].shown, 0);
     open_from(1);
     EXPECT_EQ(gryvane_test::title_of(XtParent(W_vexatateplot[5].top)), "drawing_Y_axis");
+}
+
+// Reopened on limits that need more than four digits, the editors show them so that the
+// next Apply (made for any other setting) keeps them: 901900000 .. 901905000 once came
+// back as 9.019e+08 twice and the axis fell back to the data box.
+TEST_F(AxisDialogX, ReopenedEditorsKeepTheLimitsAndReferenceAtApply) {
+    show(1, 400, 300);
+    curve(1);
+    open_from(1);
+    press("menu10_p18_b4");  // ".... Y axis ...."
+    const struct {
+        const char *lo, *hi, *reference;
+    } rows[] = {{"901900000", "901905000", "901900500"},
+                {"0.1", "202", "-1"},
+                {"-0.000123457", "1.00001", "0.5"},
+                {"-3.5e-07", "4.25e+12", "12345.7"}};
+    for (const auto &r : rows) {
+        type("text59", r.lo);
+        type("text60", r.hi);
+        type("text67", r.reference);
+        press("pushButton71");
+        const float lo = GRAPH[1].limits[1], hi = GRAPH[1].limits[4], ref = GRAPH[1].axis[1].reference;
+        open_from(1);  // the editors filled again from the record
+        const std::string shownLo = field("text59");
+        EXPECT_EQ(std::strtof(shownLo.c_str(), nullptr), lo) << shownLo;
+        EXPECT_EQ(std::strtof(field("text67").c_str(), nullptr), ref) << field("text67");
+        EXPECT_LE(shownLo.size(), std::strlen(r.lo) + 4) << "no needless digits";
+        type("text66", "Seconds");  // another setting changed, then Apply
+        press("pushButton71");
+        EXPECT_EQ(GRAPH[1].limits[1], lo) << r.lo;
+        EXPECT_EQ(GRAPH[1].limits[4], hi) << r.hi;
+        EXPECT_EQ(GRAPH[1].axis[1].reference, ref) << r.reference;
+    }
+    // Short values keep their short text; the unset limits their usual one.
+    type("text59", "0.5");
+    type("text60", "202");
+    press("pushButton71");
+    open_from(1);
+    EXPECT_EQ(field("text59"), "0.5");
+    EXPECT_EQ(field("text60"), "202");
+    GRAPH[1].limits[1] = 3.402823466e+38f;
+    GRAPH[1].limits[4] = -3.402823466e+38f;
+    open_from(1);
+    EXPECT_EQ(field("text59"), "3.403e+38");
+    EXPECT_EQ(field("text60"), "-3.403e+38");
 }
 
 TEST_F(AxisDialogX, LogarithmicScaleDefaultsAndGrid) {
