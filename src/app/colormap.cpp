@@ -83,6 +83,28 @@ void load_lut(uint16_t *red, uint16_t *green, uint16_t *blue, bool redraw) {
     if (INITC.privateCells) store_colors(SCREEN_DEF.defaultColormap, cm.tableColors, 256);
 }
 
+// The widgets take their colours from the default colormap after start-up copied it, so
+// a window given a colormap of its own would show its controls black while that colormap
+// is installed: with the program's cells in the default colormap (which then holds every
+// colour the program draws with), the colormap takes the default's colours again, all but
+// the colour-table cells, which each colormap fills with its own table.
+void take_screen_colours(Colormap cmap) {
+    if (!display || !cmap || !IsDefaultPseudo() || !INITC.privateCells) return;
+    if (cmap == SCREEN_DEF.defaultColormap) return;
+    const ColorTable &cm = COLORMAP;
+    bool table[256] = {};
+    for (int i = 0; i < cm.cellsInUse && i < 256; ++i) table[cm.cellList[i] & 0xFF] = true;
+    const int cells = std::min(256, SCREEN_DEF.visual->map_entries);
+    XColor colours[256];
+    int n = 0;
+    for (int i = 0; i < cells; ++i)
+        if (!table[i]) colours[n++].pixel = (unsigned long)i;
+    if (n == 0) return;
+    XQueryColors(display, SCREEN_DEF.defaultColormap, colours, n);
+    for (int i = 0; i < n; ++i) colours[i].flags = DoRed | DoGreen | DoBlue;
+    store_colors(cmap, colours, n);
+}
+
 }  // namespace
 
 void set_cell_allocator(CellAllocator *allocator) { cellAllocator = allocator ? allocator : &defaultCells; }
@@ -96,6 +118,7 @@ void setwindowcolormap(int kind, Widget shell, Widget drawing) {
     default: return;
     }
     if (!display || !cmap) return;
+    take_screen_colours(cmap);
     if (shell) {
         Widget parent = XtIsShell(shell) ? shell : XtParent(shell);
         if (parent && XtWindow(parent)) XSetWindowColormap(display, XtWindow(parent), cmap);

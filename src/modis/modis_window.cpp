@@ -235,6 +235,8 @@ void gryvane::modis_store_image(XImage *image) {
     }
     if (image) XDestroyImage(image);
     load_lut_on_window(COLORMAP.lutRed, COLORMAP.lutGreen, COLORMAP.lutBlue);
+    // The window shows through its own colormap whenever that one is installed.
+    load_lut_on_windowCM(SPEC.second, COLORMAP.lutRed, COLORMAP.lutGreen, COLORMAP.lutBlue);
     Expose_drawingM(nullptr, 0, 0);
 }
 

@@ -520,3 +520,111 @@ TEST(ModisAutoCropZoom, WindowBoxBecomesAnUprightCropBox) {
     gryvane::autocrop_zoom_box(10, 5, 30, 25);
     EXPECT_EQ(AUTOCROP.crop[0], AUTOCROP.crop[1]);
 }
+
+namespace {
+
+// Pixels of a window whose colour differs when read through `through` from the colour the
+// default colormap gives it: what changes on an 8-bit screen while `through` is installed.
+int colour_changes(Window w, Colormap through) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return -1;
+    XImage *shot = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!shot) return -1;
+    XColor own[256], screen[256];
+    for (int i = 0; i < 256; ++i) own[i].pixel = screen[i].pixel = (unsigned long)i;
+    XQueryColors(display, through, own, 256);
+    XQueryColors(display, DefaultColormap(display, DefaultScreen(display)), screen, 256);
+    int changed = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y) & 0xFF;
+            changed += own[p].red != screen[p].red || own[p].green != screen[p].green ||
+                       own[p].blue != screen[p].blue;
+        }
+    XDestroyImage(shot);
+    return changed;
+}
+
+Colormap colormap_of(Widget w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, XtWindow(w), &a);
+    return a.colormap;
+}
+
+void move_shell(Widget shell, int x, int y) {
+    XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
+    for (int i = 0; i < 10; i++) {
+        pump_toolkit();
+        usleep(10000);
+    }
+}
+
+class ModisWindowPseudoColorX : public modis_test::GranuleTest {
+protected:
+    void SetUp() override {
+        GranuleTest::SetUp();
+        server_ = open_own_display(8);
+        ASSERT_TRUE(server_);
+        start_windows();
+        ASSERT_TRUE(IsDefaultPseudo());
+        NODISPLAY = 0;
+        make_read_files_shell();
+        pump_toolkit();
+        StdoutCapture quiet;
+        create_cmaps();
+        Set_mainwindow_colors();  // the first event's cells
+        quiet.finish();
+        modis_test::forget_modis_window();
+        ATMCOR.productType = 0;
+    }
+    std::unique_ptr<XvfbServer> server_;
+};
+
+}  // namespace
+
+// On an 8-bit screen a window manager installs the colormap of the window with the focus.
+// After "Show one layer" the new MODIS window has it: its picture and the contrast-stretch
+// histogram beside it showed black, the picture's colour table having never reached the
+// window's own colormap; and a dialog given the working colormap showed its controls black
+// while it had the focus, their colours having been taken after that colormap was copied.
+TEST_F(ModisWindowPseudoColorX, OneLayerWindowAndStretchDialogKeepTheirColoursThroughTheirColormaps) {
+    const std::string file = path("generic.hdf");
+    std::vector<int16_t> v(50 * 100);
+    for (int i = 0; i < 50 * 100; i++) v[i] = int16_t(i * 3 + 7);
+    HdfDataSet set = data_set("Plane", DFNT_INT16, {50, 100});
+    set.values = bytes_of(v);
+    write_sds_file(file, {set});
+    NODISPLAY = 1;
+    open_granule(file);
+    NODISPLAY = 0;
+    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
+        if (HDFFILE.kind[e] == KIND_SDS) HDFFILE.current = e;
+    paramsTOBE = default_projection_params();
+    paramsTOBE.code = 30;
+    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+
+    HDF_MODIS_oneplane_create();  // opens the contrast-stretch dialog too
+    pump_toolkit();
+    const WindowSlot &dialog = Drawing_window[SLOT_MODIS_STRETCH];
+    ASSERT_EQ(dialog.shown, 1);
+    Widget dialogShell = XtIsShell(dialog.widget) ? dialog.widget : XtParent(dialog.widget);
+    move_shell(HDF_MODIS_image_shell, 0, 0);
+    move_shell(dialogShell, 660, 0);
+    Widget picture = modis_form_widget("drawingArea6");
+    Widget histogram = XtNameToWidget(dialog.widget, "*drawingArea8");
+    ASSERT_NE(histogram, nullptr);
+    Expose_drawingM(nullptr, 0, 0);
+    stretch_histo_exposeM();
+    XSync(display, False);
+
+    const Colormap modis = colormap_of(picture), work = colormap_of(dialogShell);
+    ASSERT_EQ(modis, SPEC.second);
+    ASSERT_EQ(work, SCREEN_DEF.workColormap);
+    // The MODIS window has the focus: its picture and the histogram as drawn.
+    EXPECT_EQ(colour_changes(XtWindow(picture), modis), 0);
+    EXPECT_EQ(colour_changes(XtWindow(histogram), modis), 0);
+    // The dialog has it: its controls and its histogram as drawn.
+    EXPECT_EQ(colour_changes(XtWindow(dialogShell), work), 0);
+    EXPECT_EQ(colour_changes(XtWindow(HDF_MODIS_image_shell), modis), 0);
+    HDF_stretchexitM();
+}
