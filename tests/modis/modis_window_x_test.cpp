@@ -56,6 +56,24 @@ void pattern_builder() {
     gryvane::modis_store_image(image);
 }
 
+// A 50 x 100 INT16 ramp as a plain data set.
+void write_generic_plane(const std::string &file) {
+    std::vector<int16_t> v(50 * 100);
+    for (int i = 0; i < 50 * 100; i++) v[i] = int16_t(i * 3 + 7);
+    HdfDataSet set = data_set("Plane", DFNT_INT16, {50, 100});
+    set.values = bytes_of(v);
+    write_sds_file(file, {set});
+}
+
+// The opened file's data set becomes the current entry, ready for a one-plane build.
+void select_generic_plane() {
+    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
+        if (HDFFILE.kind[e] == KIND_SDS) HDFFILE.current = e;
+    paramsTOBE = default_projection_params();
+    paramsTOBE.code = 30;
+    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+}
+
 unsigned long expected_pixel(int x, int y) {
     XColor c;
     c.red = (uint16_t)(uint8_t)(x * 3) * 257;
@@ -271,19 +289,11 @@ int kept_value_diffs() {
 
 TEST_F(ModisWindowX, OnePlaneWindowRedrawsFromKeptValuesWithoutTheFile) {
     const std::string file = path("generic.hdf");
-    std::vector<int16_t> v(50 * 100);
-    for (int i = 0; i < 50 * 100; i++) v[i] = int16_t(i * 3 + 7);
-    HdfDataSet set = data_set("Plane", DFNT_INT16, {50, 100});
-    set.values = bytes_of(v);
-    write_sds_file(file, {set});
+    write_generic_plane(file);
     NODISPLAY = 1;
     open_granule(file);
     NODISPLAY = 0;
-    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
-        if (HDFFILE.kind[e] == KIND_SDS) HDFFILE.current = e;
-    paramsTOBE = default_projection_params();
-    paramsTOBE.code = 30;
-    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+    select_generic_plane();
 
     HDF_MODIS_oneplane_create();
     // The contrast-stretch dialog opens with the window: closed, it covers no drawing read.
@@ -589,19 +599,11 @@ protected:
 // while it had the focus, their colours having been taken after that colormap was copied.
 TEST_F(ModisWindowPseudoColorX, OneLayerWindowAndStretchDialogKeepTheirColoursThroughTheirColormaps) {
     const std::string file = path("generic.hdf");
-    std::vector<int16_t> v(50 * 100);
-    for (int i = 0; i < 50 * 100; i++) v[i] = int16_t(i * 3 + 7);
-    HdfDataSet set = data_set("Plane", DFNT_INT16, {50, 100});
-    set.values = bytes_of(v);
-    write_sds_file(file, {set});
+    write_generic_plane(file);
     NODISPLAY = 1;
     open_granule(file);
     NODISPLAY = 0;
-    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
-        if (HDFFILE.kind[e] == KIND_SDS) HDFFILE.current = e;
-    paramsTOBE = default_projection_params();
-    paramsTOBE.code = 30;
-    WINDOWKEEPTRACK.display_low = WINDOWKEEPTRACK.display_high = 0;
+    select_generic_plane();
 
     HDF_MODIS_oneplane_create();  // opens the contrast-stretch dialog too
     pump_toolkit();
