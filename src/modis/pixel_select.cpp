@@ -213,16 +213,21 @@ int gryvane::cell_holds(const double cellLat[4], const double cellLon[4], double
     if (!std::isfinite(lat) || !std::isfinite(lon)) return 0;
     const Vec3 p = unit(lat, lon);
     if (!(dot(p, centre) > 0)) return 0;
+    // Inside: on the same side of every edge (or on one), whichever way round the corners
+    // go. Sides taken from the centre instead would let a cell twisted across itself (where
+    // the scans of a bow tie meet) hold points far beyond its corners.
     int edges = 0;
+    bool left = false, right = false;
     for (int k = 0; k < 4; ++k) {
         const Vec3 &a = v[k], &b = v[(k + 1) % 4];
         if (dot(a, b) < std::cos(45 * PI180)) return 0;
         const Vec3 n = cross(a, b);
         if (dot(n, n) < 1e-24) continue;  // corners that coincide, as at a pole
         edges++;
-        const double side = dot(n, centre), at = dot(n, p);
-        if (side >= 0 ? at < -1e-13 : at > 1e-13) return 0;
+        const double at = dot(n, p);
+        left |= at > 1e-13, right |= at < -1e-13;
     }
+    if (left && right) return 0;
     return edges >= 3 ? 1 : 0;  // a cell shrunk to a line or a point holds nothing
 }
 

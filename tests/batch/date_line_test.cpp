@@ -120,7 +120,7 @@ protected:
     }
 
     // Every form filled: the cells inside the footprint on one of the four nearest source
-    // pixels (`nearest`: on the nearest, at least `nearest`), almost none empty, and
+    // pixels (`nearest`: on the nearest, at least `nearest`), at most 1 % empty, and
     // nothing written farther from every source pixel than the pixel spacing.
     // `some`: the forms crossing, ending and starting at 180, written past it and 0..360.
     void expect_every_form(const Granule &g, const std::string &projection, const std::string &extra, int width,
@@ -135,7 +135,7 @@ protected:
             // pixels, which are not refined: one of the four nearest.
             EXPECT_GE(f.nearest, some && name == "zeroTo360" && projection != "LINEAR" ? 0.7 : nearest);
             EXPECT_GE(f.four, 0.9);
-            EXPECT_LE(f.empty, 0.02);
+            EXPECT_LE(f.empty, 0.01);
             EXPECT_EQ(f.far, 0);
         }
     }
@@ -204,8 +204,8 @@ TEST_F(DateLine, AutoCropOfAPolarSwathOnAPoleCentredMap) {
         SCOPED_TRACE(p);
         EXPECT_GE(f.inside, 50000);
         EXPECT_GE(f.nearest, 0.96);
-        EXPECT_LE(f.empty, 0.02);
-        EXPECT_LE(f.far, 0.003);
+        EXPECT_LE(f.empty, 0.01);
+        EXPECT_EQ(f.far, 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // Source-pixel lookup, latitude/longitude under unprojected pixels and the display index
 // cache.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "granule_fixture.h"
 #include "modis/modis.h"
 #include "modis/swath_parallel.h"
+#include "support/orbit_granules.h"
 
 using modis_test::GranuleTest;
 
@@ -111,6 +113,81 @@ TEST_F(SourcePixel, FastLookupFindsThePlainScansCell) {
         }
         EXPECT_GT(inside, 500) << w;   // most of the positions lie on the swath
     }
+}
+
+// Where two scans of a bow tie meet, a cell between them can be twisted across itself:
+// it holds no position far beyond its corners. On a granule across 180 at the equator,
+// every position is judged by the distance to its nearest pixel centre (a search over
+// them all): a cell found lies round the position, positions well inside the swath find
+// one, and positions well beyond its edges none.
+TEST_F(SourcePixel, SwathLookupOnBowTieScansAcross180) {
+    const gryvane_test::OrbitGranule g = gryvane_test::orbit_granule(0, 180, true);
+    const int w = g.columns(), h = g.rows(), W = w + 1, H = h + 1;
+    std::vector<float> lat, lon;
+    g.fill(&lat, &lon);
+    // The working lattice of pixel corners.
+    ATMCOR.workLat = (float *)std::malloc(sizeof(float) * W * H);
+    ATMCOR.workLon = (float *)std::malloc(sizeof(float) * W * H);
+    for (int r = 0; r < H; r++)
+        for (int c = 0; c < W; c++) {
+            double a, o;
+            g.at(r - 0.5, c - 0.5, &a, &o);
+            ATMCOR.workLat[r * W + c] = (float)a, ATMCOR.workLon[r * W + c] = (float)o;
+        }
+    ATMCOR.workGeoWidth = W, ATMCOR.workGeoHeight = H;
+    GEOMETRY.gridParams.code = -1;
+    auto unit = [](double a, double o, double v[3]) {
+        a *= M_PI / 180, o *= M_PI / 180;
+        v[0] = std::cos(a) * std::cos(o), v[1] = std::cos(a) * std::sin(o), v[2] = std::sin(a);
+    };
+    auto angle = [&](double a0, double o0, double a1, double o1) {
+        double p[3], q[3];
+        unit(a0, o0, p), unit(a1, o1, q);
+        return std::acos(std::clamp(p[0] * q[0] + p[1] * q[1] + p[2] * q[2], -1.0, 1.0)) * 180 / M_PI;
+    };
+    std::vector<double> centres(3 * (size_t)w * h);
+    for (int k = 0; k < w * h; k++) unit(lat[k], lon[k], &centres[3 * k]);
+    int wrong = 0, lost = 0, beyond = 0, inside = 0, outside = 0;
+    for (double a = -9; a <= 9; a += 0.6)
+        for (double o = 164; o <= 196; o += 0.75) {
+            const double lo = o > 180 ? o - 360 : o;
+            // The nearest pixel centre and the spacing there.
+            double p[3], most = -2;
+            unit(a, lo, p);
+            int br = 0, bc = 0;
+            for (int k = 0; k < w * h; k++) {
+                const double d = p[0] * centres[3 * k] + p[1] * centres[3 * k + 1] + p[2] * centres[3 * k + 2];
+                if (d > most) most = d, br = k / w, bc = k % w;
+            }
+            const int nr = br + (br + 1 < h ? 1 : -1), nc = bc + (bc + 1 < w ? 1 : -1);
+            const double a0 = lat[br * w + bc], o0 = lon[br * w + bc];
+            const double spacing = std::max(angle(a0, o0, lat[nr * w + bc], lon[nr * w + bc]),
+                                            angle(a0, o0, lat[br * w + nc], lon[br * w + nc]));
+            const double best = angle(a, lo, a0, o0);
+            const bool deep = br > 0 && br + 1 < h && bc > 0 && bc + 1 < w && best < spacing / 2;
+            const bool far = best > 2 * spacing;
+            inside += deep, outside += far;
+            int row = -1, col = -1;
+            const int found = get_MODIS_indexNS(a, lo, &row, &col);
+            if (found) {
+                // Within the cell's own size of its corners.
+                const float *A = ATMCOR.workLat, *O = ATMCOR.workLon;
+                const int k[4] = {row * W + col, row * W + col + 1, (row + 1) * W + col + 1, (row + 1) * W + col};
+                const double size = std::max(angle(A[k[0]], O[k[0]], A[k[2]], O[k[2]]),
+                                             angle(A[k[1]], O[k[1]], A[k[3]], O[k[3]]));
+                double from = 1e9;
+                for (int i : k) from = std::min(from, angle(a, lo, A[i], O[i]));
+                if (from > size && ++wrong <= 5)
+                    ADD_FAILURE() << a << "," << lo << " found " << row << "," << col << " " << from << " deg from its corners";
+            }
+            lost += deep && !found;
+            beyond += far && found;
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_GT(outside, 200);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(beyond, 0);
 }
 
 TEST_F(SourcePixel, CeresTakesTheNearestFootprint) {
