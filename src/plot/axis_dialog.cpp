@@ -317,7 +317,7 @@ void Plot_axedefX2() {
         v->set_text("text60", editor_text(g.limits[3 + a], 4));
         v->set_text("text63", format_int("%d", def.labelStep));
         v->set_text("text64", format("%g", double(def.tickStep)));
-        v->set_text("text67", format("%.3g", double(def.reference)));
+        v->set_text("text67", editor_text(def.reference, 3));
         v->set_text("text17", format_int("%.d", def.thickness));
         v->set_text("text22", format("%.2f", double(rotation)));
         v->set_text("text78", format("%.2f", double(def.titleHeight)));

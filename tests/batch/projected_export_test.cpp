@@ -304,6 +304,23 @@ TEST_F(BatchChild, IndexMapExportWithoutNameEndsTheRun) {
     EXPECT_EQ(r.exitStatus, 255);
 }
 
+// Runs the working directory's run.cmd in a child held to 1 GB of address space; the
+// child prints "status=S", "rss=KB" (the run's peak memory), then what the run wrote.
+ForkResult run_bounded_to_one_gigabyte() {
+    return run_forked(
+        [] {
+            limit_address_space(size_t(1) << 30);
+            ChildOptions o;
+            o.args = {"run.cmd"};
+            o.unsetEnv = {"DISPLAY"};
+            const ChildResult r = run_gryvane(o);
+            struct rusage u = {};
+            getrusage(RUSAGE_CHILDREN, &u);
+            std::printf("status=%d\nrss=%ld\n%s%s", r.exitStatus, long(u.ru_maxrss), r.out.c_str(), r.err.c_str());
+        },
+        120);
+}
+
 }  // namespace
 
 // The POLDER grid output of the real polar granule without a size: the rectangle of grid
@@ -319,18 +336,7 @@ TEST_F(BatchChild, PolderOutputOfAPolarSwathIsItsGridInBoundedMemory) {
                                             "\nSELECT_SDS SDSName=\"Land_sea_Flag\"\nSET_PROJECTION_TO_GEOMETRY "
                                             "ProjectionTo=POLDER\nEXPORT_MODIS_PROJECTED_SDS FileName=flag "
                                             "SDSName=\"Land_sea_Flag\"\n");
-    const ForkResult f = run_forked(
-        [] {
-            limit_address_space(size_t(1) << 30);
-            ChildOptions o;
-            o.args = {"run.cmd"};
-            o.unsetEnv = {"DISPLAY"};
-            const ChildResult r = run_gryvane(o);
-            struct rusage u = {};
-            getrusage(RUSAGE_CHILDREN, &u);
-            std::printf("status=%d rss=%ld\n%s%s", r.exitStatus, long(u.ru_maxrss), r.out.c_str(), r.err.c_str());
-        },
-        120);
+    const ForkResult f = run_bounded_to_one_gigabyte();
     int status = -1;
     long rssKb = 0;
     ASSERT_EQ(std::sscanf(f.out.c_str(), "status=%d rss=%ld", &status, &rssKb), 2) << f.out;
@@ -378,16 +384,7 @@ TEST_F(BatchChild, PolderOutputOfAPolarSwathIsItsGridInBoundedMemory) {
                                             "HeightTo=20000 LatitudeMinTo=69 LatitudeMaxTo=90 LongitudeMinTo=-180 "
                                             "LongitudeMaxTo=180\nEXPORT_MODIS_PROJECTED_SDS FileName=large "
                                             "SDSName=\"Land_sea_Flag\"\n");
-    const ForkResult large = run_forked(
-        [] {
-            limit_address_space(size_t(1) << 30);
-            ChildOptions o;
-            o.args = {"run.cmd"};
-            o.unsetEnv = {"DISPLAY"};
-            const ChildResult r = run_gryvane(o);
-            std::printf("status=%d\n%s", r.exitStatus, r.out.c_str());
-        },
-        120);
+    const ForkResult large = run_bounded_to_one_gigabyte();
     EXPECT_EQ(large.out.rfind("status=1\n", 0), 0u) << large.out;
     EXPECT_NE(large.out.find("No memory space!!"), std::string::npos) << large.out;
     if (DIR *d = opendir(out.c_str())) {
