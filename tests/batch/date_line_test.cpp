@@ -19,7 +19,7 @@ using namespace gryvane_test;
 
 namespace {
 
-const std::string kRealSwath = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+const std::string kRealSwath = GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
 
 struct Figures {
     int inside = 0;
@@ -222,7 +222,7 @@ TEST_F(DateLine, GranulesAcross180AwayFromThePoles) {
 
 namespace {
 
-const std::string kRealIce = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf";
+const std::string kRealIce = GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf";
 
 // Point dumps on the real file's north and south EASE grids, at random places and on the
 // date line, name the cell (and its value) that gdallocationinfo -wgs84 names on the grid

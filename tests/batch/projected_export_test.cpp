@@ -329,7 +329,7 @@ ForkResult run_bounded_to_one_gigabyte() {
 // made under a 1 GB bound of address space and within a peak memory that follows that size;
 // under the same bound a size whose maps cannot fit is refused.
 TEST_F(BatchChild, PolderOutputOfAPolarSwathIsItsGridInBoundedMemory) {
-    const std::string real = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    const std::string real = GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
     const std::string out = work_dir() + "/polder/";
     make_dirs(out);
     write_file(work_dir() + "/run.cmd", "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + real +

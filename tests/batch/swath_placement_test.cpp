@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Swaths, SwathPlacementOf,
 // 10 km swath with a 5 km data set, and a tile with a 1 km and a 500 m grid over the same
 // corners.
 TEST_F(SwathPlacement, SizelessLinesGiveCellsOfTheNativePixel) {
-    const std::string real = GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+    const std::string real = GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
     const Swath s{"native10km", {40.0, 10.0, 192.0, 10.0, 100, 120}};
     Box b;
     const std::string dir = write_swath(s, &b, true);

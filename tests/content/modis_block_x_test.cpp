@@ -367,7 +367,7 @@ TEST_F(ModisBlockX, IconOfAPolarSwathReachesThePole) {
 // the swath at 120-180 E included.
 TEST_F(ModisBlockX, PolarGranuleBoxAndIconSpanEveryLongitude) {
     const std::string path =
-        GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+        GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
     std::free(MISCFILES.tmpDir);
     MISCFILES.tmpDir = strdup(tmp_dir().c_str());
     open_content_file(path);

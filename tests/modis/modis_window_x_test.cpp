@@ -359,7 +359,7 @@ Unit unit(double lat, double lon) {
 // of the swath was drawn, whose read-outs named pixels 567-700 km away).
 TEST_F(ModisWindowX, AutoCroppedPolarSwathReadOutsNameTheNearestPixel) {
     const std::string file =
-        GRYVANE_SOURCE_DIR "/../shared/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
+        GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
     int w = 0, h = 0;
     const std::vector<float> lats = read_floats(file, "Latitude", &w, &h);
     const std::vector<float> lons = read_floats(file, "Longitude", &w, &h);
