@@ -117,7 +117,8 @@ void Ftrdec_set_sds_name(char *rest) {
 
 void SDS_SELECTION() {
     get_one_file();
-    if (STRINGS.SDSName && STRINGS.SDSName->size() >= 2)
+    // A one-letter name is a name too: the listing shows such data sets.
+    if (STRINGS.SDSName && !STRINGS.SDSName->empty())
         gryvane::select_by_name(*STRINGS.SDSName);
     else
         gryvane::select_by_number();

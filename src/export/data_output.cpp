@@ -505,7 +505,7 @@ bool holds(int32 type, double x) {
 
 }  // namespace
 
-double projected_missing_value(int32_t sdsIndex, int32_t numberType) {
+double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFillOnly) {
     const double background = PIXELFILTER.background_value;
     if (sdsIndex < 0 || export_values_calibrated()) return background;
     const int32 sd = SDstart(HDFFileName, DFACC_READ);
@@ -517,7 +517,7 @@ double projected_missing_value(int32_t sdsIndex, int32_t numberType) {
         std::vector<double> v;
         if (attribute_values(sds, "_FillValue", &type, &v) && holds(numberType, v[0])) {
             value = v[0];
-        } else if (attribute_values(sds, "valid_range", &type, &v) && v.size() == 2) {
+        } else if (!ownFillOnly && attribute_values(sds, "valid_range", &type, &v) && v.size() == 2) {
             const double low = std::min(v[0], v[1]), high = std::max(v[0], v[1]);
             const double above = next_value(numberType, high, true);
             const double below = next_value(numberType, low, false);
@@ -530,9 +530,9 @@ double projected_missing_value(int32_t sdsIndex, int32_t numberType) {
     return value;
 }
 
-MissingValueScope::MissingValueScope(int32_t sdsIndex, int32_t numberType)
+MissingValueScope::MissingValueScope(int32_t sdsIndex, int32_t numberType, bool ownFillOnly)
     : saved_(PIXELFILTER.background_value),
-      value_(projected_missing_value(sdsIndex, numberType)) {
+      value_(projected_missing_value(sdsIndex, numberType, ownFillOnly)) {
     PIXELFILTER.background_value = float(value_);
 }
 

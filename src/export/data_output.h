@@ -176,13 +176,16 @@ void name_written_missing(int32_t sds, const std::function<double(double)> &fill
 // The value a projected export writes where it has no data, a value the data set cannot
 // hold: its own fill value; without one, the background when that lies outside the data
 // set's valid range, else the nearest value of its type beyond the range; the background
-// when it declares neither or the values are written calibrated.
-double projected_missing_value(int32_t sdsIndex, int32_t numberType);
+// when it declares neither or the values are written calibrated. With ownFillOnly, only
+// the data set's own fill value replaces the background.
+double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFillOnly = false);
 // Holds the background of the pixel filter at a projected export's missing value while the
-// export runs (the projection writes that background where it has no data).
+// export runs (the projection writes that background where it has no data). The raw
+// exports hold it at the data set's own fill (ownFillOnly): the fill read from the file is
+// then written as stored, and what the filter masks reads as fill too.
 class MissingValueScope {
 public:
-    MissingValueScope(int32_t sdsIndex, int32_t numberType);
+    MissingValueScope(int32_t sdsIndex, int32_t numberType, bool ownFillOnly = false);
     ~MissingValueScope();
     MissingValueScope(const MissingValueScope &) = delete;
     MissingValueScope &operator=(const MissingValueScope &) = delete;

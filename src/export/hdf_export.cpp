@@ -28,7 +28,7 @@ void copy_globals(int32_t sd, const std::string &path) {
         CopyGlobalAttr(sd, HDFFileName, path.c_str());
 }
 
-// The reading turns fill into the background and, calibrated, values into physical ones:
+// Calibrated, the reading turns fill into the background and values into physical ones:
 // the copied fill value and valid range of an output data set say what became of them.
 void name_written_missing(int32 sds, int32_t sourceType, int layer, bool masked = true) {
     io::name_written_missing(
@@ -137,6 +137,8 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
     int32_t w = 0, h = 0, numberType = 0, valueSize = 0;
     char name[256] = "";
     get_sdssliceinfo(HDFFileName, sdsIndex, &w, &h, &numberType, &valueSize, nullptr, name);
+    // Stored values are written as stored, fill included: the copied attributes stay true.
+    const io::MissingValueScope storedFill(sdsIndex, numberType, true);
     const bool named = sdsName && sdsName[0];
     const std::string outName = named ? sdsName : name;
 

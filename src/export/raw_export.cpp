@@ -85,6 +85,8 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
     char name[256] = "";
     get_sdssliceinfo(HDFFileName, HDFFILE.index[entry], &w, &h, &numberType, &valueSize,
                      nullptr, name);
+    // The planes hold the stored values, fill included, as the header's attributes say.
+    const io::MissingValueScope storedFill(HDFFILE.index[entry], numberType, true);
     std::snprintf(text, sizeof text, "%s", name);
     const bool toFiles = plane <= 0;
     const int rank = INDEX.rank;

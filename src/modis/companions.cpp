@@ -147,11 +147,18 @@ bool accepted(int32_t sd, Want want) {
     return count_latlon_sets(sd, &sets, &failed) && sets.latitudes >= 1 && sets.longitudes >= 1;
 }
 
+// A name without the MODIS position has no companions: the file is its own, when it holds
+// what is wanted (a file without the pair would give any data set as positions).
+int32_t search_own(const char *name, Want want) {
+    const int32_t sd = SDSTART(name, DFACC_READ);
+    return sd != -1 && accepted(sd, want) ? sd : -1;
+}
+
 // Standard names: prefix + granule suffix, for each prefix of the list.
 int32_t search_standard(const char *name, const char *const *list, Want want) {
     const std::string base = base_name(name);
     const int at = get_MODindex(name);
-    if (at < 0) return SDSTART(name, DFACC_READ);
+    if (at < 0) return search_own(name, want);
     if (want == Want::Geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
     const std::string suffix = granule_suffix(base, at);
     for (; !is_end(*list); list++) {
@@ -176,7 +183,7 @@ std::string station_candidate(const std::string &base, int at, const char *prefi
 int32_t search_station(const char *name, const char *const *list, Want want) {
     const std::string base = base_name(name);
     const int at = get_MODindex(name);
-    if (at < 0) return SDSTART(name, DFACC_READ);
+    if (at < 0) return search_own(name, want);
     if (want == Want::Geometry && !begins_any_case(base.c_str() + at, LEVEL1B_PREFIXES)) return -1;
     for (; !is_end(*list); list++) {
         const int32_t sd = open_found(name, station_candidate(base, at, *list, true));

@@ -302,12 +302,13 @@ TEST_F(RawExport, DefaultNamesStayForLaterLines) {
     EXPECT_EQ(read_sds(out("plain.hdf"), "temperature").dims.size(), 2u);
 }
 
-// Fill read from the source is written as the background value: the copied fill value
-// names it in the written type, and the copied valid range (which left the source's fill
-// out) leaves it out too while holding every other value written. Calibrated exports write
-// 32-bit floats, their range carried over by the calibration. Whole and sub-area exports,
-// a background inside and outside the range. The data: fill in the southern row, 100 to
-// 1929 elsewhere, scale 0.01, valid range 0 to 5000.
+// Stored values are written as stored: fill stays the source's fill, and the copied fill
+// value and valid range stay as they were, whatever the background. Calibrated exports
+// write 32-bit floats with fill as the background value: the copied fill value names it,
+// and the range, carried over by the calibration, leaves it out while holding every other
+// value written. Whole and sub-area exports, a background inside and outside the range.
+// The data: fill in the southern row, 100 to 1929 elsewhere, scale 0.01, valid range 0 to
+// 5000.
 TEST_F(RawExport, HdfExportFillAndValidRangeSayWhatWasWritten) {
     HdfDataSet sc = data_set("scaled", DFNT_INT16, {kGeoRows, kGeoColumns});
     std::vector<int16_t> v;
@@ -326,16 +327,17 @@ TEST_F(RawExport, HdfExportFillAndValidRangeSayWhatWasWritten) {
         const char *options;
         int background;
         int32 type;
+        double fill;       // the fill value expected
         double low, high;  // the range expected
         int firstLine;     // of the source, 0-based
     };
     const double aboveZero = std::nextafter(0.0f, 1.0f);
     const Case cases[] = {
-        {"", 0, DFNT_INT16, 1, 5000, 0},
-        {"LineStart=1 LineStep=1 ColumnStart=3 ColumnStep=2", 0, DFNT_INT16, 1, 5000, 0},
-        {"", -1, DFNT_INT16, 0, 5000, 0},
-        {"Scaling=Y=AX", 0, DFNT_FLOAT32, aboveZero, 50, 0},
-        {"Scaling=Y=AX", -1, DFNT_FLOAT32, 0, 50, 0},
+        {"", 0, DFNT_INT16, -999, 0, 5000, 0},
+        {"LineStart=1 LineStep=1 ColumnStart=3 ColumnStep=2", 0, DFNT_INT16, -999, 0, 5000, 0},
+        {"", -1, DFNT_INT16, -999, 0, 5000, 0},
+        {"Scaling=Y=AX", 0, DFNT_FLOAT32, 0, aboveZero, 50, 0},
+        {"Scaling=Y=AX", -1, DFNT_FLOAT32, -1, 0, 50, 0},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -368,7 +370,7 @@ TEST_F(RawExport, HdfExportFillAndValidRangeSayWhatWasWritten) {
             return double(x);
         };
         const double f = value(fill.data(), 0), low = value(range.data(), 0), high = value(range.data(), 1);
-        EXPECT_EQ(f, c.background) << what;
+        EXPECT_EQ(f, c.fill) << what;
         EXPECT_EQ(low, c.low) << what;
         EXPECT_EQ(high, c.high) << what;
         int fills = 0;

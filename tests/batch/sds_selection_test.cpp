@@ -78,8 +78,8 @@ TEST_F(Selection, ByNameThenPrefixOrByNumberWithoutCoordinateVariables) {
         {"SELECT_SDS SDSNo=3.9", "-> Band_1\n", 0},
         {"SELECT_SDS SDSNo=4", "select_sds_no error !! 4 (from 1 to 3)\n", 255},
         {"SELECT_SDS SDSNo=0", "select_sds_no error !! 0 (from 1 to 3)\n", 255},
-        // A one-letter name is no name, and the line set the number to -1.
-        {"SELECT_SDS SDSName=\"B\"", "select_sds_no error !! -1 (from 1 to 3)\n", 255},
+        // A one-letter name is a name too, matched as a prefix when no name equals it.
+        {"SELECT_SDS SDSName=\"B\"", "-> Band_10\n", 0},
         {"SELECT_SDS SDSName=\"nope\"", "ERROR: Unable to find this SDSname name!! nope\n", 255},
     };
     for (const Case &c : cases) {

@@ -65,10 +65,15 @@ TEST_F(Companions, OwnGeolocationAndNoModisPosition) {
     EXPECT_EQ(opened(get_file_ASSDIR(0, l2.c_str(), 0)), l2);
     const std::string plain = path("plain.hdf");
     write_named_set(plain, "Something");
-    // Without a MODIS position the file itself answers; never a directory companion.
+    // Without a MODIS position the file itself answers, for positions only when it holds
+    // them (its data sets are no positions); never a directory companion.
     in(work_dir(), "MOD03.plain.hdf");
-    EXPECT_EQ(opened(get_latlon_file_id(plain.c_str(), 0)), plain);
+    EXPECT_EQ(get_latlon_file_id(plain.c_str(), 0), -1);
+    EXPECT_EQ(get_file_ASSDIR(0, plain.c_str(), 0), -1);
     EXPECT_EQ(opened(get_file_ASSDIR(1, plain.c_str(), 0)), plain);
+    const std::string own = path("own.hdf");
+    write_sds_file(own, latlon_pair(3, 3, 0, 1, 0, 1));
+    EXPECT_EQ(opened(get_latlon_file_id(own.c_str(), 0)), own);
 }
 
 TEST_F(Companions, ExplicitFileShortCircuitsTheSearch) {
