@@ -58,34 +58,45 @@ bool copy_contents(int from, int to, off_t size) {
 // One lock a directory for the run, taken by its first update and let go with its last:
 // a lock of its own for each would wait on the run itself.
 struct DirLock {
-    std::string dir;
+    DirKey key;
     int fd = -1;
     int users = 0;
 };
 std::vector<DirLock> locks;
 
-void lock_directory(const std::string &dir) {
+// Locks are found by the directory itself, not by its name: "out/" and "out//" are one
+// directory, and a second lock of it would wait on the run itself.
+DirKey lock_directory(const std::string &dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        return {};
+    }
+    const DirKey key{st.st_dev, st.st_ino};
     for (DirLock &l : locks)
-        if (l.dir == dir) {
+        if (l.key == key) {
+            close(fd);
             l.users++;
-            return;
+            return key;
         }
     DirLock l;
-    l.dir = dir;
+    l.key = key;
     l.users = 1;
-    l.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (l.fd >= 0 && flock(l.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    l.fd = fd;
+    if (flock(l.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         std::printf("Waiting for another run writing in %s\n", dir.c_str());
         std::fflush(stdout);
         while (flock(l.fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
     locks.push_back(l);
+    return key;
 }
 
-void unlock_directory(const std::string &dir) {
+void unlock_directory(const DirKey &key) {
     for (size_t i = 0; i < locks.size(); i++)
-        if (locks[i].dir == dir && --locks[i].users == 0) {
+        if (locks[i].key == key && --locks[i].users == 0) {
             if (locks[i].fd >= 0) close(locks[i].fd);
             locks.erase(locks.begin() + long(i));
             return;
@@ -99,7 +110,7 @@ StagedUpdate::StagedUpdate(const std::string &path) : path_(path) {
     dir_ = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     // Runs that update files of one directory take turns, each update whole: two runs
     // adding granules to one mosaic give what one run after the other gives.
-    lock_directory(dir_);
+    dirKey_ = lock_directory(dir_);
     std::string tmpl;
     const int fd = make_output_copy(path, tmpl);
     if (fd < 0) {
@@ -146,7 +157,7 @@ StagedUpdate::~StagedUpdate() {
         }
     if (!tmp_.empty()) unlink(tmp_.c_str());
     release_stop_file(stopSlot_);
-    unlock_directory(dir_);
+    unlock_directory(dirKey_);
 }
 
 bool StagedUpdate::commit() {
@@ -179,6 +190,36 @@ bool StagedGroup::commit() {
             report_output_failure(f->target(), f->reason().c_str());
             return false;
         }
+    return true;
+}
+
+StagedText::StagedText(const std::string &path, bool fresh) : update_(path) {
+    if (!update_.ready()) {
+        reason_ = update_.reason();
+        return;
+    }
+    file_ = std::fopen(update_.name().c_str(), fresh ? "w" : "a");
+    if (!file_) reason_ = std::strerror(errno);
+}
+
+StagedText::~StagedText() {
+    if (file_) std::fclose(file_);
+}
+
+bool StagedText::finish() {
+    if (!file_) return false;
+    const bool written = !std::ferror(file_);
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        reason_ = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    if (!update_.commit()) {
+        reason_ = update_.reason();
+        return false;
+    }
     return true;
 }
 

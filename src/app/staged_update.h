@@ -3,11 +3,18 @@
 // and never a half-written file under its name.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace gryvane {
+
+// A directory by its device and inode.
+struct DirKey {
+    unsigned long long dev = 0, ino = 0;
+    bool operator==(const DirKey &o) const { return dev == o.dev && ino == o.ino; }
+};
 
 class StagedUpdate {
 public:
@@ -32,6 +39,7 @@ public:
 
 private:
     std::string path_, dir_, tmp_, reason_;
+    DirKey dirKey_;
     bool existed_ = false;
     int stopSlot_ = -1;
 };
@@ -49,6 +57,29 @@ public:
 
 private:
     std::vector<std::unique_ptr<StagedUpdate>> files_;
+};
+
+// A text file written through a staged copy: appended to (the copy starts as the file
+// was) or, `fresh`, written anew. A FIFO, a device or a link at the path is refused without
+// waiting on it; finish() puts the whole file in place, and a text not finished leaves the
+// file as it was.
+class StagedText {
+public:
+    StagedText(const std::string &path, bool fresh);
+    ~StagedText();
+    StagedText(const StagedText &) = delete;
+    StagedText &operator=(const StagedText &) = delete;
+    // Null when refused or no copy could be made (reason()).
+    FILE *file() const { return file_; }
+    // Closes and renames the copy over the file; false (with reason()) when a write or the
+    // rename failed.
+    bool finish();
+    const std::string &reason() const { return reason_; }
+
+private:
+    StagedUpdate update_;
+    FILE *file_ = nullptr;
+    std::string reason_;
 };
 
 // The name under which `path` is written while a StagedUpdate of it lives, else `path`.

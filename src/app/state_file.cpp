@@ -75,4 +75,24 @@ FILE *open_state_file(const char *path, size_t limit, int openFlags) {
     return f;
 }
 
+FILE *open_regular_append(const char *path) {
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                                  O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "a");
+    if (!f) close(fd);
+    return f;
+}
+
 }  // namespace gryvane

@@ -16,5 +16,9 @@ namespace gryvane {
 bool read_state_file(const char *path, size_t limit, std::string &out, int openFlags = 0);
 // The same bytes as a stream to read with stdio (fclose frees it); null as above.
 FILE *open_state_file(const char *path, size_t limit, int openFlags = 0);
+// The regular file at `path` opened for appending (created when missing), never through a
+// link and without waiting on a FIFO; null otherwise, errno telling why (ELOOP for a link,
+// EINVAL for a file that is not regular).
+FILE *open_regular_append(const char *path);
 
 }  // namespace gryvane

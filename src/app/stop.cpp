@@ -58,30 +58,35 @@ void write_all(int fd, const char *s) {
     }
 }
 
-// Empties and removes the run directory with system calls only, so that the signal
-// handler may use it too.
+// Removes the entries of the open directory `fd` (links as links, never followed), with
+// system calls only, so that the signal handler may use it too.
+void empty_dir_fd(int fd) {
+    alignas(8) char buf[4096];
+    for (;;) {
+        long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long off = 0; off < n;) {
+            struct Entry {
+                unsigned long long ino;
+                long long off;
+                unsigned short reclen;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry *e = reinterpret_cast<const Entry *>(buf + off);
+            const char *name = buf + off + offsetof(Entry, name);
+            if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) unlinkat(fd, name, 0);
+            off += e->reclen;
+        }
+    }
+}
+
+// Empties and removes the run directory with system calls only.
 void remove_dir_entries(const char *dir) {
     if (!dir[0]) return;
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        alignas(8) char buf[4096];
-        for (;;) {
-            long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
-            if (n <= 0) break;
-            for (long off = 0; off < n;) {
-                struct Entry {
-                    unsigned long long ino;
-                    long long off;
-                    unsigned short reclen;
-                    unsigned char type;
-                    char name[1];
-                };
-                const Entry *e = reinterpret_cast<const Entry *>(buf + off);
-                const char *name = buf + off + offsetof(Entry, name);
-                if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) unlinkat(fd, name, 0);
-                off += e->reclen;
-            }
-        }
+        empty_dir_fd(fd);
         close(fd);
     }
     rmdir(dir);
@@ -136,44 +141,67 @@ std::string run_mark() {
     return std::to_string(long(getpid())) + "@" + host;
 }
 
+// What a dead run left: nothing of one, a regular file, or a directory (held open in `fd`,
+// its run's lock taken, so that it is emptied through what was checked).
+enum class Leftover { none, file, directory };
+
 // Whether `name` (prefix, then a mark, then ".") is the working file of a run of this host
 // that no longer lives; a directory must also be free of the lock its run holds.
-bool left_by_dead_run(int dirFd, const char *name, const std::string &prefix) {
-    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+Leftover left_by_dead_run(int dirFd, const char *name, const std::string &prefix, int *fd) {
+    *fd = -1;
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return Leftover::none;
     const char *p = name + prefix.size();
     char *end = nullptr;
     const long pid = strtol(p, &end, 10);
-    if (end == p || pid <= 0 || *end != '@') return false;
+    if (end == p || pid <= 0 || *end != '@') return Leftover::none;
     const std::string mark = run_mark();
     const std::string host = mark.substr(mark.find('@') + 1);
     if (strncmp(end + 1, host.c_str(), host.size()) != 0 || end[1 + host.size()] != '.')
-        return false;
-    if (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return false;
+        return Leftover::none;
+    if (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return Leftover::none;
     struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISREG(st.st_mode)) return true;
-    if (!S_ISDIR(st.st_mode)) return false;
-    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    close(fd);
-    return free;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::none;
+    if (S_ISREG(st.st_mode)) return Leftover::file;
+    if (!S_ISDIR(st.st_mode)) return Leftover::none;
+    const int d = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat held;
+    // Still the directory that was looked at, and no run holds it.
+    if (d < 0 || fstat(d, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino ||
+        flock(d, LOCK_EX | LOCK_NB) != 0) {
+        if (d >= 0) close(d);
+        return Leftover::none;
+    }
+    *fd = d;
+    return Leftover::directory;
 }
 
-// Removes from `dir` what dead runs of this host left under `prefix`, saying so.
+// Removes from `dir` what dead runs of this host left under `prefix`, saying so. Entries are
+// removed through the directory's descriptor (unlinkat never follows a link) and a
+// directory is emptied through the descriptor that was checked: an entry swapped for a link
+// meanwhile leads nowhere outside.
 void remove_leftovers(const std::string &dir, const std::string &prefix) {
     DIR *d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d) return;
-    std::vector<std::string> dead;
-    while (struct dirent *e = readdir(d))
-        if (left_by_dead_run(dirfd(d), e->d_name, prefix)) dead.push_back(e->d_name);
-    closedir(d);
-    for (const std::string &name : dead) {
-        const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
-        if (unlink(path.c_str()) != 0) remove_dir_entries(path.c_str());
-        // On the error stream: what a run prints on its output stays its own.
-        fprintf(stderr, "Removed what a run that was killed left: %s\n", path.c_str());
+    const int dirFd = dirfd(d);
+    std::vector<std::pair<std::string, int>> dead;  // name, held directory or -1
+    while (struct dirent *e = readdir(d)) {
+        int held = -1;
+        if (left_by_dead_run(dirFd, e->d_name, prefix, &held) != Leftover::none)
+            dead.emplace_back(e->d_name, held);
     }
+    for (const auto &[name, held] : dead) {
+        if (held >= 0) {
+            empty_dir_fd(held);
+            close(held);
+            unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            unlinkat(dirFd, name.c_str(), 0);
+        }
+        // On the error stream: what a run prints on its output stays its own.
+        fprintf(stderr, "Removed what a run that was killed left: %s%s%s\n", dir.c_str(),
+                dir.back() == '/' ? "" : "/", name.c_str());
+    }
+    closedir(d);
 }
 
 int runTmpLock = -1;  // held while the run lives

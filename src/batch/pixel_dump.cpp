@@ -3,6 +3,7 @@
 #include "batch/batch.h"
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
@@ -348,6 +350,44 @@ void read_dump_options(char *rest) {
     Ftr_analstrings(rest);
 }
 
+// The dump file of the PIXEL_DUMP command that runs changes in one staged copy, over every
+// file of a pattern list, put in place when the command ends: a write that fails leaves the
+// file as it was (no line cut), and a FIFO or a link at its name is refused.
+struct DumpStage {
+    std::unique_ptr<gryvane::StagedUpdate> update;
+    bool failed = false;
+    bool freshHeader = false;  // this command wrote the file's header
+};
+DumpStage *g_dumpStage = nullptr;
+
+bool stage_dump_file(DumpStage &s, const std::string &path) {
+    if (s.failed) return false;
+    if (s.update && s.update->target() == path) return true;
+    s.update = std::make_unique<gryvane::StagedUpdate>(path);
+    if (s.update->ready()) return true;
+    gryvane::report_output_failure(path, s.update->reason().c_str());
+    s.failed = true;
+    return false;
+}
+
+void finish_dump_stage(DumpStage &s) {
+    if (!s.update) return;
+    if (!s.failed && !s.update->commit()) {
+        gryvane::report_output_failure(s.update->target(), s.update->reason().c_str());
+        s.failed = true;
+    }
+    // A header that is not in place is written again by the next dump into the file.
+    if (s.failed && s.freshHeader) PIXEL_DUMP.dump_file.clear();
+    s.update.reset();
+}
+
+struct FinishStage {
+    DumpStage *stage;
+    ~FinishStage() {
+        if (stage) finish_dump_stage(*stage);
+    }
+};
+
 void pixel_dump_once(char *rest) {
     read_dump_options(rest);
     PixelDumpRequest &q = PIXEL_DUMP;
@@ -393,11 +433,19 @@ void pixel_dump_once(char *rest) {
             printf("pixel_dump  Filename=\"%s\" PolderGrid=Yes\n", fileName.c_str());
     }
     const std::string path = OUTPUTDIRECT + fileName;
+    DumpStage own;
+    DumpStage &stage = g_dumpStage ? *g_dumpStage : own;
+    const FinishStage finish{g_dumpStage ? nullptr : &own};
+    if (!stage_dump_file(stage, path)) return;
     if (path != q.dump_file) {
         q.dump_file = path;
-        if (!print_dumpheader(q.command_count)) return;
+        stage.freshHeader = true;
+        if (!print_dumpheader(q.command_count)) {
+            stage.failed = true;
+            return;
+        }
     }
-    direct_pixel_dump_box(HDFFileName);
+    if (direct_pixel_dump_box(HDFFileName) < 0) stage.failed = true;
 }
 
 }  // namespace
@@ -558,6 +606,15 @@ void Ftrdec_pixeldumploop(char *rest) { pixel_dump_once(rest); }
 void Ftrdec_pixeldump(char *rest) {
     read_dump_options(rest);
     if (!check_dump_request(rest ? rest : "")) return;
+    DumpStage stage;
+    g_dumpStage = &stage;
+    const struct Done {
+        DumpStage &stage;
+        ~Done() {
+            g_dumpStage = nullptr;
+            finish_dump_stage(stage);
+        }
+    } done{stage};
     if (HDFFILENAME.empty()) {
         Ftrdec_pixeldumploop(rest);
         return;

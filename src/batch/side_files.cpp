@@ -1,14 +1,18 @@
 // Side files of mosaic runs, named after the command file: the status file (one dated line
 // per granule), the swath file (the corners of each granule) and the outline file written
 // when the granule outlines are drawn into an RGB mosaic picture.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/staged_update.h"
+#include "app/state_file.h"
 #include "batch/batch.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
@@ -18,6 +22,8 @@
 namespace {
 
 bool g_sideFileWarned = false;
+// The swath file lists one line a granule: no run writes more than this.
+constexpr size_t kSwathFileLimit = size_t(64) << 20;
 
 std::string base_name(const char *path) {
     const std::string p = path ? path : "";
@@ -33,16 +39,23 @@ std::string side_file(const char *suffix) {
     return INPUTFILENAME + suffix;
 }
 
-// Opens a side file; the first one of a run that cannot be opened is said once, and the
-// run ends in failure.
-FILE *open_side_file(const std::string &path, const char *mode) {
-    FILE *f = std::fopen(path.c_str(), mode);
-    if (!f) gryvane::note_output_failure();
-    if (!f && !g_sideFileWarned) {
-        g_sideFileWarned = true;
-        hdf_message(("Unable to open the side file " + path).c_str());
-    }
-    return f;
+// A side file that cannot be written: the first one of a run is said once, and the run
+// ends in failure.
+void side_file_failed(const std::string &path) {
+    gryvane::note_output_failure();
+    if (g_sideFileWarned) return;
+    g_sideFileWarned = true;
+    hdf_message(("Unable to open the side file " + path).c_str());
+}
+
+// Writes a side file through a staged copy (appended to, or `fresh` anew): it is whole or as
+// it was, and a FIFO or a link at its name is refused rather than waited on or followed.
+bool write_side_file(const std::string &path, bool fresh, const std::function<void(FILE *)> &write) {
+    gryvane::StagedText text(path, fresh);
+    if (text.file()) write(text.file());
+    if (text.finish()) return true;
+    side_file_failed(path);
+    return false;
 }
 
 }  // namespace
@@ -62,15 +75,13 @@ bool companion_refused() {
 void set_status_file(const char *granulePath) {
     const std::string status = side_file("_STATUS");
     if (status.empty()) return;
-    FILE *f = open_side_file(status, "a");
-    if (!f) return;
     char date[20];
     GET_DATE(date);
-    std::fprintf(f, "%s :: %s\n", date, granulePath ? granulePath : "");
-    std::fclose(f);
+    if (!write_side_file(status, false, [&](FILE *f) {
+            std::fprintf(f, "%s :: %s\n", date, granulePath ? granulePath : "");
+        }))
+        return;
     if (!MISC_OPTIONS.granuleBorder) return;
-    FILE *s = open_side_file(side_file("_SWATHDUM"), "a");
-    if (!s) return;
     int32_t w = 0, h = 0;
     float *lat = nullptr, *lon = nullptr;
     set_geometry_arrays(&w, &h, &lat, &lon);
@@ -85,10 +96,11 @@ void set_status_file(const char *granulePath) {
                                g.latMax, g.lonMax, g.latMin, g.lonMax};
         std::copy(box, box + 8, corners);
     }
-    std::fprintf(s, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", base_name(granulePath).c_str(),
-                 corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
-                 corners[6], corners[7]);
-    std::fclose(s);
+    write_side_file(side_file("_SWATHDUM"), false, [&](FILE *s) {
+        std::fprintf(s, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n",
+                     base_name(granulePath).c_str(), corners[0], corners[1], corners[2],
+                     corners[3], corners[4], corners[5], corners[6], corners[7]);
+    });
 }
 
 void quickconvert(int code, double lon, double lat, int *column, int *row) {
@@ -117,35 +129,32 @@ void insert_granules_swath(unsigned char *buffer, int width, int height) {
     if (!MISC_OPTIONS.granuleBorder) return;
     const std::string dum = side_file("_SWATHDUM");
     if (dum.empty()) return;
-    FILE *in = std::fopen(dum.c_str(), "r");
+    // Read only as a regular file, never through a link, without waiting on a FIFO.
+    FILE *in = gryvane::open_state_file(dum.c_str(), kSwathFileLimit, O_NOFOLLOW);
     if (!in) return;
-    FILE *out = open_side_file(side_file("_SWATH"), "w");
-    if (!out) {
-        std::fclose(in);
-        return;
-    }
     const int code = paramsTO.code;
     char line[4096];
-    while (std::fgets(line, sizeof line, in)) {
-        char name[1024];
-        double v[8];
-        if (std::sscanf(line, "%1023s%lf%lf%lf%lf%lf%lf%lf%lf", name, &v[0], &v[1], &v[2],
-                        &v[3], &v[4], &v[5], &v[6], &v[7]) != 9)
-            continue;
-        int pos[8];
-        for (int k = 0; k < 4; k++) {
-            const int e = (k + 1) % 4;
-            convert_and_draw(code, v[2 * k + 1], v[2 * k], v[2 * e + 1], v[2 * e],
-                             MISC_OPTIONS.granuleBorderColor, buffer, width, height, &pos[2 * k],
-                             &pos[2 * k + 1]);
+    const bool written = write_side_file(side_file("_SWATH"), true, [&](FILE *out) {
+        while (std::fgets(line, sizeof line, in)) {
+            char name[1024];
+            double v[8];
+            if (std::sscanf(line, "%1023s%lf%lf%lf%lf%lf%lf%lf%lf", name, &v[0], &v[1], &v[2],
+                            &v[3], &v[4], &v[5], &v[6], &v[7]) != 9)
+                continue;
+            int pos[8];
+            for (int k = 0; k < 4; k++) {
+                const int e = (k + 1) % 4;
+                convert_and_draw(code, v[2 * k + 1], v[2 * k], v[2 * e + 1], v[2 * e],
+                                 MISC_OPTIONS.granuleBorderColor, buffer, width, height, &pos[2 * k],
+                                 &pos[2 * k + 1]);
+            }
+            std::fprintf(out, "%s", name);
+            for (int k = 0; k < 4; k++)
+                std::fprintf(out, "   %.4f %.4f %d %d", v[2 * k], v[2 * k + 1], pos[2 * k + 1],
+                             pos[2 * k]);
+            std::fprintf(out, "\n");
         }
-        std::fprintf(out, "%s", name);
-        for (int k = 0; k < 4; k++)
-            std::fprintf(out, "   %.4f %.4f %d %d", v[2 * k], v[2 * k + 1], pos[2 * k + 1],
-                         pos[2 * k]);
-        std::fprintf(out, "\n");
-    }
+    });
     std::fclose(in);
-    std::fclose(out);
-    unlink(dum.c_str());
+    if (written) unlink(dum.c_str());
 }

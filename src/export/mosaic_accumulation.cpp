@@ -348,12 +348,14 @@ bool holds_data(const ProjectedSlice &s, const GranuleBox &box) {
 }
 
 // An existing raw mosaic file must have the mosaic's size unless it is started afresh.
+// What is no regular file (a FIFO is not waited on) is left to the staging, which refuses it.
 bool raw_mosaic_fits(const std::string &file, int clearFile, int64_t bytes) {
     if (clearFile) return true;
-    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return true;
     struct stat st;
-    const bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t(st.st_size) == bytes;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool fits = !regular || int64_t(st.st_size) == bytes;
     close(fd);
     if (!fits) {
         char message[1200];

@@ -138,7 +138,10 @@ int32 select_colour(int32 sd, const char *label, int channel, int *index) {
 // The refusal of open_mosaic_sds said before anything is written: true when the file or its
 // data set is missing, or the data set has rank 2 and size H x W.
 bool mosaic_sds_fits_file(const char *path, const char *name, int W, int H) {
-    if (!path || access(path, F_OK) != 0) return true;
+    // Only a regular file is read; anything else (a FIFO would hang the reading) is left to
+    // the staging of the update, which refuses it.
+    struct stat st;
+    if (!path || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return true;
     const int32 sd = SDstart(gryvane::staged_name(path), DFACC_READ);
     if (sd == FAIL) {
         std::printf("Error:  in writing image %s\n", path);

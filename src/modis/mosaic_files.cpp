@@ -284,8 +284,14 @@ bool update_fits(int target, const std::string &base, const char *label, int cle
             if (!mosaic_sds_fits_file(base.c_str(), name, u.W, u.H)) return false;
         } else if (target == 0 && !clear) {
             const std::string path = base + kPlaneSuffix[channel];
-            const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+            const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) continue;
+            struct stat st;
+            // What is no regular file is left to the staging, which refuses it.
+            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                close(fd);
+                continue;
+            }
             const bool ok = plane_size_ok(fd, path, (long long)u.W * u.H);
             close(fd);
             if (!ok) return false;

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "hdf/attributes.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
@@ -464,7 +465,7 @@ void DFPRINTF(FILE *dump, double value, const char *format) {
 
 bool print_dumpheader(int) {
     const std::string &path = PIXEL_DUMP.dump_file;
-    FILE *f = fopen(path.c_str(), "w");
+    FILE *f = fopen(gryvane::staged_name(path).c_str(), "w");
     if (!f) {
         gryvane::report_output_failure(path, strerror(errno));
         return false;

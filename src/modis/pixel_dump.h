@@ -143,6 +143,8 @@ std::string finer_dumped_data_set(const char *fileName);
 
 // Pixel selection.
 void compute250mgeometry();
+// Appends the dump lines of the file to the dump file (its staged copy while one lives): 1
+// written, 0 no box to dump, -1 the file could not be written (reported).
 int direct_pixel_dump_box(const char *fileName);
 int check_global_box();
 int test_in_box(int i, int j, double latP, double latQ, double latR, double latS, double lonP,

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/numeric.h"
+#include "app/staged_update.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon.h"
 #include "modis/modis.h"
@@ -648,10 +649,10 @@ int direct_pixel_dump_box(const char *fileName) {
     PixelDumpRequest &q = PIXEL_DUMP;
     const bool rectangle = q.line_min != DUMP_NONE;
     if (!rectangle && !check_global_box()) return 0;
-    FILE *dump = fopen(q.dump_file.c_str(), "a");
+    FILE *dump = fopen(gryvane::staged_name(q.dump_file).c_str(), "a");
     if (!dump) {
         gryvane::report_output_failure(q.dump_file, strerror(errno));
-        return 0;
+        return -1;
     }
     if (q.print_file_name) fprintf(dump, "%s\n", fileName);
     if (rectangle) {
@@ -682,6 +683,9 @@ int direct_pixel_dump_box(const char *fileName) {
         select_grid(dump, fileName);
     }
     const bool failed = ferror(dump) != 0;
-    if (fclose(dump) != 0 || failed) gryvane::report_output_failure(q.dump_file, strerror(errno ? errno : EIO));
+    if (fclose(dump) != 0 || failed) {
+        gryvane::report_output_failure(q.dump_file, strerror(errno ? errno : EIO));
+        return -1;
+    }
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/form_menus.h"
+#include "app/state_file.h"
 #include "app/updater.h"
 #include "modis/modis.h"
 #include "plot/plot.h"
@@ -358,7 +359,8 @@ void QIMO_DisckAction() {
     if (!f.toggle(BrowserToggle::save_on_disk)) return;
     char path[300];
     const int n = std::snprintf(path, sizeof path, "%s/QimoResult", OUTPUTDIR);
-    FILE *file = n > 0 && size_t(n) < sizeof path ? std::fopen(path, "a") : nullptr;
+    // Only a regular file is appended to: a link there is not followed, a FIFO not waited on.
+    FILE *file = n > 0 && size_t(n) < sizeof path ? gryvane::open_regular_append(path) : nullptr;
     if (!file) {
         std::printf("Unable to open output file!! %s\n", path);
         std::fflush(stdout);

@@ -6,7 +6,11 @@
 #include "app/app.h"
 #include "support/test_env.h"
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <thread>
+#include <sys/syscall.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -132,6 +136,36 @@ TEST(Leftovers, WorkingDirectoriesOfDeadRunsGoTheLockedOneStays) {
     EXPECT_FALSE(exists(runDir));
     EXPECT_TRUE(exists(locked));
     close(lockFd);
+}
+
+// A dead run's directory swapped for a link to another directory while the clean-up runs
+// (the two names exchanged over and over): whatever the clean-up checked is what it
+// removes, so the directory the link leads to keeps its files.
+TEST(Leftovers, DirectorySwappedForALinkDuringTheCleanUpIsNotFollowed) {
+    const std::string base = tmp_dir() + "/swap", outside = tmp_dir() + "/precious";
+    for (int round = 0; round < 40; round++) {
+        std::filesystem::remove_all(base);
+        make_dirs(base);
+        make_dirs(outside);
+        write_file(outside + "/data", "keep");
+        const std::string gone = base + "/Gryvane" + mark(dead_pid()) + "Sw" + std::to_string(round);
+        make_dirs(gone);
+        write_file(gone + "/geo1", "g");
+        const std::string aside = base + "/aside";
+        ASSERT_EQ(symlink(outside.c_str(), aside.c_str()), 0);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) syscall(SYS_renameat2, AT_FDCWD, gone.c_str(), AT_FDCWD, aside.c_str(), 2 /* exchange */);
+        });
+        in_child([&] {
+            MISCFILES.tmpDir = strdup(base.c_str());
+            if (!gryvane::run_tmp_dir()) _exit(7);
+            gryvane::remove_run_tmp_dir();
+        });
+        stop = true;
+        swapper.join();
+        ASSERT_EQ(read_file(outside + "/data"), "keep") << "round " << round;
+    }
 }
 
 }  // namespace

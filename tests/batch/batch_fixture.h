@@ -16,10 +16,13 @@
 
 #include <hdf/mfhdf.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace gryvane_test {
 
@@ -102,6 +105,17 @@ protected:
     }
     std::string defaults() { return read_file(home_dir() + "/.Gryvane/GryvaneDefaults"); }
 };
+
+// The hidden working copies of outputs (".gryvane-out.…") left in a directory.
+inline std::vector<std::string> hidden_temporaries(const std::string &dir) {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strncmp(e->d_name, ".gryvane-out.", 13) == 0) found.push_back(e->d_name);
+        closedir(d);
+    }
+    return found;
+}
 
 // The echo of VERBOSE as it starts a run.
 inline std::string verbose_banner() {

@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kW = 2000, kH = 1000;  // mosaic: 0..40 E, 0..20 N, 0.02 degree cells
 
-std::vector<std::string> hidden_temporaries(const std::string &dir) {
-    std::vector<std::string> found;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::strncmp(e->d_name, ".gryvane-out.", 13) == 0) found.push_back(e->d_name);
-        closedir(d);
-    }
-    return found;
-}
-
 long long size_of(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;

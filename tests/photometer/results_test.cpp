@@ -5,11 +5,19 @@
 #include "photometer/measurements.h"
 #include "photometer/results.h"
 #include "photometer_support.h"
+// After the test framework: the window headers bring the X names.
+#include "photometer/browser_windows.h"
+#include "plot/plot.h"
+#include "support/child.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -389,4 +397,71 @@ TEST_F(BrowserTest, TypedDatesHoursAndSiteNumbers) {
         }
     }
     EXPECT_STREQ(INPUT.date, "29/02/2001");
+}
+
+namespace {
+
+// The browser's toggles as plain switches.
+class Toggles : public gryvane::BrowserFields {
+  public:
+    std::string get(BrowserField) override { return ""; }
+    void set(BrowserField, const std::string &) override {}
+    bool toggle(BrowserToggle t) override { return on[int(t)]; }
+    void set_toggle(BrowserToggle t, bool v) override { on[int(t)] = v; }
+    bool on[int(BrowserToggle::count)] = {};
+};
+
+}  // namespace
+
+// "Save on disk" appends to a regular QimoResult only: a link there is not followed (its
+// target outside keeps its bytes) and a FIFO there is not waited on; either turns the
+// toggle back off with the message, and no later reply is written anywhere.
+TEST_F(BrowserTest, SaveOnDiskRefusesAFifoOrALinkAtTheResultFile) {
+    const std::string dir = gryvane_test::tmp_dir() + "/results";
+    const std::string path = dir + "/QimoResult", outside = gryvane_test::tmp_dir() + "/outside";
+    for (const char *what : {"regular", "fifo", "link"}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(dir);
+        gryvane_test::make_dirs(dir);
+        gryvane_test::write_file(outside, "outside\n");
+        const std::string kind = what;
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        } else if (kind == "link") {
+            ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+        }
+        const gryvane_test::ChildResult r = gryvane_test::run_function(
+            [&] {
+                photometer_test::reset_browser_state();
+                std::snprintf(OUTPUTDIR, sizeof OUTPUTDIR, "%s", dir.c_str());
+                Toggles toggles;
+                gryvane::set_browser_fields(&toggles);
+                if (!SCROLLEDTEXT) SCROLLEDTEXT = new std::string;
+                *SCROLLEDTEXT = "shown\n";
+                testing::internal::CaptureStdout();
+                toggles.on[int(BrowserToggle::save_on_disk)] = true;
+                QIMO_DisckAction();
+                dump_file("reply\n");
+                const bool open = PARAM.result_file != nullptr;
+                const bool stillOn = toggles.on[int(BrowserToggle::save_on_disk)];
+                toggles.on[int(BrowserToggle::save_on_disk)] = false;
+                QIMO_DisckAction();
+                const std::string said = testing::internal::GetCapturedStdout();
+                gryvane::set_browser_fields(nullptr);
+                const bool told = said == "Unable to open output file!! " + path + "\n";
+                if (kind == "regular") return open && stillOn && said.empty() ? 0 : 1;
+                return !open && !stillOn && told ? 0 : 2;
+            },
+            10);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(gryvane_test::read_file(outside), "outside\n");
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        if (kind == "regular") {
+            EXPECT_EQ(gryvane_test::read_file(path), "shown\nreply\n");
+        } else {
+            EXPECT_TRUE(kind == "fifo" ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        }
+    }
 }
