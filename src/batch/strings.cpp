@@ -157,9 +157,9 @@ bool is_number_key(const std::string &name) {
     return false;
 }
 
-// The word that begins at `at` (up to a blank or the end).
+// The word that begins at `at` (up to a blank, another white space or the end).
 std::string word_at(const std::string &t, size_t at) {
-    const size_t end = t.find(' ', at);
+    const size_t end = t.find_first_of(" \t\r\n", at);
     return t.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 

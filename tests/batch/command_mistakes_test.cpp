@@ -49,6 +49,8 @@ TEST_F(CommandMistakes, BadOptionsAreNamedWithTheirLineAndNothingIsWritten) {
          "Line 4: SET_PROJECTION_TO_GEOMETRY: WidthTo=12abc is not a number!!"},
         {"SET_PROJECTION_TO_GEOMETRY LatitudeMinTo=7x2 LatitudeMaxTo=43",
          "Line 4: SET_PROJECTION_TO_GEOMETRY: LatitudeMinTo=7x2 is not a number!!"},
+        {"SET_PROJECTION_TO_GEOMETRY WidthTo=0x28 HeightTo=40",
+         "Line 4: SET_PROJECTION_TO_GEOMETRY: WidthTo=0x28 is not a number!!"},
         // A key without its number no longer takes the next option's.
         {"SET_PROJECTION_TO_GEOMETRY WidthTo= HeightTo=40",
          "Line 4: SET_PROJECTION_TO_GEOMETRY: WidthTo=HeightTo=40 is not a number!!"},
