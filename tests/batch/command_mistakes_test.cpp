@@ -183,7 +183,8 @@ TEST_F(CommandMistakes, ARawExportOfADataSetWithoutRecordsWritesNothing) {
 }
 
 // A pixel dump whose box holds no pixel of the file is refused as every command refuses
-// such a box: it wrote a file holding only the header, status 0.
+// such a box (it wrote a file holding only the header, status 0), and a file without
+// positions is not dumped by position (Point= picked a pixel of made-up positions).
 TEST_F(CommandMistakes, APixelDumpThatFindsNoPixelWritesNothing) {
     const std::string set = "PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\"\n";
     ChildResult r = run_file(head() + set +
@@ -194,6 +195,25 @@ TEST_F(CommandMistakes, APixelDumpThatFindsNoPixelWritesNothing) {
                                granule_.oneKm + " (its data lie within latitude "))
         << r.out;
     EXPECT_TRUE(products().empty());
+
+    // A file without positions (no latitude and longitude of its own nor a companion's) is
+    // not dumped by position: such positions were made up. By line and column it is.
+    write_sds_file(t_ + "/in/plain.hdf", {data_set("Full", DFNT_INT16, {20, 30})});
+    const std::string plain = "SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + t_ +
+                              "/in/plain.hdf\nPIXEL_DUMP_SET SDSNAME=\"Full\"\n";
+    for (const char *place : {"Point=42,3", "LatitudeMin=41 LatitudeMax=43 LongitudeMin=2 LongitudeMax=4"}) {
+        r = run_file(plain + "PIXEL_DUMP FileName=d.txt " + place + "\n");
+        EXPECT_EQ(r.exitStatus, 1) << place << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "Line 4: PIXEL_DUMP: the positions of " + t_ +
+                                   "/in/plain.hdf are not known: no pixel can be found by latitude "
+                                   "and longitude, nothing written!!"))
+            << r.out;
+        EXPECT_TRUE(products().empty()) << place;
+    }
+    r = run_file(plain + "PIXEL_DUMP FileName=d.txt LCPoint=2,3\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(products(), (std::vector<std::string>{"d.txt"}));
+    remove((t_ + "/out/d.txt").c_str());
 
     // The same box over the data dumps its pixels.
     r = run_file(head() + set +
