@@ -163,9 +163,11 @@ bool option_key_at(const char *text, size_t at, const char *key);
 size_t find_number_key(const char *text, const char *key, size_t from);
 // True when the command's text writes the number option `key`.
 bool option_on_line(const char *text, const char *key);
-// Reports every option name of the command's text that no table knows, nor `extra`
-// (null-terminated list of the command's own keys); false when there is one.
-bool options_known(const char *text, const char *const *extra);
+// Reports, with the line, every option of the command's text that no table knows, that is
+// not among `taken` (null-terminated list of the command's keys), that the text gives
+// twice while not `repeatable` (null-terminated), whose number is malformed or whose
+// keyword value is not one the option knows; false when there is one.
+bool options_valid(const char *text, const char *const *taken, const char *const *repeatable);
 // CLEAR_DATA's part of the number options: 116 keys back to their start values.
 void clear_data_words();
 // Every number option back to its start value.
@@ -343,6 +345,10 @@ namespace gryvane {
 // A box on a line that holds none of the granule's positions: says so with both boxes
 // ("nothing written!!") and marks the run as failed.
 void say_box_without_data(double latMin, double latMax, double lonMin, double lonMax);
+// The positions of the granule in force are known (its geolocation, or its grid's).
+bool granule_positions_known();
+// Those positions are known and none lies in the box.
+bool box_beside_granule(double latMin, double latMax, double lonMin, double lonMax);
 // After set_user_geometry: false, and said as above, when the output box holds none of
 // the granule's positions; true when no box is given or the positions are not known.
 bool user_box_holds_data();

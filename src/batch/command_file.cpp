@@ -212,6 +212,8 @@ void reset_command_tables() {
     clear_pixel_dump_state();
     for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};
     GLOBAL_SDS_ATTR[0].scope = 8421;
+    // A failure said by an earlier test's commands is not this run's.
+    clear_output_failures();
 }
 
 }  // namespace gryvane

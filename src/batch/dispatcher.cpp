@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 int create_MODIS_SDS_JPEG_image = 0;
@@ -99,18 +100,175 @@ const char *const kOwnGrammar[] = {
     "CLEAR_GLOBAL_ATTR", "CLEAR_SDS_ATTR",
 };
 
-// Keys that only one command reads, besides the two option tables.
-const char *const kPixelFilterKeys[] = {"MaskSDSName=", "MaskInputFile=", "FilterValue=", nullptr};
-const char *const kPixelDumpKeys[] = {"Point=", "LCPoint=", "Polder=", nullptr};
+using Keys = std::vector<const char *>;
 
-// False when the command's line names an option it does not know (each one reported).
-bool line_options_known(const char *keyword, const char *rest) {
+Keys operator+(Keys a, const Keys &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Keys kBox = {"LatitudeMin=", "LatitudeMax=", "LongitudeMin=", "LongitudeMax="};
+const Keys kDayNight = {"OnlyDay=", "DayBoth=", "BothDay=", "OnlyNight=",
+                        "NightBoth=", "BothNight=", "DayNight="};
+const Keys kRgbStretch = {"minR=", "maxR=", "minG=", "maxG=", "minB=", "maxB="};
+const Keys kRgbImage = Keys{"Enhance=", "RGBMode=", "Width=", "Height="} + kRgbStretch;
+const Keys kSdsImage = {"FileName=", "SDSName=", "Quality=", "LUTMode=", "Index=", "Scaling=",
+                        "Min=",      "Max=",     "Width=",   "Height="};
+const Keys kProjectionBox = {"LatitudeMinTo=", "LatitudeMaxTo=", "LongitudeMinTo=",
+                             "LongitudeMaxTo=", "WidthTo=", "HeightTo="};
+const Keys kCentre = {"CenterLatitudeTo=", "CenterLongitudeTo="};
+const Keys kWorkspace = {"Plane=", "X=", "Y="};
+const Keys kMosaic = Keys{"FileName=", "ClearFile=", "CreateJPEG=", "CreateGEOTIFF=",
+                          "BottomPixelFiller=", "OUTPUTSDSname="} +
+                     kDayNight + kProjectionBox + kCentre + kWorkspace;
+const Keys kRawExport = Keys{"FileName=", "Index=", "LineStart=", "LineStep=", "ColumnStart=",
+                             "ColumnStep=", "ExpandGeolocation=", "SplitSDS=", "Scaling="} +
+                        kBox;
+const Keys kSdsMosaic = {"SDSName=", "Index=", "Scaling=", "LUTMode=", "Min=", "Max="};
+const Keys kProjectedExport = {"FileName=", "SDSName=",       "Index=", "Scaling=",
+                               "SplitSDS=", "OUTPUTSDSname=", "Width=", "Height="};
+const Keys kMaps = {"Coastlines=", "Rivers=", "RiversRank1=", "RiversRank2=", "RiversRank3=",
+                    "RiversRank4=", "RiversRank5=", "RiversRank6=", "Boundaries=",
+                    "CoastlineColor=", "RiverColor=", "ColorRank1=", "ColorRank2=",
+                    "ColorRank3=", "ColorRank4=", "ColorRank5=", "ColorRank6=",
+                    "BoundaryColor=", "LineWidth="};
+const Keys kLabels = Keys{"LatitudeStep=", "LongitudeStep=", "LabelStep=", "Format=", "BackgroundColor=",
+                          "SizeFactor=", "Rotation=", "Border=", "ForegroundColor="} + kBox;
+const Keys kPrint = {"FileName=", "Command=", "PaperFormat=", "Orientation=", "PageTitle=",
+                     "Copies=", "DPI=", "Type="};
+
+// The options each command takes on its line (the README's command table says the same).
+struct CommandKeys {
+    const char *keyword;
+    Keys keys;
+    Keys repeatable = {};  // keys that may come more than once (one per condition or point)
+};
+const CommandKeys kCommandKeys[] = {
+    {"SELECT_SDS", {"SDSName=", "SDSno=", "Index="}},
+    {"SET_PROJECTION_TO_GEOMETRY",
+     {"ProjectionTo=", "LatitudeMinTo=", "LatitudeMaxTo=", "LongitudeMinTo=", "LongitudeMaxTo=",
+      "WidthTo=", "HeightTo=", "PixelSizeXTo=", "PixelSizeYTo=", "CenterLatitudeTo=",
+      "CenterLongitudeTo=", "ZoneTo=", "DatumTo=", "FirstStandardParallelTo=",
+      "SecondStandardParallelTo=", "XOffsetInMetersTo=", "YOffsetInMetersTo=",
+      "SphereRadiusTo=", "MajorAxisTo=", "MinorAxisTo=", "RowsTo=", "RightJustifyTo=",
+      "FactorTo="}},
+    {"CREATE_MODIS_JPEG_IMAGE", kRgbImage + Keys{"FileName=", "Quality="}},
+    {"CREATE_MODIS_GEOTIFF_IMAGE", kRgbImage + Keys{"FileName=", "Quality="}},
+    {"CREATE_MODIS_SDS_JPEG_IMAGE", kSdsImage},
+    {"CREATE_MODIS_SDS_GEOTIFF_IMAGE", kSdsImage},
+    {"EXPORT_MODIS_GEOTIFF_SDS",
+     {"FileName=", "SDSName=", "IntScale=", "Index=", "Scaling=", "Width=", "Height="}},
+    {"CREATE_MODIS_RGB_IMAGE", kRgbImage + Keys{"FileName=", "Plane=", "X=", "Y=", "Short="}},
+    {"CREATE_MODIS_HDF_IMAGE", kRgbImage + Keys{"FileName=", "CompressMode=", "Quality="}},
+    {"CREATE_MODIS_SDS_HDF_IMAGE", kSdsImage + Keys{"CompressMode="}},
+    {"CREATE_MODIS_RGB_MOSAIC", kMosaic + kRgbImage},
+    {"CREATE_MODIS_RGB_HDF_MOSAIC", kMosaic + kRgbImage},
+    {"CREATE_MODIS_SDS_MOSAIC", kMosaic + kSdsMosaic},
+    {"CREATE_MODIS_SDS_HDF_MOSAIC", kMosaic + kSdsMosaic},
+    {"EXPORT_MODIS_RAW_SDS", kRawExport + kWorkspace},
+    {"EXPORT_RAW_SDS", kRawExport + kWorkspace},
+    {"EXPORT_MODIS_RAW_SDS_TO_HDF", kRawExport + Keys{"OUTPUTSDSname="}},
+    {"EXPORT_RAW_SDS_TO_HDF", kRawExport + Keys{"OUTPUTSDSname="}},
+    {"EXPORT_MODIS_PROJECTED_SDS", kProjectedExport + kWorkspace},
+    {"EXPORT_MODIS_PROJECTED_SDS_TO_HDF", kProjectedExport},
+    {"EXPORT_PROJECTION", {"FileName=", "Width=", "Height="}},
+    {"ADD_MAPS", kMaps},
+    {"ADD_DRAVOST_MAPS", kMaps},
+    {"ADD_GRIDS", Keys{"Color=", "LatitudeStep=", "LongitudeStep=", "LineWidth="} + kBox},
+    {"ADD_TEXT", {"X=", "Y=", "Text=", "SizeFactor=", "Rotation=", "Border=", "ForegroundColor=",
+                  "BackgroundColor=", "FontName="}},
+    {"ADD_SCALE_TO_IMAGE",
+     {"X=", "Y=", "Width=", "Height=", "SizeFactor=", "Labels=", "NoTicks=", "UpLeftSide=",
+      "TickColor=", "ForegroundColor=", "BackgroundColor=", "TextFormat=", "FontName=",
+      "ColorLut="}},
+    {"ADD_LATITUDE_LABELS", Keys{"Longitude=", "LatitudeRef="} + kLabels},
+    {"ADD_LONGITUDE_LABELS", Keys{"Latitude=", "LongitudeRef="} + kLabels},
+    {"ADD_IMAGE_FRAME", {"Size=", "Red=", "Green=", "Blue=", "TopTitle=", "BottomTitle=",
+                         "TitleColor=", "FrameColor=", "TitleSizeFactor="}},
+    {"ADD_EARTH_ICON", Keys{"X=", "Y=", "Width=", "Height="} + kBox},
+    {"SET_IMAGE_BACKGROUND", {"Color=", "FillColor=", "MaskColor="}},
+    {"SET_IMAGE_BACKROUND", {"Color=", "FillColor=", "MaskColor="}},
+    {"SET_PIXEL_BACKGROUND", {"Value="}},
+    {"SET_PIXEL_FILTER", {"MaskSDSName=", "FilterValue=", "Index=", "MaskInputFile=",
+                          "FunctionIsAnd=", "LookUpTable=", "Red=", "Green=", "Blue=",
+                          "ColorLut=", "EnhanceMin=", "Enhancemax=", "EnhanceLUTMode="},
+     {"MaskSDSName=", "FilterValue=", "Index=", "MaskInputFile="}},
+    {"SET_SDS_ENHANCE", {"Min=", "Max="}},
+    {"SET_COLOR_SCALE_NAME", {"ColorLut=", "Min=", "Max="}},
+    {"SET_IMAGE_RGB_COMPOSITE",
+     Keys{"SDSNameR=", "SDSNameG=", "SDSNameB=", "SDSNoR=", "SDSNoG=", "SDSNoB=", "IndexR=",
+          "IndexG=", "IndexB=", "ComplementR=", "ComplementG=", "ComplementB="} +
+         kRgbStretch},
+    {"SET_BORDERLIGHTNING", {"BorderWidth="}},
+    {"SET_MISC_OPTIONS",
+     Keys{"BrightnessTemperatureKelvin=", "BrightnessTemperatureCelsius=", "PixelSize=",
+          "BadPixel1=", "AddGranuleBorder=", "Color=", "LineWidth=", "SolarZenithCorrection=",
+          "ATMCorrection=", "ATMAccuracy=", "BilinearPixel=", "BILINEARNEW=", "LinearNoCos=",
+          "NoBorders=", "AutoCrop=", "AutoAdjust=", "QuorpPOLAR250=", "QuorpPOLARPART=",
+          "QuorpPOLARADDLOW=", "FILEPART=", "WidthTo=", "HeightTo=", "ComputeColorHistograms=",
+          "CloudsRGBEnhance=", "SwitchImage=", "NoProjectionMaps=", "PixelGeolocationUpperLeft=",
+          "MODISGeometry=", "DUMPIMAGENB=", "ExpandGeolocation="} +
+         kDayNight},
+    {"SEND_TO_PS_FILE", kPrint},
+    {"SEND_TO_PRINTER", kPrint},
+    {"PIXEL_DUMP_OPTION", {"PrintFilename=", "PrintFieldName="}},
+    {"PIXEL_DUMP", Keys{"FileName=", "Point=", "LCPoint=", "POLDER=", "PolderGrid=",
+                        "Annotation="} + kBox,
+     {"Point=", "LCPoint="}},
+};
+
+// Commands whose output box is the line's LatitudeMin= ... LongitudeMax= where the output
+// projection gives none (each pair on its own: latitudes, longitudes).
+const char *const kLineBox[] = {
+    "CREATE_MODIS_JPEG_IMAGE",     "CREATE_MODIS_GEOTIFF_IMAGE", "CREATE_MODIS_SDS_JPEG_IMAGE",
+    "CREATE_MODIS_SDS_GEOTIFF_IMAGE", "EXPORT_MODIS_GEOTIFF_SDS", "CREATE_MODIS_RGB_IMAGE",
+    "CREATE_MODIS_HDF_IMAGE",      "CREATE_MODIS_SDS_HDF_IMAGE", "EXPORT_MODIS_PROJECTED_SDS",
+    "EXPORT_MODIS_PROJECTED_SDS_TO_HDF", "SEND_TO_PS_FILE",      "SEND_TO_PRINTER",
+    "CREATE_MODIS_RGB_MOSAIC",     "CREATE_MODIS_RGB_HDF_MOSAIC", "CREATE_MODIS_SDS_MOSAIC",
+    "CREATE_MODIS_SDS_HDF_MOSAIC",
+};
+
+// Adds the line's box keys to those the command takes; false, each named, for a key given
+// where the projection's own box replaces it, since the command would not use it.
+bool line_box_keys(const char *keyword, const char *rest, Keys &taken) {
+    bool lineBox = false;
+    for (const char *k : kLineBox) lineBox = lineBox || strcmp(k, keyword) == 0;
+    if (!lineBox) return true;
+    taken.insert(taken.end(), kCentre.begin(), kCentre.end());
+    bool sound = true;
+    const struct {
+        const char *low, *high, *lowTo, *highTo;
+    } pairs[] = {{"LatitudeMin=", "LatitudeMax=", "LatitudeMinTo=", "LatitudeMaxTo="},
+                 {"LongitudeMin=", "LongitudeMax=", "LongitudeMinTo=", "LongitudeMaxTo="}};
+    for (const auto &p : pairs) {
+        taken.push_back(p.low);
+        taken.push_back(p.high);
+        if (Get_Word(p.lowTo) == Get_Word(p.highTo)) continue;
+        for (const char *key : {p.low, p.high}) {
+            if (!option_on_line(rest, key)) continue;
+            printf("%s%s is not taken: the box of SET_PROJECTION_TO_GEOMETRY is in force!!\n",
+                   command_label().c_str(), key);
+            sound = false;
+        }
+    }
+    return sound;
+}
+
+// False when the command's line names an option it does not take or gives one badly (each
+// fault reported).
+bool line_options_valid(const char *keyword, const char *rest) {
     for (const char *own : kOwnGrammar)
         if (strcmp(own, keyword) == 0) return true;
-    const char *const *extra = nullptr;
-    if (strcmp(keyword, "SET_PIXEL_FILTER") == 0) extra = kPixelFilterKeys;
-    if (strcmp(keyword, "PIXEL_DUMP") == 0) extra = kPixelDumpKeys;
-    return options_known(rest, extra);
+    Keys taken, repeatable;
+    for (const CommandKeys &c : kCommandKeys) {
+        if (strcmp(c.keyword, keyword) != 0) continue;
+        taken = c.keys;
+        repeatable = c.repeatable;
+    }
+    const bool box = line_box_keys(keyword, rest, taken);
+    taken.push_back(nullptr);
+    repeatable.push_back(nullptr);
+    return options_valid(rest, taken.data(), repeatable.data()) && box;
 }
 
 bool matches(const std::string &word, const char *keyword, Match rule) {
@@ -132,7 +290,7 @@ int Ftr_get_scan_line(std::string &line) {
                 gryvane::matches(prepared.word, test.alias, test.rule)) {
                 // A misspelt option would silently give a default: the run stops
                 // before the command writes anything.
-                if (!gryvane::line_options_known(test.keyword, &line[prepared.rest]))
+                if (!gryvane::line_options_valid(test.keyword, &line[prepared.rest]))
                     gryvane::refuse_command_line();
                 test.handler(&line[prepared.rest]);
                 return 1;
@@ -140,5 +298,7 @@ int Ftr_get_scan_line(std::string &line) {
         }
     }
     printf("\n!! UNKNOWN OPTION %s\n", prepared.word.c_str());
+    // The rest of the file still runs, but a command that was meant was not done.
+    gryvane::note_output_failure();
     return 0;
 }

@@ -75,26 +75,37 @@ struct BoxMisses {
     LatLonBox box, extent;
 } MOSAIC_MISSES;
 
-// The positions of the granule in force lie beside the output box (false when unknown).
-bool beside_user_box() {
-    const UserGeometry &u = USERGEOMETRY;
-    if (u.latMin == u.latMax || u.lonMin == u.lonMax) return false;
+// The positions of the granule in force lie beside the box (false when unknown).
+bool beside_box(const LatLonBox &b) {
+    if (b.latMin == b.latMax || b.lonMin == b.lonMax) return false;
     // Only positions that are known can say the box is empty.
+    if (!gryvane::granule_positions_known()) return false;
+    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    return !gryvane::box_cells(b.latMin, b.latMax, b.lonMin, b.lonMax, &r0, &r1, &c0, &c1);
+}
+
+bool beside_user_box() { return beside_box(user_box()); }
+
+}  // namespace
+
+bool gryvane::granule_positions_known() {
     const GranuleGeometry &g = GEOMETRY;
     if (is_CERESFORMAT()) return false;
+    // A swath without a latitude/longitude pair of its own or of a companion has only the
+    // positions made up for it.
+    if (g.gridParams.code == -1 && GRID_SWATH_NB == 0) return false;
     if (g.gridParams.code == -1 || g.gridParams.code == 77) {
         int32_t w = 0, h = 0;
         float *lat = nullptr, *lon = nullptr;
         set_geometry_arrays(&w, &h, &lat, &lon);
-        if (!lat || !lon || w < 1 || h < 1) return false;
-    } else if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) {
-        return false;
+        return lat && lon && w >= 1 && h >= 1;
     }
-    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-    return !gryvane::box_cells(u.latMin, u.latMax, u.lonMin, u.lonMax, &r0, &r1, &c0, &c1);
+    return g.gridInverse && g.gridWidth >= 1 && g.gridHeight >= 1;
 }
 
-}  // namespace
+bool gryvane::box_beside_granule(double latMin, double latMax, double lonMin, double lonMax) {
+    return beside_box({latMin, latMax, lonMin, lonMax});
+}
 
 void gryvane::say_box_without_data(double latMin, double latMax, double lonMin, double lonMax) {
     say_box_holds_nothing({latMin, latMax, lonMin, lonMax}, HDFFileName, "its", granule_extent());

@@ -52,8 +52,11 @@ bool prepare_command_line(std::string &line, PreparedLine &out, bool recognition
 
 void for_each_command_line(FILE *file, std::string &buffer, void (*scan)(std::string &line)) {
     physicalLines = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         int end = Ftr_get_line(file, buffer);
+        // Editors that save UTF-8 may begin the file with a byte-order mark; it is not part
+        // of the first command.
+        if (first && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) buffer.erase(0, 3);
         // A last line without its newline is a line like any other.
         if (!buffer.empty()) scan(buffer);
         if (end == -1) break;

@@ -388,7 +388,22 @@ struct FinishStage {
     }
 };
 
-void pixel_dump_once(char *rest) {
+enum class DumpPlace { Dumped, Beside, Refused };
+
+// The box of the line, its missing bounds taken from the others, in order.
+struct DumpBox {
+    double latMin, latMax, lonMin, lonMax;
+};
+DumpBox line_dump_box() {
+    double la0 = Get_Word("LatitudeMin="), la1 = Get_Word("LatitudeMax=");
+    double lo0 = Get_Word("LongitudeMin="), lo1 = Get_Word("LongitudeMax=");
+    if (la1 == DUMP_NONE) la1 = la0;
+    if (lo1 == DUMP_NONE) lo1 = lo0;
+    return {std::min(la0, la1), std::max(la0, la1), std::min(lo0, lo1), std::max(lo0, lo1)};
+}
+
+// One file's dump; `listed` for a file of a pattern's list.
+DumpPlace pixel_dump_once(char *rest, bool listed) {
     read_dump_options(rest);
     PixelDumpRequest &q = PIXEL_DUMP;
     const bool newFile = q.input_file.empty() || q.input_file != HDFFileName;
@@ -413,14 +428,25 @@ void pixel_dump_once(char *rest) {
     ++q.command_count;
     q.polder_grid = gryvane::float_to_int<int>(Get_Word("PolderGrid="));
     const std::string fileName = STRINGS.FileName ? *STRINGS.FileName : "";
+    // A place given by position needs the file's positions; a box beside them holds no pixel.
+    const bool byPosition = q.polder_grid || gryvane::option_on_line(rest, "Point=") ||
+                            gryvane::option_on_line(rest, "POLDER=") ||
+                            Get_Word("LatitudeMin=") != DUMP_NONE;
+    if (byPosition && !gryvane::granule_positions_known()) {
+        printf("%sthe positions of %s are not known: no pixel can be found by latitude and "
+               "longitude, nothing written!!\n", gryvane::command_label().c_str(), HDFFileName);
+        gryvane::note_output_failure();
+        return DumpPlace::Refused;
+    }
     if (!q.polder_grid) {
-        double la0 = Get_Word("LatitudeMin="), la1 = Get_Word("LatitudeMax=");
-        double lo0 = Get_Word("LongitudeMin="), lo1 = Get_Word("LongitudeMax=");
-        if (la1 == DUMP_NONE) la1 = la0;
-        if (lo1 == DUMP_NONE) lo1 = lo0;
-        if (la0 > la1) std::swap(la0, la1);
-        if (lo0 > lo1) std::swap(lo0, lo1);
-        set_box_corners(la0, la1, lo0, lo1);
+        const DumpBox b = line_dump_box();
+        if (b.latMin != DUMP_NONE && b.lonMin != DUMP_NONE &&
+            gryvane::box_beside_granule(b.latMin, b.latMax, b.lonMin, b.lonMax)) {
+            // In a list of files, only a box that no file holds is a failure.
+            if (!listed) gryvane::say_box_without_data(b.latMin, b.latMax, b.lonMin, b.lonMax);
+            return DumpPlace::Beside;
+        }
+        set_box_corners(b.latMin, b.latMax, b.lonMin, b.lonMax);
         q.annotation.reset();
         if (STRINGS.Annotation && STRINGS.Annotation->size() >= 2) q.annotation = *STRINGS.Annotation;
         const int points = decode_points(rest);
@@ -436,16 +462,17 @@ void pixel_dump_once(char *rest) {
     DumpStage own;
     DumpStage &stage = g_dumpStage ? *g_dumpStage : own;
     const FinishStage finish{g_dumpStage ? nullptr : &own};
-    if (!stage_dump_file(stage, path)) return;
+    if (!stage_dump_file(stage, path)) return DumpPlace::Refused;
     if (path != q.dump_file) {
         q.dump_file = path;
         stage.freshHeader = true;
         if (!print_dumpheader(q.command_count)) {
             stage.failed = true;
-            return;
+            return DumpPlace::Dumped;
         }
     }
     if (direct_pixel_dump_box(HDFFileName) < 0) stage.failed = true;
+    return DumpPlace::Dumped;
 }
 
 }  // namespace
@@ -601,7 +628,7 @@ void Ftrdec_pixeldumpoption(char *rest) {
                yes_no(PIXEL_DUMP.print_file_name), yes_no(PIXEL_DUMP.print_field_name));
 }
 
-void Ftrdec_pixeldumploop(char *rest) { pixel_dump_once(rest); }
+void Ftrdec_pixeldumploop(char *rest) { pixel_dump_once(rest, false); }
 
 void Ftrdec_pixeldump(char *rest) {
     read_dump_options(rest);
@@ -620,6 +647,8 @@ void Ftrdec_pixeldump(char *rest) {
         return;
     }
     const std::vector<std::string> files = LDIRITEMSBK;
+    bool held = false, beside = false;
+    std::string lastBeside;
     for (const std::string &name : files) {
         SDEND_ALL();
         if (name.empty()) continue;
@@ -627,6 +656,17 @@ void Ftrdec_pixeldump(char *rest) {
         if (path.size() >= sizeof HDFFileName) continue;
         snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
         if (HDFVERBOSE) printf("%s\n", HDFFileName);
-        if (Zel_readfilecheckHDF(HDFFileName)) Ftrdec_pixeldumploop(rest);
+        if (!Zel_readfilecheckHDF(HDFFileName)) continue;
+        const DumpPlace place = pixel_dump_once(rest, true);
+        held = held || place == DumpPlace::Dumped;
+        if (place == DumpPlace::Beside) {
+            beside = true;
+            lastBeside = HDFFileName;
+        }
     }
+    if (held || !beside) return;
+    // No file of the list holds the box: said for the last one, as for a single file.
+    snprintf(HDFFileName, sizeof HDFFileName, "%s", lastBeside.c_str());
+    const DumpBox b = line_dump_box();
+    gryvane::say_box_without_data(b.latMin, b.latMax, b.lonMin, b.lonMax);
 }

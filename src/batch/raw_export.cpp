@@ -12,6 +12,7 @@
 #include "export/data_output.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "modis/modis.h"
 #include "modis/pixel_dump.h"
 
@@ -43,6 +44,43 @@ void slice_size(int32_t *width, int32_t *height) {
 
 // Sizes of the width and height dimensions of the selection.
 int dimension_size(int dim) { return dim >= 0 && dim < 16 ? INDEX.dimSize[dim] : 0; }
+
+// The selected data set gives its values: false, said with the line, when it holds no
+// records or its first value cannot be read (a coding the library cannot undo), so that no
+// product is begun for it. Data sets that are not SD ones are left to their writers.
+bool selected_data_set_readable() {
+    const int entry = HDFFILE.current;
+    if (entry < 0 || entry >= CONTENT_SLOTS || HDFFILE.kind[entry] != KIND_SDS) return true;
+    // A handle of its own, closed at once: the open-file table's would outlive the file.
+    const int32 sd = SDstart(HDFFileName, DFACC_READ);
+    if (sd == FAIL) return true;
+    hdf_sd::Description d;
+    const int32 sds = hdf_sd::describe(sd, HDFFILE.index[entry], &d);
+    std::string fault;
+    if (sds == FAIL) {
+        fault = "cannot be described";
+    } else {
+        int32 start[H4_MAX_VAR_DIMS] = {0}, edges[H4_MAX_VAR_DIMS];
+        bool empty = false;
+        for (int32 k = 0; k < d.rank; ++k) {
+            edges[k] = 1;
+            if (d.dims[k] < 1) empty = true;
+        }
+        double first[4];  // one value of any type
+        if (empty)
+            fault = "holds no records";
+        else if (hdf_sd::calls.readdata(sds, start, nullptr, edges, first) == FAIL)
+            fault = "cannot be read (its coding is not available)";
+        hdf_sd::calls.endaccess(sds);
+    }
+    SDend(sd);
+    if (fault.empty()) return true;
+    std::printf("%sdata set %s of %s %s: nothing written!!\n", gryvane::command_label().c_str(),
+                sds == FAIL ? std::to_string(HDFFILE.index[entry]).c_str() : d.name, HDFFileName,
+                fault.c_str());
+    gryvane::note_output_failure();
+    return false;
+}
 
 void echo(const RawExport &c, const std::string &fileName, bool box) {
     using gryvane::handler::text_of;
@@ -104,6 +142,7 @@ void run_raw_export(const RawExport &c, char *rest) {
     else if (plane < 1) gryvane::handler::default_text(STRINGS.FileName, "RAWSDS");
     if (!gryvane::handler::has_text(STRINGS.Index)) STRINGS.Index = "-1";
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
+    if (!selected_data_set_readable()) return;
     SET_SCALING();
     is_an_expand_SDS();
     build_1km_latlon_resolution(HDFFileName, 0, -1);

@@ -85,6 +85,8 @@ void Ftrdec_add_global_attr(char *rest, int kind) {
             if (i + 5 > text.size() || eq >= text.size() || text[eq] != '=') continue;
             if (open->numberType == 0) {
                 std::printf("ERROR define the parameter type before the value \n %s\n", text.c_str());
+                // The attribute is missing from every later HDF product.
+                gryvane::note_output_failure();
                 return;
             }
             const std::string value = value_after(text, eq + 1);

@@ -54,7 +54,12 @@ std::string condition_file(const PixelFilterCondition &c) {
     return reads_open_file(c) ? std::string(HDFFileName) : std::string(c.input_file);
 }
 
-void report(const std::string &message) { hdf_message(message.c_str()); }
+// A condition that could not be applied leaves the image unfiltered: a command file that
+// asked for the filter ends with status 1.
+void report(const std::string &message) {
+    hdf_message(message.c_str());
+    gryvane::note_output_failure();
+}
 
 void close_condition_file(const PixelFilterCondition &c, int32_t sd) {
     if (reads_open_file(c))

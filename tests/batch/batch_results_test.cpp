@@ -144,7 +144,7 @@ TEST_F(BatchResults, OptionsACommandDoesNotKnowEndTheRunNamingTheLine) {
     // "=" inside values are no options of their own.
     ChildResult r = run_file(head() + "ADD_MAPS coastlines=YES CoastlineColor=RED\n" +
                              "ADD_TEXT X=0.2 Y=0.1 Text=\"a=b Foo=c\" ForegroundColor=WHITE\n" +
-                             "CREATE_MODIS_JPEG_IMAGE FileName=x=y.jpg Min=0 Max=100\n");
+                             "CREATE_MODIS_JPEG_IMAGE FileName=x=y.jpg minR=0 maxR=100\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_FALSE(has(r.out, "unknown option")) << r.out;
     EXPECT_TRUE(entries(t_ + "/out").size() >= 1) << r.out;

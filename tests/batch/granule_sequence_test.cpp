@@ -47,12 +47,15 @@ protected:
     std::string in_;
 };
 
-// A mosaic line: `command` for the files `input`, the filler and RGB mode set on the line.
+// A mosaic line: `command` for the files `input`, the filler and (of a composite) the RGB mode
+// set on the line.
 std::string mosaic_line(const std::string &input, const std::string &command, const std::string &name,
                         int filler, const char *mode) {
     std::string line = "SET_INPUT_HDF_FILE " + input + "\n" + command + " FileName=" + name +
-                       " ClearFile=YES BottomPixelFiller=" + std::to_string(filler) + " RGBMode=" + mode;
+                       " ClearFile=YES BottomPixelFiller=" + std::to_string(filler);
+    // Only the composite's mosaics take an RGB mode.
     if (command.find("SDS") != std::string::npos) line += " SDSName=\"Row\" Scaling=NONE";
+    else line += std::string(" RGBMode=") + mode;
     if (command.find("HDF") != std::string::npos) line += " OUTPUTSDSname=\"seq\"";
     return line + "\n";
 }

@@ -83,9 +83,9 @@ TEST_F(BatchTest, NanAndInfinityInNumberOptionsEndTheRun) {
     struct Case {
         std::string line, message;
     } cases[] = {
-        {"CREATE_MODIS_JPEG_IMAGE FileName=a.jpg WidthTo=nan HeightTo=100",
-         "CREATE_MODIS_JPEG_IMAGE: WidthTo=nan is not a finite number!!\n"},
-        {"ADD_TEXT Text=\"x\" Latitude=-INF Longitude=3", "ADD_TEXT: Latitude=-inf is not a finite number!!\n"},
+        {"CREATE_MODIS_JPEG_IMAGE FileName=a.jpg Width=nan Height=100",
+         "CREATE_MODIS_JPEG_IMAGE: Width=nan is not a finite number!!\n"},
+        {"ADD_TEXT Text=\"x\" X=-INF Y=3", "ADD_TEXT: X=-inf is not a finite number!!\n"},
         {"  add_maps Coastlines=YES Rivers=1e999", "ADD_MAPS: Rivers=inf is not a finite number!!\n"},
         {"SET_PIXEL_BACKGROUND Value=Infinity", "SET_PIXEL_BACKGROUND: Value=inf is not a finite number!!\n"},
         // The key the user wrote, never a shorter key found inside it.

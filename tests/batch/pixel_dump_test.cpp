@@ -249,8 +249,8 @@ TEST_F(PixelDump, VerboseEchoes) {
     } cases[] = {
         {"FileName=e.txt LatitudeMin=26.7 LongitudeMin=72.4",
          "pixel_dump    Filename=\"e.txt\" LatitudeMin=26.700  LatitudeMax=26.700 LongitudeMin=72.400 LongitudeMax=72.400\n"},
-        {"FileName=e.txt Annotation=\"box one\" LatitudeMin=27 LatitudeMax=26 LongitudeMin=1 LongitudeMax=2",
-         "pixel_dump  Annotation=\"box one\"  Filename=\"e.txt\" LatitudeMin=26.000  LatitudeMax=27.000 LongitudeMin=1.000 LongitudeMax=2.000\n"},
+        {"FileName=e.txt Annotation=\"box one\" LatitudeMin=41 LatitudeMax=40 LongitudeMin=11 LongitudeMax=12",
+         "pixel_dump  Annotation=\"box one\"  Filename=\"e.txt\" LatitudeMin=40.000  LatitudeMax=41.000 LongitudeMin=11.000 LongitudeMax=12.000\n"},
         {"FileName=e.txt Point=26.7,72.4 Point=26.8,72.5",
          "pixel_dump    Filename=\"e.txt\" Point=26.700,72.400  Point=26.800,72.400 Point=26.800,72.500 Point=26.700,72.500\n"},
         {"FileName=e.txt Point=3,4 Point=5,6 Point=7,8",

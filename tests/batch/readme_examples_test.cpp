@@ -212,11 +212,15 @@ TEST_F(ReadmeExamples, TrueColourWritesAGeoTiffOfTheBox) {
     EXPECT_NEAR(nw.second, 0.5, 0.01);
     EXPECT_NEAR(se.first, 199.5, 0.01);
     EXPECT_NEAR(se.second, 199.5, 0.01);
-    // A number given twice on one line: the first counts.
+    // A number given twice on one line is a mistake: named, nothing written, status 1.
     std::string t = example("true-colour");
     t.replace(t.find("WidthTo=200"), 11, "WidthTo=120 WidthTo=80");
-    ASSERT_EQ(run_text(t).exitStatus, 0);
-    EXPECT_NE(tool("/usr/bin/gdalinfo", {out("first.tif")}).find("Size is 120, 200"), std::string::npos);
+    std::filesystem::remove(out("first.tif"));
+    const ChildResult twice = run_text(t);
+    EXPECT_EQ(twice.exitStatus, 1) << twice.out;
+    EXPECT_NE(twice.out.find(": SET_PROJECTION_TO_GEOMETRY: WidthTo= is given twice!!"), std::string::npos)
+        << twice.out;
+    EXPECT_FALSE(file_exists(out("first.tif")));
 }
 
 TEST_F(ReadmeExamples, Level2SwathOnAPolarMap) {
@@ -376,19 +380,16 @@ TEST_F(ReadmeExamples, PixelDumpOfAPointAndABox) {
     }
     EXPECT_EQ(names, 2);
     EXPECT_GT(dated, 2);
-    // An option given twice on one line: of a YES/NO option the last counts.
-    const struct {
-        const char *options;
-        int names;
-    } twice[] = {{"PrintFilename=NO PrintFilename=YES", 2}, {"PrintFilename=YES PrintFilename=NO", 0}};
-    for (const auto &c : twice) {
+    // An option given twice on one line, whichever value comes last, is a mistake: named,
+    // no dump, status 1.
+    for (const char *twice : {"PrintFilename=NO PrintFilename=YES", "PrintFilename=YES PrintFilename=NO"}) {
         std::string t = example("pixel-dump");
-        t.replace(t.find("PrintFilename=YES"), 17, c.options);
-        ASSERT_EQ(run_text(t).exitStatus, 0) << c.options;
-        const std::string v = read_file(out("values.txt"));
-        int n = 0;
-        for (size_t p = v.find("MOD021KM.A2003001"); p != std::string::npos; p = v.find("MOD021KM.A2003001", p + 1)) n++;
-        EXPECT_EQ(n, c.names) << c.options;
+        t.replace(t.find("PrintFilename=YES"), 17, twice);
+        const ChildResult again = run_text(t);
+        EXPECT_EQ(again.exitStatus, 1) << twice << again.out;
+        EXPECT_NE(again.out.find(": PIXEL_DUMP_OPTION: PrintFilename= is given twice!!"), std::string::npos)
+            << again.out;
+        EXPECT_FALSE(file_exists(out("values.txt"))) << twice;
     }
 }
 
