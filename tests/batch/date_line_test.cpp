@@ -371,7 +371,9 @@ TEST_F(DateLine, RawExportOfABoxTakesEveryPixelInsideIt) {
             for (int q = 0; q < 4; q++) u = (u << 8) | uint8_t(bytes[size_t(q)]);
             float first;
             std::memcpy(&first, &u, 4);
-            if (lat[size_t(r0) * g.columns + c0] != -999) EXPECT_EQ(first, lat[size_t(r0) * g.columns + c0]);
+            if (lat[size_t(r0) * g.columns + c0] != -999) {
+                EXPECT_EQ(first, lat[size_t(r0) * g.columns + c0]);
+            }
         }
     }
 }
