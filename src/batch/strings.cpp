@@ -163,10 +163,10 @@ std::string word_at(const std::string &t, size_t at) {
     return t.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// A number option's value: YES, NO, TRUE or FALSE, or a decimal number that fills its
-// whole word.
+// A number option's value: YES, NO (also written NONE), TRUE or FALSE, or a decimal number
+// that fills its whole word.
 bool number_value_sound(const std::string &value) {
-    for (const char *b : {"YES", "NO", "TRUE", "FALSE"})
+    for (const char *b : {"YES", "NO", "NONE", "TRUE", "FALSE"})
         if (strcasecmp(value.c_str(), b) == 0) return true;
     const size_t digits = value.find_first_not_of("+-");
     if (digits != std::string::npos && value.compare(digits, 2, "0x") == 0) return false;

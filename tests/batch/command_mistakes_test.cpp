@@ -83,11 +83,12 @@ TEST_F(CommandMistakes, BadOptionsAreNamedWithTheirLineAndNothingIsWritten) {
         EXPECT_TRUE(products().empty()) << c.line;
     }
     // The same commands written well run: known values in any case, a blank after "=",
-    // booleans, keys that may repeat (one per point or condition) and quoted values.
+    // booleans (NONE reads as NO), keys that may repeat (one per point or condition) and
+    // quoted values.
     const ChildResult r = run_file(
         head() + "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=42.8 LatitudeMaxTo=43 "
                  "LongitudeMinTo=3 LongitudeMaxTo=3.2 WidthTo= 40 HeightTo=+4e1\n"
-                 "ADD_MAPS Coastlines=yes Boundaries=NO\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
+                 "ADD_MAPS Coastlines=yes Boundaries=NO Rivers=NONE\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
                  "EXPORT_RAW_SDS FileName=r Scaling=\"none\"\n"
                  "CREATE_MODIS_SDS_JPEG_IMAGE FileName=s.jpg LUTMode=log Min=0 Max=100\n"
                  "SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=>0 "
