@@ -610,6 +610,14 @@ std::string gryvane::finer_dumped_data_set(const char *fileName) {
     const GranuleGeometry &g = GEOMETRY;
     if (!DUMPSET || g.gridParams.code == -1 || g.gridParams.code == 77 || g.gridWidth < 1 || g.gridHeight < 1)
         return "";
+    int width = 0, height = 0;
+    return largest_dumped_data_set(fileName, &width, &height, 2);
+}
+
+std::string gryvane::largest_dumped_data_set(const char *fileName, int *width, int *height,
+                                             int minRank) {
+    *width = *height = 0;
+    if (!DUMPSET) return "";
     const int32_t sd = SDSTART(fileName, DFACC_READ);
     if (sd == -1) return "";
     std::string best;
@@ -622,9 +630,9 @@ std::string gryvane::finer_dumped_data_set(const char *fileName) {
         int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {0}, type = 0, attributes = 0;
         const bool ok = sds != FAIL && SDgetinfo(sds, name, &rank, dims, &type, &attributes) != FAIL;
         if (sds != FAIL) SDendaccess(sds);
-        if (!ok || rank < 2) continue;
-        const long cells = long(dims[rank - 2]) * dims[rank - 1];
-        if (cells > bestCells) bestCells = cells, best = name;
+        if (!ok || rank < std::max(minRank, 1)) continue;
+        const int32 h = rank >= 2 ? dims[rank - 2] : dims[0], w = rank >= 2 ? dims[rank - 1] : 1;
+        if (long(w) * h > bestCells) bestCells = long(w) * h, best = name, *width = w, *height = h;
     }
     SDEND(sd);
     return best;

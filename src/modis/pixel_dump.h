@@ -139,12 +139,16 @@ bool fill_geolocation_at(int row, int column, int32_t width, int32_t height);
 // lines walk its own grid's cells (a tile's finer grid, a file's south grid); empty when
 // the dump names no grid data set.
 std::string finer_dumped_data_set(const char *fileName);
+// The dumped data set of rank minRank or more with the most cells (the first of equals),
+// with its rows and columns (a data set of rank 1 is one column); empty when none.
+std::string largest_dumped_data_set(const char *fileName, int *width, int *height, int minRank);
 }  // namespace gryvane
 
 // Pixel selection.
 void compute250mgeometry();
 // Appends the dump lines of the file to the dump file (its staged copy while one lives): 1
-// written, 0 no box to dump, -1 the file could not be written (reported).
+// written, 0 no box to dump, -1 the file could not be written (reported) or a line/column
+// rectangle lies wholly off the grid (said, the run failing).
 int direct_pixel_dump_box(const char *fileName);
 int check_global_box();
 int test_in_box(int i, int j, double latP, double latQ, double latR, double latS, double lonP,

@@ -594,9 +594,10 @@ void direct_pixel_dump_box250Read(FILE *dump, const char *fileName) {
 namespace {
 
 // A line/column rectangle: the pixels of the geolocation grid inside it, each at its
-// position (missing where the geolocation is fill); the part outside the grid is only
-// counted, in one message.
-void select_rectangle(FILE *dump, const char *fileName) {
+// position (missing where the geolocation is fill, or where the file has no positions,
+// whose grid is then the dumped data set's own); the part outside the grid is only
+// counted, in one message. False when no point of it lies on the grid.
+bool select_rectangle(FILE *dump, const char *fileName) {
     const PixelDumpRequest &q = PIXEL_DUMP;
     const long long firstLine = q.line_min, firstColumn = q.column_min;
     const long long lastLine = q.line_max == DUMP_NONE ? firstLine : q.line_max;
@@ -604,8 +605,10 @@ void select_rectangle(FILE *dump, const char *fileName) {
     const DumpGrid g = dump_grid();
     int W = g.width(), H = g.height();
     const bool arrays = g.lat && g.lon;
+    const bool positionless = !arrays && GEOMETRY.gridParams.code == -1;
     if (!arrays && GEOMETRY.gridParams.code != -1 && GEOMETRY.gridParams.code != 77)
         W = GEOMETRY.gridWidth, H = GEOMETRY.gridHeight;
+    if (positionless) gryvane::largest_dumped_data_set(fileName, &W, &H, 1);
     if (W < 0) W = 0;
     if (H < 0) H = 0;
     const long long i0 = std::max(firstLine, 0LL), i1 = std::min(lastLine, (long long)H - 1);
@@ -636,11 +639,12 @@ void select_rectangle(FILE *dump, const char *fileName) {
                     lat = lon = kMissingPosition;
                 else
                     lon = normal_longitude(lon);
-            } else if (!grid_position(int(i), int(j), &lat, &lon)) {
+            } else if (!positionless && !grid_position(int(i), int(j), &lat, &lon)) {
                 lat = DUMP_NONE;  // no position known
             }
             direct_pixel_dump(dump, fileName, int(i), int(j), W, H, lat, lon);
         }
+    return inside > 0;
 }
 
 }  // namespace
@@ -655,8 +659,9 @@ int direct_pixel_dump_box(const char *fileName) {
         return -1;
     }
     if (q.print_file_name) fprintf(dump, "%s\n", fileName);
+    bool onGrid = true;
     if (rectangle) {
-        select_rectangle(dump, fileName);
+        onGrid = select_rectangle(dump, fileName);
     } else if (get_onlyVData()) {
         direct_pixel_dump(dump, fileName, 0, 0, 0, 0, DUMP_NONE, 0);
     } else if (is_CERESFORMAT()) {
@@ -685,6 +690,11 @@ int direct_pixel_dump_box(const char *fileName) {
     const bool failed = ferror(dump) != 0;
     if (fclose(dump) != 0 || failed) {
         gryvane::report_output_failure(q.dump_file, strerror(errno ? errno : EIO));
+        return -1;
+    }
+    // A rectangle wholly off the grid holds no pixel: nothing is written, and the run fails.
+    if (!onGrid) {
+        gryvane::note_output_failure();
         return -1;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include "support/modis_fixtures.h"
 
 #include <algorithm>
+#include <sstream>
 
 using namespace gryvane_test;
 
@@ -211,10 +212,23 @@ TEST_F(CommandMistakes, APixelDumpThatFindsNoPixelWritesNothing) {
             << r.out;
         EXPECT_TRUE(products().empty()) << place;
     }
+    // By line and column the data set's own rows and columns are walked, the positions
+    // written as missing; a rectangle off that grid holds nothing.
     r = run_file(plain + "PIXEL_DUMP FileName=d.txt LCPoint=2,3\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_EQ(products(), (std::vector<std::string>{"d.txt"}));
+    const std::string dumped = read_file(t_ + "/out/d.txt");
+    std::istringstream last(dumped.substr(dumped.rfind('\n', dumped.size() - 2) + 1));
+    std::string box, row, column, lat, lon;
+    double value = 0;
+    last >> box >> row >> column >> lat >> lon >> value;
+    EXPECT_EQ(row + " " + column + " " + lat + " " + lon, "2 3 -999.0000 -999.0000") << dumped;
+    EXPECT_EQ(value, pattern_value(DFNT_INT16, 2 * 30 + 3)) << dumped;
     remove((t_ + "/out/d.txt").c_str());
+    r = run_file(plain + "PIXEL_DUMP FileName=d.txt LCPoint=20,3\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "1 of the 1 line/column points lie outside the 30 x 20 grid")) << r.out;
+    EXPECT_TRUE(products().empty());
 
     // The same box over the data dumps its pixels.
     r = run_file(head() + set +
