@@ -243,36 +243,41 @@ TEST_F(PixelPlace, BoxesAtTheDateLineAndThePole) {
 }
 
 // Line/column rectangles stop at the grid: the rest is counted in one message; a pixel of
-// fill geolocation is written without a made-up position.
+// fill geolocation is written without a made-up position; a rectangle wholly off the grid
+// holds nothing, writes nothing and fails the run.
 TEST_F(PixelPlace, RectanglesStopAtTheGridAndFillHasNoPosition) {
     const Swath s = mid_latitude_swath();
     ChildResult r;
-    const auto dumps = dump_places(s, {"LCPoint=2147483647,10", "LCPoint=0,0 LCPoint=100000,100000",
-                                       "LCPoint=-5,38 LCPoint=1,45", "LCPoint=12,11", "LCPoint=3,4"},
+    const auto dumps = dump_places(s, {"LCPoint=0,0 LCPoint=100000,100000", "LCPoint=-5,38 LCPoint=1,45",
+                                       "LCPoint=12,11", "LCPoint=3,4"},
                                    &r);
-    EXPECT_TRUE(dumps[0].empty());
-    EXPECT_NE(r.out.find("PIXEL_DUMP: 1 of the 1 line/column points lie outside the 40 x 30 grid: not written\n"),
-              std::string::npos)
-        << r.out;
-    ASSERT_EQ(dumps[1].size(), 30u * 40u);
-    EXPECT_EQ(dumps[1].back().row, 29);
-    EXPECT_EQ(dumps[1].back().column, 39);
+    ASSERT_EQ(dumps[0].size(), 30u * 40u);
+    EXPECT_EQ(dumps[0].back().row, 29);
+    EXPECT_EQ(dumps[0].back().column, 39);
     EXPECT_NE(r.out.find("PIXEL_DUMP: 10000198801 of the 10000200001 line/column points"), std::string::npos)
         << r.out;
     // Lines 0 and 1, columns 38 and 39.
-    ASSERT_EQ(dumps[2].size(), 4u);
-    EXPECT_EQ(dumps[2][0].row, 0);
-    EXPECT_EQ(dumps[2][0].column, 38);
-    EXPECT_EQ(dumps[2][3].row, 1);
-    EXPECT_EQ(dumps[2][3].column, 39);
+    ASSERT_EQ(dumps[1].size(), 4u);
+    EXPECT_EQ(dumps[1][0].row, 0);
+    EXPECT_EQ(dumps[1][0].column, 38);
+    EXPECT_EQ(dumps[1][3].row, 1);
+    EXPECT_EQ(dumps[1][3].column, 39);
+    ASSERT_EQ(dumps[2].size(), 1u);
+    EXPECT_EQ(dumps[2][0].lat, -999);
+    EXPECT_EQ(dumps[2][0].lon, -999);
+    EXPECT_EQ(dumps[2][0].rowValue, 12);
+    EXPECT_EQ(dumps[2][0].columnValue, 11);
     ASSERT_EQ(dumps[3].size(), 1u);
-    EXPECT_EQ(dumps[3][0].lat, -999);
-    EXPECT_EQ(dumps[3][0].lon, -999);
-    EXPECT_EQ(dumps[3][0].rowValue, 12);
-    EXPECT_EQ(dumps[3][0].columnValue, 11);
-    ASSERT_EQ(dumps[4].size(), 1u);
-    EXPECT_NEAR(dumps[4][0].lat, s.at(3, 4).first, 1e-4);
-    EXPECT_NEAR(dumps[4][0].lon, s.at(3, 4).second, 1e-4);
+    EXPECT_NEAR(dumps[3][0].lat, s.at(3, 4).first, 1e-4);
+    EXPECT_NEAR(dumps[3][0].lon, s.at(3, 4).second, 1e-4);
+
+    r = run_file("SET_INPUT_HDF_FILE swath.hdf\nPIXEL_DUMP_SET SDSNAME=Row\n"
+                 "PIXEL_DUMP FileName=off.txt LCPoint=2147483647,10\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.out;
+    EXPECT_NE(r.out.find("PIXEL_DUMP: 1 of the 1 line/column points lie outside the 40 x 30 grid: not written\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(file_exists(work_dir() + "/off.txt"));
 }
 
 // A pixel whose geolocation is fill lies in no box, also where the positions made up for it
