@@ -155,7 +155,8 @@ namespace gryvane {
 bool is_latitude_name(const char *name) { return is_any(name, kLatitudeNames); }
 bool is_longitude_name(const char *name) { return is_any(name, kLongitudeNames); }
 
-std::vector<GridGroup> grid_groups(const char *text, bool *anomaly) {
+std::vector<GridGroup> grid_groups(const char *text, bool *anomaly,
+                                   std::vector<std::string> *unclosed) {
     std::vector<GridGroup> groups;
     *anomaly = false;
     if (!text) return groups;
@@ -180,6 +181,7 @@ std::vector<GridGroup> grid_groups(const char *text, bool *anomaly) {
         const std::string marker = "END_" + t.substr(g, std::min<size_t>(eol - g, 500));
         const size_t m = t.find(marker, pos);
         if (m == std::string::npos) {
+            if (unclosed) unclosed->push_back(marker.substr(4));
             pos = p + kProjection.size();
             continue;
         }

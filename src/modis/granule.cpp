@@ -285,6 +285,11 @@ int MODIS_file_set(const char *name) {
 
     analyze_latitude_longitude_swath(name);
     analyze_latitude_longitude_grid(name);
+    if (!gryvane::grid_refusal.empty()) {
+        hdf_message(gryvane::grid_refusal.c_str());
+        std::fflush(stdout);
+        if (NODISPLAY) gryvane::note_output_failure();
+    }
     date_from_name(name);
     get_extra_global_parameters(name);
     if (GEOMETRY.day <= 0 && GEOMETRY.dayOfYear >= 1)

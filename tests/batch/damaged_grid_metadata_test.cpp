@@ -1,0 +1,73 @@
+// Grid metadata that cannot describe its grid (a projection the program does not know, a
+// parameter out of its range, a group that does not close, data sets larger than the
+// metadata says) refuses the input with a message naming the file and the fault, at
+// once, and the run ends as on a missing input, without a product.
+#include "batch_fixture.h"
+
+#include <chrono>
+
+using namespace gryvane_test;
+
+namespace {
+
+const std::string kRealIce = GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf";
+
+class DamagedGridMetadata : public BatchChild {};
+
+TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
+    const std::string original = read_file(kRealIce);
+    ASSERT_FALSE(original.empty());
+    struct Case {
+        const char *from, *to, *said;
+    };
+    // Each change keeps the length of the text, so the file stays a sound HDF file.
+    const Case cases[] = {
+        {"Projection=GCTP_LAMAZ", "Projection=GCTP_WIDGT",
+         "grid MOD_Grid_Seaice_4km_North: the projection \"GCTP_WIDGT\" is none the program knows"},
+        {"0,0,0,0,90000000,", "0,0,0,0,99000000,",
+         "grid MOD_Grid_Seaice_4km_North: the centre latitude 99 is outside -90 to 90"},
+        {"0,0,0,0,90000000,", "0,0,0,0,1.00e308,",
+         "grid MOD_Grid_Seaice_4km_North: the centre latitude 1e+308 is outside -90 to 90"},
+        {"ProjParams=(6371228,", "ProjParams=(-637122,",
+         "grid MOD_Grid_Seaice_4km_North: the sphere radius -637122 is not a positive length"},
+        {"END_GROUP=GRID_1", "END_GROUP=GRIX_1", "the metadata group GROUP=GRID_1 does not close"},
+        {"XDim=4501", "XDim=0451",
+         "grid MOD_Grid_Seaice_4km_North: its data sets are 4501 x 4501, larger than the "
+         "451 x 4501 of its metadata"},
+        {"UpperLeftPointMtrs=(-9026314.402000", "UpperLeftPointMtrs=(-9026314402.000",
+         "grid MOD_Grid_Seaice_4km_North: the grid corner -9.02631e+09 m lies beyond the sphere"},
+        {"LowerRightMtrs=(9026314.402000", "LowerRightMtrs=(-9026314.40200",
+         "grid MOD_Grid_Seaice_4km_North: the grid corners span nothing"},
+    };
+    const std::string out = test_root() + "/out";
+    make_dirs(out);
+    // The run ends as on an input that is not there.
+    const ChildResult missing = run_file("SET_INPUT_HDF_FILE " + test_root() + "/none.hdf\n");
+    ASSERT_NE(missing.exitStatus, 0) << missing.out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string bytes = original;
+        const size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, std::strlen(c.from), c.to);
+        const std::string file = test_root() + "/MOD29E1D_damaged.hdf";
+        write_file(file, bytes);
+        const auto start = std::chrono::steady_clock::now();
+        const ChildResult r = run_file(
+            "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
+            "\nSELECT_SDS SDSName=\"Sea_Ice_by_Reflectance_NP\"\n"
+            "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=ice.tif\n");
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.termSignal, 0) << r.out;
+        EXPECT_EQ(r.exitStatus, missing.exitStatus) << r.out;
+        EXPECT_NE(r.out.find("Damaged grid metadata in " + file + ": " + c.said), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("holds no data"), std::string::npos) << r.out;
+        EXPECT_FALSE(file_exists(out + "/ice.tif"));
+        EXPECT_LT(took, 15);
+    }
+}
+
+}  // namespace
