@@ -3,7 +3,6 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
-#include "modis/modis.h"
 #include "proj/proj.h"
 
 #include <algorithm>
@@ -25,13 +24,6 @@ bool open_input(const std::string &path) {
     snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
     if (!Zel_readfilecheckHDF(HDFFileName)) return false;
     READ_GLOBALS(HDFFileName);
-    // Grid metadata that cannot describe its grid refuses the input before any command.
-    const std::string fault = grid_metadata_fault(HDFFileName);
-    if (!fault.empty()) {
-        printf("%s\n", fault.c_str());
-        note_output_failure();
-        return false;
-    }
     return true;
 }
 

@@ -188,8 +188,9 @@ std::string walk_fault(const char *path) {
 std::string input_probe_fault(const char *path) {
     if (inProbeChild || !path) return "";
     struct stat st;
-    // What cannot be looked at is left to the opening, which says so.
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    // What is not there, or is a directory, is left to the opening, which says so; a pipe
+    // or a device, whose opening may wait for ever, is opened in the child too.
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return "";
     if (const Walked *w = walked_before(st)) return w->fault;
     const std::string fault = walk_fault(path);
     walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault});

@@ -323,7 +323,7 @@ std::string grid_fault(const std::string &block, bool ease) {
 
 }  // namespace
 
-std::string gryvane::grid_refusal;
+std::string gryvane::geolocation_refusal;
 
 std::string gryvane::grid_metadata_fault(const char *path) {
     if (!ANCIL.global_text) {
@@ -350,8 +350,11 @@ std::string gryvane::grid_metadata_fault(const char *path) {
 
 void analyze_latitude_longitude_grid(const char *path) {
     // A grid whose metadata cannot describe it gives no record: the file is refused.
-    gryvane::grid_refusal = gryvane::grid_metadata_fault(path);
-    if (!gryvane::grid_refusal.empty()) return;
+    const std::string fault = gryvane::grid_metadata_fault(path);
+    if (!fault.empty()) {
+        if (gryvane::geolocation_refusal.empty()) gryvane::geolocation_refusal = fault;
+        return;
+    }
     const char *text = ANCIL.global_text;
     if (!text) return;
     bool anomaly = false;

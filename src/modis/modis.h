@@ -140,9 +140,10 @@ extern std::string geolocation_companion;
 // Set when the companion's latitudes/longitudes do not cover the selected data set pixel
 // for pixel (nor at a whole tie-point step): the message saying both sizes; else empty.
 extern std::string companion_size_refusal;
-// What is wrong with the grid metadata of the granule in force ("" when nothing): named
-// with the file, set by the grid analysis.
-extern std::string grid_refusal;
+// What makes the geolocation of the granule in force unusable ("" when nothing): a
+// latitude or longitude that cannot be read, grid metadata that cannot describe its grid;
+// named with the file, set by the granule set-up.
+extern std::string geolocation_refusal;
 // Checks the grid metadata of `path` (its global text, read when not yet held, and its
 // content list): "Damaged grid metadata in <path>: ..." or "".
 std::string grid_metadata_fault(const char *path);

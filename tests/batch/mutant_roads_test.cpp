@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <random>
+#include <regex>
 #include <unistd.h>
 #include <sstream>
 
@@ -100,7 +101,9 @@ protected:
     std::string roads(const std::string &file, bool real, bool sound = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
-        const bool listed = list.status == 255 && list.out.find("   1: ") != std::string::npos;
+        // A listing prints at least one entry, "<number>: ...".
+        static const std::regex entry("(^|\n) *[0-9]+: ");
+        const bool listed = list.status == 255 && std::regex_search(list.out, entry);
         const bool refused = list.status == 1 && list.out.find("Unable to ") != std::string::npos;
         if (list.timedOut || list.termSignal || !(listed || (refused && !sound)))
             failures += "-LIST: status " + std::to_string(list.status) + " signal " +

@@ -1,10 +1,18 @@
+// A granule whose latitude or longitude cannot be read gives no product: the set-up says
+// so and every command that places data on a map is refused, with status 1.
+//
 // Grid metadata that cannot describe its grid (a projection the program does not know, a
 // parameter out of its range, a group that does not close, data sets larger than the
-// metadata says) refuses the input with a message naming the file and the fault, at
-// once, and the run ends as on a missing input, without a product.
+// metadata says) refuses every product placed on a map, with a message naming the file
+// and the fault, before any work, and the run ends with status 1.
 #include "batch_fixture.h"
+#include "support/child.h"
+#include "support/modis_fixtures.h"
+#include "support/sd_faults.h"
 
 #include <chrono>
+
+#include "modis/modis.h"
 
 using namespace gryvane_test;
 
@@ -41,9 +49,6 @@ TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
     };
     const std::string out = test_root() + "/out";
     make_dirs(out);
-    // The run ends as on an input that is not there.
-    const ChildResult missing = run_file("SET_INPUT_HDF_FILE " + test_root() + "/none.hdf\n");
-    ASSERT_NE(missing.exitStatus, 0) << missing.out;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.to);
         std::string bytes = original;
@@ -61,12 +66,54 @@ TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.termSignal, 0) << r.out;
-        EXPECT_EQ(r.exitStatus, missing.exitStatus) << r.out;
+        EXPECT_EQ(r.exitStatus, 1) << r.out;
         EXPECT_NE(r.out.find("Damaged grid metadata in " + file + ": " + c.said), std::string::npos)
             << r.out;
         EXPECT_EQ(r.out.find("holds no data"), std::string::npos) << r.out;
         EXPECT_FALSE(file_exists(out + "/ice.tif"));
         EXPECT_LT(took, 15);
+    }
+}
+
+class UnreadableGeolocation : public BatchTest {};
+
+TEST_F(UnreadableGeolocation, NothingIsPlacedFromPositionsThatCouldNotBeRead) {
+    const std::string granule = test_root() + "/MOD04_L2.A2000001.0100.hdf";
+    write_aod_granule(granule, 2, 2, 10);
+    const std::string out = test_root() + "/out";
+    make_dirs(out);
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "latitude unreadable" : "sound");
+        const std::string tif = out + (damaged ? "/damaged.tif" : "/sound.tif");
+        const ForkResult r = run_forked(
+            [&] {
+                LASTHDFFileName.clear();
+                hdf_test::SdFaults faults;
+                // The first read of the set-up is the latitude of the swath.
+                if (damaged) faults.fail_read(1);
+                for (std::string line :
+                     {"SET_OUTPUT_DIRECTORY " + out, "SET_INPUT_HDF_FILE " + granule,
+                      std::string("SELECT_SDS SDSName=\"AOD\""),
+                      "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=" + tif.substr(out.size() + 1)})
+                    Ftr_get_scan_line(line);
+                std::fflush(stdout);
+                _exit(gryvane::batch_end_status());
+            },
+            60);
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.termSignal, 0) << r.out;
+        if (damaged) {
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("F)HDF read error 0:Latitude\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Unreadable geolocation in " + granule +
+                                 ": its latitude or longitude cannot be read\n"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_FALSE(file_exists(tif));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_TRUE(file_exists(tif)) << r.out;
+        }
     }
 }
 
