@@ -140,6 +140,7 @@ struct Walked {
     off_t size;
     timespec mtime;
     std::string fault;
+    bool said = false;  // by a quiet repeat (open_probe_passes)
 };
 std::vector<Walked> walked;
 
@@ -183,18 +184,25 @@ std::string walk_fault(const char *path) {
     return said;
 }
 
-}  // namespace
-
-std::string input_probe_fault(const char *path) {
-    if (inProbeChild || !path) return "";
+// The record of `path`'s walk, made now when the file was not walked as it is; null for
+// what is not probed.
+Walked *walk_of(const char *path) {
+    if (inProbeChild || !path) return nullptr;
     struct stat st;
     // What is not there, or is a directory, is left to the opening, which says so; a pipe
     // or a device, whose opening may wait for ever, is opened in the child too.
-    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return "";
-    if (const Walked *w = walked_before(st)) return w->fault;
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    if (Walked *w = walked_before(st)) return w;
     const std::string fault = walk_fault(path);
     walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault});
-    return fault;
+    return &walked.back();
+}
+
+}  // namespace
+
+std::string input_probe_fault(const char *path) {
+    const Walked *w = walk_of(path);
+    return w ? w->fault : "";
 }
 
 bool input_probe_passes(const char *path) {
@@ -205,10 +213,12 @@ bool input_probe_passes(const char *path) {
     return false;
 }
 
-bool open_probe_passes(const char *path) {
-    const std::string fault = input_probe_fault(path);
-    if (fault.empty()) return true;
-    const std::string said = std::string("Unable to open ") + path + ": " + fault;
+bool open_probe_passes(const char *path, bool everyTime) {
+    Walked *w = walk_of(path);
+    if (!w || w->fault.empty()) return true;
+    if (!everyTime && w->said) return false;
+    w->said = true;
+    const std::string said = std::string("Unable to open ") + path + ": " + w->fault;
     hdf_message(said.c_str());
     std::fflush(stdout);
     return false;

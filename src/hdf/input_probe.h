@@ -22,7 +22,8 @@ bool input_probe_passes(const char *path);
 
 // The probe of every other open of an outside file (the read-files window, "-LIST", the
 // companions, the mask files): says "Unable to open <path>: <fault>" through hdf_message
-// and returns false when the probe fails.
-bool open_probe_passes(const char *path);
+// and returns false when the probe fails; without `everyTime` it says so once per file
+// (the repeated opens of a companion).
+bool open_probe_passes(const char *path, bool everyTime = true);
 
 }  // namespace gryvane

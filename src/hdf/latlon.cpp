@@ -70,6 +70,8 @@ int32_t columns_of(const hdf_sd::Description &d) { return d.rank > 1 ? d.dims[1]
 float *read_whole(int32 sds, const hdf_sd::Description &d) {
     const int32_t W = columns_of(d), H = d.dims[0], bytes = value_bytes(d.type);
     if (bytes < 1 || W < 1 || H < 1) return nullptr;
+    // Sizes from a damaged record, beyond what the file holds, are never read and filled.
+    if (!hdf_sd::sds_holds_values(sds, d.rank, d.dims, bytes, true)) return nullptr;
     void *raw = hdf_memory::allocate_buffer(
         hdf_memory::checked_size((size_t)W, (size_t)H, (size_t)std::max(bytes, 4)));
     if (!raw) return nullptr;

@@ -26,7 +26,7 @@ int32_t SDSTART(const char *path, int32_t mode) {
         if (!entry.path) {
             // The first open of a file in the run: a file on which the library crashes or
             // loops (a damaged companion) is refused before it is handed to the library.
-            if (mode == DFACC_READ && !gryvane::open_probe_passes(path)) return -1;
+            if (mode == DFACC_READ && !gryvane::open_probe_passes(path, false)) return -1;
             entry.path = strdup(path);
             entry.id = SDstart(path, mode);
             return entry.id;

@@ -286,7 +286,7 @@ int MODIS_file_set(const char *name) {
 
     // The read error is reported; the positions are then unknown, and no command may fill
     // an output from them.
-    if (!analyze_latitude_longitude_swath(name))
+    if (!analyze_latitude_longitude_swath(name) && gryvane::geolocation_refusal.empty())
         gryvane::geolocation_refusal = std::string("Unreadable geolocation in ") + name +
                                        ": its latitude or longitude cannot be read";
     analyze_latitude_longitude_grid(name);

@@ -173,6 +173,13 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
             return swath_failure(sd, &lat, &lon);
         }
         const bool readable = value_bytes(d.type) >= 1;
+        if (d.rank == 2 && !readable &&
+            (is_any(d.name, kLatitudeNames) || is_any(d.name, kLongitudeNames)) &&
+            gryvane::geolocation_refusal.empty())
+            // A damaged number type: the pair's other half alone places nothing.
+            gryvane::geolocation_refusal = std::string("Unreadable geolocation in ") + path +
+                                           ": its " + d.name + " data set has the number type " +
+                                           std::to_string(d.type) + ", which cannot be read";
         if (d.rank == 2 && readable && is_any(d.name, kLatitudeNames)) {
             found++;
             if (box_set(current_record().latMin, current_record().latMax)) next_record();

@@ -78,19 +78,36 @@ TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
 class UnreadableGeolocation : public BatchTest {};
 
 TEST_F(UnreadableGeolocation, NothingIsPlacedFromPositionsThatCouldNotBeRead) {
-    const std::string granule = test_root() + "/MOD04_L2.A2000001.0100.hdf";
-    write_aod_granule(granule, 2, 2, 10);
     const std::string out = test_root() + "/out";
     make_dirs(out);
-    for (const bool damaged : {true, false}) {
-        SCOPED_TRACE(damaged ? "latitude unreadable" : "sound");
-        const std::string tif = out + (damaged ? "/damaged.tif" : "/sound.tif");
+    enum Damage { None, ReadFails, CutShort, LongitudeType };
+    for (const Damage damage : {ReadFails, CutShort, LongitudeType, None}) {
+        SCOPED_TRACE(damage);
+        const std::string granule = test_root() + "/MOD04_L2.A2000001.010" + std::to_string(damage) + ".hdf";
+        write_aod_granule(granule, 2, 2, 10);
+        if (damage == LongitudeType) {
+            // The longitude's number type damaged to one no reader takes (native bytes).
+            std::vector<HdfDataSet> sets = latlon_pair(21, 21, 2, 10, 2, 10);
+            sets[1] = data_set("Longitude", DFNT_NATIVE | DFNT_UINT8, {21, 21});
+            sets[1].values = bytes_of(std::vector<uint8_t>(21 * 21, 64));
+            HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+            aod.values = bytes_of(std::vector<int16_t>(21 * 21, 10));
+            sets.push_back(aod);
+            write_sds_file(granule, sets);
+        }
+        if (damage == CutShort) {
+            // The latitude's values (the file's first data set) cut to 50 bytes: its record
+            // declares more than the file holds.
+            replace_element(granule, DFTAG_SD, first_ref(granule, DFTAG_SD),
+                            std::vector<unsigned char>(50, 1));
+        }
+        const std::string tif = out + "/aod" + std::to_string(damage) + ".tif";
         const ForkResult r = run_forked(
             [&] {
                 LASTHDFFileName.clear();
                 hdf_test::SdFaults faults;
                 // The first read of the set-up is the latitude of the swath.
-                if (damaged) faults.fail_read(1);
+                if (damage == ReadFails) faults.fail_read(1);
                 for (std::string line :
                      {"SET_OUTPUT_DIRECTORY " + out, "SET_INPUT_HDF_FILE " + granule,
                       std::string("SELECT_SDS SDSName=\"AOD\""),
@@ -102,12 +119,15 @@ TEST_F(UnreadableGeolocation, NothingIsPlacedFromPositionsThatCouldNotBeRead) {
             60);
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.termSignal, 0) << r.out;
-        if (damaged) {
+        if (damage != None) {
             EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_NE(r.out.find("F)HDF read error 0:Latitude\n"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("Unreadable geolocation in " + granule +
-                                 ": its latitude or longitude cannot be read\n"),
-                      std::string::npos)
+            const std::string said =
+                damage == LongitudeType
+                    ? ": its Longitude data set has the number type "
+                    : ": its latitude or longitude cannot be read\n";
+            if (damage != LongitudeType)
+                EXPECT_NE(r.out.find("F)HDF read error 0:Latitude\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Unreadable geolocation in " + granule + said), std::string::npos)
                 << r.out;
             EXPECT_FALSE(file_exists(tif));
         } else {

@@ -4,7 +4,8 @@
 // signal; a listing lists or says why with status 1; a command file writes its product of
 // the right size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure prints the seed and
 // the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT widen the run
-// (tools/mutant_roads runs it long).
+// (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory that keeps the
+// mutants that fail.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
 #include "support/xwindows.h"
@@ -81,6 +82,17 @@ Mutant mutate(const std::string &seed, std::mt19937 &random) {
     return m;
 }
 
+// Whether process `run` sleeps and has no child but the caller.
+bool waits_alone(pid_t run) {
+    const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
+    std::istringstream children(read_file(proc + "/children"));
+    for (long child; children >> child;)
+        if (child != long(getpid())) return false;
+    const std::string stat = read_file(proc + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
 class MutantRoads : public BatchChild {
 protected:
     static ForkResult run_program(std::vector<std::string> args, bool display) {
@@ -121,7 +133,11 @@ protected:
                 if (fork() == 0) {
                     close(1);
                     const bool seen = wait_for_mapped_window("HDF_read_files", run, nullptr, 30);
-                    usleep(300000);
+                    // The opening is over once the run waits with no probe child of its own.
+                    for (int quiet = 0, n = 0; seen && quiet < 3 && n < 400; n++) {
+                        usleep(50000);
+                        quiet = waits_alone(run) ? quiet + 1 : 0;
+                    }
                     kill(run, seen ? SIGINT : SIGKILL);
                     _exit(0);
                 }
@@ -188,6 +204,11 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
         write_file(file, m.bytes);
         const std::string failures = roads(file, which == 1);
         runs += 3;
+        // The long run keeps what fails for a closer look.
+        if (!failures.empty() && std::getenv("GRYVANE_MUTANT_KEEP"))
+            write_file(std::string(std::getenv("GRYVANE_MUTANT_KEEP")) + "/mutant-" +
+                           std::to_string(seed) + ".hdf",
+                       m.bytes);
         EXPECT_EQ(failures, "") << "seed " << seed << " of " << (which ? "the real file" : "the written granule")
                                 << ": " << m.changes;
     }
