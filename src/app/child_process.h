@@ -7,4 +7,7 @@ namespace gryvane {
 // child alone and never runs the stop of the run it was forked from.
 void default_signals_in_child();
 
+// The child the input probe waits for (0 when none): a stop of the run kills it.
+void note_probe_child(int pid);
+
 }  // namespace gryvane

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace gryvane {
@@ -94,6 +95,14 @@ void remove_dir_entries(const char *dir) {
 
 const int kRoutedSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGABRT, SIGFPE,
                               SIGBUS, SIGSEGV, SIGILL,  SIGTERM};
+
+volatile sig_atomic_t probeChild = 0;
+volatile sig_atomic_t pendingStop = 0;      // the signal the main loop was woken for
+volatile sig_atomic_t stopLineWritten = 0;  // by the orderly stop, before its clean-up
+
+// Time the main loop has to take a stop before the signal's own stop ends the run: the
+// loop does not come round while a long computation or a library loop holds the run.
+constexpr long kOrderlyStopMicroseconds = 600000;
 
 }  // namespace
 
@@ -294,11 +303,17 @@ int batch_end_status() { return outputFailed ? 1 : 0; }
 [[noreturn]] void exit_batch_end() { exit_through_cleanup(gryvane::batch_end_status()); }
 
 void ExitSignal(const char *message, int status) {
+    // The stop line is out before the clean-up starts, so that the signal's own stop, should
+    // it end the clean-up, does not print it again.
+    sigset_t watchdog, before;
+    sigemptyset(&watchdog);
+    sigaddset(&watchdog, SIGALRM);
+    sigprocmask(SIG_BLOCK, &watchdog, &before);
     printf("Gryvane : EXIT %d - %s\n", status, message);
-    if (status < 0) {
-        fflush(stdout);
-        exit(status);
-    }
+    fflush(stdout);
+    gryvane::stopLineWritten = 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (status < 0) exit(status);
     HDF_exitquit();
 }
 
@@ -307,22 +322,38 @@ namespace {
 
 // The stop of a signal: a fault stops at once with what is safe inside the handler; any
 // other signal wakes the main loop, which runs the orderly stop.
-void route_signal(int sig, bool fault) {
-    int savedErrno = errno;
-    if (!fault && !NODISPLAY && gryvane::wakePipe[1] >= 0) {
-        // The main loop runs the orderly stop.
-        unsigned char byte = (unsigned char)sig;
-        if (write(gryvane::wakePipe[1], &byte, 1) < 0) {
-        }
-        errno = savedErrno;
-        return;
+[[noreturn]] void stop_now(int sig) {
+    if (const pid_t child = pid_t(probeChild); child > 0) kill(child, SIGKILL);
+    if (!stopLineWritten) {
+        gryvane::write_all(1, "Gryvane : EXIT 255 - ");
+        gryvane::write_all(1, gryvane::signal_text(sig));
+        gryvane::write_all(1, "\n");
     }
-    gryvane::write_all(1, "Gryvane : EXIT 255 - ");
-    gryvane::write_all(1, gryvane::signal_text(sig));
-    gryvane::write_all(1, "\n");
     gryvane::remove_stop_files();
     gryvane::remove_dir_entries(gryvane::runTmpDir);
     _exit(255);
+}
+
+void route_signal(int sig, bool fault) {
+    int savedErrno = errno;
+    if (!fault && !NODISPLAY && !pendingStop && gryvane::wakePipe[1] >= 0) {
+        // The main loop runs the orderly stop; should it not come round in time, the
+        // watchdog stops the run here.
+        pendingStop = sig;
+        unsigned char byte = (unsigned char)sig;
+        if (write(gryvane::wakePipe[1], &byte, 1) < 0) {
+        }
+        itimerval t = {};
+        t.it_value.tv_usec = kOrderlyStopMicroseconds;
+        setitimer(ITIMER_REAL, &t, nullptr);
+        errno = savedErrno;
+        return;
+    }
+    stop_now(sig);
+}
+
+void watchdog_signal(int) {
+    if (pendingStop) stop_now(pendingStop);
 }
 
 bool fault_signal(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE; }
@@ -340,7 +371,10 @@ void route_signal_info(int sig, siginfo_t *info, void *) {
 
 void gryvane::default_signals_in_child() {
     for (int sig : kRoutedSignals) signal(sig, SIG_DFL);
+    signal(SIGALRM, SIG_DFL);
 }
+
+void gryvane::note_probe_child(int pid) { probeChild = pid; }
 
 void CheckSignal(int sig) { gryvane::route_signal(sig, gryvane::fault_signal(sig)); }
 
@@ -357,5 +391,12 @@ void CollectSignals() {
     sigemptyset(&sa.sa_mask);
     for (int sig : gryvane::kRoutedSignals) sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaddset(&sa.sa_mask, SIGALRM);
     for (int sig : gryvane::kRoutedSignals) sigaction(sig, &sa, nullptr);
+    struct sigaction watchdog;
+    memset(&watchdog, 0, sizeof watchdog);
+    watchdog.sa_handler = gryvane::watchdog_signal;
+    sigfillset(&watchdog.sa_mask);
+    watchdog.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &watchdog, nullptr);
 }

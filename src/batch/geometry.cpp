@@ -112,6 +112,11 @@ void gryvane::say_box_without_data(double latMin, double latMax, double lonMin, 
 }
 
 bool gryvane::user_box_holds_data() {
+    // Unknown positions hold nothing: the set-up has said what is wrong with the file.
+    if (!gryvane::geolocation_refusal.empty()) {
+        gryvane::note_output_failure();
+        return false;
+    }
     if (!beside_user_box()) return true;
     say_box_holds_nothing(user_box(), HDFFileName, "its", granule_extent());
     return false;

@@ -65,6 +65,8 @@ void reset_side_file_warning() { g_sideFileWarned = false; }
 }  // namespace gryvane
 
 bool companion_refused() {
+    // The grid set-up has said what is wrong with the granule's metadata.
+    if (!gryvane::geolocation_refusal.empty()) return true;
     if (gryvane::companion_size_refusal.empty()) return false;
     hdf_message(gryvane::companion_size_refusal.c_str());
     std::fflush(stdout);

@@ -222,6 +222,14 @@ int32_t HDFinfo(const char *path) {
         hdf_message(message);
     }
     if (JUSTALIST) {
+        // Rasters are not printed: a listing that printed nothing is no good listing (a
+        // file cut short lists nothing without a word from the library).
+        if (total - n8 - n24 <= 0) {
+            std::printf("Unable to list %s: it holds no data set or Vdata field that can be read\n",
+                        path);
+            std::fflush(stdout);
+            std::exit(1);
+        }
         std::fflush(stdout);
         std::exit(-1);
     }

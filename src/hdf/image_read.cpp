@@ -171,27 +171,6 @@ int read_raster24(const char *fileName, int32_t k) {
     return 1;
 }
 
-// False when the file cannot hold the values the data set declares: uncompressed values
-// live in one element of exactly their size, so a shorter element (or none: a data set
-// never written) means the sizes are not what the file holds. Compressed and chunked
-// data sets can declare more than the file holds; the memory allocation bounds those.
-bool sds_holds_values(int32_t sds, int32_t rank, const int32_t *dims, int32_t bytesPerValue) {
-    size_t declared = (size_t)bytesPerValue;
-    for (int32_t d = 0; d < rank; d++) {
-        if (dims[d] <= 0) return true;  // nothing to hold: the reader reports the size
-        declared = hdf_memory::checked_size(declared, (size_t)dims[d]);
-        if (declared == 0) return false;
-    }
-    // A data set declared but never written is valid: the library reads it as its fill
-    // value.
-    intn empty = 0;
-    if (SDcheckempty(sds, &empty) == FAIL || empty) return true;
-    if (!hdf_sd::stored_whole_as(sds, COMP_CODE_NONE)) return true;
-    int32_t stored = 0, original = 0;
-    if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
-    return declared <= (size_t)(original > 0 ? original : 0);
-}
-
 // A one- or two-dimensional data set, read straight into the picture with HDF strides.
 int read_plane(int32_t sd, int32_t sds, int32_t rank, const int32_t *dims) {
     int32_t widthDim = 1, heightDim = 0;
@@ -261,7 +240,7 @@ int read_dataset(const char *fileName, int32_t k) {
         closesdf(sd, sds, nullptr);
         return 0;
     }
-    if (!sds_holds_values(sds, rank, dims, IMAGE.bytesPerValue)) {
+    if (!hdf_sd::sds_holds_values(sds, rank, dims, IMAGE.bytesPerValue)) {
         closesdf(sd, sds, "Image size does not match the data in the file");
         return 0;
     }
@@ -273,6 +252,25 @@ int read_dataset(const char *fileName, int32_t k) {
 }
 
 }  // namespace
+
+bool hdf_sd::sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
+                              bool exact) {
+    size_t declared = (size_t)bytesPerValue;
+    for (int32_t d = 0; d < rank; d++) {
+        if (dims[d] <= 0) return true;  // nothing to hold: the reader reports the size
+        declared = hdf_memory::checked_size(declared, (size_t)dims[d]);
+        if (declared == 0) return false;
+    }
+    // A data set declared but never written is valid: the library reads it as its fill
+    // value.
+    intn empty = 0;
+    if (SDcheckempty(sds, &empty) == FAIL || empty) return true;
+    if (!stored_whole_as(sds, COMP_CODE_NONE)) return true;
+    int32_t stored = 0, original = 0;
+    if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
+    const size_t held = (size_t)(original > 0 ? original : 0);
+    return exact ? declared == held : declared <= held;
+}
 
 int HDFgetimage(const char *fileName, int32_t entry) {
     BANDEAU[0] = '\0';

@@ -73,14 +73,19 @@ void own_read_descriptors() {
     }
 }
 
+bool inProbeChild = false;  // the walk's own opens are not probed again
+
 [[noreturn]] void walk_in_child(const char *path, int seconds) {
     default_signals_in_child();
     alarm(unsigned(seconds) + 5);  // ends even if the run is gone
+    inProbeChild = true;
     // The run prints what the walk has to say when it makes the walk itself.
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0) dup2(quiet, 1);
     own_read_descriptors();
+    // Messages go to the silenced output: the display connection stays the run's alone.
     JUSTALIST = 0;
+    NODISPLAY = 1;
     if (Hishdf(path) && HDFinfo(path)) READ_GLOBALS(path);
     _exit(0);
 }
@@ -128,33 +133,93 @@ Ending wait_for(pid_t child, int seconds, int *status) {
     return Ending::TimedOut;
 }
 
-}  // namespace
+// What a file was when it was walked, and what the walk said.
+struct Walked {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    std::string fault;
+    bool said = false;  // by a quiet repeat (open_probe_passes)
+};
+std::vector<Walked> walked;
 
-bool input_probe_passes(const char *path) {
+Walked *walked_before(const struct stat &st) {
+    for (Walked &w : walked)
+        if (w.dev == st.st_dev && w.ino == st.st_ino && w.size == st.st_size &&
+            w.mtime.tv_sec == st.st_mtim.tv_sec && w.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return &w;
+    return nullptr;
+}
+
+std::string walk_fault(const char *path) {
     const int seconds = std::max(1, OPEN_PROBE_SECONDS);
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = fork();
-    if (child < 0) return true;  // no probe possible: opened as before
+    if (child < 0) return "";  // no probe possible: opened as before
     if (child == 0) walk_in_child(path, seconds);
+    note_probe_child(child);
     int status = 0;
-    switch (wait_for(child, seconds, &status)) {
-    case Ending::Sound: return true;
+    const Ending ending = wait_for(child, seconds, &status);
+    note_probe_child(0);
+    char said[160] = "";
+    switch (ending) {
+    case Ending::Sound: break;
     case Ending::TimedOut:
-        std::printf("Skipped %s: the HDF library did not open and list it within %d seconds\n",
-                    path, seconds);
+        std::snprintf(said, sizeof said,
+                      "the HDF library did not open and list it within %d seconds", seconds);
         break;
     case Ending::Failed:
         if (WIFSIGNALED(status))
-            std::printf("Skipped %s: the HDF library failed while opening and listing it "
-                        "(signal %d, %s)\n",
-                        path, WTERMSIG(status), strsignal(WTERMSIG(status)));
+            std::snprintf(said, sizeof said,
+                          "the HDF library failed while opening and listing it (signal %d, %s)",
+                          WTERMSIG(status), strsignal(WTERMSIG(status)));
         else
-            std::printf("Skipped %s: the HDF library failed while opening and listing it "
-                        "(status %d)\n",
-                        path, WEXITSTATUS(status));
+            std::snprintf(said, sizeof said,
+                          "the HDF library failed while opening and listing it (status %d)",
+                          WEXITSTATUS(status));
         break;
     }
+    return said;
+}
+
+// The record of `path`'s walk, made now when the file was not walked as it is; null for
+// what is not probed.
+Walked *walk_of(const char *path) {
+    if (inProbeChild || !path) return nullptr;
+    struct stat st;
+    // What is not there, or is a directory, is left to the opening, which says so; a pipe
+    // or a device, whose opening may wait for ever, is opened in the child too.
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    if (Walked *w = walked_before(st)) return w;
+    const std::string fault = walk_fault(path);
+    walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault});
+    return &walked.back();
+}
+
+}  // namespace
+
+std::string input_probe_fault(const char *path) {
+    const Walked *w = walk_of(path);
+    return w ? w->fault : "";
+}
+
+bool input_probe_passes(const char *path) {
+    const std::string fault = input_probe_fault(path);
+    if (fault.empty()) return true;
+    std::printf("Skipped %s: %s\n", path, fault.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
+bool open_probe_passes(const char *path, bool everyTime) {
+    Walked *w = walk_of(path);
+    if (!w || w->fault.empty()) return true;
+    if (!everyTime && w->said) return false;
+    w->said = true;
+    const std::string said = std::string("Unable to open ") + path + ": " + w->fault;
+    hdf_message(said.c_str());
     std::fflush(stdout);
     return false;
 }

@@ -3,14 +3,27 @@
 // and lists them.
 #pragma once
 
+#include <string>
+
 namespace gryvane {
 
 // Seconds the child has to open and list one input.
 extern int OPEN_PROBE_SECONDS;
 
-// True when a child opened and listed `path` (content list, global attributes)
-// within OPEN_PROBE_SECONDS and ended by itself with status 0, or when no child could be
-// made. Otherwise prints "Skipped <path>: ..." with what happened and returns false.
+// Empty when a child opened and listed `path` (content list, global attributes) within
+// OPEN_PROBE_SECONDS and ended by itself with status 0, or when no child could be made;
+// otherwise what happened ("the HDF library ..."). A file is walked once while it stays
+// the same (device, inode, size, modification time): later calls give the first answer.
+std::string input_probe_fault(const char *path);
+
+// The probe of a command file's input: prints "Skipped <path>: <fault>" and returns
+// false when the probe fails.
 bool input_probe_passes(const char *path);
+
+// The probe of every other open of an outside file (the read-files window, "-LIST", the
+// companions, the mask files): says "Unable to open <path>: <fault>" through hdf_message
+// and returns false when the probe fails; without `everyTime` it says so once per file
+// (the repeated opens of a companion).
+bool open_probe_passes(const char *path, bool everyTime = true);
 
 }  // namespace gryvane

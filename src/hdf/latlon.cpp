@@ -70,6 +70,8 @@ int32_t columns_of(const hdf_sd::Description &d) { return d.rank > 1 ? d.dims[1]
 float *read_whole(int32 sds, const hdf_sd::Description &d) {
     const int32_t W = columns_of(d), H = d.dims[0], bytes = value_bytes(d.type);
     if (bytes < 1 || W < 1 || H < 1) return nullptr;
+    // Sizes from a damaged record, beyond what the file holds, are never read and filled.
+    if (!hdf_sd::sds_holds_values(sds, d.rank, d.dims, bytes, true)) return nullptr;
     void *raw = hdf_memory::allocate_buffer(
         hdf_memory::checked_size((size_t)W, (size_t)H, (size_t)std::max(bytes, 4)));
     if (!raw) return nullptr;
@@ -155,7 +157,8 @@ namespace gryvane {
 bool is_latitude_name(const char *name) { return is_any(name, kLatitudeNames); }
 bool is_longitude_name(const char *name) { return is_any(name, kLongitudeNames); }
 
-std::vector<GridGroup> grid_groups(const char *text, bool *anomaly) {
+std::vector<GridGroup> grid_groups(const char *text, bool *anomaly,
+                                   std::vector<std::string> *unclosed) {
     std::vector<GridGroup> groups;
     *anomaly = false;
     if (!text) return groups;
@@ -180,6 +183,7 @@ std::vector<GridGroup> grid_groups(const char *text, bool *anomaly) {
         const std::string marker = "END_" + t.substr(g, std::min<size_t>(eol - g, 500));
         const size_t m = t.find(marker, pos);
         if (m == std::string::npos) {
+            if (unclosed) unclosed->push_back(marker.substr(4));
             pos = p + kProjection.size();
             continue;
         }

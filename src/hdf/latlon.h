@@ -42,7 +42,9 @@ struct GridGroup {
 // The grid groups of a structure-metadata text, in order: each "Projection=" with the
 // nearest "GROUP=" before it and its "END_" marker. Sets `anomaly` and stops at a group
 // whose end marker comes before it. The scan always moves forward.
-std::vector<GridGroup> grid_groups(const char *text, bool *anomaly);
+// `unclosed`, when given, gets the "GROUP=" line of every grid whose end marker never comes.
+std::vector<GridGroup> grid_groups(const char *text, bool *anomaly,
+                                   std::vector<std::string> *unclosed = nullptr);
 
 // The quoted values of every "DataFieldName=" of a group text, each at most 511 characters.
 std::vector<std::string> grid_field_names(const std::string &group);

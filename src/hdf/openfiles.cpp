@@ -8,6 +8,7 @@
 #include <vector>
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "hdf/input_probe.h"
 #include "app/airs_records.h"
 #include "hdf/slice_read.h"
 
@@ -23,6 +24,9 @@ int32_t SDSTART(const char *path, int32_t mode) {
     wait_for_reads_ahead();
     for (auto &entry : OPENFILE) {
         if (!entry.path) {
+            // The first open of a file in the run: a file on which the library crashes or
+            // loops (a damaged companion) is refused before it is handed to the library.
+            if (mode == DFACC_READ && !gryvane::open_probe_passes(path, false)) return -1;
             entry.path = strdup(path);
             entry.id = SDstart(path, mode);
             return entry.id;

@@ -346,8 +346,20 @@ void hide_small_icon9() {
 // Opening a file.
 
 int Zel_readfilecheckHDF(const char *path) {
-    if (path && NODISPLAY && !gryvane::input_probe_passes(path)) {
-        gryvane::note_output_failure();
+    // A command file skips the input and goes on; the window says why in a dialog and
+    // stays; a listing ends with status 1.
+    if (path && JUSTALIST) {
+        const std::string fault = gryvane::input_probe_fault(path);
+        if (!fault.empty()) {
+            std::printf("Unable to open %s: %s\n", path, fault.c_str());
+            std::fflush(stdout);
+            std::exit(1);
+        }
+    }
+    const bool passes = !path || (NODISPLAY ? gryvane::input_probe_passes(path)
+                                            : gryvane::open_probe_passes(path));
+    if (!passes) {
+        if (NODISPLAY) gryvane::note_output_failure();
         return 0;
     }
     if (path && Hishdf(path) && HDFinfo(path)) {
@@ -355,6 +367,11 @@ int Zel_readfilecheckHDF(const char *path) {
         return 1;
     }
     std::snprintf(text, sizeof text, "%s", NOT_HDF_TEXT);
+    if (JUSTALIST) {
+        std::printf("Unable to list %s: %s\n", path ? path : "", NOT_HDF_TEXT);
+        std::fflush(stdout);
+        std::exit(1);
+    }
     if (!NODISPLAY) Hdf_load_liste(text);
     return 0;
 }

@@ -42,6 +42,15 @@ int32 dataset_count(int32 sd);
 // the library cannot say.
 bool stored_whole_as(int32 sds, comp_coder_t coder);
 
+// False when the file cannot hold the values the data set declares: uncompressed values
+// live in one element of exactly their size, so a shorter element (or none: a data set
+// never written) means the sizes are not what the file holds. Compressed and chunked
+// data sets can declare more than the file holds; the memory allocation bounds those.
+// With `exact`, an uncompressed element longer than its values is refused too (a damaged
+// number type or dimension record: the geolocation must be what the file holds).
+bool sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
+                      bool exact = false);
+
 // Bytes per read: the library converts each read through a buffer of its own as large as
 // the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
 // where one read of a whole tile faults in and converts tens of megabytes (a compressed

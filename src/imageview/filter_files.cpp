@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hdf/hdf.h"
+#include "hdf/input_probe.h"
 #include "imageview/pixel_filter.h"
 
 int32_t open_filter_file(const char *input, const char *maskfile) {
@@ -15,6 +16,7 @@ int32_t open_filter_file(const char *input, const char *maskfile) {
         if (slash != std::string::npos) path = in.substr(0, slash + 1);
     }
     path += maskfile;
+    if (!gryvane::open_probe_passes(path.c_str(), false)) return -1;
     const int32_t sd = SDstart(path.c_str(), DFACC_READ);
     return sd == FAIL ? -1 : sd;
 }

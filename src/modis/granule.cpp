@@ -199,6 +199,7 @@ int MODIS_file_set(const char *name) {
         return 0;
     }
     LASTHDFFileName = name;
+    gryvane::geolocation_refusal.clear();
     if (!TOPROJECT) init_projection(paramsTO);
 
     clean_USERDEFAULTS();
@@ -283,8 +284,17 @@ int MODIS_file_set(const char *name) {
         return 0;
     }
 
-    analyze_latitude_longitude_swath(name);
+    // The read error is reported; the positions are then unknown, and no command may fill
+    // an output from them.
+    if (!analyze_latitude_longitude_swath(name) && gryvane::geolocation_refusal.empty())
+        gryvane::geolocation_refusal = std::string("Unreadable geolocation in ") + name +
+                                       ": its latitude or longitude cannot be read";
     analyze_latitude_longitude_grid(name);
+    if (!gryvane::geolocation_refusal.empty()) {
+        hdf_message(gryvane::geolocation_refusal.c_str());
+        std::fflush(stdout);
+        if (NODISPLAY) gryvane::note_output_failure();
+    }
     date_from_name(name);
     get_extra_global_parameters(name);
     if (GEOMETRY.day <= 0 && GEOMETRY.dayOfYear >= 1)

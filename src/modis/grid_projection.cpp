@@ -174,6 +174,51 @@ bool gryvane::init_grid_transforms(const ProjectionParams &p, GridForward *forwa
     }
 }
 
+std::string gryvane::grid_projection_fault(const double *values, const char *projName,
+                                           bool ease) {
+    const double *pp = values + 4;
+    const bool geo = strcasestr(projName, "CTP_GEO") || strcasestr(projName, "CTP_EQRECT");
+    const bool lamaz = name_is(projName, "GCTP_LAMAZ");
+    // The EASE frames are cylindrical (CEA, BCEA) or Lambert azimuthal.
+    if (!geo && !lamaz && !name_is(projName, "GCTP_ISINUS") &&
+        !name_is(projName, "GCTP_SNSOID") && !name_is(projName, "GCTP_CEA") &&
+        !(ease && strcasestr(projName, "CEA")))
+        return std::string("the projection \"") + (std::strncmp(projName, "CTP_", 4) == 0 ? "G" : "") +
+               projName + "\" is none the program knows";
+    char said[160];
+    if (!std::isfinite(pp[0]) || pp[0] < 0.0) {
+        std::snprintf(said, sizeof said, "the sphere radius %g is not a positive length", pp[0]);
+        return said;
+    }
+    for (int k = 0; k < 4; k++)
+        if (!std::isfinite(values[k])) return "a grid corner is not a number";
+    if (values[0] == values[2] || values[1] == values[3]) return "the grid corners span nothing";
+    // The radius in force (0 stands for the default sphere): corners in metres lie within a
+    // few radii of the centre.
+    const double r = pp[0] > 0.0 ? pp[0] : kDefaultRadius;
+    if (!geo)
+        for (int k = 0; k < 4; k++)
+            if (std::fabs(values[k]) > 8.0 * r) {
+                std::snprintf(said, sizeof said,
+                              "the grid corner %g m lies beyond the sphere of radius %g m",
+                              values[k], r);
+                return said;
+            }
+    if (lamaz || ease) {
+        double centre = pp[5];
+        if (std::isfinite(centre)) decode_packedDMS(&centre);
+        if (!std::isfinite(centre) || std::fabs(centre) > 90.0) {
+            // Packed degrees, minutes and seconds; a value beyond any packing as it stands.
+            std::snprintf(said, sizeof said, "the centre latitude %g is outside -90 to 90",
+                          std::fabs(pp[5]) < 1e12 ? centre : pp[5]);
+            return said;
+        }
+    }
+    for (int k = 0; k < 13; k++)
+        if (!std::isfinite(pp[k])) return "a projection parameter is not a number";
+    return "";
+}
+
 void set_up_mod09a1_location(ProjectionParams *params, double X[2], double Y[2],
                              const char *projName, const char *gridName, int width,
                              int height, GridForward forward, GridInverse inverse,

@@ -1,6 +1,8 @@
 // Decoding of HDF-EOS grid projections and the latitude/longitude box of a tile.
 #pragma once
 
+#include <string>
+
 #include <cmath>
 
 #include "modis/modis.h"
@@ -28,4 +30,11 @@ namespace gryvane {
 // and gives its transforms; false, nothing changed, for the others.
 bool init_grid_transforms(const ProjectionParams &params, GridForward *forward,
                           GridInverse *inverse);
+
+// What makes a grid's projection unusable, "" when nothing: a projection name the grid
+// set-up does not know, a sphere radius that is not a positive length, corners that are
+// not numbers or span nothing, a centre latitude outside -90..90. `values` as the
+// structure-metadata reader fills them (four corners, then ProjParams); `ease` for the
+// EASE products, whose frame does not come from the name.
+std::string grid_projection_fault(const double *values, const char *projName, bool ease);
 }  // namespace gryvane

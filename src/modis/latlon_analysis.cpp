@@ -18,6 +18,8 @@
 #include "hdf/latlon_read.h"
 #include "hdf/sd_calls.h"
 #include "modis/modis.h"
+#include "modis/grid_projection.h"
+#include "hdf/product_recognition.h"
 
 namespace {
 
@@ -171,6 +173,13 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
             return swath_failure(sd, &lat, &lon);
         }
         const bool readable = value_bytes(d.type) >= 1;
+        if (d.rank == 2 && !readable &&
+            (is_any(d.name, kLatitudeNames) || is_any(d.name, kLongitudeNames)) &&
+            gryvane::geolocation_refusal.empty())
+            // A damaged number type: the pair's other half alone places nothing.
+            gryvane::geolocation_refusal = std::string("Unreadable geolocation in ") + path +
+                                           ": its " + d.name + " data set has the number type " +
+                                           std::to_string(d.type) + ", which cannot be read";
         if (d.rank == 2 && readable && is_any(d.name, kLatitudeNames)) {
             found++;
             if (box_set(current_record().latMin, current_record().latMax)) next_record();
@@ -267,12 +276,91 @@ void set_geometry_to_sds_grid(int32_t *start, int32_t record, int32_t count,
     *start = last + 1 > 0 ? last + 1 : 1;
 }
 
-void analyze_latitude_longitude_grid(const char *path) {
+namespace {
+
+// The size of the first listed data set of rank 2 or more that a grid names, found as
+// set_geometry_to_sds_grid finds it, without giving the entries a record.
+bool grid_data_size(const std::vector<std::string> &names, int32_t *width, int32_t *height) {
+    for (int pass = 0; pass < 2; pass++)
+        for (const std::string &n : names)
+            for (int p = 0; p < CONTENT_SLOTS && HDFFILE.line[p]; p++) {
+                if (!is_dataset_entry(p)) continue;
+                if (!(pass == 0 ? exact_name(HDFFILE.line[p], n.c_str())
+                                : name_in_line(HDFFILE.line[p], n.c_str())))
+                    continue;
+                if (HDFFILE.rank[p] <= 1) break;
+                int32_t rank = 0, dims[6];
+                extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, width, height);
+                return true;
+            }
+    return false;
+}
+
+// The integer after "key=" in a group's text, -1 when it has none.
+long group_number(const std::string &block, const char *key) {
+    const std::string k = std::string(key) + "=";
+    const size_t at = block.find(k);
+    if (at == std::string::npos) return -1;
+    char *end = nullptr;
+    const long v = std::strtol(block.c_str() + at + k.size(), &end, 10);
+    return end == block.c_str() + at + k.size() ? -1 : v;
+}
+
+// What makes one grid of the metadata unusable, "" when nothing.
+std::string grid_fault(const std::string &block, bool ease) {
+    clear_ANCILPARA();
+    check_ANCILPARA(0, block.c_str());
+    double parameters[26] = {};
+    char projection[128] = "", grid[128] = "";
+    get_projection_globalsds_parameters_check(parameters, projection, grid, block.c_str());
+    std::string fault =
+        gryvane::grid_projection_fault(parameters, projection, ease);
+    const long xdim = group_number(block, "XDim"), ydim = group_number(block, "YDim");
+    int32_t width = 0, height = 0;
+    if (fault.empty() && xdim > 0 && ydim > 0 &&
+        grid_data_size(gryvane::grid_field_names(block), &width, &height) &&
+        (width > xdim || height > ydim))
+        // Data sets larger than their grid: a damaged dimension record (the walk over the
+        // grid's cells and the reads would believe it).
+        fault = "its data sets are " + std::to_string(width) + " x " + std::to_string(height) +
+                ", larger than the " + std::to_string(xdim) + " x " + std::to_string(ydim) +
+                " of its metadata";
+    return fault.empty() ? fault : std::string("grid ") + (grid[0] ? grid : "?") + ": " + fault;
+}
+
+}  // namespace
+
+std::string gryvane::geolocation_refusal;
+
+std::string gryvane::grid_metadata_fault(const char *path) {
     if (!ANCIL.global_text) {
         const int saved = UNSETATTRIB;
         UNSETATTRIB = 0;
         READ_GLOBALS(path);
         UNSETATTRIB = saved;
+    }
+    const char *text = ANCIL.global_text;
+    if (!text) return "";
+    bool anomaly = false;
+    std::vector<std::string> unclosed;
+    const std::vector<gryvane::GridGroup> groups = gryvane::grid_groups(text, &anomaly, &unclosed);
+    const bool ease = get_modis_file_type(path) == 9;
+    std::string fault;
+    if (!unclosed.empty()) fault = "the metadata group " + unclosed[0] + " does not close";
+    for (size_t i = 0; fault.empty() && i < groups.size(); i++)
+        fault = grid_fault(std::string(text + groups[i].begin, groups[i].end - groups[i].begin),
+                           ease);
+    clear_ANCILPARA();
+    check_ANCILPARA(0, text);
+    return fault.empty() ? fault : std::string("Damaged grid metadata in ") + path + ": " + fault;
+}
+
+void analyze_latitude_longitude_grid(const char *path) {
+    // A grid whose metadata cannot describe it gives no record: the file is refused.
+    const std::string fault = gryvane::grid_metadata_fault(path);
+    if (!fault.empty()) {
+        if (gryvane::geolocation_refusal.empty()) gryvane::geolocation_refusal = fault;
+        return;
     }
     const char *text = ANCIL.global_text;
     if (!text) return;

@@ -140,6 +140,13 @@ extern std::string geolocation_companion;
 // Set when the companion's latitudes/longitudes do not cover the selected data set pixel
 // for pixel (nor at a whole tie-point step): the message saying both sizes; else empty.
 extern std::string companion_size_refusal;
+// What makes the geolocation of the granule in force unusable ("" when nothing): a
+// latitude or longitude that cannot be read, grid metadata that cannot describe its grid;
+// named with the file, set by the granule set-up.
+extern std::string geolocation_refusal;
+// Checks the grid metadata of `path` (its global text, read when not yet held, and its
+// content list): "Damaged grid metadata in <path>: ..." or "".
+std::string grid_metadata_fault(const char *path);
 // True when a w x h geolocation describes a dataWidth x dataHeight data set: the same size
 // or one point every k pixels in both directions.
 bool geolocation_fits_data(int32_t w, int32_t h, int32_t dataWidth, int32_t dataHeight);

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <strings.h>
 
 void get_hdf_param(int argc, char **argv) {
@@ -24,9 +26,21 @@ void get_hdf_param(int argc, char **argv) {
             // options and their values are no file names.
             const bool optionValue = i > 1 && (strcasecmp(argv[i - 1], "-zoom") == 0 ||
                                                strcasecmp(argv[i - 1], "-dirhome") == 0);
-            if (argv[i][0] != '-' && !optionValue)
+            if (argv[i][0] != '-' && !optionValue) {
                 std::printf("Unable to open %s: %s\n", argv[i], std::strerror(errno));
+                // A listing lists the named file or nothing: never the one opened before.
+                if (JUSTALIST) {
+                    std::fflush(stdout);
+                    std::exit(1);
+                }
+            }
             continue;
+        }
+        struct stat st;
+        if (JUSTALIST && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::printf("Unable to list %s: it is a directory, not an HDF file\n", argv[i]);
+            std::fflush(stdout);
+            std::exit(1);
         }
         gryvane::file_argument_directory(argv[i], dirName, sizeof dirName);
         HDF_write_maindir(argv[i]);

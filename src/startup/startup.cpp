@@ -122,12 +122,13 @@ int gryvane_main(int argc, char **argv) {
     argv0 = argv[0];
     Include_version_manual();
     get_hdf_param_help(argc, argv);
-    main_command_file_nanalfirst(argc, argv);
+    // A listing lists an HDF file: a command file among the arguments is not run.
+    if (!JUSTALIST) main_command_file_nanalfirst(argc, argv);
     main_init();
     init_assocdir();
     CollectSignals();
     if (NODISPLAYFROMNET) NoDisplayMode(argc);
-    if (main_command_file_nanal(argc, argv)) exit(gryvane::batch_end_status());
+    if (!JUSTALIST && main_command_file_nanal(argc, argv)) exit(gryvane::batch_end_status());
 
     UxTopLevel = XtAppInitialize(&UxAppContext, const_cast<char *>("Gryvane.ad"), nullptr, 0,
                                  &argc, argv, nullptr, nullptr, 0);

@@ -23,18 +23,6 @@ std::string malformed(const std::string &name) {
     return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/malformed/" + name;
 }
 
-// Replaces element (tag, ref) of the file by `bytes`.
-void replace_element(const std::string &file, uint16 tag, uint16 ref,
-                     const std::vector<unsigned char> &bytes) {
-    int32_t f = Hopen(file.c_str(), DFACC_RDWR, 0);
-    ASSERT_NE(f, -1);
-    ASSERT_NE(Hdeldd(f, tag, ref), -1);
-    ASSERT_NE(Hputelement(f, tag, ref, const_cast<unsigned char *>(bytes.data()),
-                          (int32_t)bytes.size()),
-              -1);
-    ASSERT_NE(Hclose(f), -1);
-}
-
 // (tag, ref) of the image and palette elements of the k-th raster group.
 std::pair<uint16, uint16> group_element(const std::string &file, int k, uint16 wanted) {
     int32_t f = Hopen(file.c_str(), DFACC_READ, 0);
@@ -89,13 +77,7 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
     // written.
     std::string cut = path("cut.hdf");
     write_sds_file(cut, {data_set("cut", DFNT_INT16, {30, 40})});
-    int32_t h = Hopen(cut.c_str(), DFACC_READ, 0);
-    int32_t access = Hstartread(h, DFTAG_SD, DFREF_WILDCARD);
-    uint16 ref = 0;
-    Hinquire(access, nullptr, nullptr, &ref, nullptr, nullptr, nullptr, nullptr, nullptr);
-    Hendaccess(access);
-    Hclose(h);
-    replace_element(cut, DFTAG_SD, ref, std::vector<unsigned char>(50, 1));
+    replace_element(cut, DFTAG_SD, first_ref(cut, DFTAG_SD), std::vector<unsigned char>(50, 1));
     // A data set declared but never written is valid HDF: it reads as its fill value (its
     // own, else the library's default), as hdp and GDAL read it.
     std::string unwritten = path("unwritten.hdf");
@@ -198,7 +180,15 @@ TEST_F(Malformed, VdataHeaderWithAnOverlongNameIsLeftOut) {
         opts.args = {"-LIST", c.file};
         ChildResult r = run_gryvane(opts);
         ASSERT_FALSE(r.timedOut);
-        EXPECT_EQ(r.exitStatus, 255) << r.err;
+        // The SD interface cannot start on the written file, whose sets are then not
+        // listed: a listing that lists nothing says so and ends with status 1.
+        const bool nothing = r.out.find("   1: ") == std::string::npos;
+        EXPECT_EQ(r.exitStatus, nothing ? 1 : 255) << r.out << r.err;
+        if (nothing)
+            EXPECT_NE(r.out.find("Unable to list " + c.file +
+                                 ": it holds no data set or Vdata field that can be read\n"),
+                      std::string::npos)
+                << r.out;
         size_t vd = r.out.find("[VD");
         if (c.goodRef < 0) {
             EXPECT_EQ(vd, std::string::npos) << r.out;

@@ -250,4 +250,27 @@ HdfArray read_sds(const std::string &path, const std::string &name) {
     return a;
 }
 
+void replace_element(const std::string &file, uint16_t tag, uint16_t ref,
+                     const std::vector<unsigned char> &bytes) {
+    const int32_t f = Hopen(file.c_str(), DFACC_RDWR, 0);
+    if (f == -1) throw std::runtime_error("cannot open " + file);
+    const bool done = Hdeldd(f, tag, ref) != -1 &&
+                      Hputelement(f, tag, ref, const_cast<unsigned char *>(bytes.data()),
+                                  (int32_t)bytes.size()) != -1;
+    if (Hclose(f) == -1 || !done) throw std::runtime_error("cannot replace an element of " + file);
+}
+
+uint16_t first_ref(const std::string &file, uint16_t tag) {
+    const int32_t h = Hopen(file.c_str(), DFACC_READ, 0);
+    if (h == -1) return 0;
+    uint16 ref = 0;
+    const int32_t access = Hstartread(h, tag, DFREF_WILDCARD);
+    if (access != -1) {
+        Hinquire(access, nullptr, nullptr, &ref, nullptr, nullptr, nullptr, nullptr, nullptr);
+        Hendaccess(access);
+    }
+    Hclose(h);
+    return ref;
+}
+
 }  // namespace gryvane_test

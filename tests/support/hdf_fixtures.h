@@ -140,4 +140,11 @@ struct HdfArray {
 };
 HdfArray read_sds(const std::string &path, const std::string &name);
 
+// Replaces element (tag, ref) of the file by `bytes` (a damaged element); throws when the
+// file cannot be changed.
+void replace_element(const std::string &file, uint16_t tag, uint16_t ref,
+                     const std::vector<unsigned char> &bytes);
+// Reference of the first element with `tag` in the file, 0 when none.
+uint16_t first_ref(const std::string &file, uint16_t tag);
+
 }  // namespace gryvane_test

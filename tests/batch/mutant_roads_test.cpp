@@ -1,0 +1,218 @@
+// Seeded mutants (bit flips, byte runs, cut files, swapped blocks) of a written granule and
+// of the repository's real swath file, each run through "-LIST" under the test display, the
+// read-files window's opening and a command file (a mosaic): every run ends within its bound without a crash
+// signal; a listing lists or says why with status 1; a command file writes its product of
+// the right size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure prints the seed and
+// the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT widen the run
+// (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory that keeps the
+// mutants that fail.
+#include "batch_fixture.h"
+#include "support/modis_fixtures.h"
+#include "support/xwindows.h"
+
+#include <csignal>
+#include <random>
+#include <regex>
+#include <unistd.h>
+#include <sstream>
+
+#include "hdf/input_probe.h"
+#include "startup/startup.h"
+
+using namespace gryvane_test;
+
+namespace {
+
+constexpr int kProbeSeconds = 2;
+constexpr double kBound = 40;  // seconds a run may take: the probe's bound and the work
+constexpr int kW = 200, kH = 100;
+
+struct Mutant {
+    std::string bytes;
+    std::string changes;  // what was done, for the failure report
+};
+
+Mutant mutate(const std::string &seed, std::mt19937 &random) {
+    Mutant m{seed, ""};
+    std::ostringstream said;
+    const int edits = 1 + int(random() % 4);
+    for (int e = 0; e < edits && !m.bytes.empty(); e++) {
+        const size_t n = m.bytes.size();
+        const size_t at = random() % n;
+        switch (random() % 5) {
+        case 0: {
+            const int bit = int(random() % 8);
+            m.bytes[at] = char(m.bytes[at] ^ (1 << bit));
+            said << "flip bit " << bit << " at " << at << "; ";
+            break;
+        }
+        case 1: {
+            const size_t len = std::min<size_t>(1 + random() % 16, n - at);
+            const char v = char(random() % 3 == 0 ? 0 : random() % 3 == 0 ? 0xff : random());
+            for (size_t i = 0; i < len; i++) m.bytes[at + i] = v;
+            said << "run of " << len << " bytes " << int((unsigned char)v) << " at " << at << "; ";
+            break;
+        }
+        case 2:
+            m.bytes.resize(at);
+            said << "cut at " << at << "; ";
+            break;
+        case 3: {
+            const size_t len = std::min<size_t>(4 + random() % 64, n / 2);
+            const size_t other = random() % (n - len + 1);
+            const size_t from = std::min(at, n - len);
+            std::string a = m.bytes.substr(from, len);
+            m.bytes.replace(from, len, m.bytes.substr(other, len));
+            m.bytes.replace(other, len, a);
+            said << "swap " << len << " bytes at " << from << " and " << other << "; ";
+            break;
+        }
+        default: {
+            // A field of the data descriptor block: tags, references, offsets, lengths
+            // lie in its first kilobytes.
+            const size_t field = 4 + random() % std::min<size_t>(n > 4 ? n - 4 : 1, 2048);
+            const uint32_t v = random() % 2 ? 0 : random();
+            for (int i = 0; i < 4 && field + i < n; i++) m.bytes[field + i] = char(v >> (8 * i));
+            said << "word " << v << " at " << field << "; ";
+            break;
+        }
+        }
+    }
+    m.changes = said.str();
+    return m;
+}
+
+// Whether process `run` sleeps and has no child but the caller.
+bool waits_alone(pid_t run) {
+    const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
+    std::istringstream children(read_file(proc + "/children"));
+    for (long child; children >> child;)
+        if (child != long(getpid())) return false;
+    const std::string stat = read_file(proc + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+class MutantRoads : public BatchChild {
+protected:
+    static ForkResult run_program(std::vector<std::string> args, bool display) {
+        return run_forked(
+            [&] {
+                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
+                if (!display) unsetenv("DISPLAY");
+                static char program[] = "gryvane";
+                std::vector<char *> argv{program};
+                for (std::string &a : args) argv.push_back(&a[0]);
+                argv.push_back(nullptr);
+                gryvane_main(int(argv.size()) - 1, argv.data());
+            },
+            kBound);
+    }
+    // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
+    // file, which must list and write.
+    std::string roads(const std::string &file, bool real, bool sound = false) {
+        std::string failures;
+        const ForkResult list = run_program({"-LIST", file}, true);
+        // A listing prints at least one entry, "<number>: ...".
+        static const std::regex entry("(^|\n) *[0-9]+: ");
+        const bool listed = list.status == 255 && std::regex_search(list.out, entry);
+        const bool refused = list.status == 1 && list.out.find("Unable to ") != std::string::npos;
+        if (list.timedOut || list.termSignal || !(listed || (refused && !sound)))
+            failures += "-LIST: status " + std::to_string(list.status) + " signal " +
+                        std::to_string(list.termSignal) + (list.timedOut ? " timed out" : "") +
+                        "\n" + list.out;
+        // The read-files window opens the file at start-up and stays: the interrupt is then
+        // taken by the main loop, whose stop rewrites the defaults file (the stop a signal
+        // makes by itself, while the run does not come round, does not).
+        const std::string defaults = home_dir() + "/.Gryvane/GryvaneDefaults";
+        unlink(defaults.c_str());
+        const ForkResult window = run_forked(
+            [&] {
+                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
+                const pid_t run = getpid();
+                if (fork() == 0) {
+                    close(1);
+                    const bool seen = wait_for_mapped_window("HDF_read_files", run, nullptr, 30);
+                    // The opening is over once the run waits with no probe child of its own.
+                    for (int quiet = 0, n = 0; seen && quiet < 3 && n < 400; n++) {
+                        usleep(50000);
+                        quiet = waits_alone(run) ? quiet + 1 : 0;
+                    }
+                    kill(run, seen ? SIGINT : SIGKILL);
+                    _exit(0);
+                }
+                static char program[] = "gryvane";
+                std::string arg = file;
+                char *argv[] = {program, &arg[0], nullptr};
+                gryvane_main(2, argv);
+            },
+            kBound);
+        if (window.timedOut || window.termSignal || window.status != 255 ||
+            window.out.find("Gryvane : EXIT 255 - (SIGINT)") == std::string::npos ||
+            !file_exists(defaults))
+            failures += "read-files window: status " + std::to_string(window.status) + " signal " +
+                        std::to_string(window.termSignal) + (window.timedOut ? " timed out" : "") +
+                        (file_exists(defaults) ? "" : " (the main loop did not take the stop)") +
+                        "\n" + window.out;
+        const std::string out = test_root() + "/out";
+        make_dirs(out);
+        unlink((out + "/mos").c_str());
+        write_file(work_dir() + "/run.cmd",
+                   "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
+                       "\nSET_PIXEL_BACKGROUND Value=-1\n"
+                       "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 " +
+                       (real ? "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 "
+                               "LongitudeMaxTo=180 SDSName=\"Optical_Depth_Land_And_Ocean\"\n"
+                             : "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
+                               "LongitudeMaxTo=40 SDSName=\"AOD\"\n"));
+        const ForkResult run = run_program({"run.cmd"}, false);
+        const bool wrote = run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * 2;
+        // Status 1, or the status of a fatal error of a command file (an input it cannot
+        // read), with a word about it.
+        const bool said = (run.status == 1 || run.status == 255) && !run.out.empty();
+        if (run.timedOut || run.termSignal || !(wrote || (said && !sound)))
+            failures += "command file: status " + std::to_string(run.status) + " signal " +
+                        std::to_string(run.termSignal) + (run.timedOut ? " timed out" : "") +
+                        "\n" + run.out;
+        return failures;
+    }
+};
+
+TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
+    if (!require_display()) return;
+    const std::string written = test_root() + "/MOD04_L2.A2000001.0100.hdf";
+    write_aod_granule(written, 2, 2, 10);
+    const std::string seeds[] = {read_file(written),
+                                 read_file(GRYVANE_SOURCE_DIR
+                                           "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf")};
+    for (int which = 0; which < 2; which++) {
+        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
+        write_file(file, seeds[which]);
+        ASSERT_EQ(roads(file, which == 1, true), "") << "unmutated seed " << which;
+    }
+    const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
+    const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
+    const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
+    const int count = countEnv ? std::atoi(countEnv) : 24;
+    int runs = 0;
+    for (int k = 0; k < count; k++) {
+        const unsigned seed = first + unsigned(k);
+        std::mt19937 random(seed);
+        const int which = int(seed % 2);
+        const Mutant m = mutate(seeds[which], random);
+        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
+        write_file(file, m.bytes);
+        const std::string failures = roads(file, which == 1);
+        runs += 3;
+        // The long run keeps what fails for a closer look.
+        if (!failures.empty() && std::getenv("GRYVANE_MUTANT_KEEP"))
+            write_file(std::string(std::getenv("GRYVANE_MUTANT_KEEP")) + "/mutant-" +
+                           std::to_string(seed) + ".hdf",
+                       m.bytes);
+        EXPECT_EQ(failures, "") << "seed " << seed << " of " << (which ? "the real file" : "the written granule")
+                                << ": " << m.changes;
+    }
+    std::printf("%d mutants, %d runs\n", count, runs);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// A file the HDF library crashes or loops on, or one that is no HDF file at all, gets an
+// answer on the listing road ("-LIST") and in the read-files window: one message, a bounded
+// time, no crash signal; a stop signal stops the run while the library loops.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hdf_test_support.h"
+#include "hdf/input_probe.h"
+#include "startup/startup.h"
+#include "support/child.h"
+#include "support/xwindows.h"
+
+using namespace gryvane_test;
+using hdf_test::HdfTest;
+
+namespace {
+
+std::string kept(const char *file) {
+    return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/fuzz/" + file;
+}
+
+// The program's own start with `args`, in a child of the test, under the test display, with
+// the probe's bound set. When `stopAfter` > 0, `stopSignal` reaches the run that many
+// seconds after its start.
+ForkResult run_program(std::vector<std::string> args, int probeSeconds, double bound,
+                       double stopAfter = 0, int stopSignal = SIGTERM) {
+    return run_forked(
+        [&] {
+            gryvane::OPEN_PROBE_SECONDS = probeSeconds;
+            if (stopAfter > 0) {
+                const pid_t run = getpid();
+                if (fork() == 0) {
+                    close(1);
+                    usleep(useconds_t(stopAfter * 1e6));
+                    kill(run, stopSignal);
+                    _exit(0);
+                }
+            }
+            std::vector<char *> argv;
+            static char program[] = "gryvane";
+            argv.push_back(program);
+            for (std::string &a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            gryvane_main(int(argv.size()) - 1, argv.data());
+        },
+        bound);
+}
+
+class DamagedOpen : public HdfTest {
+protected:
+    void SetUp() override {
+        HdfTest::SetUp();
+        good_ = path("good.hdf");
+        write_sds_file(good_, {data_set("Latitude", 5, {40, 27})});
+    }
+    std::string good_;
+};
+
+constexpr const char *kGoodLine = "   1: Latitude :: [40 x 27]\n";
+
+// Every file that cannot be listed gives one message and status 1, never the listing of
+// the file remembered from the run before, and a command file is not run.
+TEST_F(DamagedOpen, ListingRefusesWhatCannotBeListed) {
+    if (!require_display()) return;
+    // The good file is remembered in LastDir: none of the runs below may list it.
+    ForkResult r = run_program({"-LIST", good_}, 2, 30);
+    ASSERT_EQ(r.status, 255) << r.out;
+    ASSERT_NE(r.out.find(kGoodLine), std::string::npos) << r.out;
+
+    const std::string marker = path("ran");
+    write_file(path("run.cmd"), "SEND_SYSTEM touch " + marker + "\nSET_INPUT_HDF_FILE " + good_ + "\n");
+    write_file(path("empty.hdf"), "");
+    write_file(path("text.hdf"), "just some words\n");
+    write_file(path("cut.hdf"), read_file(good_).substr(0, 12));
+    make_dirs(path("dir.hdf"));
+    struct Case {
+        std::string file, said;
+    };
+    const std::string unlisted = ": Not an H.D.F file or H.D.F file error\n";
+    const std::vector<Case> cases = {
+        {kept("timeout-1-104.hdf"), ": the HDF library did not open and list it within 2 seconds"},
+        {kept("timeout-1-2017.hdf"), ": the HDF library did not open and list it within 2 seconds"},
+        {kept("hdf4crash-2-111.hdf"), ": the HDF library failed while opening and listing it ("},
+        {kept("hdf4crash-2-193.hdf"), ": the HDF library failed while opening and listing it ("},
+        {kept("hdf4crash-2-46.hdf"), ": the HDF library failed while opening and listing it ("},
+        {path("empty.hdf"), unlisted},
+        {path("text.hdf"), unlisted},
+        {path("run.cmd"), unlisted},
+        {path("cut.hdf"), ": it holds no data set or Vdata field that can be read\n"},
+        {path("dir.hdf"), ": it is a directory, not an HDF file\n"},
+        {path("nosuch.hdf"), ": No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        r = run_program({"-LIST", c.file}, 2, 30);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_FALSE(r.timedOut) << c.file << r.out;
+        EXPECT_EQ(r.termSignal, 0) << c.file << r.out;
+        EXPECT_EQ(r.status, 1) << c.file << r.out;
+        EXPECT_LT(took, 10) << c.file;
+        const std::string verb = c.said.find("HDF library") != std::string::npos ||
+                                         c.said.find("No such") != std::string::npos
+                                     ? "Unable to open "
+                                     : "Unable to list ";
+        EXPECT_NE(r.out.find(verb + c.file + c.said), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_EQ(r.out.find(kGoodLine), std::string::npos) << c.file << "\n" << r.out;
+    }
+    EXPECT_FALSE(file_exists(marker));
+}
+
+// A stop signal ends the run within a second while the library loops on a file, on the
+// listing road and in the read-files window's opening at start-up.
+TEST_F(DamagedOpen, StopSignalStopsWhileTheLibraryLoops) {
+    if (!require_display()) return;
+    const std::string loops = kept("timeout-1-2233.hdf");
+    struct Case {
+        std::vector<std::string> args;
+        int sig;
+        const char *line;
+    };
+    const Case cases[] = {
+        {{"-LIST", loops}, SIGTERM, "Gryvane : EXIT 255 - (SIGTERM) termination request\n"},
+        {{"-LIST", loops}, SIGINT, "Gryvane : EXIT 255 - (SIGINT) interrupt, generated from term special char\n"},
+        {{loops}, SIGHUP, "Gryvane : EXIT 255 - (SIGHUP) hangup, generated when terminal disconnects\n"},
+        {{loops}, SIGTERM, "Gryvane : EXIT 255 - (SIGTERM) termination request\n"},
+    };
+    for (const Case &c : cases) {
+        const double stopAfter = 2.5;
+        const auto start = std::chrono::steady_clock::now();
+        const ForkResult r = run_program(c.args, 60, 30, stopAfter, c.sig);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_FALSE(r.timedOut) << c.args.size() << r.out;
+        EXPECT_EQ(r.termSignal, 0) << r.out;
+        EXPECT_EQ(r.status, 255) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_LT(took, stopAfter + 1.0) << r.out;
+    }
+}
+
+// The read-files window refuses a file the library crashes or loops on with a message
+// dialog and stays: the run lives on until it is stopped, and stops through its clean-up.
+TEST_F(DamagedOpen, WindowShowsAMessageAndStays) {
+    if (!require_display()) return;
+    for (const char *file : {"hdf4crash-2-46.hdf", "timeout-1-104.hdf"}) {
+        const std::string bad = kept(file);
+        const ForkResult r = run_forked(
+            [&] {
+                gryvane::OPEN_PROBE_SECONDS = 2;
+                const pid_t run = getpid();
+                if (fork() == 0) {
+                    close(1);
+                    const bool seen = wait_for_mapped_window("HDF_message", run, nullptr, 30);
+                    usleep(300000);
+                    kill(run, seen ? SIGINT : SIGKILL);
+                    _exit(0);
+                }
+                char program[] = "gryvane";
+                std::string arg = bad;
+                char *argv[] = {program, &arg[0], nullptr};
+                gryvane_main(2, argv);
+            },
+            40);
+        // Killed only when the dialog never came; the interrupt is taken by the main loop.
+        EXPECT_EQ(r.termSignal, 0) << file << "\n" << r.out;
+        EXPECT_EQ(r.status, 255) << file << "\n" << r.out;
+        EXPECT_NE(r.out.find("Gryvane : EXIT 255 - (SIGINT) interrupt"), std::string::npos)
+            << file << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
