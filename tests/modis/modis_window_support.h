@@ -2,10 +2,14 @@
 #pragma once
 
 #include <Xm/Text.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/app.h"
+#include "app/forms.h"
 #include "modis/modis.h"
 #include "granule_fixture.h"
 #include "modis/pixel_report.h"
@@ -27,6 +31,39 @@ inline std::string pixel_report_text(const std::string &none) {
     std::string out(s ? s : "");
     XtFree(s);
     return out;
+}
+
+// The main loop's handling of whatever events arrived, for a while.
+inline void run_events(double seconds) {
+    for (int i = 0; i < int(seconds * 50); ++i) {
+        XSync(display, False);
+        while (const XtInputMask pending = XtAppPending(UxAppContext)) {
+            // Timers (a text's blinking cursor) run on their own: waiting for the next X
+            // event with only a timer due would wait for the next X event.
+            if (!(pending & XtIMXEvent)) {
+                XtAppProcessEvent(UxAppContext, pending);
+                continue;
+            }
+            XEvent ev;
+            XtAppNextEvent(UxAppContext, &ev);
+            XtDispatchEvent(&ev);
+            gryvane::after_event(&ev, gryvane::default_event_loop_steps());
+        }
+        usleep(20000);
+    }
+}
+
+// A shell moved to (x, y) of the screen, waiting until it stands there.
+inline void place_shell(Widget shell, int x, int y) {
+    XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
+    for (int i = 0; i < 150; i++) {
+        run_events(0.02);
+        int rx = -1, ry = -1;
+        Window child;
+        XTranslateCoordinates(display, XtWindow(shell), DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
+        if (std::abs(rx - x) < 20 && std::abs(ry - y) < 40) break;
+    }
+    run_events(0.1);
 }
 
 // A granule test whose windows live on an X server of its own: windows of tests running

@@ -417,8 +417,9 @@ TEST_F(ModisWindowX, AutoCroppedPolarSwathReadOutsNameTheNearestPixel) {
     EXPECT_GT(drawn, BIGPREV.width * BIGPREV.height / 4);
     EXPECT_GE(named, checked * 99 / 100);
     EXPECT_LE(far, named / 200);
-    // Every drawn pixel lies on the swath: no copy beside it.
-    EXPECT_LT(worst, 50);
+    // Every drawn pixel lies on the swath: no copy beside it (the outer half of a last column,
+    // about 45 km long at the scan's end, lies up to a pixel from every centre here).
+    EXPECT_LT(worst, 60);
 }
 
 TEST_F(ModisWindowX, ResizeRebuildsFromTwoPixels) {

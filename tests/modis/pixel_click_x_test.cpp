@@ -128,30 +128,8 @@ protected:
         CLEAR_GLOBAL_PIXEL();
         GranuleTest::TearDown();
     }
-    // The main loop's handling of whatever events arrived, for a while.
-    static void run_events(double seconds) {
-        for (int i = 0; i < int(seconds * 50); ++i) {
-            XSync(display, False);
-            while (XtAppPending(UxAppContext)) {
-                XEvent ev;
-                XtAppNextEvent(UxAppContext, &ev);
-                XtDispatchEvent(&ev);
-                gryvane::after_event(&ev, gryvane::default_event_loop_steps());
-            }
-            usleep(20000);
-        }
-    }
-    static void place_shell(Widget shell, int x, int y) {
-        XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
-        for (int i = 0; i < 150; i++) {
-            run_events(0.02);
-            int rx = -1, ry = -1;
-            Window child;
-            XTranslateCoordinates(display, XtWindow(shell), DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
-            if (std::abs(rx - x) < 20 && std::abs(ry - y) < 40) break;
-        }
-        run_events(0.1);
-    }
+    static void run_events(double seconds) { modis_test::run_events(seconds); }
+    static void place_shell(Widget shell, int x, int y) { modis_test::place_shell(shell, x, y); }
     static std::string text() { return modis_test::pixel_report_text(""); }
     std::string file_;
 };
