@@ -202,11 +202,13 @@ std::vector<std::string> check_clicks(Widget text, const Plane &lat, const Plane
     if (!k.red || k.value_size != 4 || k.width != BIGPREV.width || k.height != BIGPREV.height)
         return {std::string(build) + ": the window keeps no float picture of its size"};
     const float *drawn = reinterpret_cast<const float *>(k.red);
+    // The ground around the swath, as the window's corner shows it.
+    const float ground = drawn[0];
     int clicks = 0;
     for (int tries = 0; tries < 100000 && clicks < count; tries++) {
         const int x = int(rng() % unsigned(k.width)), y = int(rng() % unsigned(k.height));
         const float shown = drawn[size_t(y) * k.width + x];
-        if (!(shown >= -90 && shown <= 90)) continue;  // no data drawn there
+        if (shown == ground || !(shown >= -90 && shown <= 90)) continue;  // no data drawn there
         double la = 0, lo = 0;
         screen_to_image_latlon(x, y, &lo, &la);
         int nr = 0, nc = 0;
