@@ -100,15 +100,11 @@ bool parse_report(const std::string &text, Report *r) {
            sscanf(text.c_str() + cv, "col_v: %d", &r->columnValue) == 1;
 }
 
-class PixelClick : public modis_test::OwnServerGranuleTest {
+class PixelClick : public modis_test::ReportWindowTest {
 protected:
     void SetUp() override {
-        OwnServerGranuleTest::SetUp();
+        ReportWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        NODISPLAY = 0;
-        make_read_files_shell();
-        modis_test::forget_modis_window();
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
         paramsTOBE = default_projection_params();
         paramsTOBE.code = 28;
         file_ = work_dir() + "/tile.hdf";
@@ -117,16 +113,6 @@ protected:
                   "1111950.519667", "3335851.559", "6371007.181", "row_v,col_v"};
         ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, o).exitStatus, 0);
         open_granule(file_);
-    }
-    void TearDown() override {
-        if (Drawing_window[SLOT_MODIS].created && HDF_MODIS_image_shell) {
-            XtDestroyWidget(HDF_MODIS_image_shell);
-            pump_toolkit();
-        }
-        Drawing_window[SLOT_MODIS] = WindowSlot{};
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
-        CLEAR_GLOBAL_PIXEL();
-        GranuleTest::TearDown();
     }
     static void run_events(double seconds) { modis_test::run_events(seconds); }
     static void place_shell(Widget shell, int x, int y) { modis_test::place_shell(shell, x, y); }

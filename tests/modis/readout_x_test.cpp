@@ -47,29 +47,12 @@ struct Plane {
 
 Plane read_plane(const std::string &file, const char *name) {
     Plane p;
-    const int32 sd = SDstart(file.c_str(), DFACC_READ);
-    const int32 sds = sd == -1 ? -1 : SDselect(sd, SDnametoindex(sd, name));
-    char n[H4_MAX_NC_NAME + 1];
-    int32 rank = 0, dims[H4_MAX_VAR_DIMS], type = 0, attributes = 0;
-    if (sds != -1 && SDgetinfo(sds, n, &rank, dims, &type, &attributes) != -1 && rank == 2 &&
-        type == DFNT_FLOAT32) {
-        p.height = dims[0], p.width = dims[1];
-        p.values.resize(size_t(dims[0]) * dims[1]);
-        int32 start[2] = {0, 0};
-        if (SDreaddata(sds, start, nullptr, dims, p.values.data()) == -1) p.values.clear();
-    }
-    if (sds != -1) SDendaccess(sds);
-    if (sd != -1) SDend(sd);
+    p.values = modis_test::read_floats(file, name, &p.width, &p.height);
     return p;
 }
 
-struct Unit {
-    double x, y, z;
-};
-Unit unit(double lat, double lon) {
-    const double r = M_PI / 180;
-    return {std::cos(lat * r) * std::cos(lon * r), std::cos(lat * r) * std::sin(lon * r), std::sin(lat * r)};
-}
+using modis_test::Unit;
+using modis_test::unit;
 
 // The file's own geolocation searched for the pixel nearest a position, and the distance
 // to the second nearest, so that a case can keep only positions well inside their pixel.
@@ -124,27 +107,13 @@ bool parse_report(const std::string &text, Report *r) {
     return true;
 }
 
-class ReadOutX : public modis_test::OwnServerGranuleTest {
+class ReadOutX : public modis_test::ReportWindowTest {
 protected:
     void SetUp() override {
-        OwnServerGranuleTest::SetUp();
+        ReportWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        NODISPLAY = 0;
-        make_read_files_shell();
-        modis_test::forget_modis_window();
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
         // The program's own setting: positions of the file at the pixels' centres.
         MISC_OPTIONS.halfPixel = 1;
-    }
-    void TearDown() override {
-        if (Drawing_window[SLOT_MODIS].created && HDF_MODIS_image_shell) {
-            XtDestroyWidget(HDF_MODIS_image_shell);
-            pump_toolkit();
-        }
-        Drawing_window[SLOT_MODIS] = WindowSlot{};
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
-        CLEAR_GLOBAL_PIXEL();
-        GranuleTest::TearDown();
     }
     static void select_data_set(const char *name) {
         for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
@@ -165,30 +134,8 @@ protected:
         XtVaSetValues(HDF_MODIS_image_shell, XmNwidth, sw + size - dw, XmNheight, sh + size - dh, nullptr);
         for (int i = 0; i < 100 && (BIGPREV.width != size || BIGPREV.height != size); i++) modis_test::run_events(0.02);
     }
-    // "Cursor values..." of the Window menu, its window set beside the image.
-    static Widget open_cursor_values() {
-        XtCallCallbacks(modis_form_widget("menu1_p2_b9"), XmNactivateCallback, nullptr);
-        modis_test::run_events(0.2);
-        Widget text = gryvane::modis_pixel_value_text();
-        Widget shell = text;
-        while (shell && !XtIsShell(shell)) shell = XtParent(shell);
-        // Below the image: a report widens its window, which then reaches left over the image.
-        if (shell) modis_test::place_shell(shell, 0, 740);
-        return text;
-    }
 };
 
-// The report of a click at (x, y) of the drawing, as the window shows it.
-std::string click(Widget text, int x, int y) {
-    int rx = 0, ry = 0;
-    Window child;
-    XTranslateCoordinates(display, XtWindow(modis_form_widget("drawingArea6")), DefaultRootWindow(display), x, y,
-                          &rx, &ry, &child);
-    XmTextSetString(text, const_cast<char *>(""));
-    xtest_click(display, rx, ry);
-    for (int i = 0; i < 100 && modis_test::pixel_report_text("").empty(); ++i) modis_test::run_events(0.02);
-    return modis_test::pixel_report_text("");
-}
 
 // Clicks at `count` places of the picture drawn from `seed`, each near the centre of a swath
 // pixel (nearer it than half the way to the next one); each report must name the pixel
@@ -216,7 +163,7 @@ std::vector<std::string> check_clicks(Widget text, const Plane &lat, const Plane
         search.find(la, lo, &nr, &nc, &km, &second);
         if (km > 0.5 * second) continue;
         clicks++;
-        const std::string report = click(text, x, y);
+        const std::string report = modis_test::click_report(text, x, y);
         Report r;
         char where[160];
         snprintf(where, sizeof where, "%s, seed %u, click %d,%d: ", build, seed, x, y);
@@ -263,7 +210,8 @@ TEST_F(ReadOutX, PolarSwathReadOutsNameTheNearestPixelThroughAutoCropToggles) {
     resize_drawing(640);
     ASSERT_EQ(BIGPREV.width, 640);
     ASSERT_TRUE(IS_AUTOCROP());
-    Widget text = open_cursor_values();
+    // Below the image: a report widens its window, which then reaches left over the image.
+    Widget text = modis_test::open_cursor_values(0, 740);
     ASSERT_NE(text, nullptr);
 
     // CI's seeds; GRYVANE_READOUT_SEEDS (first,count) and GRYVANE_READOUT_CLICKS make the
