@@ -51,10 +51,13 @@ bool field_number(const std::string &text, int32_t *value) {
 }
 
 // The size flag of a mode, -1 when the Apply action keeps the size prepared by the entry.
+// The data-set images keep it only on the data's own grid: on a map the size is worked out
+// again for the box and projection just taken into use, or the picture would be drawn at
+// one scale into an image sized and declared at another.
 int size_flag(int mode) {
     switch (mode) {
         case 1: case 4: case 6: case 11: case 101: case 104: case 106: case 111: return 1;
-        case 8: case 9: return -1;
+        case 8: case 9: return FORCETONOPROJ ? -1 : 0;
         default: return 0;
     }
 }

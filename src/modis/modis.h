@@ -189,6 +189,11 @@ struct IndexMapCacheSlot {
     int32_t mapHeight;
     uint16_t *rowMap;
     uint16_t *colMap;
+    // Where the picture drawn from the maps shows them: screen row y reads map row
+    // (mapHeight - 1 - y - rowShift), screen column x map column (x - colShift). The maps
+    // hold one node more than the picture and may be placed inside it.
+    int32_t rowShift;
+    int32_t colShift;
 };
 struct IndexMapCache {
     int32_t active;

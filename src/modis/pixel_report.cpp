@@ -44,6 +44,16 @@ int PRINTSTATUS = 0;
 
 namespace {
 
+// The working geolocation built as the corners of the data's pixels or of the geolocation's
+// own pixels.
+bool lattice_of_corners(const float *lat, int32_t w, int32_t h) {
+    const SatelliteFileState &a = ATMCOR;
+    const GranuleGeometry &g = GEOMETRY;
+    if (!lat || lat != a.workLat || w < 2 || h < 2) return false;
+    return (w == g.sdsWidth + 1 && h == g.sdsHeight + 1) ||
+           (a.srcGeoWidth > 0 && w == a.srcGeoWidth + 1 && h == a.srcGeoHeight + 1);
+}
+
 constexpr int kNone = 8421;
 constexpr size_t kCutOff = 240000;
 constexpr int kMaxElements = 4096;
@@ -455,7 +465,11 @@ std::optional<std::string> gryvane::modis_pixel_report(int x, int y, double lat,
                                   : GLOBAL_PRINT;
     const int geometryIndex = type == 1 || type == 2 ? 3 : -1;
     int32_t gw = 0, gh = 0;
-    set_geometry_arrays(&gw, &gh, nullptr, nullptr);
+    float *geoLat = nullptr, *geoLon = nullptr;
+    set_geometry_arrays(&gw, &gh, &geoLat, &geoLon);
+    // The search names a cell of the geolocation lattice: a working lattice of pixel corners
+    // has one node more each way than the pixels its cells stand for.
+    if (lattice_of_corners(geoLat, gw, gh)) gw--, gh--;
     const IndexMapCacheSlot &maps = CHECK_FULL() ? IMAINDEX.full : IMAINDEX.zoom;
     const float scale = maps.sourceHeight > 0 ? float(TOWOMOD.dataHeight) / float(maps.sourceHeight) : 1.0f;
     const int32_t sd = SDSTART(fileName, DFACC_READ);

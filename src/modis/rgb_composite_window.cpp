@@ -144,6 +144,9 @@ void build_RGB_MODIS_window() {
     GET_TIME(0);
     compute_propor_at_pole(0);
     gryvane::prepare_window_build();
+    // The geolocation is loaded first, as the one-layer build does: loading it empties and
+    // switches off the display index cache, which must hold the maps of this picture.
+    build_1km_latlon_resolution(HDFFileName, 1, 0);
     SET_IMAINDEX();
     Planes p;
     if (!build_modis_rgb_select(HDFFileName, 1, &p.red, &p.green, &p.blue) || !p.red) {

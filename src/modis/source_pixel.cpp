@@ -12,6 +12,7 @@
 #include "app/numeric.h"
 #include "imageview/pixel_value_report.h"
 #include "modis/pixel_dump.h"
+#include "modis/swath_engine.h"
 #include "modis/swath_parallel.h"
 
 IndexMapCache IMAINDEX = {};
@@ -276,9 +277,12 @@ int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int
     if (!s.rowMap || is_CERESFORMAT()) return get_MODIS_indexNS(lat, lon, row, col);
     *row = *col = 0;
     *fromCache = 1;
-    if (screenRow < 0 || screenRow >= s.mapHeight || screenCol < 0 || screenCol >= s.mapWidth)
+    const long mapRow = (long)s.mapHeight - 1 - screenRow - s.rowShift;
+    const long mapCol = (long)screenCol - s.colShift;
+    if (screenRow < 0 || screenCol < 0 || mapRow < 0 || mapRow >= s.mapHeight || mapCol < 0 ||
+        mapCol >= s.mapWidth)
         return 0;
-    const long k = (long)(s.mapHeight - 1 - screenRow) * s.mapWidth + screenCol;
+    const long k = mapRow * s.mapWidth + mapCol;
     if (s.rowMap[k] >= 65534 || s.colMap[k] >= 65534) return 0;
     *row = s.rowMap[k], *col = s.colMap[k];
     return 1;
@@ -358,6 +362,14 @@ int FILL_IMAINDEX(int mapWidth, int mapHeight, int sourceWidth, int sourceHeight
     free_slot(s);
     s.sourceWidth = sourceWidth, s.sourceHeight = sourceHeight;
     s.mapWidth = mapWidth, s.mapHeight = mapHeight;
+    // The maps of the reprojection in force are drawn as the window's walk places them.
+    const ReprojectionState &t = TOWOMOD;
+    if (rowMap == t.REFI && mapWidth == t.gridWidth && mapHeight == t.gridHeight) {
+        int rows = 0, columns = 0, extra = 0;
+        compute_static_shift(&rows, &columns, &extra);
+        s.rowShift = mapHeight - t.requestedHeight + rows + extra;
+        s.colShift = columns;
+    }
     s.rowMap = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)n);
     s.colMap = (uint16_t *)gryvane::large_block(sizeof(uint16_t) * (size_t)n);
     if (!s.rowMap || !s.colMap) {

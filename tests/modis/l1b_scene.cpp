@@ -12,7 +12,7 @@ namespace modis_test {
 std::string UniformLevel1BTest::open_uniform_level1b(const std::string &dir,
                                                      const SceneOptions &scene) {
     gryvane_test::Level1BSetOptions o;
-    o.dn = [](const std::string &, int, int, int) -> uint16_t { return 3277; };
+    o.dn = scene.dn ? scene.dn : [](const std::string &, int, int, int) -> uint16_t { return 3277; };
     o.withHalfKm = false;
     o.dlat = scene.dlat, o.dlon = scene.dlon;
     const gryvane_test::Level1BSet set = gryvane_test::write_level1b_set(dir, o);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "granule_fixture.h"
@@ -16,6 +17,8 @@ constexpr int16_t kUniformReflectance = 1000;
 struct SceneOptions {
     float termA[3] = {2, 2, 2};  // correction term A of red, green and blue (B is 0)
     float dlat = 3, dlon = 4;    // extent of the geolocation from 40 N, 10 E
+    // Digital numbers by data set, band, row and column instead of the uniform 3277.
+    std::function<uint16_t(const std::string &, int, int, int)> dn;
 };
 
 class UniformLevel1BTest : public GranuleTest {

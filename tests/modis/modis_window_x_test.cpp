@@ -324,32 +324,9 @@ TEST_F(ModisWindowX, OnePlaneWindowRedrawsFromKeptValuesWithoutTheFile) {
 
 namespace {
 
-// A float data set of the file, row by row.
-std::vector<float> read_floats(const std::string &file, const char *name, int *width, int *height) {
-    std::vector<float> out;
-    const int32 sd = SDstart(file.c_str(), DFACC_READ);
-    const int32 sds = sd == -1 ? -1 : SDselect(sd, SDnametoindex(sd, name));
-    char n[H4_MAX_NC_NAME + 1];
-    int32 rank = 0, dims[H4_MAX_VAR_DIMS], type = 0, attributes = 0;
-    if (sds != -1 && SDgetinfo(sds, n, &rank, dims, &type, &attributes) != -1 && rank == 2 &&
-        type == DFNT_FLOAT32) {
-        *height = dims[0], *width = dims[1];
-        out.resize(size_t(dims[0]) * dims[1]);
-        int32 start[2] = {0, 0};
-        if (SDreaddata(sds, start, nullptr, dims, out.data()) == -1) out.clear();
-    }
-    if (sds != -1) SDendaccess(sds);
-    if (sd != -1) SDend(sd);
-    return out;
-}
-
-struct Unit {
-    double x, y, z;
-};
-Unit unit(double lat, double lon) {
-    const double r = M_PI / 180;
-    return {std::cos(lat * r) * std::cos(lon * r), std::cos(lat * r) * std::sin(lon * r), std::sin(lat * r)};
-}
+using modis_test::read_floats;
+using modis_test::Unit;
+using modis_test::unit;
 
 }  // namespace
 
@@ -417,8 +394,9 @@ TEST_F(ModisWindowX, AutoCroppedPolarSwathReadOutsNameTheNearestPixel) {
     EXPECT_GT(drawn, BIGPREV.width * BIGPREV.height / 4);
     EXPECT_GE(named, checked * 99 / 100);
     EXPECT_LE(far, named / 200);
-    // Every drawn pixel lies on the swath: no copy beside it.
-    EXPECT_LT(worst, 50);
+    // Every drawn pixel lies on the swath: no copy beside it (the outer half of a last column,
+    // about 45 km long at the scan's end, lies up to a pixel from every centre here).
+    EXPECT_LT(worst, 60);
 }
 
 TEST_F(ModisWindowX, ResizeRebuildsFromTwoPixels) {

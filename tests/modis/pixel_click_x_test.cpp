@@ -100,15 +100,11 @@ bool parse_report(const std::string &text, Report *r) {
            sscanf(text.c_str() + cv, "col_v: %d", &r->columnValue) == 1;
 }
 
-class PixelClick : public modis_test::OwnServerGranuleTest {
+class PixelClick : public modis_test::ReportWindowTest {
 protected:
     void SetUp() override {
-        OwnServerGranuleTest::SetUp();
+        ReportWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        NODISPLAY = 0;
-        make_read_files_shell();
-        modis_test::forget_modis_window();
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
         paramsTOBE = default_projection_params();
         paramsTOBE.code = 28;
         file_ = work_dir() + "/tile.hdf";
@@ -118,40 +114,8 @@ protected:
         ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, o).exitStatus, 0);
         open_granule(file_);
     }
-    void TearDown() override {
-        if (Drawing_window[SLOT_MODIS].created && HDF_MODIS_image_shell) {
-            XtDestroyWidget(HDF_MODIS_image_shell);
-            pump_toolkit();
-        }
-        Drawing_window[SLOT_MODIS] = WindowSlot{};
-        Drawing_window[SLOT_MODIS_VALUES] = WindowSlot{};
-        CLEAR_GLOBAL_PIXEL();
-        GranuleTest::TearDown();
-    }
-    // The main loop's handling of whatever events arrived, for a while.
-    static void run_events(double seconds) {
-        for (int i = 0; i < int(seconds * 50); ++i) {
-            XSync(display, False);
-            while (XtAppPending(UxAppContext)) {
-                XEvent ev;
-                XtAppNextEvent(UxAppContext, &ev);
-                XtDispatchEvent(&ev);
-                gryvane::after_event(&ev, gryvane::default_event_loop_steps());
-            }
-            usleep(20000);
-        }
-    }
-    static void place_shell(Widget shell, int x, int y) {
-        XtVaSetValues(shell, XmNx, x, XmNy, y, nullptr);
-        for (int i = 0; i < 150; i++) {
-            run_events(0.02);
-            int rx = -1, ry = -1;
-            Window child;
-            XTranslateCoordinates(display, XtWindow(shell), DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
-            if (std::abs(rx - x) < 20 && std::abs(ry - y) < 40) break;
-        }
-        run_events(0.1);
-    }
+    static void run_events(double seconds) { modis_test::run_events(seconds); }
+    static void place_shell(Widget shell, int x, int y) { modis_test::place_shell(shell, x, y); }
     static std::string text() { return modis_test::pixel_report_text(""); }
     std::string file_;
 };

@@ -224,7 +224,7 @@ TEST_F(PixelReport, GridReportNamesTheCellUnderTheCursor) {
     ASSERT_EQ(BUILD_GLOBAL_PIXEL(file.c_str()), 1);
     std::vector<uint16_t> rows(100, 3), columns(100, 7);
     IMAINDEX.active = 1;
-    IMAINDEX.full = IndexMapCacheSlot{120, 120, 10, 10, rows.data(), columns.data()};
+    IMAINDEX.full = IndexMapCacheSlot{120, 120, 10, 10, rows.data(), columns.data(), 0, 0};
     IMAINDEX.zoom = IMAINDEX.full;
     TOWOMOD.dataHeight = 240;
     const double cell = 1111950.519667 / 240;
