@@ -125,8 +125,9 @@ TEST_F(UnreadableGeolocation, NothingIsPlacedFromPositionsThatCouldNotBeRead) {
                 damage == LongitudeType
                     ? ": its Longitude data set has the number type "
                     : ": its latitude or longitude cannot be read\n";
-            if (damage != LongitudeType)
+            if (damage != LongitudeType) {
                 EXPECT_NE(r.out.find("F)HDF read error 0:Latitude\n"), std::string::npos) << r.out;
+            }
             EXPECT_NE(r.out.find("Unreadable geolocation in " + granule + said), std::string::npos)
                 << r.out;
             EXPECT_FALSE(file_exists(tif));

@@ -184,11 +184,12 @@ TEST_F(Malformed, VdataHeaderWithAnOverlongNameIsLeftOut) {
         // listed: a listing that lists nothing says so and ends with status 1.
         const bool nothing = r.out.find("   1: ") == std::string::npos;
         EXPECT_EQ(r.exitStatus, nothing ? 1 : 255) << r.out << r.err;
-        if (nothing)
+        if (nothing) {
             EXPECT_NE(r.out.find("Unable to list " + c.file +
                                  ": it holds no data set or Vdata field that can be read\n"),
                       std::string::npos)
                 << r.out;
+        }
         size_t vd = r.out.find("[VD");
         if (c.goodRef < 0) {
             EXPECT_EQ(vd, std::string::npos) << r.out;

@@ -62,10 +62,14 @@ TEST(OrbitFixture, GranulesLieWhereTheyAreAsked) {
             nearestPole = std::min(nearestPole, distance_km(lat[i], lon[i], k.lat > 0 ? 90 : -90, 0));
             west |= lon[i] > 170, east |= lon[i] < -170;
         }
-        if (k.pole) EXPECT_LT(nearestPole, 10);  // a reduced pixel is 10 km
+        if (k.pole) {
+            EXPECT_LT(nearestPole, 10);  // a reduced pixel is 10 km
+        }
         EXPECT_EQ(west && east, k.dateLine);
         // Northbound or southbound as asked.
-        if (!k.pole) EXPECT_EQ(lat[(size_t)199 * 135 + 67] > lat[67], k.ascending);
+        if (!k.pole) {
+            EXPECT_EQ(lat[(size_t)199 * 135 + 67] > lat[67], k.ascending);
+        }
     }
 }
 
