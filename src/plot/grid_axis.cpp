@@ -301,10 +301,7 @@ int y_axis_room(PlotLayout *L) {
     const AxisRecord &A = W.axis[1];
     if (A.noAxis || ax_l) return 0;
     const OutputDevice &d = L->dev;
-    int longest = 1, exponent = 0, widest = 0;
-    const float rot = A.labelAngle < 0.0f ? A.labelAngle + 360.0f : A.labelAngle;
-    const float labelMagnify = size_factor(W.textSize[5]);
-    const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
+    int longest = 1, exponent = 0;
     if (A.noLabel == 0 && A.tickStep != 0.0f) {
         float lo, hi;
         loop_limits(L, 1, &lo, &hi);
@@ -315,17 +312,12 @@ int y_axis_room(PlotLayout *L) {
             for (float v = s.first; axis_value_within(v, lo, hi); v = stepGrid()) {
                 WriteValue(buf, v, exponent, A.type, s.decimals, A.labelFormat);
                 longest = std::max(longest, int(std::strlen(buf)));
-                widest = std::max(widest, printed_label_width(L, buf, rot, labelMagnify));
             }
-        for (int k = 0; k < A.annotCount && A.annotAxis; ++k) {
-            const std::string label = axis_annotation_label(A, k);
-            longest = std::max(longest, int(label.size()));
-            if (const int w = printed_label_width(L, label.c_str(), rot, labelMagnify))
-                widest = std::max(widest, w + d.axisCharWidth - avg);
-        }
+        for (int k = 0; k < A.annotCount && A.annotAxis; ++k)
+            longest = std::max(longest, int(axis_annotation_label(A, k).size()));
     }
-    int room = to_int(labelMagnify * float(avg) * float(longest + 1) * my_magnify_x);
-    room = std::max(room, avg + widest);  // labels printed wider than the estimate
+    const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
+    int room = to_int(size_factor(W.textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
     if (blk_chain(axis_title_text(W.yUnits, exponent, A).c_str()) > 0)
         room += to_int(size_factor(W.textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
     return room + d.borderPad;
