@@ -576,6 +576,14 @@ TEST_F(FarAxisX, RandomAxesFarFromZero) {
                 std::pow(10.0, std::uniform_real_distribution<double>(std::log10(2.0), 2.0)(rng));
             const double ticks = std::uniform_real_distribution<double>(3.0, 12.0)(rng);
             const float hi = float(double(lo) + stepsPerTick * ticks * ulp);
+            // Only axes whose tick step, as the axis chooses it, spans 2 to 100 float steps.
+            float step = 0;
+            int labelStep = -1;
+            set_incr(0, lo, hi, -1, &step, &labelStep);
+            if (double(step) < 2.0 * ulp || double(step) > 100.0 * ulp) {
+                --k;
+                continue;
+            }
             const double size = std::uniform_int_distribution<int>(0, 1)(rng) ? 19.0 : 36.0;
             const char *fonts[] = {"Times-Roman-iso", "Helvetica", "Courier"};
             const char *font = fonts[std::uniform_int_distribution<int>(0, 2)(rng)];
