@@ -296,30 +296,63 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest, int *widest
 
 }  // namespace
 
-int y_axis_room(PlotLayout *L) {
+namespace {
+
+// The Y labels as drawn: the longest text, the widest printed label (0 off the page) and
+// the exponent; longest 0 when the axis leaves no room for labels and title.
+struct YLabelExtent {
+    int longest = 0, widest = 0, exponent = 0;
+};
+YLabelExtent y_label_extent(PlotLayout *L) {
     PlotWindowRecord &W = *GRWIN;
     const AxisRecord &A = W.axis[1];
-    if (A.noAxis || ax_l) return 0;
+    YLabelExtent e;
+    if (A.noAxis || ax_l) return e;
+    e.longest = 1;
     const OutputDevice &d = L->dev;
-    int longest = 1, exponent = 0;
+    const float rot = A.labelAngle < 0.0f ? A.labelAngle + 360.0f : A.labelAngle;
+    const float labelMagnify = size_factor(W.textSize[5]);
+    const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
     if (A.noLabel == 0 && A.tickStep != 0.0f) {
         float lo, hi;
         loop_limits(L, 1, &lo, &hi);
         const LabelSteps s = label_steps(A, lo, hi);
-        exponent = s.exponent;
+        e.exponent = s.exponent;
         char buf[WRITEVALUE_SIZE];
         if (s.labelled && A.annotCount <= 0)
             for (float v = s.first; axis_value_within(v, lo, hi); v = stepGrid()) {
-                WriteValue(buf, v, exponent, A.type, s.decimals, A.labelFormat);
-                longest = std::max(longest, int(std::strlen(buf)));
+                WriteValue(buf, v, e.exponent, A.type, s.decimals, A.labelFormat);
+                e.longest = std::max(e.longest, int(std::strlen(buf)));
+                e.widest = std::max(e.widest, printed_label_width(L, buf, rot, labelMagnify));
             }
-        for (int k = 0; k < A.annotCount && A.annotAxis; ++k)
-            longest = std::max(longest, int(axis_annotation_label(A, k).size()));
+        for (int k = 0; k < A.annotCount && A.annotAxis; ++k) {
+            const std::string label = axis_annotation_label(A, k);
+            e.longest = std::max(e.longest, int(label.size()));
+            if (const int w = printed_label_width(L, label.c_str(), rot, labelMagnify))
+                e.widest = std::max(e.widest, w + d.axisCharWidth - avg);
+        }
     }
+    return e;
+}
+
+// Room the character estimate gives the labels left of the frame, the gap to the title
+// included.
+int estimated_label_room(const PlotLayout *L, int longest) {
+    const int avg = (L->dev.axisCharWidth + L->dev.axisCharHeight) / 2;
+    return to_int(size_factor(GRWIN->textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
+}
+
+}  // namespace
+
+int y_axis_room(PlotLayout *L) {
+    const YLabelExtent e = y_label_extent(L);
+    if (e.longest == 0) return 0;
+    const OutputDevice &d = L->dev;
     const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
-    int room = to_int(size_factor(W.textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
-    if (blk_chain(axis_title_text(W.yUnits, exponent, A).c_str()) > 0)
-        room += to_int(size_factor(W.textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
+    // On the page the labels may print wider than the estimate.
+    int room = std::max(estimated_label_room(L, e.longest), avg + e.widest);
+    if (blk_chain(axis_title_text(GRWIN->yUnits, e.exponent, GRWIN->axis[1]).c_str()) > 0)
+        room += to_int(size_factor(GRWIN->textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
     return room + d.borderPad;
 }
 

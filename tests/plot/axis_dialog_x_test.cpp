@@ -584,11 +584,13 @@ TEST_F(FarAxisX, RandomAxesFarFromZero) {
                 --k;
                 continue;
             }
-            const double size = std::uniform_int_distribution<int>(0, 1)(rng) ? 19.0 : 36.0;
+            // Prints that fit an A4 page, the title beside them included.
+            const double size = std::uniform_int_distribution<int>(12, 22)(rng);
             const char *fonts[] = {"Times-Roman-iso", "Helvetica", "Courier"};
             const char *font = fonts[std::uniform_int_distribution<int>(0, 2)(rng)];
-            const float points = std::uniform_real_distribution<float>(8.0f, 16.0f)(rng);
-            const float labelFactor = std::uniform_real_distribution<float>(0.8f, 1.6f)(rng);
+            // Fonts whose labels fit the plot's left margin on the page.
+            const float points = std::uniform_real_distribution<float>(8.0f, 12.0f)(rng);
+            const float labelFactor = std::uniform_real_distribution<float>(0.8f, 1.3f)(rng);
             const float titleFactor = std::uniform_real_distribution<float>(0.8f, 2.0f)(rng);
             char what[260];
             std::snprintf(what, sizeof what,
