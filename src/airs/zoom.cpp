@@ -188,8 +188,11 @@ void Zel_pixelAIRScheckzoom(XEvent *event) {
         if (type != ButtonRelease && !(type == MotionNotify && (event->xmotion.state & buttons)))
             return;
         QUERYPointer(window, &root, &child, &rx, &ry, &px, &py, &mask, 0);
-        const int x = int(float(px) * AIRS.zoom_scale_x), y = int(float(py) * AIRS.zoom_scale_y);
-        if (x >= 0 && x < AIRS.columns && y >= 0 && y < AIRS.rows) prt_value(x, y);
+        // The footprint drawn under the pointer: the picture's own sampling rule.
+        if (px < 0 || py < 0) return;
+        const int x = gryvane::airs_zoom_source(px, AIRS.zoom_scale_x);
+        const int y = gryvane::airs_zoom_source(py, AIRS.zoom_scale_y);
+        if (x < AIRS.columns && y < AIRS.rows) prt_value(x, y);
         return;
     }
     if (type != ButtonRelease) return;

@@ -184,6 +184,8 @@ long Zel_get_minmax_filter(int type, int x1, int y1, int x2, int y2, float *min,
         for (long c = x1; c < x2; ++c) {
             if (!inside(r, c)) continue;
             const double v = raw_value(type, r, c);
+            // Infinities have no class, as they have no place in the automatic range.
+            if (!std::isfinite(v)) continue;
             if (filter && !passes_filter(v, int(r), int(c))) continue;
             if (taken == 0 || v < lo) lo = v;
             if (taken == 0 || v > hi) hi = v;
@@ -212,6 +214,7 @@ long fill_plot_histo(int type, int x1, int y1, int x2, int y2, float *counts, in
         for (long c = x1; c < x2; ++c) {
             if (!inside(r, c)) continue;
             const double v = raw_value(type, r, c);
+            if (!std::isfinite(v)) continue;
             if (filter && (!passes_filter(v, int(r), int(c)) || v < min || v > max)) continue;
             const int k = gryvane::float_to_int<int>((v - double(min)) * double(scale));
             if (k < 0 || k >= nclasses) continue;

@@ -249,7 +249,7 @@ std::vector<ScaleLabel> scale_labels(double low, double high, int height, bool c
     const double c = std::fabs(apply_calibration2(high));
     const char *real_format = c >= 100 ? "%.0f" : c >= 10 ? "%.1f" : c >= 2 ? "%.2f" : "%.3f";
     const double magnitude = std::fabs(high);
-    const char *whole_format = magnitude > 100000 ? "%8d" : magnitude > 10000 ? "%5d" : "%4d";
+    const char *whole_format = magnitude > 100000 ? "%8lld" : magnitude > 10000 ? "%5lld" : "%4lld";
     for (int i = 0; i <= 10; ++i) {
         char buffer[64];
         // Single precision as shown, unless the values lie beyond what a float holds.
@@ -259,8 +259,8 @@ std::vector<ScaleLabel> scale_labels(double low, double high, int height, bool c
         if (calibrated)
             std::snprintf(buffer, sizeof buffer, real_format, apply_calibration2(value));
         else
-            std::snprintf(buffer, sizeof buffer, whole_format,
-                          static_cast<int>(float_to_int<int32_t>(wide)));
+            // 64 bits: unsigned 32-bit data run past the int range.
+            std::snprintf(buffer, sizeof buffer, whole_format, float_to_int<long long>(wide));
         const int y = static_cast<int>(static_cast<float>(height) - static_cast<float>(i) * row_step - 1.0f);
         labels.push_back(ScaleLabel{y, buffer});
     }

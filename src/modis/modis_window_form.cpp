@@ -41,7 +41,10 @@ void read_out(Widget drawing) {
     keep(create_label("label68", drawing, 12, 10, 42, 17, "",
                       {colour(XmNforeground, "black"), colour(XmNbackground, "white"),
                        {XmNalignment, XmALIGNMENT_BEGINNING}}));
-    keep(create_text_field("text62", drawing, 10, 10, 516, 22));
+    // The nearest-city line: margins of the file window's text fields, and as high as its
+    // font needs (22 pixels showed only the top rows of the letters).
+    keep(create_text_field("text62", drawing, 10, 10, 516, UNPLACED,
+                           {{XmNmarginHeight, WIDGET_MARGIN}, {XmNmarginWidth, WIDGET_MARGIN}}));
 }
 
 // The menus' widgets in creation order: File, Window, Color (with the palette), Help.

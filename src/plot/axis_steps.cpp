@@ -66,6 +66,14 @@ float clamped(double v) {
     return float(v);
 }
 
+// The origin of a walk, kept in double: rounded to a float first, every tick far from zero
+// would carry that rounding, and one meant for the axis end could land a float step past it.
+double origin_below(float lo, float step) {
+    double v = double(step) * std::floor(double(lo) / double(step));
+    test_flt(&v);
+    return v;
+}
+
 // Returns v as the iterator's current value, or PLOT_FLT_MAX once the walk must stop.
 float emit(float v) {
     if (g_done || !std::isfinite(v) || v <= g_last || ++g_count > GRID_MAX_STEPS) {
@@ -237,7 +245,7 @@ float initGridLbl(float lo, float d, int type, float reference, int labelStep) {
         float r = reference;
         if ((type == 3 || type == 4) && r != -1.0f) plot_axis_dec(&r);
         gridStep = clamped(double(float(labelStep) * d));
-        set_base(clamped(double(gridStep) * std::floor(double(lo) / double(gridStep))));
+        set_base(origin_below(lo, gridStep));
         if (!std::isfinite(gridBase)) set_base(lo);
         if (reference != -1.0f && gridStep != 0) return align_on_reference(lo, r);
     }
@@ -267,7 +275,7 @@ float initGrid(float lo, float d, int type, float reference) {
         float r = reference;
         if ((type == 3 || type == 4) && r != -1.0f) plot_axis_dec(&r);
         gridStep = clamped(double(d));
-        set_base(clamped(double(gridStep) * std::floor(double(lo) / double(gridStep))));
+        set_base(origin_below(lo, gridStep));
         if (!std::isfinite(gridBase)) set_base(lo);
         if (reference != -1.0f && gridStep != 0) return align_on_reference(lo, r);
     }
@@ -287,12 +295,15 @@ float stepGrid() {
 bool axis_value_within(float v, float lo, float hi) {
     // A hair above hi still counts: a hundred-thousandth of hi, but never more than that
     // share of the axis span, or an axis far from zero (times in seconds, say) would run
-    // thousands of units past its end and pile those labels up at the frame's edge. Nor
-    // less than a few float steps at hi, so that a tick meant for hi stays on the axis.
+    // thousands of units past its end and pile those labels up at the frame's edge. A few
+    // float steps at hi are allowed too, so that a tick meant for hi stays on the axis, but
+    // only while they are a thousandth of the span: where the float steps are coarse
+    // beside the span (times near 5 x 10^8 over a few hundred seconds), the next float
+    // above hi is a tick of its own beyond the end, not hi rounded.
     float hair = hi * 0.00001f;
-    const float magnitude = std::fabs(hi);
-    const float cap = std::fmax(std::fabs(hi - lo) * 0.00001f,
-                                4.0f * (std::nextafter(magnitude, HUGE_VALF) - magnitude));
+    const float magnitude = std::fabs(hi), span = std::fabs(hi - lo);
+    const float floats = 4.0f * (std::nextafter(magnitude, HUGE_VALF) - magnitude);
+    const float cap = std::fmax(span * 0.00001f, std::fmin(floats, span * 0.001f));
     if (cap > 0.0f && std::fabs(hair) > cap) hair = std::copysign(cap, hair);
     return (v - hi) < hair;
 }

@@ -55,6 +55,13 @@ struct Drawer {
     }
 };
 
+// Width a label takes on the page in the axis font (device units); 0 on other devices,
+// whose labels the character estimate covers.
+int printed_label_width(const PlotLayout *L, const char *text, float rot, float labelMagnify) {
+    if (L->dev.textOp != psText || rot != 0.0f) return 0;
+    return psTextWidth(text, 0, labelMagnify * my_magnify_x);
+}
+
 }  // namespace
 
 std::string plot_filtered_text(const char *text) {
@@ -188,8 +195,8 @@ LabelSteps label_steps(const AxisRecord &A, float lo, float hi) {
 }
 
 // Labels, ticks and annotations of one axis; returns whether its ticks were drawn and
-// gives the label exponent and the longest label length.
-bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
+// gives the label exponent, the longest label length and the widest printed label.
+bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest, int *widest) {
     const Drawer D{L};
     PlotWindowRecord &W = *GRWIN;
     AxisRecord &A = W.axis[axis];
@@ -201,6 +208,7 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
     int anchor = isY ? y_anchor(rot) : x_anchor(rot);
     magnify = size_factor(W.textSize[isY ? 5 : 4]);
     *longest = 1;
+    *widest = 0;
     *exponent = 0;
     int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
     float mag = isY ? my_magnify_x : my_magnify_y;
@@ -244,6 +252,7 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
                         if (isY) D.text(L->left - avg, p, buf, anchor, rot);
                         else D.text(p, L->bottom + avg, buf, anchor, rot);
                         *longest = std::max(*longest, int(std::strlen(buf)));
+                        *widest = std::max(*widest, printed_label_width(L, buf, rot, magnify));
                     }
                     if (A.gridStyle == 12) ticks(v, labelTick);
                 }
@@ -278,36 +287,72 @@ bool draw_axis(PlotLayout *L, int axis, int *exponent, int *longest) {
         if (isY) D.text(L->left - d.axisCharWidth, p, label.c_str(), anchor, rot);
         else D.text(p, L->bottom + d.axisCharHeight, label.c_str(), anchor, rot);
         *longest = std::max(*longest, int(label.size()));
+        // Annotations stand a character width off the frame, the labels avg.
+        if (const int w = printed_label_width(L, label.c_str(), rot, magnify))
+            *widest = std::max(*widest, w + d.axisCharWidth - avg);
     }
     return drawn;
 }
 
 }  // namespace
 
-int y_axis_room(PlotLayout *L) {
+namespace {
+
+// The Y labels as drawn: the longest text, the widest printed label (0 off the page) and
+// the exponent; longest 0 when the axis leaves no room for labels and title.
+struct YLabelExtent {
+    int longest = 0, widest = 0, exponent = 0;
+};
+YLabelExtent y_label_extent(PlotLayout *L) {
     PlotWindowRecord &W = *GRWIN;
     const AxisRecord &A = W.axis[1];
-    if (A.noAxis || ax_l) return 0;
+    YLabelExtent e;
+    if (A.noAxis || ax_l) return e;
+    e.longest = 1;
     const OutputDevice &d = L->dev;
-    int longest = 1, exponent = 0;
+    const float rot = A.labelAngle < 0.0f ? A.labelAngle + 360.0f : A.labelAngle;
+    const float labelMagnify = size_factor(W.textSize[5]);
+    const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
     if (A.noLabel == 0 && A.tickStep != 0.0f) {
         float lo, hi;
         loop_limits(L, 1, &lo, &hi);
         const LabelSteps s = label_steps(A, lo, hi);
-        exponent = s.exponent;
+        e.exponent = s.exponent;
         char buf[WRITEVALUE_SIZE];
         if (s.labelled && A.annotCount <= 0)
             for (float v = s.first; axis_value_within(v, lo, hi); v = stepGrid()) {
-                WriteValue(buf, v, exponent, A.type, s.decimals, A.labelFormat);
-                longest = std::max(longest, int(std::strlen(buf)));
+                WriteValue(buf, v, e.exponent, A.type, s.decimals, A.labelFormat);
+                e.longest = std::max(e.longest, int(std::strlen(buf)));
+                e.widest = std::max(e.widest, printed_label_width(L, buf, rot, labelMagnify));
             }
-        for (int k = 0; k < A.annotCount && A.annotAxis; ++k)
-            longest = std::max(longest, int(axis_annotation_label(A, k).size()));
+        for (int k = 0; k < A.annotCount && A.annotAxis; ++k) {
+            const std::string label = axis_annotation_label(A, k);
+            e.longest = std::max(e.longest, int(label.size()));
+            if (const int w = printed_label_width(L, label.c_str(), rot, labelMagnify))
+                e.widest = std::max(e.widest, w + d.axisCharWidth - avg);
+        }
     }
+    return e;
+}
+
+// Room the character estimate gives the labels left of the frame, the gap to the title
+// included.
+int estimated_label_room(const PlotLayout *L, int longest) {
+    const int avg = (L->dev.axisCharWidth + L->dev.axisCharHeight) / 2;
+    return to_int(size_factor(GRWIN->textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
+}
+
+}  // namespace
+
+int y_axis_room(PlotLayout *L) {
+    const YLabelExtent e = y_label_extent(L);
+    if (e.longest == 0) return 0;
+    const OutputDevice &d = L->dev;
     const int avg = (d.axisCharWidth + d.axisCharHeight) / 2;
-    int room = to_int(size_factor(W.textSize[5]) * float(avg) * float(longest + 1) * my_magnify_x);
-    if (blk_chain(axis_title_text(W.yUnits, exponent, A).c_str()) > 0)
-        room += to_int(size_factor(W.textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
+    // On the page the labels may print wider than the estimate.
+    int room = std::max(estimated_label_room(L, e.longest), avg + e.widest);
+    if (blk_chain(axis_title_text(GRWIN->yUnits, e.exponent, GRWIN->axis[1]).c_str()) > 0)
+        room += to_int(size_factor(GRWIN->textSize[2]) * float(d.titleCharHeight) * my_magnify_x);
     return room + d.borderPad;
 }
 
@@ -322,8 +367,8 @@ void DrawGridAndAxis(PlotLayout *L) {
     bool yDrawn = false;
     AxisRecord &Y = W.axis[1], &X = W.axis[0];
     if (!Y.noAxis) {
-        int e = 0, longest = 1;
-        yDrawn = draw_axis(L, 1, &e, &longest);
+        int e = 0, longest = 1, widest = 0;
+        yDrawn = draw_axis(L, 1, &e, &longest, &widest);
         if (!ax_l) {
             magnify = size_factor(W.textSize[5]);
             int x = to_int(float(L->left) - magnify * float(avg) * float(longest + 1) * my_magnify_x);
@@ -331,6 +376,10 @@ void DrawGridAndAxis(PlotLayout *L) {
             if (blk_chain(t.c_str()) > 0) {
                 magnify = size_factor(W.textSize[2]);
                 if (x < 0) x = d.borderPad;
+                // On the page the labels may print wider than that estimate: the upright
+                // title, whose ink lies left of x, then starts where they end, past the
+                // plot's left edge if need be (the page is sized from the ink).
+                if (widest > 0) x = std::min(x, L->left - avg - widest);
                 // Turned upright the title lies left of x by its height: on a narrow margin
                 // it would leave the window.
                 if (!HARDCOPY) {
@@ -342,8 +391,8 @@ void DrawGridAndAxis(PlotLayout *L) {
         }
     }
     if (!X.noAxis) {
-        int e = 0, longest = 1;
-        bool xDrawn = draw_axis(L, 0, &e, &longest);
+        int e = 0, longest = 1, widest = 0;
+        bool xDrawn = draw_axis(L, 0, &e, &longest, &widest);
         if (W.frame || xDrawn) D.seg(L->left, L->bottom, L->right, L->bottom);
         if (!ax_b) {
             magnify = size_factor(W.textSize[4]);

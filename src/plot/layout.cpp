@@ -70,6 +70,17 @@ int switch_axis() {
     return ax_b;
 }
 
+namespace {
+
+// The frame's left edge moved right to hold the Y labels and title, when the frame keeps
+// some width.
+void make_y_label_room(PlotLayout *L) {
+    const int room = y_axis_room(L);
+    if (room > L->left && room < L->right - L->left) L->left = room;
+}
+
+}  // namespace
+
 int TransformCompute(PlotLayout *L, int hardcopy) {
     HARDCOPY = hardcopy;
     switch_axis();
@@ -82,10 +93,7 @@ int TransformCompute(PlotLayout *L, int hardcopy) {
     float contour = GRWIN->contourTextSize;
     // On the screen the frame moves right when long Y labels and the upright title would
     // not fit left of it (a hardcopy sizes its page from them instead).
-    if (!hardcopy && !is_3d(int(GRWIN - GRAPH))) {
-        const int room = y_axis_room(L);
-        if (room > L->left && room < L->right - L->left) L->left = room;
-    }
+    if (!hardcopy && !is_3d(int(GRWIN - GRAPH))) make_y_label_room(L);
     if (hardcopy) {
         float divisor = 8976.0f - 8976.0f * X_pos[1] / R - 8976.0f * X_pos[2] / R;
         float S = float(L->right - L->left) / divisor;
@@ -99,6 +107,9 @@ int TransformCompute(PlotLayout *L, int hardcopy) {
         idl_dist = contour * 400.0f;
     }
     my_magnify_x = my_magnify_y = 1.0f;
+    // On the page too, with the labels' printed width, once the page's sizes are in
+    // force: the title would otherwise leave the paper or be pulled back over the labels.
+    if (hardcopy && !is_3d(int(GRWIN - GRAPH))) make_y_label_room(L);
     if (L->left >= L->right || L->top >= L->bottom) {
         do_error("Drawing area is too small\n");
         return 0;

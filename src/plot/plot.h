@@ -556,6 +556,9 @@ int psInit(FILE *stream, int width, int height, const char *titleFamily, double 
            int joinFlag);
 void psText(void *state, int x, int y, const char *text, int justification, int style,
             double angle, double magnifyX, double magnifyY, int color);
+// Printed width, in device units, that a one-line text of style 0 (axis) or 1 (title) at
+// that magnification does not pass in the current PostScript fonts.
+int psTextWidth(const char *text, int style, double magnify);
 void psText_all(const char *escaped, int x, int y, int justification, double angle, int size,
                 int width, int mode, const char *family);
 void psSeg(void *state, int count, const DeviceSegment *segments, int width, int kind, int dash,

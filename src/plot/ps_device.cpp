@@ -286,6 +286,21 @@ double glyph_width_bound(unsigned char c) {
     return 0.5;
 }
 
+// Advance width (in ems) of a glyph of a label or title in the named family, at least its
+// real width: the fixed pitch of Courier, the wider digits of Helvetica, Times otherwise.
+double family_glyph_width(unsigned char c, const char *family) {
+    const bool courier = std::strncmp(family, "Courier", 7) == 0;
+    const bool helvetica =
+        std::strncmp(family, "Helvetica", 9) == 0 || std::strncmp(family, "Arial", 5) == 0;
+    if (c < ' ') return 0.0;  // markup codes
+    if (courier) return 0.6;
+    if (c >= '0' && c <= '9') return helvetica ? 0.556 : 0.5;
+    if (c == '+') return helvetica ? 0.584 : 0.564;
+    if (c == '.' || c == ',' || c == ' ') return helvetica ? 0.278 : 0.25;
+    if (c == '-') return 0.333;
+    return std::fmax(glyph_width_bound(c), helvetica ? 0.556 : 0.5);
+}
+
 // A text drawn at device point (x, y) (y already flipped) with justification code `just`,
 // turned by `angle` degrees, `hsz` and `vsz` its width and height in device units. The
 // glyphs reach from a little below the baseline to an accent above the capitals; marked-up
@@ -955,6 +970,17 @@ void psText(void *state, int x, int y, const char *text, int justification, int 
         return;
     }
     psText_all(esc.data(), x, Y, justification, angle, vsz, hsz, mode, family);
+}
+
+int psTextWidth(const char *text, int style, double magnify) {
+    if (!text) return 0;
+    const PsUserInfo &u = U();
+    const bool title = style == 1;
+    const int size = rd(magnify * (title ? u.titleSize : u.axisSize));
+    const char *family = title ? u.titleFamily : u.axisFamily;
+    double ems = 0;
+    for (const char *p = text; *p; ++p) ems += family_glyph_width((unsigned char)*p, family);
+    return gryvane::float_to_int<int>(std::ceil(ems * size));
 }
 
 // Marked-up text: `escaped` comes from chaine_PS, (x, y) is already flipped.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "airs/airs.h"
 #include "airs/airs_forms.h"
@@ -126,7 +127,7 @@ TEST_F(AirsWindowsX, ShowPickReadOutAndClose) {
     // A click on footprint (1, 2) of the zoom image reads it out.
     XRaiseWindow(display, XtWindow(XtParent(Drawing_window[SLOT_AIRS_ZOOM].widget)));
     run_events();
-    const int zx = int((1 + 0.5f) / AIRS.zoom_scale_x), zy = int((2 + 0.5f) / AIRS.zoom_scale_y);
+    const int zx = int(1 / AIRS.zoom_scale_x), zy = int(2 / AIRS.zoom_scale_y);
     click_in(AIRS.zoom_window, zx, zy);
     EXPECT_EQ(zoom_label("label134"), "y=2 x=1");
     EXPECT_NE(zoom_label("label140").find("(262.00 K)"), std::string::npos);
@@ -134,6 +135,49 @@ TEST_F(AirsWindowsX, ShowPickReadOutAndClose) {
     std::snprintf(position, sizeof position, "lat=%.3f lon=%.3f", airs_fixture_latitude(1, 2),
                   airs_fixture_longitude(1, 2));
     EXPECT_EQ(zoom_label("label138"), position);
+
+    // Clicks just inside each edge of drawn cells name the footprint drawn there, counted
+    // from the picture's own colour changes (each footprint has a temperature of its own),
+    // and print its stored temperature. Half a cell off, those by the left and top edges
+    // once named the previous footprint.
+    {
+        XImage *shot = XGetImage(display, AIRS.zoom_pixmap, 0, 0, unsigned(AIRS.zoom_pixmap_width),
+                                 unsigned(AIRS.zoom_pixmap_height), AllPlanes, ZPixmap);
+        ASSERT_NE(shot, nullptr);
+        const int imageWidth = int(AIRS_FIXTURE_COLUMNS / AIRS.zoom_scale_x);
+        // Cell edges along a row and down a column: where the colour changes.
+        auto edges = [&](bool along, int at, int length) {
+            std::vector<int> e{0};
+            for (int k = 1; k < length; ++k) {
+                const int x0 = along ? k - 1 : at, y0 = along ? at : k - 1;
+                const int x1 = along ? k : at, y1 = along ? at : k;
+                if (XGetPixel(shot, x0, y0) != XGetPixel(shot, x1, y1)) e.push_back(k);
+            }
+            e.push_back(length);
+            return e;
+        };
+        const std::vector<int> columns = edges(true, 3, imageWidth);
+        const std::vector<int> rows = edges(false, 3, AIRS.zoom_pixmap_height);
+        XDestroyImage(shot);
+        // (Past the last footprint's cell a strip samples beyond the granule: missing.)
+        ASSERT_GE(columns.size(), size_t(AIRS_FIXTURE_COLUMNS) + 1);
+        ASSERT_GE(rows.size(), size_t(AIRS_FIXTURE_ROWS) + 1);
+        for (int cx = 0; cx < AIRS_FIXTURE_COLUMNS; ++cx)
+            for (int cy = 0; cy < AIRS_FIXTURE_ROWS; cy += 2) {
+                if (cx == 3 && cy == 5) continue;  // missing everywhere
+                const int px[] = {columns[size_t(cx)] + 1, columns[size_t(cx) + 1] - 2};
+                const int py[] = {rows[size_t(cy)] + 1, rows[size_t(cy) + 1] - 2};
+                for (int k = 0; k < 2; ++k) {
+                    click_in(AIRS.zoom_window, px[k], py[k]);
+                    char named[32], kelvin[32];
+                    std::snprintf(named, sizeof named, "y=%d x=%d", cy, cx);
+                    std::snprintf(kelvin, sizeof kelvin, "(%.2f K)", airs_fixture_temperature(cx, cy));
+                    EXPECT_EQ(zoom_label("label134"), named) << "click at " << px[k] << "," << py[k];
+                    EXPECT_NE(zoom_label("label140").find(kelvin), std::string::npos)
+                        << zoom_label("label140") << " at " << px[k] << "," << py[k];
+                }
+            }
+    }
 
     // "Close" hides both windows and frees the cube.
     XtCallCallbacks(gryvane::airs_mosaic_widget("menu1_p1_b17"), XmNactivateCallback, nullptr);

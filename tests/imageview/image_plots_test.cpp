@@ -2,6 +2,9 @@
 // curves sent to plot window 1, read back from its record.
 #include "fixtures.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "app/forms.h"
@@ -254,6 +257,44 @@ TEST_F(ImagePlots, HistogramEdgeCases) {
     histogram(30, 20, 90, 90);
     EXPECT_EQ(IMAGE_PLOTS.box[2], 40);
     EXPECT_EQ(IMAGE_PLOTS.box[3], 30);
+}
+
+// Infinities among finite floats: the classes span the finite values and count each of
+// them once (they once took the range to infinity and left the plot empty).
+TEST_F(ImagePlots, HistogramOfFloatsWithInfinitiesCountsTheFiniteValues) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values(40 * 30);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c)
+            values[size_t(r * 40 + c)] = float(10.0 * std::sin(r * 1.3 + c * 0.7));
+    values[5 * 40 + 6] = inf;
+    values[7 * 40 + 9] = -inf;
+    values[12 * 40 + 20] = inf;
+    IMAGE.numberType = 5;  // 32-bit float
+    IMAGE.data = values.data();
+    for (const auto &box : {std::vector<int>{0, 0, 39, 29}, std::vector<int>{4, 4, 12, 10}}) {
+        clear_all_all(1);
+        IMAGE_PLOTS.series = -1;
+        histogram(box[0], box[1], box[2], box[3]);
+        ASSERT_EQ(get_plotwin_no(1), 1) << "box from column " << box[0];
+        // The finite values of the box, counted here from the data.
+        std::vector<float> finite;
+        for (int r = box[1]; r < box[3]; ++r)
+            for (int c = box[0]; c < box[2]; ++c)
+                if (std::isfinite(values[size_t(r * 40 + c)])) finite.push_back(values[size_t(r * 40 + c)]);
+        const float lo = *std::min_element(finite.begin(), finite.end());
+        const float hi = *std::max_element(finite.begin(), finite.end());
+        EXPECT_EQ(IMAGE_PLOTS.minimum, lo);
+        EXPECT_EQ(IMAGE_PLOTS.maximum, hi);
+        const std::vector<float> x = xs(0), y = ys(0);
+        ASSERT_FALSE(x.empty());
+        const double width = 1.0 / double(IMAGE_PLOTS.scale);
+        for (size_t k = 0; k < x.size(); ++k) {
+            int n = 0;
+            for (float v : finite) n += v >= x[k] && v < double(x[k]) + width;
+            EXPECT_NEAR(y[k], 100.0 * n / double(finite.size()), 1e-3) << "class at " << x[k];
+        }
+    }
 }
 
 TEST_F(ImagePlots, ClassCountingAndBounds) {

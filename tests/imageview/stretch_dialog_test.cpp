@@ -13,6 +13,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -216,6 +217,29 @@ TEST_F(StretchDialog, HistogramPictureRangeAndBars) {
     // Too narrow for bars: the ramp only.
     p = gryvane::stretch_histogram_picture(16, H);
     EXPECT_EQ(p[14 * 16], ramp(14));
+}
+
+// Unsigned 32-bit values up to 3,600,000,009: every scale label reads its own value
+// (those from 2.16e9 up once all read 2147483647).
+TEST_F(StretchDialog, ScaleLabelsOfUnsigned32BitDataReachTheirMaximum) {
+    make_image(hdf_nt::UINT32, 10, 10, 0);
+    IMAGE.displayWidth = IMAGE.displayHeight = 10;
+    for (int i = 0; i < 100; ++i) set(i % 10, i / 10, 9.0 + 36000000.0 * i);
+    set(9, 9, 3600000009.0);
+    CONVERT.min = 9;
+    CONVERT.max = 3600000009.0;
+    gryvane::stretch_histogram_picture(40, 200);
+    ASSERT_EQ(HISTO.low, 9);
+    ASSERT_EQ(HISTO.high, 3600000009.0);
+    const std::vector<gryvane::ScaleLabel> labels = gryvane::stretch_scale_labels();
+    ASSERT_EQ(labels.size(), 11u);
+    // The values shown in single precision: a float step at 3.6e9 is 256.
+    for (int i = 0; i <= 10; ++i) {
+        long long shown = -1;
+        ASSERT_EQ(std::sscanf(labels[size_t(i)].text.c_str(), "%lld", &shown), 1) << labels[size_t(i)].text;
+        EXPECT_NEAR(double(shown), 9.0 + i * 360000000.0, 512.0) << "label " << i;
+    }
+    EXPECT_EQ(labels[10].text, "3600000009");
 }
 
 TEST_F(StretchDialog, HistogramRangeFallbacks) {

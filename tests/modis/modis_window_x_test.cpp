@@ -6,6 +6,7 @@
 #include "modis_window_support.h"
 
 #include <X11/Xutil.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/form_menus.h"
 #include "app/forms.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
@@ -88,6 +90,32 @@ unsigned long expected_pixel(int x, int y) {
         return (unsigned long)(value >> (16 - bits)) << shift;
     };
     return part(v->red_mask, c.red) | part(v->green_mask, c.green) | part(v->blue_mask, c.blue);
+}
+
+// The rows of a text field's window that hold text ink: pixels of the foreground colour
+// inside its shadows, past the left margin where the text cursor stands.
+struct Glyphs {
+    int first = -1, last = -1, pixels = 0;
+};
+Glyphs glyph_rows(Widget field) {
+    XSync(display, False);
+    Dimension w = 0, h = 0, shadow = 0, highlight = 0;
+    Pixel foreground = 0;
+    XtVaGetValues(field, XmNwidth, &w, XmNheight, &h, XmNshadowThickness, &shadow,
+                  XmNhighlightThickness, &highlight, XmNforeground, &foreground, nullptr);
+    XImage *shot = XGetImage(display, XtWindow(field), 0, 0, w, h, AllPlanes, ZPixmap);
+    Glyphs g;
+    if (!shot) return g;
+    const int edge = shadow + highlight;
+    for (int y = edge; y < int(h) - edge; ++y)
+        for (int x = edge + 8; x < int(w) - edge; ++x)
+            if (XGetPixel(shot, x, y) == foreground) {
+                if (g.first < 0) g.first = y;
+                g.last = y;
+                ++g.pixels;
+            }
+    XDestroyImage(shot);
+    return g;
 }
 
 class ModisWindowX : public modis_test::OwnServerGranuleTest {
@@ -471,6 +499,56 @@ TEST_F(ModisWindowX, PhotometerSitesAreDrawnOverTheImage) {
     EXPECT_EQ(XGetPixel(shot, x2, y2), graphic_colors[4].pixel);
     EXPECT_EQ(XGetPixel(shot, x1 + 8, y1), expected_pixel(x1 + 8, y1));
     XDestroyImage(shot);
+}
+
+// The nearest-city line shows a city's name whole, glyph rows and all, as a text field of
+// the file window shows it in the same font (a line 22 pixels high once showed only the
+// top three rows of its letters).
+TEST_F(ModisWindowX, NearestCityLineIsDrawnWhole) {
+    MISC_OPTIONS.show_cities = 1;
+    open_window();
+    Widget line = modis_form_widget("text62");
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(XtIsManaged(line));
+    move_on_screen();
+    const char *city = "[15.200,35.100] Population=123456 (USA-Oklahoma) Tulsa jgpqy";
+    gryvane::set_text_of(line, city);
+
+    // The same text in a field built as the file window builds its own, tall enough to
+    // hold it whatever the margins, in the same font.
+    Widget shell = XtVaAppCreateShell("reference", "Reference", topLevelShellWidgetClass, display,
+                                      nullptr);
+    Widget board = gryvane::create_bulletin_board("board", shell, 0, 0, 600, 80);
+    XmFontList font = nullptr;
+    XtVaGetValues(line, XmNfontList, &font, nullptr);
+    Widget reference = gryvane::create_text_field("reference", board, 0, 0, 560, 60,
+                                                  {{XmNborderWidth, 1},
+                                                   {XmNmarginHeight, WIDGET_MARGIN},
+                                                   {XmNmarginWidth, WIDGET_MARGIN}});
+    XtVaSetValues(reference, XmNfontList, font, nullptr);
+    XtVaSetValues(reference, XmNwidth, 560, XmNheight, 60, nullptr);
+    XtVaSetValues(shell, XmNx, 0, XmNy, 700, XmNwidth, 600, XmNheight, 80, nullptr);
+    XtRealizeWidget(shell);
+    gryvane::set_text_of(reference, city);
+    for (int i = 0; i < 10; i++) {
+        pump_toolkit();
+        XSync(display, False);
+    }
+
+    // The text cursor is not counted: only the letters.
+    XtVaSetValues(line, XmNcursorPositionVisible, False, nullptr);
+    XtVaSetValues(reference, XmNcursorPositionVisible, False, nullptr);
+    for (int i = 0; i < 10; i++) {
+        pump_toolkit();
+        XSync(display, False);
+    }
+    const Glyphs seen = glyph_rows(line), whole = glyph_rows(reference);
+    ASSERT_GT(whole.pixels, 100);
+    ASSERT_GE(whole.last - whole.first + 1, 8) << "the reference shows the font's full height";
+    EXPECT_EQ(seen.last - seen.first + 1, whole.last - whole.first + 1)
+        << "glyph rows " << seen.first << ".." << seen.last << " of the city line";
+    EXPECT_EQ(seen.pixels, whole.pixels) << "ink of the city line's letters";
+    XtDestroyWidget(shell);
 }
 
 TEST_F(ModisWindowX, CloseAndDestroyResetTheContentType) {

@@ -2,13 +2,17 @@
 // the editors' range rules at Apply, the axis chooser storing the axis it leaves, the
 // scale and default entries, and the annotation list text.
 #include "plot_window_x_fixture.h"
+#include "ps_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,3 +364,247 @@ TEST_F(AxisDialogSeenX, LabelsOfAnAxisFarFromZeroStopAtItsEnd) {
     for (const LabelRun &r : runs)
         EXPECT_LE(r.ink, median * 3 / 2) << "label rows " << r.first << ".." << r.last;
 }
+
+// Y axes far from zero whose ticks lie a few float steps apart (times in seconds near
+// 5 x 10^8 shown over a few hundred seconds): on the screen and on the page every label
+// stands where its value lies, none beyond the axis end, none over another, and the
+// upright title prints clear of the labels. Random axes are drawn from seeds; set
+// GRYVANE_AXIS_SEEDS=first:count (and GRYVANE_AXIS_CASES) for a longer run.
+namespace {
+
+const char kTitle[] = "Footprint time (s since 1993-01-01, TAI)";
+
+struct PageLabel {
+    double value;
+    int y;
+};
+
+// The Y labels of a page: right-aligned texts (anchor 5) of plain numbers.
+std::vector<PageLabel> page_labels(const std::string &ps) {
+    std::vector<PageLabel> out;
+    std::istringstream in(ps);
+    std::string line;
+    while (std::getline(in, line)) {
+        double value = 0;
+        int px = 0, py = 0, anchor = 0;
+        if (std::sscanf(line.c_str(), "(%lf) %d %d %d just-string", &value, &px, &py, &anchor) == 4 &&
+            anchor == 5)
+            out.push_back({value, py});
+    }
+    return out;
+}
+
+// The page without the lines that draw the given texts (their strings emptied).
+std::string without(const std::string &ps, bool title, bool labels) {
+    std::istringstream in(ps);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        double value;
+        int a, b, anchor;
+        const bool isLabel =
+            std::sscanf(line.c_str(), "(%lf) %d %d %d just-string", &value, &a, &b, &anchor) == 4 &&
+            anchor == 5;
+        const bool isTitle = line.compare(0, 15, "(Footprint time") == 0 &&
+                             line.find("just-string") != std::string::npos;
+        if ((title && isTitle) || (labels && isLabel)) line = "()" + line.substr(line.rfind(')') + 1);
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+bool ink(const plot_test::Raster &r, int x, int y) {
+    const unsigned char *p = r.at(x, y);
+    return p[0] < 160 || p[1] < 160 || p[2] < 160;
+}
+
+class FarAxisX : public AxisDialogSeenX {
+protected:
+    // A curve over lo..hi, nine-digit labels and the long title; the Y limits typed in the
+    // axis dialog as a user does.
+    void plot(double lo, double hi) {
+        std::vector<float> x, y;
+        for (int k = 0; k < 40; ++k) {
+            x.push_back(float(k));
+            y.push_back(float(lo + (hi - lo) * k / 39.0));
+        }
+        send_plot2(1, 0, x.data(), y.data(), int(x.size()), 0, 1, 0, 1);
+        send_format_titles(1, "", "Footprint", kTitle, "%g", "%.0f", 0, 0, 0);
+        send_draw(1);
+        settle();
+        open_from(1);
+        ASSERT_EQ(W_vexatateplot[5].shown, 1);
+        press("menu10_p18_b4");  // ".... Y axis ...."
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f", lo);
+        type("text59", text);
+        std::snprintf(text, sizeof text, "%.0f", hi);
+        type("text60", text);
+        press("pushButton71");  // "Apply"
+        XRaiseWindow(display, XtWindow(XtParent(mainplotwindow[1].form)));
+        settle();
+    }
+    // The page's axis font and the window's Y label and title factors.
+    static void print_fonts(const char *font, float size, float labelFactor, float titleFactor) {
+        std::snprintf(hard_devices[1].axisFont, sizeof hard_devices[1].axisFont, "%s", font);
+        hard_devices[1].axisSize = size;
+        GRAPH[1].textSize[5] = labelFactor;
+        GRAPH[1].textSize[2] = titleFactor;
+    }
+    // Every check of one axis; `what` names the case in each message.
+    void check(const std::string &what, double size, bool pageInk) {
+        Widget area = mainplotwindow[1].drawing;
+        ASSERT_EQ(gryvane_test::hidden_reason(area), "") << what;
+        const PlotLayout *L = xplot_layout_of(XtWindow(area));
+        ASSERT_NE(L, nullptr) << what;
+        const double lo = L->yLow, hi = L->yHigh;
+
+        // The page: each label at or below the end, at the height of its value.
+        const std::string path = gryvane_test::work_dir() + "/far.ps";
+        gra_postcript(1, 0, size, path.c_str(), 1, 0);
+        const std::string ps = gryvane_test::read_file(path);
+        std::vector<PageLabel> labels = page_labels(ps);
+        ASSERT_GE(labels.size(), 2u) << what;
+        std::sort(labels.begin(), labels.end(),
+                  [](const PageLabel &a, const PageLabel &b) { return a.value < b.value; });
+        for (const PageLabel &p : labels) {
+            EXPECT_GE(p.value, lo) << what << ": label " << std::fixed << p.value;
+            EXPECT_LE(p.value, hi) << what << ": label " << std::fixed << p.value << " past the end";
+        }
+        const double perUnit =
+            double(labels.back().y - labels.front().y) / (labels.back().value - labels.front().value);
+        for (size_t k = 1; k < labels.size(); ++k) {
+            EXPECT_GT(labels[k].y, labels[k - 1].y) << what << ": two labels at one height";
+            const double expected = labels.front().y + (labels[k].value - labels.front().value) * perUnit;
+            EXPECT_NEAR(labels[k].y, expected, 2.0) << what << ": label " << std::fixed << labels[k].value;
+        }
+
+        // The screen: as many labels, each at its value's row, none printed over another.
+        const std::vector<LabelRun> runs = label_runs(area, *L);
+        ASSERT_EQ(runs.size(), labels.size()) << what;
+        std::vector<int> inks;
+        for (const LabelRun &r : runs) inks.push_back(r.ink);
+        std::sort(inks.begin(), inks.end());
+        const int median = inks[inks.size() / 2];
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const LabelRun &r = runs[k];
+            EXPECT_LE(r.ink, median * 3 / 2) << what << ": label rows " << r.first << ".." << r.last;
+            const double v = labels[labels.size() - 1 - k].value;  // runs run downwards
+            const double row = L->bottom - (v - lo) / (hi - lo) * (L->bottom - L->top);
+            // The ink of digits centres a little above the anchor of larger fonts.
+            const double slack = std::max(3.0, (r.last - r.first + 1) / 3.0);
+            EXPECT_NEAR((r.first + r.last) / 2.0, row, slack) << what << ": label " << std::fixed << v;
+        }
+
+        // The rendered page: no pixel of the title's ink over a label's.
+        if (!pageInk) return;
+        // Rendered three times: without the labels, without the title, without either.
+        const std::string noLabels = path + ".1.ps", noTitle = path + ".2.ps", neither = path + ".3.ps";
+        ASSERT_NE(without(ps, true, false), ps) << what << ": no title line found";
+        gryvane_test::write_file(noLabels, without(ps, false, true));
+        gryvane_test::write_file(noTitle, without(ps, true, false));
+        gryvane_test::write_file(neither, without(ps, true, true));
+        const plot_test::Raster a = plot_test::raster(noLabels, "far_axis_title.png");
+        const plot_test::Raster b = plot_test::raster(noTitle, "far_axis_labels.png");
+        const plot_test::Raster c = plot_test::raster(neither, "far_axis_rest.png");
+        ASSERT_EQ(a.width, c.width);
+        ASSERT_EQ(b.width, c.width);
+        int both = 0, titleInk = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (ink(c, x, y)) continue;
+                const bool t = ink(a, x, y), l = ink(b, x, y);
+                titleInk += t;
+                both += t && l;
+            }
+        EXPECT_GT(titleInk, 0) << what;
+        EXPECT_EQ(both, 0) << what << ": title ink over the labels";
+    }
+};
+
+// The end tolerance was once four float steps (128 units at 4.68 x 10^8) while the ticks
+// stood 32 to 64 apart: the ticks past the end were drawn pinned to the frame's top edge,
+// their labels over each other there.
+TEST_F(FarAxisX, TimesNearFiveHundredMillionSeconds) {
+    show(1, 500, 400);
+    plot(468029200.0, 468029400.0);
+    check("468029200..468029400", 19.0, false);
+}
+
+// Printed in fonts whose digits are wider than the character estimate (larger label
+// factors, Helvetica, Courier), the nine-digit labels once ran under the upright title.
+TEST_F(FarAxisX, PrintedTitleClearsLongLabels) {
+    show(1, 500, 400);
+    plot(468020000.0, 468040000.0);
+    const struct {
+        const char *font;
+        float size, labelFactor, titleFactor;
+        double width;
+    } prints[] = {
+        {"Times-Roman-iso", 10.2f, 1.6f, 1.0f, 19.0}, {"Times-Roman-iso", 14.0f, 1.6f, 2.0f, 19.0},
+        {"Helvetica", 14.0f, 1.6f, 1.0f, 19.0},       {"Courier", 14.0f, 1.0f, 1.0f, 19.0},
+        {"Courier", 10.2f, 1.6f, 2.0f, 36.0},         {"Times-Roman-iso", 10.2f, 1.0f, 1.0f, 40.0},
+    };
+    const HardcopyDevice saved = hard_devices[1];
+    for (const auto &p : prints) {
+        print_fonts(p.font, p.size, p.labelFactor, p.titleFactor);
+        char what[160];
+        std::snprintf(what, sizeof what, "%s %.1f pt, label factor %.1f, title factor %.1f, %.0f cm",
+                      p.font, p.size, p.labelFactor, p.titleFactor, p.width);
+        check(what, p.width, true);
+    }
+    hard_devices[1] = saved;
+}
+
+// Random axes far from zero, 2 to 100 float steps per tick.
+TEST_F(FarAxisX, RandomAxesFarFromZero) {
+    unsigned first = 1, count = 3;
+    if (const char *s = std::getenv("GRYVANE_AXIS_SEEDS")) std::sscanf(s, "%u:%u", &first, &count);
+    int cases = 4;
+    if (const char *c = std::getenv("GRYVANE_AXIS_CASES")) cases = std::max(1, std::atoi(c));
+    show(1, 500, 400);
+    const HardcopyDevice saved = hard_devices[1];
+    for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
+        std::mt19937 rng(seed);
+        for (int k = 0; k < cases; ++k) {
+            // Whole-number floats: magnitudes 2^24 to 2^31.
+            const double magnitude = std::pow(2.0, std::uniform_real_distribution<double>(24.5, 31.0)(rng));
+            const float lo = float(magnitude);
+            const double ulp = double(std::nextafter(lo, HUGE_VALF) - lo);
+            // Log-uniform: as many axes with 2 to 10 float steps per tick as with 10 to 100.
+            const double stepsPerTick =
+                std::pow(10.0, std::uniform_real_distribution<double>(std::log10(2.0), 2.0)(rng));
+            const double ticks = std::uniform_real_distribution<double>(3.0, 12.0)(rng);
+            const float hi = float(double(lo) + stepsPerTick * ticks * ulp);
+            // Only axes whose tick step, as the axis chooses it, spans 2 to 100 float steps.
+            float step = 0;
+            int labelStep = -1;
+            set_incr(0, lo, hi, -1, &step, &labelStep);
+            if (double(step) < 2.0 * ulp || double(step) > 100.0 * ulp) {
+                --k;
+                continue;
+            }
+            // Prints that fit an A4 page, the title beside them included.
+            const double size = std::uniform_int_distribution<int>(12, 22)(rng);
+            const char *fonts[] = {"Times-Roman-iso", "Helvetica", "Courier"};
+            const char *font = fonts[std::uniform_int_distribution<int>(0, 2)(rng)];
+            // Fonts whose labels fit the plot's left margin on the page.
+            const float points = std::uniform_real_distribution<float>(8.0f, 12.0f)(rng);
+            const float labelFactor = std::uniform_real_distribution<float>(0.8f, 1.3f)(rng);
+            const float titleFactor = std::uniform_real_distribution<float>(0.8f, 2.0f)(rng);
+            char what[260];
+            std::snprintf(what, sizeof what,
+                          "seed %u case %d: Y limits %.0f %.0f; printed %.0f cm, %s %.1f pt, label "
+                          "factor %.2f, title factor %.2f",
+                          seed, k, double(lo), double(hi), size, font, double(points),
+                          double(labelFactor), double(titleFactor));
+            print_fonts(font, points, labelFactor, titleFactor);
+            plot(lo, hi);
+            check(what, size, k < 2);
+            if (HasFailure()) break;
+        }
+    }
+    hard_devices[1] = saved;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,50 @@ TEST(GridIterator, AxisEndTolerance) {
         // ... and never less than a few float steps at the end.
         {second, 1000, 1001, true},
         {1001.01f, 1000, 1001, false},
+        // ... unless those float steps are ticks of their own: at 4.68 x 10^8 a float step
+        // is 32, a tick 32 to 64 apart, and the next float above the end lies beyond it.
+        {468029408.0f, 468029184.0f, 468029408.0f, true},
+        {468029440.0f, 468029184.0f, 468029408.0f, false},
+        {468029472.0f, 468029184.0f, 468029408.0f, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(axis_value_within(c.v, c.lo, c.hi), c.on) << c.v << " on " << c.lo << ".." << c.hi;
+}
+
+// Random axes far from zero, 2 to 100 float steps per tick: no tick or label walk passes
+// the axis end by more than a thousandth of the axis (under a pixel of any frame drawn),
+// and a tick that falls on the end is kept. Seed and axis are printed on a
+// failure.
+TEST(GridIterator, WalksOfAxesFarFromZeroStopAtTheEnd) {
+    std::mt19937 rng(20261219);
+    for (int n = 0; n < 3000; ++n) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(4.0, 9.5)(rng));
+        const float lo = float(std::uniform_int_distribution<int>(0, 1)(rng) ? magnitude : -magnitude);
+        const double ulp = double(std::nextafter(std::fabs(lo), HUGE_VALF) - std::fabs(lo));
+        const double perTick = std::uniform_real_distribution<double>(2.0, 100.0)(rng);
+        float hi = float(double(lo) + perTick * std::uniform_real_distribution<double>(3.0, 12.0)(rng) * ulp);
+        float step = 0;
+        int labelStep = -1;
+        set_incr(0, lo, hi, -1, &step, &labelStep);
+        if (double(step) < 2.0 * ulp) continue;  // ticks closer than float steps
+        // Every other axis ends on a tick.
+        if (n % 2) hi = float(double(step) * std::floor(double(hi) / double(step)));
+        if (!(hi > lo)) continue;
+        const std::string axis = "seed 20261219 case " + std::to_string(n) + ": " + std::to_string(lo) + " .. " +
+                                 std::to_string(hi) + ", step " + std::to_string(step);
+        std::vector<float> ticks;
+        for (float v = initGrid(lo, step, 0, -1); axis_value_within(v, lo, hi); v = stepGrid()) ticks.push_back(v);
+        ASSERT_FALSE(ticks.empty()) << axis;
+        const double end = double(hi) + (double(hi) - double(lo)) * 1e-3;
+        for (float v : ticks) ASSERT_LE(v, end) << axis;
+        // (A negative end stops the walk a hair below it.)
+        if (n % 2 && hi > 0) {
+            EXPECT_EQ(ticks.back(), hi) << axis << ": the tick on the end is lost";
+        }
+        for (float v = initGridLbl(lo, step, 0, -1, labelStep); axis_value_within(v, lo, hi); v = stepGrid()) {
+            ASSERT_LE(v, end) << axis << ", label step " << labelStep;
+        }
+    }
 }
 
 TEST(LabelPrecision, ExponentAndDecimals) {
