@@ -604,7 +604,13 @@ TEST_F(DateLine, LinearBoxesPast180AtThePoleAndCuttingTheSouthEdge) {
     cap.latMin = 89, cap.latMax = 90;
     south.latMin = 66, south.latMax = 72;
     southWide.latMin = 60, southWide.latMax = 71;
+    OrbitGranule edge = orbit_granule(30, -175, false);
+    double la, lo;
+    edge.at(edge.rows() / 2, edge.columns() - 1, &la, &lo);
+    edge.seam = -180, edge.turn = -180 - lo;
+    const Granule last = synthetic("last", edge, 20, 40);
     const Case cases[] = {
+        {last, {{"lastPast180", 160, 190}, {"lastWestPast", -200, -170}}, 0, 0},
         {cap, {{"past260", 100, 260}, {"past300", 100, 300}, {"edge90E", -30, 90}, {"edge60W", -60, 60}}, 400, 100},
         {south, {{"cutSouth", -150, -110}}, 400, 300},
         {southWide, {{"cutSouthWide", -170, -130}}, 400, 300}};
