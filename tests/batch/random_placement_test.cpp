@@ -397,14 +397,20 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds,
                          testing::Values(7u, 8u, 9u, 10u, 15u, 16u, 17u, 18u, 19u, 22u, 23u));
 
-// A range of seeds from the environment (GRYVANE_PLACEMENT_SEEDS=FIRST:COUNT), for long runs.
-TEST_F(RandomPlacement, SeedRangeFromTheEnvironment) {
-    const char *range = std::getenv("GRYVANE_PLACEMENT_SEEDS");
+// Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
+// `variable` names, for long runs, and prints how many ran and failed under `what`.
+template <typename Run>
+void run_seed_range(const char *variable, const char *what, Run run) {
+    const char *range = std::getenv(variable);
     unsigned first = 0, count = 0;
-    if (!range || std::sscanf(range, "%u:%u", &first, &count) != 2) GTEST_SKIP() << "GRYVANE_PLACEMENT_SEEDS unset";
+    if (!range || std::sscanf(range, "%u:%u", &first, &count) != 2) GTEST_SKIP() << variable << " unset";
     int failed = 0;
-    for (unsigned s = first; s < first + count; s++) failed += !run_case(s);
-    std::printf("cases %u failed %d seeds %u..%u\n", count, failed, first, first + count - 1);
+    for (unsigned s = first; s < first + count; s++) failed += !run(s);
+    std::printf("%s %u failed %d seeds %u..%u\n", what, count, failed, first, first + count - 1);
+}
+
+TEST_F(RandomPlacement, SeedRangeFromTheEnvironment) {
+    run_seed_range("GRYVANE_PLACEMENT_SEEDS", "cases", [this](uint32_t s) { return run_case(s); });
 }
 
 }  // namespace
@@ -420,12 +426,29 @@ Case named_case(const std::string &name, const OrbitGranule &g, const std::strin
     return c;
 }
 
-// Granules that broke the placement: descending across 180 near 20 N at full size (on maps
-// it smeared pixels over the next granule's rows; on LINEAR its second row was lost), a
-// level-2 swath west of 180 written past it (cells looked for a turn away), and a granule
-// whose first or last column lies exactly on 180 or -180.
-TEST_F(RandomPlacement, GeometriesThatBrokeThePlacement) {
+// A granule descending across 180 near 20 N at full size, in its middle and at its
+// southern end (on maps it smeared pixels over the next granule's rows; on LINEAR its
+// second row was lost).
+TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
+    const std::pair<double, double> near180{178, 182}, near180West{-182, -178};
+    const Case cases[] = {
+        named_case("acrossSinusoidal", across, "SINUSOIDAL CenterLongitudeTo=180", 18, 22, {near180, near180West}, 450, 450),
+        named_case("acrossLambert", across, "LAMBERT CenterLatitudeTo=20 CenterLongitudeTo=180", 18, 22, {near180}, 450, 450),
+        named_case("acrossMercator", across, "MERCATOR CenterLongitudeTo=180", 18, 22, {near180}, 450, 450),
+        named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
+        named_case("acrossEndLinear", across, "LINEAR", 7, 13, {{177, 183}, {-183, -177}}, 600, 600),
+    };
+    for (const Case &c : cases) {
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon);
+        run_case(c, lat, lon);
+    }
+}
+
+// A level-2 swath west of 180 written past it (its cells were looked for a turn away), and
+// granules whose first or last column lies exactly on 180 or -180.
+TEST_F(RandomPlacement, GranulesWrittenPast180) {
     OrbitGranule first = orbit_granule(-20, 175, true), last = orbit_granule(30, -175, false);
     for (OrbitGranule *e : {&first, &last}) {
         double la, lo;
@@ -433,18 +456,25 @@ TEST_F(RandomPlacement, GeometriesThatBrokeThePlacement) {
         e->seam = e == &first ? 180 : -180;
         e->turn = e->seam - lo;
     }
-    const std::pair<double, double> near180{178, 182}, near180West{-182, -178};
     const Case cases[] = {
-        named_case("acrossSinusoidal", across, "SINUSOIDAL CenterLongitudeTo=180", 18, 22, {near180, near180West}, 450, 450),
-        named_case("acrossLambert", across, "LAMBERT CenterLatitudeTo=20 CenterLongitudeTo=180", 18, 22, {near180}, 450, 450),
-        named_case("acrossMercator", across, "MERCATOR CenterLongitudeTo=180", 18, 22, {near180}, 450, 450),
-        named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
         named_case("westWrittenPast180", orbit_granule(45, -162, false), "LINEAR", 30, 60, {{180, 230}, {-180, -130}},
                    300, 330),
         named_case("firstColumnOn180", first, "LINEAR", -30, -10, {{170, 200}, {-190, -160}}, 300, 220),
         named_case("lastColumnOnMinus180", last, "LINEAR", 20, 40, {{160, 190}, {-200, -170}}, 300, 220),
     };
     for (const Case &c : cases) {
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon);
+        run_case(c, lat, lon);
+    }
+}
+
+// Still open: at the southern end of the same granule, on maps centred on 180, about one
+// cell in ten thousand holds a pixel beyond its reach.
+TEST_F(RandomPlacement, DISABLED_EndOfAGranuleAcross180OnMaps) {
+    const OrbitGranule across = orbit_granule(20, 180, false, 1);
+    for (const char *projection : {"SINUSOIDAL CenterLongitudeTo=180", "MERCATOR CenterLongitudeTo=180"}) {
+        const Case c = named_case(std::string("acrossEnd") + projection, across, projection, 7, 13, {{177, 183}}, 600, 600);
         std::vector<float> lat, lon;
         c.g.fill(&lat, &lon);
         run_case(c, lat, lon);
@@ -489,22 +519,13 @@ namespace {
 // command file, when a cell does not.
 class RandomMosaic : public RandomPlacement, public testing::WithParamInterface<uint32_t> {
 protected:
-    bool run_mosaic(uint32_t seed) {
+    bool run_mosaic(uint32_t seed, bool onPass = false) {
         Draw d(seed ^ 0x5eedu);
         std::vector<float> lat, lon;
         Case c = draw_case(seed, &lat, &lon);
         OrbitGranule middle = c.g;
         middle.reduce = 10, middle.scanCount = 0, middle.firstSample = middle.sampleCount = 0;
         middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, 10);
-        const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
-        const std::string dir = test_root() + "/mosaic" + std::to_string(seed);
-        make_dirs(dir + "/out");
-        int rows = 0;
-        for (int k = 0; k < 3; k++) {
-            const OrbitSwathFiles f =
-                write_orbit_swath(dir, "SEQ.A2003001.12" + std::to_string(k) + "0", pass[size_t(k)], 0, rows);
-            rows += f.rows;
-        }
         // The box round the middle granule, reaching into the other two.
         middle.fill(&lat, &lon);
         double la, centre;
@@ -518,6 +539,25 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
+        return judge_mosaic("mosaic seed " + std::to_string(seed), "mosaic" + std::to_string(seed), middle, m, onPass);
+    }
+
+    // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
+    // With `onPass`, the mosaic is judged on the pass's own geolocation too.
+    bool judge_mosaic(const std::string &label, const std::string &tag, const OrbitGranule &middle, const Case &m,
+                      bool onPass = false) {
+        const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
+        const std::string dir = test_root() + "/" + tag;
+        make_dirs(dir + "/out");
+        int rows = 0;
+        std::string passLat, passLon;  // the pass's own geolocation, granule after granule
+        for (int k = 0; k < 3; k++) {
+            const OrbitSwathFiles f =
+                write_orbit_swath(dir, "SEQ.A2003001.12" + std::to_string(k) + "0", pass[size_t(k)], 0, rows);
+            rows += f.rows;
+            passLat += read_file(f.latRaw), passLon += read_file(f.lonRaw);
+        }
+        write_file(dir + "/pass_lat.raw", passLat), write_file(dir + "/pass_lon.raw", passLon);
         char geometry[512];
         std::snprintf(geometry, sizeof geometry,
                       "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
@@ -527,7 +567,7 @@ protected:
         std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
         for (const char *field : {"Column", "Row"}) {
             cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.*.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
-                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE\n";
+                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES\n";
             for (int k = 0; k < 3; k++)
                 cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.12" + std::to_string(k) +
                        "0.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field + std::to_string(k) +
@@ -557,16 +597,43 @@ protected:
                     break;
                 }
             }
-            std::printf("mosaic seed %u: %ld cells covered, %ld not the first covering granule's own pixel\n", seed,
+            std::printf("%s: %ld cells covered, %ld not the first covering granule's own pixel\n", label.c_str(),
                         covered, wrong);
             if (wrong > 0) why << wrong << " of " << covered << " covered cells not the first covering granule's own pixel\n";
             if (covered == 0) why << "no cell covered\n";
+            // The mosaic on the pass's own geolocation: nothing farther than a pixel's reach
+            // from the pixel it holds (the rows of a pass numbered along it).
+            if (onPass && sized && n == size_t(2) * m.width * m.height) {
+                for (const char *field : {"Column", "Row"}) {
+                    ChildOptions t;
+                    t.args = {GRYVANE_SOURCE_DIR "/tests/support/raw_to_geotiff.py", dir + "/out/" + field,
+                              std::to_string(m.width), std::to_string(m.height), "<i2", "0",
+                              dir + "/out/" + field + ".tif", dir + "/out/" + field + "_values.tif", "1"};
+                    const ChildResult c = run_child("/usr/bin/python3", t);
+                    if (c.exitStatus != 0) why << "raw_to_geotiff: " << c.out << c.err << "\n";
+                }
+                ChildOptions o;
+                o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/pass_lat.raw",
+                          dir + "/pass_lon.raw", std::to_string(middle.columns()), std::to_string(rows),
+                          dir + "/out/Column_values.tif", dir + "/out/Row_values.tif", "1", "index"};
+                const ChildResult ref = run_child("/usr/bin/python3", o);
+                Figures g;
+                if (std::sscanf(ref.out.c_str(),
+                                "inside=%d nearest=%lf four=%lf empty=%lf ratio=%lf within=%lf far=%lf held=%lf",
+                                &g.inside, &g.nearest, &g.four, &g.empty, &g.ratio, &g.within, &g.far, &g.held) != 8)
+                    why << "reference: " << ref.out << ref.err << "\n";
+                else if (g.held > 0 || g.far > 0)
+                    why << g.held << " of the mosaic's cells far from the pixel they hold, " << g.far
+                        << " far from every pixel of the pass\n";
+                std::printf("%s on the pass: inside %d four %.4f empty %.4f far %.4f held %.4f\n", label.c_str(),
+                            g.inside, g.four, g.empty, g.far, g.held);
+            }
         }
         if (why.str().empty()) {
             std::filesystem::remove_all(dir);
             return true;
         }
-        ADD_FAILURE() << "mosaic seed " << seed << ": pass round the granule at lat " << middle.latitude << " lon "
+        ADD_FAILURE() << label << ": pass round the granule at lat " << middle.latitude << " lon "
                       << middle.longitude << (middle.ascending ? " ascending" : " descending") << "\n"
                       << why.str() << "command file:\n" << cmd;
         return false;
@@ -583,14 +650,28 @@ namespace {
 
 class RandomMosaicRange : public RandomMosaic {};
 
-// A range of mosaic seeds from the environment (GRYVANE_MOSAIC_SEEDS=FIRST:COUNT).
+// A descending pass across 180 near 20 N on maps centred on 180 (the granule's pixels were
+// smeared over the next one's first rows, which kept half its row 0) and on LINEAR.
+TEST_F(RandomMosaicRange, DescendingPassAcross180) {
+    const OrbitGranule middle = orbit_granule(20, 180, false);
+    for (const char *projection : {"SINUSOIDAL CenterLongitudeTo=180", "LAMBERT CenterLatitudeTo=20 CenterLongitudeTo=180",
+                                   "MERCATOR CenterLongitudeTo=180", "LINEAR"}) {
+        const Case m = named_case(projection, middle, projection, 0, 40, {{165, 195}}, 300, 400);
+        judge_mosaic(std::string("pass on ") + projection, "pass" + std::string(projection).substr(0, 3), middle, m);
+    }
+}
+
+// Still open: judged on the pass's own geolocation, 0.1 - 1 % of a mosaic's cells (round
+// the granules' joins) hold a pixel beyond its reach, on every map.
+TEST_F(RandomMosaicRange, DISABLED_MosaicsOnThePassGeolocation) {
+    for (uint32_t seed = 1; seed < 9; seed++) run_mosaic(seed, true);
+    const OrbitGranule middle = orbit_granule(20, 180, false);
+    const Case m = named_case("LINEAR", middle, "LINEAR", 0, 40, {{165, 195}}, 300, 400);
+    judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
+}
+
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    const char *range = std::getenv("GRYVANE_MOSAIC_SEEDS");
-    unsigned first = 0, count = 0;
-    if (!range || std::sscanf(range, "%u:%u", &first, &count) != 2) GTEST_SKIP() << "GRYVANE_MOSAIC_SEEDS unset";
-    int failed = 0;
-    for (unsigned s = first; s < first + count; s++) failed += !run_mosaic(s);
-    std::printf("mosaics %u failed %d seeds %u..%u\n", count, failed, first, first + count - 1);
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s); });
 }
 
 }  // namespace
