@@ -278,6 +278,12 @@ protected:
         std::vector<float> lat, lon;
         return run_case(draw_case(seed, &lat, &lon), lat, lon);
     }
+    // A case of its own, on its granule's 1 km centres.
+    bool run_named(const Case &c) {
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon);
+        return run_case(c, lat, lon);
+    }
     // `lat` and `lon`: the centres of the case's pixels.
     bool run_case(const Case &c, const std::vector<float> &lat, const std::vector<float> &lon) {
         const std::string tag = c.seed ? std::to_string(c.seed) : c.name;
@@ -439,11 +445,7 @@ TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
         named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
         named_case("acrossEndLinear", across, "LINEAR", 7, 13, {{177, 183}, {-183, -177}}, 600, 600),
     };
-    for (const Case &c : cases) {
-        std::vector<float> lat, lon;
-        c.g.fill(&lat, &lon);
-        run_case(c, lat, lon);
-    }
+    for (const Case &c : cases) run_named(c);
 }
 
 // A level-2 swath west of 180 written past it (its cells were looked for a turn away), and
@@ -462,11 +464,7 @@ TEST_F(RandomPlacement, GranulesWrittenPast180) {
         named_case("firstColumnOn180", first, "LINEAR", -30, -10, {{170, 200}, {-190, -160}}, 300, 220),
         named_case("lastColumnOnMinus180", last, "LINEAR", 20, 40, {{160, 190}, {-200, -170}}, 300, 220),
     };
-    for (const Case &c : cases) {
-        std::vector<float> lat, lon;
-        c.g.fill(&lat, &lon);
-        run_case(c, lat, lon);
-    }
+    for (const Case &c : cases) run_named(c);
 }
 
 // Still open: at the southern end of the same granule, on maps centred on 180, about one
@@ -474,10 +472,7 @@ TEST_F(RandomPlacement, GranulesWrittenPast180) {
 TEST_F(RandomPlacement, DISABLED_EndOfAGranuleAcross180OnMaps) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
     for (const char *projection : {"SINUSOIDAL CenterLongitudeTo=180", "MERCATOR CenterLongitudeTo=180"}) {
-        const Case c = named_case(std::string("acrossEnd") + projection, across, projection, 7, 13, {{177, 183}}, 600, 600);
-        std::vector<float> lat, lon;
-        c.g.fill(&lat, &lon);
-        run_case(c, lat, lon);
+        run_named(named_case(std::string("acrossEnd") + projection, across, projection, 7, 13, {{177, 183}}, 600, 600));
     }
 }
 
@@ -501,11 +496,8 @@ TEST_F(RandomPlacement, DISABLED_NarrowGranuleBeyondThePoleOnPoleCentredMaps) {
     for (const Case &c : {named_case("nearPoleLambert", nearPole, "LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0", 87,
                                      90, {whole, turn}, 300, 300),
                           named_case("nearPoleAzimuthal", nearPole, "AZIMUTHAL CenterLatitudeTo=90 CenterLongitudeTo=60",
-                                     87, 90, {whole, turn}, 300, 300)}) {
-        std::vector<float> lat, lon;
-        c.g.fill(&lat, &lon);
-        run_case(c, lat, lon);
-    }
+                                     87, 90, {whole, turn}, 300, 300)})
+        run_named(c);
 }
 
 }  // namespace
