@@ -177,8 +177,15 @@ bool draw_box(Draw &d, const Case &c, const Footprint &f, const std::vector<floa
     case 3:  // round the pole
         if (std::max(std::fabs(f.latMin), std::fabs(f.latMax)) < 80) return false;
         out->form = "pole";
-        if (f.latMax > 0) latMin = std::max(latMin, 90 - d.uniform(0.5, 8)), latMax = 90;
-        else latMax = std::min(latMax, -90 + d.uniform(0.5, 8)), latMin = -90;
+        if (f.latMax > 0) {
+            const double edge = 90 - d.uniform(0.5, 8);
+            if (f.latMax < edge) return false;  // the cap would miss the granule
+            latMin = std::max(latMin, edge), latMax = 90;
+        } else {
+            const double edge = -90 + d.uniform(0.5, 8);
+            if (f.latMin > edge) return false;
+            latMax = std::min(latMax, edge), latMin = -90;
+        }
         west = -180, east = 180;
         break;
     default: {  // ending at or starting from 180, where the footprint crosses it
