@@ -240,17 +240,16 @@ void draw_projection(Draw &d, const Footprint &f, Case *c) {
         }
         break;
     }
-    // Cells from 0.4 to 2.5 times the pixels, at most 600 a side.
+    // Cells from 0.4 to 2.5 times the pixels where the box is widest (on LINEAR finer
+    // toward the pole), at most 800 a side: cells many times the pixels would hold a pixel
+    // the cell's width from their centre.
     const double cell = c->g.reduce * (c->fine ? 0.5 : 1.0) * d.uniform(0.4, 2.5);
     const double equatorward = std::min(std::fabs(c->latMin), std::fabs(c->latMax));
-    const double poleward = std::max(std::fabs(c->latMin), std::fabs(c->latMax));
-    double wide = across * 111 * std::cos(std::min(poleward, 89.0) * M_PI / 180),
-           high = (c->latMax - c->latMin) * 111;
-    if (c->projection != "LINEAR") wide = across * 111 * std::cos(equatorward * M_PI / 180);
+    double wide = across * 111 * std::cos(equatorward * M_PI / 180), high = (c->latMax - c->latMin) * 111;
     if (c->projection != "LINEAR" && across > 180) wide = high = 2 * (90 - equatorward) * 111;
     (void)f;
-    c->width = std::clamp(int(wide / cell), 30, 600);
-    c->height = std::clamp(int(high / cell), 30, 600);
+    c->width = std::clamp(int(wide / cell), 30, 800);
+    c->height = std::clamp(int(high / cell), 30, 800);
 }
 
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
