@@ -80,6 +80,23 @@ float linear_next(const float *last, long step, int available) {
     return available >= 2 ? 2 * last[0] - last[-step] : last[0];
 }
 
+// The longitudes ending at last[0] (`available` of them `step` apart) continued by one
+// with `next` (extrapolate or linear_next): a run crossing the date line is taken the
+// short way round from its last value, and the result brought back into -180..180.
+template <typename Next>
+float next_longitude(const float *last, long step, int available, Next next) {
+    const int k = std::min(4, available);
+    float run[4];
+    bool turned = false;
+    for (int j = 0; j < k; j++) {
+        const float v = last[-(long)j * step];
+        run[3 - j] = (float)(last[0] + std::remainder((double)v - last[0], 360.0));
+        turned |= run[3 - j] != v;
+    }
+    const float v = next(run + 3, 1L, k);
+    return turned ? (float)std::remainder((double)v, 360.0) : v;
+}
+
 // Rebuilds one coarse column along the track into `out` (H values): pair p of coarse
 // lines gives fine lines 10p..10p+9, the pair on fine lines 10p+2 and 10p+7; the last
 // pair (or a lone last line) carries on to the end.
@@ -300,15 +317,16 @@ int add_one_column_line(float *lat, float *lon, float **outLat, float **outLon, 
     }
     for (long c = 0; c < w; c++) {
         a[h * W1 + c] = linear_next(a + (h - 1) * W1 + c, W1, h);
-        const float *last = b + (h - 1) * W1 + c;
-        b[h * W1 + c] = extrapolate(last, W1, h, h - 1, last[0]);
+        b[h * W1 + c] = next_longitude(b + (h - 1) * W1 + c, W1, h, [h](const float *v, long step, int k) {
+            return extrapolate(v, step, k, h - 1, v[0]);
+        });
     }
     for (long r = 0; r <= h; r++) a[r * W1 + w] = linear_next(a + r * W1 + w - 1, 1, w);
-    for (long r = 0; r < h; r++) {
-        const float *last = b + r * W1 + w - 1;
-        b[r * W1 + w] = extrapolate(last, 1, w, w - 1, last[0]);
-    }
-    b[h * W1 + w] = linear_next(b + h * W1 + w - 1, 1, w);
+    for (long r = 0; r < h; r++)
+        b[r * W1 + w] = next_longitude(b + r * W1 + w - 1, 1, w, [w](const float *v, long step, int k) {
+            return extrapolate(v, step, k, w - 1, v[0]);
+        });
+    b[h * W1 + w] = next_longitude(b + h * W1 + w - 1, 1, w, linear_next);
     *outLat = a, *outLon = b;
     *W = (int32_t)W1, *H = (int32_t)H1;
     filtervalues180(a, b, *W, *H);

@@ -600,7 +600,12 @@ void adjust_LONGITADJUST(double *longitude, double *latitude) {
 
 void gryvane::continue_position(double *longitude, double *latitude) {
     // Reads the records only, so that worker threads may call it.
-    if (!GEOMETRY.lonShifted && GEOMETRY.lonShift == 0) return;
+    if (!GEOMETRY.lonShifted && GEOMETRY.lonShift == 0) {
+        // The granule's own longitudes lie within -180 .. 180: a position of a box written
+        // past 180 or -180 is taken there before it is looked for among them.
+        if (longitude && std::fabs(*longitude) > 180) *longitude = std::remainder(*longitude, 360.0);
+        return;
+    }
     const bool on = GEOMETRY.lonShift != 0 || GEOMETRY.lonShifted != 0;
     if (INDLA >= 0 && latitude) continue_latitude(*latitude, INDLA);
     if (INDLO >= 0 && longitude) continue_longitude(*longitude, INDLO, on);

@@ -136,17 +136,22 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         const long a = k, b = k + 1, c = width + k + 1, d = width + k;
         const float la[4] = {t[a], t[b], t[c], t[d]};
         float lo[4] = {g[a], g[b], g[c], g[d]};
-        if (s.turned && !around_pole(lo))
-            for (float &v : lo) v = (float)gryvane::longitude_in_turn(v, s.west);
         double latMin, latMax, lonMin, lonMax;
-        gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
         gryvane::min_max4(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
+        // A pixel round a pole holds every longitude (its corners span more than half a
+        // turn): its corners' own say nothing of whether it meets the box.
+        const bool pole = lonMax - lonMin >= 180 && around_pole(lo);
+        if (s.turned && !pole) {
+            for (float &v : lo) v = (float)gryvane::longitude_in_turn(v, s.west);
+            gryvane::min_max4(lo[0], lo[1], lo[2], lo[3], &lonMin, &lonMax);
+        }
+        gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
         if (latMax - latMin > FOV.latStepLimit) continue;
-        if (latMin > s.box[3] || latMax < s.box[2] || lonMin > s.box[1] || lonMax < s.box[0])
+        if (latMin > s.box[3] || latMax < s.box[2] || (!pole && (lonMin > s.box[1] || lonMax < s.box[0])))
             continue;
         if (std::fabs(lonMax - lonMin) < 180) {
             fill_piece(s, latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
-        } else if (std::fabs(latMax) > 60 && around_pole(lo)) {
+        } else if (std::fabs(latMax) > 60 && pole) {
             fill_cap(s, la, r, (int)k);
         } else {
             // Across the date line (or the seam of the box's own turn): from the easternmost

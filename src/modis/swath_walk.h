@@ -26,16 +26,20 @@ inline void clip_to_grid(double *latMin, double *latMax, double *lonMin, double 
 }
 
 // Row and column of INDEXCOMP's grid at a latitude and a longitude: the last one beyond
-// the grid, and columns cut off the grid's end counted back.
+// the grid, and columns cut off the grid's end counted back. A position on a cell's edge
+// (a box's own edge, on the last cell of a box narrowed to the data) lies in that cell
+// whatever the rounding of the quotient.
+constexpr double kOnCellEdge = 1e-6;
+
 inline int grid_row(double lat) {
     const IndexMapGrid &g = INDEXCOMP;
-    const int r = float_to_int<int>((lat - g.latMin) / g.latCell);
+    const int r = float_to_int<int>((lat - g.latMin) / g.latCell + kOnCellEdge);
     return r >= g.height ? g.height - 1 : r;
 }
 
 inline int grid_column(double lon) {
     const IndexMapGrid &g = INDEXCOMP;
-    int q = float_to_int<int>((lon - g.lonMin) / g.lonCell);
+    int q = float_to_int<int>((lon - g.lonMin) / g.lonCell + kOnCellEdge);
     if (g.columnsCut == 1 && q >= g.width) q = std::max(q - g.cutColumns, 0);
     return q >= g.width ? g.width - 1 : q;
 }

@@ -590,3 +590,41 @@ TEST_F(DateLine, LinearBoxesPast180OnGridsEqualGdalwarp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes on the real polar swath that lost cells inside it: written past 180 round the pole
+// (the cap above 89.8 N), with an edge on 90 E or 60 W there, and cutting the swath's
+// south edge (the box's top row).
+TEST_F(DateLine, LinearBoxesPast180AtThePoleAndCuttingTheSouthEdge) {
+    struct Case {
+        Granule g;
+        std::vector<BoxForm> forms;
+        int width, height;
+    };
+    Granule cap = real(), south = real(), southWide = real();
+    cap.latMin = 89, cap.latMax = 90;
+    south.latMin = 66, south.latMax = 72;
+    southWide.latMin = 60, southWide.latMax = 71;
+    OrbitGranule edge = orbit_granule(30, -175, false);
+    double la, lo;
+    edge.at(edge.rows() / 2, edge.columns() - 1, &la, &lo);
+    edge.seam = -180, edge.turn = -180 - lo;
+    const Granule last = synthetic("last", edge, 20, 40);
+    const Case cases[] = {
+        {last, {{"lastPast180", 160, 190}, {"lastWestPast", -200, -170}}, 0, 0},
+        {cap, {{"past260", 100, 260}, {"past300", 100, 300}, {"edge90E", -30, 90}, {"edge60W", -60, 60}}, 400, 100},
+        {south, {{"cutSouth", -150, -110}}, 400, 300},
+        {southWide, {{"cutSouthWide", -170, -130}}, 400, 300}};
+    for (const Case &c : cases)
+        for (const auto &[name, f] : judge(c.g, "LINEAR", "", c.forms, c.width, c.height)) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(f.inside, 2000);
+            EXPECT_GE(f.nearest, 0.96);
+            EXPECT_GE(f.four, 0.99);
+            EXPECT_LE(f.empty, 0.01);
+            EXPECT_EQ(f.far, 0);
+        }
+}
+
+}  // namespace

@@ -13,13 +13,15 @@ GeoTIFF's own georeferencing through GDAL/PROJ, and its nearest source pixels ar
 by great-circle distance. Prints one line of figures over the pixels inside the swath
 (their nearest source pixel and its eight neighbours are valid, and the centre lies
 within the local pixel spacing of it):
-inside=N nearest=F four=F empty=F ratio=F within=F far=F
+inside=N nearest=F four=F empty=F ratio=F within=F far=F held=F
 
 With "index", the two images hold instead the column + 1 and the row + 1 of the source
 pixel each output pixel took (0 where empty), and a pixel holds a source only when both
 indices are exactly its own. `within` is the share whose source lies at most one row and
 one column from the nearest. `far` is the share of all filled pixels whose centre lies
-farther from every source pixel than that pixel's own spacing (one-sided at the edges).
+farther from every source pixel than that pixel's own spacing (one-sided at the edges);
+`held`, with "index", the share whose centre lies farther from the source pixel it holds
+than that pixel's step to its farthest neighbour, diagonals included (0 without "index").
 """
 import sys
 
@@ -136,14 +138,36 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
         spacing = np.fmax(spacing, np.fmax(fwd, bwd))
     far = filled & (dist[:, 0] > np.nan_to_num(spacing.ravel()[near]) * (1 + 1e-6))
     far_share = far.sum() / max(int(filled.sum()), 1)
+    # With indices: the filled pixels whose centre lies farther from the source pixel they
+    # hold than that pixel's spacing (or hold no source pixel at all).
+    held_share = 0
+    if taken_r is not None and filled.any():
+        # A pixel's reach: its step to the farthest of its eight neighbours, as a cell
+        # inside its quadrilateral may lie up to a diagonal step from its centre.
+        reach = spacing.copy()
+        v = np.where(valid[..., None], vec, np.nan)
+        d = np.linalg.norm(v[1:, 1:] - v[:-1, :-1], axis=2)
+        e = np.linalg.norm(v[1:, :-1] - v[:-1, 1:], axis=2)
+        for part, a, b in ((d, (slice(1, None), slice(1, None)), (slice(None, -1), slice(None, -1))),
+                           (e, (slice(1, None), slice(None, -1)), (slice(None, -1), slice(1, None)))):
+            reach[a] = np.fmax(reach[a], part)
+            reach[b] = np.fmax(reach[b], part)
+        tr, tc = taken_r.astype(np.int64), taken_c.astype(np.int64)
+        real = filled & (tr >= 0) & (tr < h) & (tc >= 0) & (tc < w)
+        held = np.where(real, np.clip(tr, 0, h - 1) * w + np.clip(tc, 0, w - 1), 0)
+        cell = unit(pts[:, 1], pts[:, 0])
+        gap = np.linalg.norm(cell - vec.reshape(-1, 3)[held], axis=1)
+        bad = filled & (~real | ~valid.ravel()[held] | ~on_earth |
+                        ~(gap <= np.nan_to_num(reach.ravel()[held]) * (1 + 1e-6)))
+        held_share = bad.sum() / int(filled.sum())
     n = int(inside.sum())
     if n == 0:
-        print("inside=0 nearest=0 four=0 empty=1 ratio=0 within=0 far=%.4f" % far_share)
+        print("inside=0 nearest=0 four=0 empty=1 ratio=0 within=0 far=%.4f held=%.4f" % (far_share, held_share))
         return
-    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f within=%.4f far=%.4f" % (
+    print("inside=%d nearest=%.4f four=%.4f empty=%.4f ratio=%.3f within=%.4f far=%.4f held=%.4f" % (
         n, (inside & nearest).sum() / n, (inside & four).sum() / n,
         (inside & ~filled).sum() / n, np.median(ratio[inside & four]) if (inside & four).any() else 0,
-        (inside & within).sum() / n, far_share))
+        (inside & within).sum() / n, far_share, held_share))
 
 
 main()

@@ -60,10 +60,13 @@ void nadir(const OrbitGranule &g, double t, V3 *p, V3 *along) {
 
 }  // namespace
 
-int OrbitGranule::scans() const { return std::max(1, int(std::lround(double(kFullScans) / reduce))); }
+int OrbitGranule::scans() const {
+    return scanCount > 0 ? scanCount : std::max(1, int(std::lround(double(kFullScans) / reduce)));
+}
 int OrbitGranule::samples() const { return std::max(2, int(std::lround(double(kFullSamples) / reduce))); }
 
 void OrbitGranule::at(double row, double column, double *lat, double *lon) const {
+    column += firstSample;
     const double period = kScanSeconds * reduce;
     const double scan = std::floor((row + 0.5) / 10), detector = row - 10 * scan;  // -0.5 .. 9.5
     const double t = start + (scan + 0.5) * period;
@@ -82,6 +85,10 @@ void OrbitGranule::at(double row, double column, double *lat, double *lon) const
     const V3 q = normal(s + (-b - std::sqrt(std::max(disc, 0.0))) * look);
     *lat = std::atan2(q.z, std::hypot(q.x, q.y)) / kRad;
     *lon = std::atan2(q.y, q.x) / kRad;
+    if (turn != 0) {
+        *lon = std::remainder(*lon + turn, 360.0);
+        if (std::fabs(std::fabs(*lon) - 180) < 1e-9) *lon = seam;
+    }
 }
 
 void OrbitGranule::fill(std::vector<float> *latitude, std::vector<float> *longitude, int a) const {
@@ -95,9 +102,10 @@ void OrbitGranule::fill(std::vector<float> *latitude, std::vector<float> *longit
         }
 }
 
-OrbitGranule orbit_granule(double latitude, double longitude, bool ascending, int reduce) {
+OrbitGranule orbit_granule(double latitude, double longitude, bool ascending, int reduce, int scans) {
     OrbitGranule g;
     g.latitude = latitude, g.longitude = longitude, g.ascending = ascending, g.reduce = reduce;
+    g.scanCount = scans;
     g.start = -g.scans() * kScanSeconds * reduce / 2;
     return g;
 }

@@ -27,10 +27,18 @@ struct OrbitGranule {
     bool ascending = false;
     double start = -150;  // seconds from time 0 to the first scan
     int reduce = 10;      // 1: full size; n: 1354 / n samples, 203 / n scans
+    // Every position turned this many degrees east about the polar axis, into -180..180;
+    // a longitude within a nanodegree of the date line becomes exactly `seam` (180 or
+    // -180), for granules whose edge lies on it.
+    double turn = 0, seam = 180;
+    int scanCount = 0;    // not 0: this many scans (a shorter granule of the same scans)
+    // Not 0: only the samples firstSample .. firstSample + sampleCount - 1 of each scan (a
+    // narrow granule cut from the same scans, its column 0 the sample firstSample).
+    int firstSample = 0, sampleCount = 0;
     int scans() const;
     int samples() const;
     int rows() const { return 10 * scans(); }  // 1 km lines
-    int columns() const { return samples(); }
+    int columns() const { return sampleCount > 0 ? sampleCount : samples(); }
     // Position of 1 km line `row`, sample `column` (fractions allowed: 500 m and 250 m
     // centres lie between them; line (m + 0.5) / a - 0.5 for fine line m of a per 1 km).
     void at(double row, double column, double *latitude, double *longitude) const;
@@ -39,8 +47,9 @@ struct OrbitGranule {
 };
 
 // The granule whose middle scan's nadir lies at (latitude, longitude); latitude +-90 (or
-// beyond +-81.8) gives the granule over that pole.
-OrbitGranule orbit_granule(double latitude, double longitude, bool ascending = false, int reduce = 10);
+// beyond +-81.8) gives the granule over that pole; `scans` not 0: that many scans.
+OrbitGranule orbit_granule(double latitude, double longitude, bool ascending = false, int reduce = 10,
+                           int scans = 0);
 // `count` consecutive granules of the same pass, the first `first` granules after `g`
 // (negative: before it).
 std::vector<OrbitGranule> pass_granules(const OrbitGranule &g, int first, int count);
