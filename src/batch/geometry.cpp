@@ -90,8 +90,7 @@ bool beside_user_box() {
     } else if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) {
         return false;
     }
-    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-    return !gryvane::box_cells(u.latMin, u.latMax, u.lonMin, u.lonMax, &r0, &r1, &c0, &c1);
+    return !gryvane::box_holds_cells(u.latMin, u.latMax, u.lonMin, u.lonMax);
 }
 
 }  // namespace
