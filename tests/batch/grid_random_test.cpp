@@ -327,6 +327,31 @@ protected:
     std::map<std::string, std::string> written_;
 };
 
+// A tile running off the sinusoidal map's side at 50-60 S holds, below the last row of its
+// corners on the map, a sliver of cells up to the side: boxes there at 180 W, on LINEAR and
+// on a map, keep those cells.
+TEST_F(GridRandom, TileRunningOffTheMapsSideKeepsItsLastRows) {
+    const Grid tile = sinusoidal_tile(6, 14, 120);
+    struct Box {
+        double latMin, latMax, west, east;
+        const char *projection;
+        int width, height;
+    };
+    const Box boxes[] = {{-52.306225, -52.2, -180, -179.5, "LINEAR", 20, 20},
+                         {-52.306225, -50.272414, -180, 180, "LINEAR", 117, 291},
+                         {-52.4, -52.1, 179.2, 180.5, "LINEAR", 60, 40},
+                         {-52.4, -52.0, -180.3, -179.3, "LAMBERT CenterLatitudeTo=-52 CenterLongitudeTo=180", 80, 60}};
+    int k = 0;
+    for (const Box &b : boxes) {
+        Case c;
+        c.grid = tile;
+        c.form = "named";
+        c.latMin = b.latMin, c.latMax = b.latMax, c.west = b.west, c.east = b.east;
+        c.projection = b.projection, c.width = b.width, c.height = b.height;
+        judge(0, k++, c);
+    }
+}
+
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {
     std::vector<unsigned> seeds = {11, 12, 13};
     int perSeed = 6;
