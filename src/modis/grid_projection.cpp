@@ -127,10 +127,12 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
         if (first < 0) continue;
         west |= first > 0, east |= last < nx;
     }
-    // Where a map's side crosses the tile's west or east edge between two rows of corners,
-    // the tile reaches past the last corner on the map, to the side itself (a tile running
-    // off a sinusoidal map's side at high latitude keeps the cells of its last rows there).
+    // Where the side of a map bounded by the meridians opposite its centre crosses the
+    // tile's west or east edge between two rows of corners, the tile reaches past the last
+    // corner on the map, to the side itself (a tile running off a sinusoidal map's side at
+    // high latitude keeps the cells of its last rows there).
     for (const long i : {0L, nx}) {
+        if (!std::isfinite(sideCentre)) break;
         bool above = corner(i, 0);
         for (long j = 1; j <= ny; j++) {
             const bool here = corner(i, j);
