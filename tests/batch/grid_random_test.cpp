@@ -352,8 +352,19 @@ TEST_F(GridRandom, TileRunningOffTheMapsSideKeepsItsLastRows) {
     }
 }
 
+// A sinusoidal map whose box reaches a pole: the output's bottom row lies on the pole,
+// where the map's inverse must still answer, from the EASE South grid.
+TEST_F(GridRandom, SinusoidalMapToThePoleKeepsItsPoleRow) {
+    Case c;
+    c.grid = ease(-90, 361);
+    c.form = "named";
+    c.latMin = -90, c.latMax = -79.682077, c.west = -180, c.east = 180;
+    c.projection = "SINUSOIDAL CenterLongitudeTo=0", c.width = 92, c.height = 197;
+    judge(0, 0, c);
+}
+
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {
-    std::vector<unsigned> seeds = {11, 12, 13};
+    std::vector<unsigned> seeds = {11, 12, 13, 14, 15};
     int perSeed = 6;
     if (const char *range = std::getenv("GRYVANE_GRID_RANDOM_SEEDS")) {
         unsigned first = 0, last = 0;
