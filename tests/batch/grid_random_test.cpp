@@ -363,6 +363,26 @@ TEST_F(GridRandom, SinusoidalMapToThePoleKeepsItsPoleRow) {
     judge(0, 0, c);
 }
 
+// Output cells whose centre lies on 180 E exactly (a LINEAR 0..360 box of an odd number of
+// columns) take the cells of a tile on the map's east side, not of its west side.
+TEST_F(GridRandom, CellsOn180EastTakeTheEastSide) {
+    struct Tile {
+        int h, v;
+        double latMin, latMax;  // a band where the tile reaches the map's east side
+    };
+    const double boxes[][2] = {{0, 360}, {170, 190}};
+    int k = 0;
+    for (const Tile &t : {Tile{31, 4, 37.47328, 44.560193}, Tile{35, 7, 10.5, 19.5}})
+        for (const auto &b : boxes) {
+            Case c;
+            c.grid = sinusoidal_tile(t.h, t.v, 120);
+            c.form = "named";
+            c.latMin = t.latMin, c.latMax = t.latMax, c.west = b[0], c.east = b[1];
+            c.projection = "LINEAR", c.width = b[1] - b[0] > 100 ? 55 : 41, c.height = 142;
+            judge(0, k++, c);
+        }
+}
+
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {
     std::vector<unsigned> seeds = {11, 12, 13, 14, 15};
     int perSeed = 6;
