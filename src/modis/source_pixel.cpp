@@ -225,6 +225,20 @@ void gryvane::longitudes_toward_box(double *west, double *east, double boxWest, 
 
 namespace {
 
+// A longitude lies in the box [west, east] in some turn: whole turns are added exactly, not
+// through a remainder, which rounds a longitude on the box's edge (180 in a box ending at
+// -180) off it.
+bool longitude_in_box(double lon, double west, double east) {
+    if (!std::isfinite(lon)) return false;
+    for (int k = -2; k <= 2; k++)
+        if (lon + 360.0 * k >= west && lon + 360.0 * k <= east) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
 // Whether some cell centre of the loaded grid lies in a box, as box_cells takes them, found
 // without placing every cell: a block of cells is passed over when the positions of its
 // centres sampled on a 3 x 3 lattice, widened by their own spread, stay beside the box. A
@@ -297,7 +311,7 @@ private:
         return std::isfinite(*lat) && std::isfinite(*lon);
     }
     bool inside(double lat, double lon) const {
-        return lat >= latMin_ && lat <= latMax_ && gryvane::longitude_in_turn(lon, lonMin_) <= lonMax_;
+        return lat >= latMin_ && lat <= latMax_ && longitude_in_box(lon, lonMin_, lonMax_);
     }
     bool in_box(long r, long c) const {
         double lat = 0, lon = 0;
@@ -335,7 +349,7 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
     long r0 = LONG_MAX, r1 = -1, c0 = LONG_MAX, c1 = -1;
     auto take = [&](long r, long c, double lat, double lon) {
         if (!(lat >= latMin && lat <= latMax)) return;
-        if (!(longitude_in_turn(lon, lonMin) <= lonMax)) return;
+        if (!longitude_in_box(lon, lonMin, lonMax)) return;
         r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
     };
     const GranuleGeometry &g = GEOMETRY;

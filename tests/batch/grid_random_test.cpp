@@ -35,8 +35,41 @@ struct Grid {
     bool sinusoidal = false;
     int pole = 0;                      // EASE: 90 or -90
     double ulx = 0, uly = 0, cell = 0; // sinusoidal tile frame
+    double half = kEaseHalf;           // EASE: half the grid's side
     int cells = 0;
 };
+
+// Whether the centre of some cell of the grid lies in the box (longitudes in any turn),
+// from the projections' own formulas: a box holding none is refused by the program.
+bool centre_in_box(const Grid &g, double latMin, double latMax, double west, double east) {
+    const double d = g.sinusoidal ? g.cell : 2 * g.half / g.cells;
+    const double x0 = g.sinusoidal ? g.ulx : -g.half, y0 = g.sinusoidal ? g.uly : g.half;
+    auto inside = [&](double lat, double lon) {
+        if (!(lat >= latMin && lat <= latMax)) return false;
+        for (int k = -2; k <= 2; k++)
+            if (lon + 360.0 * k >= west && lon + 360.0 * k <= east) return true;
+        return false;
+    };
+    for (int r = 0; r < g.cells; r++)
+        for (int c = 0; c < g.cells; c++) {
+            const double x = x0 + (c + 0.5) * d, y = y0 - (r + 0.5) * d;
+            double lat, lon;
+            if (g.sinusoidal) {
+                lat = y / kSinR;
+                lon = x / (kSinR * std::cos(lat)) * 180 / M_PI;
+                lat *= 180 / M_PI;
+                if (!(std::fabs(lon) <= 180)) continue;
+            } else {
+                const double rho = std::hypot(x, y);
+                if (rho > 2 * kEaseR) continue;
+                const double z = 2 * std::asin(rho / (2 * kEaseR)) * 180 / M_PI;
+                lat = g.pole > 0 ? 90 - z : z - 90;
+                lon = (g.pole > 0 ? std::atan2(x, -y) : std::atan2(x, y)) * 180 / M_PI;
+            }
+            if (inside(lat, lon)) return true;
+        }
+    return false;
+}
 
 Grid sinusoidal_tile(int h, int v, int cells) {
     Grid g;
@@ -78,6 +111,7 @@ Grid real_ease(int pole) {
     g.srs = std::string("+proj=laea +lat_0=") + (pole > 0 ? "90" : "-90") + " +lon_0=0 +R=6371228 +units=m";
     g.fields = {pole > 0 ? "Ice_Surface_Temperature_NP" : "Ice_Surface_Temperature_SP"};
     g.pole = pole;
+    g.half = 9026314.402, g.cells = 4501;
     return g;
 }
 
@@ -285,6 +319,14 @@ protected:
         }
         said << "\n" << cmd;
         const ChildResult r = run_file(cmd);
+        // A box round the position between cell centres holds none of the grid's positions:
+        // refused, as it must be, when no centre lies in it.
+        if (r.exitStatus == 1 && r.out.find("holds no data") != std::string::npos &&
+            !centre_in_box(c.grid, c.latMin, c.latMax, c.west, c.east)) {
+            std::printf("seed %u case %d %s %s: refused, no cell centre in the box\n", seed, index,
+                        c.grid.key.c_str(), c.form.c_str());
+            return true;
+        }
         if (r.exitStatus != 0) {
             ADD_FAILURE() << said.str() << "status " << r.exitStatus << "\n" << r.out << r.err;
             return false;
@@ -381,6 +423,18 @@ TEST_F(GridRandom, CellsOn180EastTakeTheEastSide) {
             c.projection = "LINEAR", c.width = b[1] - b[0] > 100 ? 55 : 41, c.height = 142;
             judge(0, k++, c);
         }
+}
+
+// A narrow box ending at -180 on EASE North holds the cells whose centres lie on the date
+// line (their longitude 180): the box is not refused.
+TEST_F(GridRandom, BoxEndingAtMinus180HoldsTheCellsOnTheDateLine) {
+    Case c;
+    c.grid = ease(90, 721);
+    c.form = "named";
+    c.latMin = 80.120569, c.latMax = 86.052693, c.west = -180.773583, c.east = -180;
+    c.projection = "AZIMUTHAL CenterLatitudeTo=83 CenterLongitudeTo=0", c.width = 311, c.height = 68;
+    ASSERT_TRUE(centre_in_box(c.grid, c.latMin, c.latMax, c.west, c.east));
+    judge(0, 0, c);
 }
 
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {
