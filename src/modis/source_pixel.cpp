@@ -235,6 +235,23 @@ bool longitude_in_box(double lon, double west, double east) {
     return false;
 }
 
+// Latitude and longitude (degrees) of the centre of grid cell (r, c); false where it has
+// none: the inverse fails, or the centre lies off the map (beyond a sinusoidal map's side
+// the inverse gives a longitude a turn round, which the forward does not bring back).
+bool grid_centre(const GranuleGeometry &g, long r, long c, double *lat, double *lon) {
+    const double x = g.gridXMin + g.gridXPixel * (c + 0.5);
+    const double y = g.gridYMax - g.gridYPixel * (r + 0.5);
+    double lo = 0, la = 0, bx = 0, by = 0;
+    if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0 || !std::isfinite(lo) || !std::isfinite(la))
+        return false;
+    const double reach = 1e-3 * std::max(std::fabs(g.gridXPixel), std::fabs(g.gridYPixel));
+    if (g.gridForward && (g.gridForward(lo, la, &bx, &by, g.gridName) != 0 || !(std::fabs(bx - x) <= reach) ||
+                          !(std::fabs(by - y) <= reach)))
+        return false;
+    *lat = la / PI180, *lon = lo / PI180;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -302,14 +319,7 @@ private:
     // Degrees added to the widening: a block of equal positions is still a block.
     static constexpr double kSpread = 1e-9;
 
-    bool centre(long r, long c, double *lat, double *lon) const {
-        const double x = g_.gridXMin + g_.gridXPixel * (c + 0.5);
-        const double y = g_.gridYMax - g_.gridYPixel * (r + 0.5);
-        double lo = 0, la = 0;
-        if (g_.gridInverse(x, y, &lo, &la, 1, g_.gridName) != 0) return false;
-        *lat = la / PI180, *lon = lo / PI180;
-        return std::isfinite(*lat) && std::isfinite(*lon);
-    }
+    bool centre(long r, long c, double *lat, double *lon) const { return grid_centre(g_, r, c, lat, lon); }
     bool inside(double lat, double lon) const {
         return lat >= latMin_ && lat <= latMax_ && longitude_in_box(lon, lonMin_, lonMax_);
     }
@@ -358,11 +368,8 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
         if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
         for (long r = 0; r < g.gridHeight; r++)
             for (long c = 0; c < g.gridWidth; c++) {
-                const double x = g.gridXMin + g.gridXPixel * (c + 0.5);
-                const double y = g.gridYMax - g.gridYPixel * (r + 0.5);
-                double lo = 0, la = 0;
-                if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0) continue;
-                take(r, c, la / PI180, lo / PI180);
+                double lat = 0, lon = 0;
+                if (grid_centre(g, r, c, &lat, &lon)) take(r, c, lat, lon);
             }
     } else {
         int32_t w = 0, h = 0;
