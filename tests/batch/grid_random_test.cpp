@@ -262,7 +262,9 @@ private:
             const double lon0 = pick(std::vector<double>{0, 180, std::round(gryvane_lon(midLon))});
             std::snprintf(centre, sizeof centre, "MERCATOR CenterLongitudeTo=%g", lon0);
             c->projection = centre;
-        } else if (!polar && c->east - c->west < 12) {
+        } else if (!polar && c->east - c->west < 4) {
+            // Within a few degrees of the zone's meridian, where the zone's series and
+            // PROJ's transverse Mercator agree to far below a cell.
             c->projection = "UTM";
         } else {
             c->projection = "LINEAR";
