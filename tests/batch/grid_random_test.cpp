@@ -355,11 +355,12 @@ protected:
                 return false;
             }
             // Every cell gdalwarp fills holds its cell; nothing is written where it has none
-            // but the rounding of a cell centre on the grid's very edge.
+            // but the rounding of a cell centre on the grid's very edge (an output whose
+            // cells all pass beside the grid's own, as gdalwarp's do, stays empty).
             std::printf("seed %u case %d %s %s [%g %g] [%g %g] %s %dx%d %s: cells %d equal %.4f extra %.4f\n", seed, index,
                         c.grid.key.c_str(), c.form.c_str(), c.latMin, c.latMax, c.west, c.east, c.projection.c_str(),
                         c.width, c.height, f.c_str(), cells, equal, extra);
-            if (equal != 1.0 || extra > 0.001) {
+            if ((cells > 0 && equal != 1.0) || extra > 0.001) {
                 ADD_FAILURE() << said.str() << f << ": cells " << cells << " equal " << equal << " empty " << empty
                               << " extra " << extra;
                 ok = false;
