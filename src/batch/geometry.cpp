@@ -80,8 +80,7 @@ bool beside_box(const LatLonBox &b) {
     if (b.latMin == b.latMax || b.lonMin == b.lonMax) return false;
     // Only positions that are known can say the box is empty.
     if (!gryvane::granule_positions_known()) return false;
-    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-    return !gryvane::box_cells(b.latMin, b.latMax, b.lonMin, b.lonMax, &r0, &r1, &c0, &c1);
+    return !gryvane::box_holds_cells(b.latMin, b.latMax, b.lonMin, b.lonMax);
 }
 
 bool beside_user_box() { return beside_box(user_box()); }

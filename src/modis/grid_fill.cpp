@@ -52,6 +52,9 @@ bool usable(const GridFrame &f) {
 // Source position (fractional column and row) of (lon, lat) in degrees; false where the
 // transform has none.
 inline bool position(const GridFrame &f, double lon, double lat, double *col, double *row) {
+    // GCTP takes 180 E for 180 W: a point on the date line stays on the side it is written
+    // on, where the cells beside a map's side hold it.
+    if (!f.degrees && std::fabs(std::fabs(lon) - 180) < 1e-9) lon = std::copysign(std::nextafter(180.0, 0.0), lon);
     double x = 0, y = 0;
     if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return false;
     double c = (x - f.x0) / f.dx;

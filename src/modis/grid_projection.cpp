@@ -97,8 +97,7 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
     // sinusoidal map's side the inverse gives a longitude a turn round) does not come back
     // to itself through the forward transform: it has no position.
     const double reach = 1e-3 * std::max(std::fabs(dx), std::fabs(dy));
-    auto corner = [&](long i, long j) {
-        const double x = xMin + i * dx, y = yMax - j * dy;
+    auto place = [&](double x, double y) {
         double lon = 0.0, lat = 0.0, bx = 0.0, by = 0.0;
         if (!inverse || inverse(x, y, &lon, &lat, 1, name) != 0) return false;
         if (forward && (forward(lon, lat, &bx, &by, name) != 0 || !(std::fabs(bx - x) <= reach) ||
@@ -108,6 +107,7 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
         la0 = std::min(la0, lat), la1 = std::max(la1, lat);
         return true;
     };
+    auto corner = [&](long i, long j) { return place(xMin + i * dx, yMax - j * dy); };
     // The grids here have no extreme of latitude or longitude inside (a pole is handled
     // below): the box of every corner is the box of the top and bottom rows and of the
     // first and last corner of every row that transforms, space at a tile's side skipped.
@@ -126,6 +126,25 @@ void compute_latlon_box_proxi(double xMin, double xMax, double yMin, double yMax
         }
         if (first < 0) continue;
         west |= first > 0, east |= last < nx;
+    }
+    // Where the side of a map bounded by the meridians opposite its centre crosses the
+    // tile's west or east edge between two rows of corners, the tile reaches past the last
+    // corner on the map, to the side itself (a tile running off a sinusoidal map's side at
+    // high latitude keeps the cells of its last rows there).
+    for (const long i : {0L, nx}) {
+        if (!std::isfinite(sideCentre)) break;
+        bool above = corner(i, 0);
+        for (long j = 1; j <= ny; j++) {
+            const bool here = corner(i, j);
+            if (here != above) {
+                double on = yMax - (here ? j : j - 1) * dy, off = yMax - (here ? j - 1 : j) * dy;
+                for (int k = 0; k < 40; k++) {
+                    const double middle = (on + off) / 2;
+                    (place(xMin + i * dx, middle) ? on : off) = middle;
+                }
+            }
+            above = here;
+        }
     }
     if (lo0 > lo1) {
         // Nothing of the tile transforms: it may lie anywhere.

@@ -167,6 +167,8 @@ namespace gryvane {
 // turn (a box 179..181 holds -179.5). False when no cell does.
 bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0, int *row1,
                int *col0, int *col1);
+// Whether box_cells finds a cell, answered on a grid without placing every cell.
+bool box_holds_cells(double latMin, double latMax, double lonMin, double lonMax);
 // A longitude brought into the turn that starts at `west` (west <= result < west + 360).
 double longitude_in_turn(double lon, double west);
 // A data span of longitudes [*west, *east] moved into the turn of a box [boxWest, boxEast]

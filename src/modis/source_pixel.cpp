@@ -224,6 +224,135 @@ void gryvane::longitudes_toward_box(double *west, double *east, double boxWest, 
     if (met) *west = lo, *east = hi;
 }
 
+namespace {
+
+// A longitude lies in the box [west, east] in some turn: whole turns are added exactly, not
+// through a remainder, which rounds a longitude on the box's edge (180 in a box ending at
+// -180) off it.
+bool longitude_in_box(double lon, double west, double east) {
+    if (!std::isfinite(lon)) return false;
+    for (int k = -2; k <= 2; k++)
+        if (lon + 360.0 * k >= west && lon + 360.0 * k <= east) return true;
+    return false;
+}
+
+// Latitude and longitude (degrees) of the centre of grid cell (r, c); false where it has
+// none: the inverse fails, or the centre lies off the map (beyond a sinusoidal map's side
+// the inverse gives a longitude a turn round, which the forward does not bring back).
+bool grid_centre(const GranuleGeometry &g, long r, long c, double *lat, double *lon) {
+    const double x = g.gridXMin + g.gridXPixel * (c + 0.5);
+    const double y = g.gridYMax - g.gridYPixel * (r + 0.5);
+    double lo = 0, la = 0, bx = 0, by = 0;
+    if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0 || !std::isfinite(lo) || !std::isfinite(la))
+        return false;
+    const double reach = 1e-3 * std::max(std::fabs(g.gridXPixel), std::fabs(g.gridYPixel));
+    if (g.gridForward && (g.gridForward(lo, la, &bx, &by, g.gridName) != 0 || !(std::fabs(bx - x) <= reach) ||
+                          !(std::fabs(by - y) <= reach)))
+        return false;
+    *lat = la / PI180, *lon = lo / PI180;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether some cell centre of the loaded grid lies in a box, as box_cells takes them, found
+// without placing every cell: a block of cells is passed over when the positions of its
+// centres sampled on a 3 x 3 lattice, widened by their own spread, stay beside the box. A
+// block holding a position off the map, a pole or longitudes more than 90 degrees apart
+// (a seam, the cells round a pole) is split instead, and a small block tests every cell.
+class GridBoxSearch {
+public:
+    GridBoxSearch(double latMin, double latMax, double lonMin, double lonMax)
+        : g_(GEOMETRY), latMin_(latMin), latMax_(latMax), lonMin_(lonMin), lonMax_(lonMax) {
+        for (int k = 0; k < 2; k++) {
+            double x = 0, y = 0;
+            pole_[k] = g_.gridForward && g_.gridForward(0, (k ? -90 : 90) * PI180, &x, &y, g_.gridName) == 0 &&
+                       std::isfinite(x) && std::isfinite(y);
+            poleX_[k] = x, poleY_[k] = y;
+        }
+    }
+
+    bool any(long r0, long r1, long c0, long c1) const {
+        const long rows = r1 - r0 + 1, cols = c1 - c0 + 1;
+        if (rows * cols <= kLeaf) {
+            for (long r = r0; r <= r1; r++)
+                for (long c = c0; c <= c1; c++)
+                    if (in_box(r, c)) return true;
+            return false;
+        }
+        const long rr[3] = {r0, (r0 + r1) / 2, r1}, cc[3] = {c0, (c0 + c1) / 2, c1};
+        double lat[9], lon[9];
+        bool split = false;
+        for (int k = 0; k < 9; k++) {
+            if (!centre(rr[k / 3], cc[k % 3], &lat[k], &lon[k])) split = true;
+            else if (inside(lat[k], lon[k])) return true;
+        }
+        split = split || holds_pole(r0, r1, c0, c1);
+        if (!split) {
+            double dMin = 0, dMax = 0, aMin = lat[4], aMax = lat[4];
+            for (int k = 0; k < 9; k++) {
+                const double d = std::remainder(lon[k] - lon[4], 360.0);
+                dMin = std::min(dMin, d), dMax = std::max(dMax, d);
+                aMin = std::min(aMin, lat[k]), aMax = std::max(aMax, lat[k]);
+            }
+            if (dMax - dMin > 90) {
+                split = true;
+            } else {
+                const double a = aMax - aMin + kSpread, d = dMax - dMin + kSpread;
+                if (!(aMax + a >= latMin_ && aMin - a <= latMax_) ||
+                    !longitudes_meet(lon[4] + dMin - d, lon[4] + dMax + d))
+                    return false;
+            }
+        }
+        const long rm = (r0 + r1) / 2, cm = (c0 + c1) / 2;
+        if (rows > 1 && cols > 1)
+            return any(r0, rm, c0, cm) || any(r0, rm, cm + 1, c1) || any(rm + 1, r1, c0, cm) ||
+                   any(rm + 1, r1, cm + 1, c1);
+        if (rows > 1) return any(r0, rm, c0, c1) || any(rm + 1, r1, c0, c1);
+        return any(r0, r1, c0, cm) || any(r0, r1, cm + 1, c1);
+    }
+
+private:
+    // Blocks of at most this many cells test every cell.
+    static constexpr long kLeaf = 256;
+    // Degrees added to the widening: a block of equal positions is still a block.
+    static constexpr double kSpread = 1e-9;
+
+    bool centre(long r, long c, double *lat, double *lon) const { return grid_centre(g_, r, c, lat, lon); }
+    bool inside(double lat, double lon) const {
+        return lat >= latMin_ && lat <= latMax_ && longitude_in_box(lon, lonMin_, lonMax_);
+    }
+    bool in_box(long r, long c) const {
+        double lat = 0, lon = 0;
+        return centre(r, c, &lat, &lon) && inside(lat, lon);
+    }
+    // The longitudes west .. east (west <= east) meet the box in some turn.
+    bool longitudes_meet(double west, double east) const {
+        if (east - west >= 360) return true;
+        const double from = gryvane::longitude_in_turn(west, lonMin_);
+        return from <= lonMax_ || from + (east - west) >= lonMin_ + 360;
+    }
+    // A pole lies within the block's cells grown by a cell on every side.
+    bool holds_pole(long r0, long r1, long c0, long c1) const {
+        const double x0 = g_.gridXMin + g_.gridXPixel * (c0 - 1), x1 = g_.gridXMin + g_.gridXPixel * (c1 + 2);
+        const double y0 = g_.gridYMax - g_.gridYPixel * (r1 + 2), y1 = g_.gridYMax - g_.gridYPixel * (r0 - 1);
+        for (int k = 0; k < 2; k++)
+            if (pole_[k] && poleX_[k] >= std::min(x0, x1) && poleX_[k] <= std::max(x0, x1) &&
+                poleY_[k] >= std::min(y0, y1) && poleY_[k] <= std::max(y0, y1))
+                return true;
+        return false;
+    }
+
+    const GranuleGeometry &g_;
+    double latMin_, latMax_, lonMin_, lonMax_;
+    bool pole_[2] = {false, false};
+    double poleX_[2] = {0, 0}, poleY_[2] = {0, 0};
+};
+
+}  // namespace
+
 bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
                         int *row1, int *col0, int *col1) {
     if (latMin > latMax) std::swap(latMin, latMax);
@@ -231,7 +360,7 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
     long r0 = LONG_MAX, r1 = -1, c0 = LONG_MAX, c1 = -1;
     auto take = [&](long r, long c, double lat, double lon) {
         if (!(lat >= latMin && lat <= latMax)) return;
-        if (!(longitude_in_turn(lon, lonMin) <= lonMax)) return;
+        if (!longitude_in_box(lon, lonMin, lonMax)) return;
         r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
     };
     const GranuleGeometry &g = GEOMETRY;
@@ -240,11 +369,8 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
         if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
         for (long r = 0; r < g.gridHeight; r++)
             for (long c = 0; c < g.gridWidth; c++) {
-                const double x = g.gridXMin + g.gridXPixel * (c + 0.5);
-                const double y = g.gridYMax - g.gridYPixel * (r + 0.5);
-                double lo = 0, la = 0;
-                if (g.gridInverse(x, y, &lo, &la, 1, g.gridName) != 0) continue;
-                take(r, c, la / PI180, lo / PI180);
+                double lat = 0, lon = 0;
+                if (grid_centre(g, r, c, &lat, &lon)) take(r, c, lat, lon);
             }
     } else {
         int32_t w = 0, h = 0;
@@ -268,6 +394,18 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
     if (r1 < 0) return false;
     *row0 = int(r0), *row1 = int(r1), *col0 = int(c0), *col1 = int(c1);
     return true;
+}
+
+bool gryvane::box_holds_cells(double latMin, double latMax, double lonMin, double lonMax) {
+    if (latMin > latMax) std::swap(latMin, latMax);
+    if (lonMin > lonMax) std::swap(lonMin, lonMax);
+    const GranuleGeometry &g = GEOMETRY;
+    if (g.gridParams.code == -1 || g.gridParams.code == 77) {
+        int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+        return box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1);
+    }
+    if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
+    return GridBoxSearch(latMin, latMax, lonMin, lonMax).any(0, g.gridHeight - 1, 0, g.gridWidth - 1);
 }
 
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,

@@ -37,6 +37,7 @@ constexpr int kStates = 3;
 constexpr int kCodes = 33;
 constexpr int kCodeLambertAzimuthal = 11;
 constexpr int kCodeRobinson = 20;
+constexpr int kCodeSinusoidal = 21;
 constexpr int kCodeVanDerGrinten = 24;
 constexpr int kCodeWagnerVii = 26;
 
@@ -74,7 +75,11 @@ int guarded_inverse(double x, double y, double *lon, double *lat) {
     const Guard &g = g_guards[St][Code];
     if (Code == kCodeRobinson && !(y >= g.yMin && y <= g.yMax)) return kNoImage;
     double plon = 0.0, plat = 0.0;
-    const int status = to_status(F(x, y, &plon, &plat));
+    int status = to_status(F(x, y, &plon, &plat));
+    // The sinusoidal's poles are its top and bottom lines: GCTP refuses the latitude of
+    // the very y its forward gives there, a rounding step beyond the pole.
+    if (Code == kCodeSinusoidal && status != 0)
+        status = to_status(F(x, g.falseNorthing + (y - g.falseNorthing) * (1 - 1e-15), &plon, &plat));
     if (status != 0) return status;
     if ((Code == kCodeVanDerGrinten || Code == kCodeWagnerVii) && x == g.falseEasting &&
         y == g.falseNorthing) {

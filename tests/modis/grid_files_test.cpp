@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -807,6 +808,57 @@ TEST_F(GridFiles, ExtentGridsExportWhereTheirCornersSay) {
         EXPECT_GE(e.equal, 0.99) << e.valid;
         EXPECT_GE(e.inked, 0.99);
         EXPECT_GT(e.correlation, 0.99);
+    }
+}
+
+// Whether a box holds a grid cell is answered from a few cells, as testing every cell's
+// centre answers it: boxes of every size round cell centres and between them, beside the
+// grid, round the poles and written past 180, on a tile inside the map, tiles running off
+// the map's side and to the pole, and both EASE grids.
+TEST_F(GridFiles, BoxCheckAnswersAsEveryCellDoes) {
+    const char *edge[4] = {"-20015109.354", "1111950.520", "-18903158.834", "0"};
+    const char *polar[4] = {"-1111950.5197", "10007554.677", "0", "8895604.157"};
+    const std::string tiles =
+        write_grids("tiles.hdf", {grid("Sin", "SNSOID", 240, 240, kH18v05, "6371007.181", "row_a"),
+                                  grid("Edge", "SNSOID", 240, 240, edge, "6371007.181", "row_b"),
+                                  grid("Polar", "SNSOID", 240, 240, polar, "6371007.181", "row_c")});
+    const std::string ease = write_ease_grids("ease.hdf", "row_n", "row_s");
+    std::mt19937 rng(2718);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    for (const auto &[file, field] : std::vector<std::pair<std::string, std::string>>{
+             {tiles, "row_a"}, {tiles, "row_b"}, {tiles, "row_c"}, {ease, "row_n"}, {ease, "row_s"}}) {
+        SCOPED_TRACE(field);
+        open_granule(file);
+        select(file, field);
+        const GranuleGeometry &g = GEOMETRY;
+        int held = 0, empty = 0;
+        for (int k = 0; k < 400; k++) {
+            const int r = int(uniform(0, g.gridHeight)), c = int(uniform(0, g.gridWidth));
+            double lo = 0, la = 0;
+            if (g.gridInverse(g.gridXMin + g.gridXPixel * (c + 0.5), g.gridYMax - g.gridYPixel * (r + 0.5), &lo, &la,
+                              1, g.gridName) != 0)
+                continue;
+            const double lat = la / PI180, lon = lo / PI180;
+            // Sizes from a hundredth of a cell to tens of degrees, the centre inside or beside.
+            const double size = std::pow(10.0, uniform(-4, 1.5));
+            double latMin = lat + uniform(-1.5, 0.5) * size, lonMin = lon + uniform(-1.5, 0.5) * size;
+            double latMax = latMin + size * uniform(0.2, 1), lonMax = lonMin + size * uniform(0.2, 3);
+            if (k % 10 == 0) latMin = std::max(latMin, 89.0), latMax = 90;
+            if (k % 10 == 1) latMin = -90, latMax = std::min(latMax, -89.0);
+            if (k % 10 == 2) lonMin = -180, lonMax = 180;
+            if (k % 10 == 3) lonMin += 360, lonMax += 360;
+            if (k % 10 == 4) lonMin -= 360, lonMax -= 360;
+            if (k % 10 == 5) lonMin = lonMin > 0 ? lonMin - 180 : lonMin + 180, lonMax = lonMin + 2;
+            if (k % 10 == 6) latMin = -latMax, latMax = latMin + 1;
+            latMin = std::clamp(latMin, -90.0, 90.0), latMax = std::clamp(latMax, -90.0, 90.0);
+            int r0, r1, c0, c1;
+            const bool every = gryvane::box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1);
+            EXPECT_EQ(gryvane::box_holds_cells(latMin, latMax, lonMin, lonMax), every)
+                << latMin << " " << latMax << " " << lonMin << " " << lonMax;
+            (every ? held : empty)++;
+        }
+        EXPECT_GT(held, 60);
+        EXPECT_GT(empty, 60);
     }
 }
 
