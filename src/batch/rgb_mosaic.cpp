@@ -128,6 +128,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     Set_Word("Plane=", -1);
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
+    gryvane::refuse_large_size_options();
     set_last_dravost_geometry(0, 0);
     const std::string fileName = option_text(STRINGS.FileName);
     if (HDFFileName[0] == '\0' || (fileName.empty() && word("Plane=") <= 0)) {
@@ -164,6 +165,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
         return 0;
+    if (!hdf && (word("WidthTo=") != 0 || word("HeightTo=") != 0)) gryvane::refuse_large_grid();
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();

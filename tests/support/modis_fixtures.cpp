@@ -172,7 +172,7 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
                      o.withHalfKm ? dir + "/MOD02HKM." + o.name + ".hdf" : "",
                      o.withQuarterKm ? dir + "/MOD02QKM." + o.name + ".hdf" : ""};
     const std::vector<HdfAttribute> meta = {
-        text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
+        text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", o.dayNight))};
     Level1BSetOptions levels;
     levels.dn = [&](const std::string &set, int band, int r, int c) -> uint16_t {
         if (set == "EV_1KM_Emissive")

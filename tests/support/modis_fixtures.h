@@ -84,6 +84,7 @@ struct LatticeGranuleOptions {
     float lat0 = 42.99f, lon0 = 3.0f, step = 0.01f;
     uint16_t dn = 1600, brightDn = 14000;     // of reflectance scale 2^-14
     int brightRow = 99, brightColumn = 100, half = 1;
+    std::string dayNight = "Day";             // DAYNIGHTFLAG of both files' metadata
     // EV_1KM_RefSB and EV_1KM_Emissive too: bands 20, 29, 31, 32 at radiances 0.5, 7, 8
     // and 7.5 (scale 2^-10) everywhere.
     bool withEmissive = false;
