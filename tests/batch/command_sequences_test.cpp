@@ -56,7 +56,7 @@ protected:
         write_lattice_granule(in + "/night", night);
         write_lattice_granule(in + "/pair");
         write_lattice_granule(in + "/pair", night);
-        write_coarse_tile(in + "/tile/coarse.hdf");
+        write_coarse_reflectance_grid(in + "/tile/coarse.hdf");
 
         const std::vector<DataSet> bands = {{"EV_250_Aggr1km_RefSB", "0"}, {"EV_250_Aggr1km_RefSB", "1"},
                                             {"EV_500_Aggr1km_RefSB", "2"}};
@@ -104,35 +104,6 @@ protected:
              {""},
              "85.0,20.0"},
         };
-    }
-
-    // A 40 x 30 gridded surface-reflectance file of three bands on a regular lattice.
-    static void write_coarse_tile(const std::string &path) {
-        const int W = 40, H = 30;
-        std::vector<HdfDataSet> sets;
-        const char *names[3] = {"Coarse Resolution Surface Reflectance Band 1",
-                                "Coarse Resolution Surface Reflectance Band 4",
-                                "Coarse Resolution Surface Reflectance Band 3"};
-        for (int c = 0; c < 3; c++) {
-            HdfDataSet d = data_set(names[c], DFNT_INT16, {H, W});
-            std::vector<int16_t> v(size_t(W) * H);
-            for (size_t i = 0; i < v.size(); i++) v[i] = int16_t(500 + 700 * c + 37 * (i % 41));
-            d.values = bytes_of(v);
-            sets.push_back(d);
-        }
-        std::vector<float> lat(size_t(W) * H), lon(lat.size());
-        for (int r = 0; r < H; r++)
-            for (int j = 0; j < W; j++) {
-                lat[size_t(r) * W + j] = 41.5f - 0.05f * r;
-                lon[size_t(r) * W + j] = 10.0f + 0.05f * j;
-            }
-        HdfDataSet la = data_set("Coarse Resolution Latitude", DFNT_FLOAT32, {H, W});
-        la.values = bytes_of(lat);
-        HdfDataSet lo = data_set("Coarse Resolution Longitude", DFNT_FLOAT32, {H, W});
-        lo.values = bytes_of(lon);
-        sets.push_back(la);
-        sets.push_back(lo);
-        write_sds_file(path, sets);
     }
 
     // One block: its own settings from the start state, then product `name`.
