@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "modis/pixel_dump.h"
 #include "proj/proj.h"
 
 #include <algorithm>
@@ -101,6 +102,9 @@ void Ftrdec_set_input_file(char *rest, int echo) {
     // The slice chosen in the data set of the file before says nothing of the new input's
     // data sets: left in force it would lay their planes out by the old dimensions.
     INDEX = SliceSelection{};
+    // Pixel dumps prepare the geometry of the input named here afresh, and count their
+    // boxes from 1 again, even when the same file is named again.
+    PIXEL_DUMP.input_file.clear();
     if (name.find('*') == std::string::npos)
         gryvane::open_plain_name(name, echo);
     else

@@ -9,6 +9,7 @@
 
 #include <tiffio.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,10 +82,45 @@ TEST_F(SettingsInForce, AnEarlierInputLeavesTheNextInputsProductsAsTheyAreAlone)
          "EXPORT_MODIS_GEOTIFF_SDS FileName=band.tif Index=0\nCREATE_MODIS_JPEG_IMAGE FileName=rgb.jpg\n",
          kSwathLatitudes, "lat.tif"},
     };
-    for (const auto &c : cases) {
-        const std::string alone = product_of("alone", c.lines, c.product);
-        ASSERT_GT(alone.size(), 1000u) << c.name;
-        EXPECT_TRUE(product_of("after", c.before + c.lines, c.product) == alone) << c.name;
+    // Tile, night granule and the data set of both as they are written for the cases below.
+    make_dirs(work_dir() + "/tile");
+    write_coarse_reflectance_grid(work_dir() + "/tile/coarse.hdf");
+    LatticeGranuleOptions dark;
+    dark.name = "A2003001.1205.005";
+    dark.dayNight = "Night";
+    const LatticeGranule night = write_lattice_granule(work_dir() + "/in", dark);
+    const std::string tile = "SET_INPUT_HDF_FILE " + work_dir() + "/tile/coarse*.hdf\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
+                             "LongitudeMinTo=10 LongitudeMaxTo=12.5 WidthTo=60 HeightTo=40\n";
+    const std::string band = "SET_INPUT_HDF_FILE " + night.oneKm + "\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41.2 LatitudeMaxTo=42.8 "
+                             "LongitudeMinTo=3.2 LongitudeMaxTo=4.8\n";
+    const struct {
+        const char *name;
+        std::string before, lines, product;
+    } more[] = {
+        // A file without a day/night flag no longer takes the flag of the file before.
+        {"night granule, then a tile kept by day", band + "CREATE_MODIS_SDS_JPEG_IMAGE FileName=x.jpg Index=0\n",
+         tile + "CREATE_MODIS_RGB_MOSAIC FileName=tile ClearFile=YES OnlyDay=YES\n", "tile.R"},
+        // An image without Min= and Max= is stretched over its own values.
+        {"grid image, then a granule image", ice + "CREATE_MODIS_SDS_JPEG_IMAGE FileName=ice.jpg Index=-1\n",
+         band + "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=b.tif Index=0\n", "b.tif"},
+        // A mosaic picture is written at quality 96 whatever an image line asked before.
+        {"image at quality 20, then a mosaic picture", band + "CREATE_MODIS_SDS_JPEG_IMAGE FileName=x.jpg Index=0 Quality=20\n",
+         band + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES Index=0 DayNight=YES CreateJPEG=YES\n", "mos_0.jpg"},
+        // The same file named again: its dumps count their boxes from 1 again.
+        {"a dump, then the same file named again", band + "PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\"\n"
+                                                   "PIXEL_DUMP FileName=first.txt Point=42.1,4.2\n",
+         band + "PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\"\nPIXEL_DUMP FileName=second.txt Point=42.1,4.2\n",
+         "second.txt"},
+    };
+    std::vector<std::array<std::string, 4>> all;
+    for (const auto &c : cases) all.push_back({c.name, c.before, c.lines, c.product});
+    for (const auto &c : more) all.push_back({c.name, c.before, c.lines, c.product});
+    for (const auto &[name, before, lines, product] : all) {
+        const std::string alone = product_of("alone", lines, product);
+        ASSERT_GT(alone.size(), 100u) << name;
+        EXPECT_TRUE(product_of("after", before + lines, product) == alone) << name;
     }
 }
 
