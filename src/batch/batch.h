@@ -34,6 +34,10 @@ void quickconvert(int code, double lon, double lat, int *column, int *row);
 namespace gryvane {
 // The next side file that cannot be opened is said again.
 void reset_side_file_warning();
+// The mosaic output whose granules the next status lines are, and whose picture the next
+// outlines are drawn into; the outlines of other outputs stay in the swath file.
+void set_swath_output(const std::string &output);
+void forget_swath_lines();
 }  // namespace gryvane
 // A granule whose geolocation companion has another size is not added to a mosaic: says so,
 // marks the run as failed and answers true.

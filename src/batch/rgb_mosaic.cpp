@@ -185,6 +185,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     }
     if (word("Plane=") < 1 && ((hdf && !staged_hdf_whole(stages)) || !stages.commit()))
         return -1;
+    gryvane::set_swath_output(fileName);
     set_status_file(HDFFileName);
     return 1;
 }
@@ -266,6 +267,7 @@ void write_pictures(bool hdf, const std::string &base, int width, int height) {
     if (!buffer) return;
     std::memcpy(buffer, rgb.data(), rgb.size());
     insert_all_addings(&buffer, nullptr, nullptr, width, height);
+    gryvane::set_swath_output(option_text(STRINGS.FileName));
     insert_granules_swath(buffer, width, height);
     const int gridWidth = width, gridHeight = height;  // the mosaic's grid, before any frame
     add_frame_to_file24b(&width, &height, &buffer);

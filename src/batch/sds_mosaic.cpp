@@ -134,6 +134,7 @@ bool mosaic_granule(bool hdf, char *rest, int first) {
         localtext += PIXELFILTER.lut_marker ? PIXELFILTER.lut_marker : "";
         HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(localtext, word("ClearFile="));
     }
+    gryvane::set_swath_output(text_of(STRINGS.FileName));
     set_status_file(HDFFileName);
     return true;
 }

@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/display.h"
@@ -59,6 +62,34 @@ bool companion_refused() {
     return true;
 }
 
+namespace gryvane {
+namespace {
+
+// The mosaic output the granules being added go to, and for each output the swath lines
+// of its granules: a picture draws the outlines of its own granules, those of other
+// mosaics of the run (data-set mosaics included) stay listed for theirs.
+std::string SWATH_OUTPUT;
+std::map<std::string, std::multiset<std::string>> SWATH_LINES;
+
+// A line that a granule of another output wrote this run (lines this run did not write
+// are drawn by every picture, as they were listed).
+bool listed_for_another_output(const std::string &line) {
+    for (const auto &entry : SWATH_LINES)
+        if (entry.first != SWATH_OUTPUT && entry.second.count(line)) return true;
+    return false;
+}
+
+}  // namespace
+
+void set_swath_output(const std::string &output) { SWATH_OUTPUT = output; }
+
+void forget_swath_lines() {
+    SWATH_OUTPUT.clear();
+    SWATH_LINES.clear();
+}
+
+}  // namespace gryvane
+
 void set_status_file(const char *granulePath) {
     const std::string status = side_file("_STATUS");
     if (status.empty()) return;
@@ -85,10 +116,13 @@ void set_status_file(const char *granulePath) {
                                g.latMax, g.lonMax, g.latMin, g.lonMax};
         std::copy(box, box + 8, corners);
     }
-    std::fprintf(s, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", base_name(granulePath).c_str(),
-                 corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
-                 corners[6], corners[7]);
+    char line[1400];
+    std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n",
+                  base_name(granulePath).c_str(), corners[0], corners[1], corners[2], corners[3],
+                  corners[4], corners[5], corners[6], corners[7]);
+    std::fputs(line, s);
     std::fclose(s);
+    gryvane::SWATH_LINES[gryvane::SWATH_OUTPUT].insert(line);
 }
 
 void quickconvert(int code, double lon, double lat, int *column, int *row) {
@@ -125,8 +159,17 @@ void insert_granules_swath(unsigned char *buffer, int width, int height) {
         return;
     }
     const int code = paramsTO.code;
+    std::multiset<std::string> &mine = gryvane::SWATH_LINES[gryvane::SWATH_OUTPUT];
+    std::vector<std::string> others;
     char line[4096];
     while (std::fgets(line, sizeof line, in)) {
+        const auto own = mine.find(line);
+        if (own != mine.end()) {
+            mine.erase(own);
+        } else if (gryvane::listed_for_another_output(line)) {
+            others.push_back(line);
+            continue;
+        }
         char name[1024];
         double v[8];
         if (std::sscanf(line, "%1023s%lf%lf%lf%lf%lf%lf%lf%lf", name, &v[0], &v[1], &v[2],
@@ -148,4 +191,9 @@ void insert_granules_swath(unsigned char *buffer, int width, int height) {
     std::fclose(in);
     std::fclose(out);
     unlink(dum.c_str());
+    if (others.empty()) return;
+    if (FILE *rest = open_side_file(dum, "w")) {
+        for (const std::string &l : others) std::fputs(l.c_str(), rest);
+        std::fclose(rest);
+    }
 }

@@ -9,7 +9,6 @@
 
 #include <tiffio.h>
 
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,6 +62,22 @@ TEST_F(SettingsInForce, AnEarlierInputLeavesTheNextInputsProductsAsTheyAreAlone)
                                   "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LAMBERT CenterLatitudeTo=90 "
                                   "CenterLongitudeTo=0 LatitudeMinTo=40 LatitudeMaxTo=45 LongitudeMinTo=2 "
                                   "LongitudeMaxTo=6 WidthTo=150 HeightTo=150\n";
+    // Tile, night granule and the data set of both as they are written for the cases below.
+    make_dirs(work_dir() + "/tile");
+    write_coarse_reflectance_grid(work_dir() + "/tile/coarse.hdf");
+    LatticeGranuleOptions dark;
+    dark.name = "A2003001.1205.005";
+    dark.dayNight = "Night";
+    dark.lat0 = 43.49f;
+    const LatticeGranule night = write_lattice_granule(work_dir() + "/in", dark);
+    const std::string tile = "SET_INPUT_HDF_FILE " + work_dir() + "/tile/coarse*.hdf\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
+                             "LongitudeMinTo=10 LongitudeMaxTo=12.5 WidthTo=60 HeightTo=40\n";
+    const std::string band = "SET_INPUT_HDF_FILE " + night.oneKm + "\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41.2 LatitudeMaxTo=42.8 "
+                             "LongitudeMinTo=3.2 LongitudeMaxTo=4.8\n";
+    const std::string wide = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=40.5 LatitudeMaxTo=44.5 "
+                             "LongitudeMinTo=2.5 LongitudeMaxTo=5.5 WidthTo=160 HeightTo=200\n";
     const struct {
         const char *name;
         std::string before, lines, product;
@@ -81,24 +96,7 @@ TEST_F(SettingsInForce, AnEarlierInputLeavesTheNextInputsProductsAsTheyAreAlone)
          "LatitudeMaxTo=42.5 LongitudeMinTo=3.2 LongitudeMaxTo=4.5\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
          "EXPORT_MODIS_GEOTIFF_SDS FileName=band.tif Index=0\nCREATE_MODIS_JPEG_IMAGE FileName=rgb.jpg\n",
          kSwathLatitudes, "lat.tif"},
-    };
-    // Tile, night granule and the data set of both as they are written for the cases below.
-    make_dirs(work_dir() + "/tile");
-    write_coarse_reflectance_grid(work_dir() + "/tile/coarse.hdf");
-    LatticeGranuleOptions dark;
-    dark.name = "A2003001.1205.005";
-    dark.dayNight = "Night";
-    const LatticeGranule night = write_lattice_granule(work_dir() + "/in", dark);
-    const std::string tile = "SET_INPUT_HDF_FILE " + work_dir() + "/tile/coarse*.hdf\n"
-                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=42 "
-                             "LongitudeMinTo=10 LongitudeMaxTo=12.5 WidthTo=60 HeightTo=40\n";
-    const std::string band = "SET_INPUT_HDF_FILE " + night.oneKm + "\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
-                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41.2 LatitudeMaxTo=42.8 "
-                             "LongitudeMinTo=3.2 LongitudeMaxTo=4.8\n";
-    const struct {
-        const char *name;
-        std::string before, lines, product;
-    } more[] = {
+
         // A file without a day/night flag no longer takes the flag of the file before.
         {"night granule, then a tile kept by day", band + "CREATE_MODIS_SDS_JPEG_IMAGE FileName=x.jpg Index=0\n",
          tile + "CREATE_MODIS_RGB_MOSAIC FileName=tile ClearFile=YES OnlyDay=YES\n", "tile.R"},
@@ -108,19 +106,23 @@ TEST_F(SettingsInForce, AnEarlierInputLeavesTheNextInputsProductsAsTheyAreAlone)
         // A mosaic picture is written at quality 96 whatever an image line asked before.
         {"image at quality 20, then a mosaic picture", band + "CREATE_MODIS_SDS_JPEG_IMAGE FileName=x.jpg Index=0 Quality=20\n",
          band + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES Index=0 DayNight=YES CreateJPEG=YES\n", "mos_0.jpg"},
+        // A mosaic's picture outlines its own granules, not those another mosaic added.
+        {"a data-set mosaic with outlines, then a composite mosaic's picture",
+         "SET_MISC_OPTIONS AddGranuleBorder=YES Color=RED\nSET_INPUT_HDF_FILE " + g.oneKm + "\n" + wide +
+             "CREATE_MODIS_SDS_MOSAIC FileName=other ClearFile=YES SDSName=\"EV_250_Aggr1km_RefSB\" Index=0\n",
+         "SET_MISC_OPTIONS AddGranuleBorder=YES Color=RED\nSET_INPUT_HDF_FILE " + night.oneKm + "\n" + wide +
+             "CREATE_MODIS_RGB_MOSAIC FileName=mine ClearFile=YES DayNight=YES CreateGEOTIFF=YES\n",
+         "mine.tif"},
         // The same file named again: its dumps count their boxes from 1 again.
         {"a dump, then the same file named again", band + "PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\"\n"
                                                    "PIXEL_DUMP FileName=first.txt Point=42.1,4.2\n",
          band + "PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\"\nPIXEL_DUMP FileName=second.txt Point=42.1,4.2\n",
          "second.txt"},
     };
-    std::vector<std::array<std::string, 4>> all;
-    for (const auto &c : cases) all.push_back({c.name, c.before, c.lines, c.product});
-    for (const auto &c : more) all.push_back({c.name, c.before, c.lines, c.product});
-    for (const auto &[name, before, lines, product] : all) {
-        const std::string alone = product_of("alone", lines, product);
-        ASSERT_GT(alone.size(), 100u) << name;
-        EXPECT_TRUE(product_of("after", before + lines, product) == alone) << name;
+    for (const auto &c : cases) {
+        const std::string alone = product_of("alone", c.lines, c.product);
+        ASSERT_GT(alone.size(), 100u) << c.name;
+        EXPECT_TRUE(product_of("after", c.before + c.lines, c.product) == alone) << c.name;
     }
 }
 
