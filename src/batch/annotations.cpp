@@ -54,6 +54,7 @@ void Ftrdec_add_scale_to_image(char *rest) {
                  {"UpLeftSide=", 0}, {"NoTicks=", 0}});
     STRINGS.ColorLut.reset();
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     // Legends beyond the table are ignored.
     if (CURCOLSCA + 1 >= COLORSCALE_COUNT) return;
     ++CURCOLSCA;

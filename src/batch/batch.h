@@ -34,6 +34,10 @@ void quickconvert(int code, double lon, double lat, int *column, int *row);
 namespace gryvane {
 // The next side file that cannot be opened is said again.
 void reset_side_file_warning();
+// The mosaic output whose granules the next status lines are, and whose picture the next
+// outlines are drawn into; the outlines of other outputs stay in the swath file.
+void set_swath_output(const std::string &output);
+void forget_swath_lines();
 }  // namespace gryvane
 // A granule whose geolocation companion has another size is not added to a mosaic: says so,
 // marks the run as failed and answers true.
@@ -358,6 +362,24 @@ bool user_box_holds_data();
 void begin_mosaic_box();
 bool mosaic_granule_in_box();
 void end_mosaic_box(bool added);
+}  // namespace gryvane
+namespace gryvane {
+// Largest output side and cell count of any command: the index maps and the image buffers
+// are sized from them, with cell positions held in 32 bits.
+constexpr double kMaxOutputSide = 1000000;
+constexpr double kMaxOutputCells = 2147483647.0;
+// Empty when an output of width x height fits the cap; otherwise why it does not.
+std::string sizes_too_large(double width, double height);
+// Every size option in force (Width=, Height=, WidthTo=, HeightTo=) meets the cap before
+// anything is sized: a size beyond it, or below 0, ends the run with status 1, the line
+// named.
+void refuse_large_size_options();
+// The size a command asks for, after the cap: its own Width= and Height= when the line
+// gives either, else WidthTo= and HeightTo= of the projection in force (0: free).
+void command_output_size(int *width, int *height);
+// After the output grid is fixed from an asked size: the same end when it is beyond the
+// cap (a half-given size whose other side follows the box).
+void refuse_large_grid();
 }  // namespace gryvane
 // Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales
 // unchanged) when the size or the box gives no scale.

@@ -96,8 +96,15 @@ int isfileASCII(const char *path) {
 
 int isfilecommand(FILE *file) {
     gryvane::recognised = 0;
+    // Registering the mosaic outputs parses their lines: none of their options may be in
+    // force when the first line runs.
+    double words[kCommandWordCount];
+    for (int i = 0; i < kCommandWordCount; ++i) words[i] = WORDS[i].value;
+    const CommandStringsRecord strings = STRINGS;
     std::string line;
     gryvane::for_each_command_line(file, line, gryvane::scan_recognition_line);
+    for (int i = 0; i < kCommandWordCount; ++i) WORDS[i].value = words[i];
+    STRINGS = strings;
     return gryvane::recognised > 0 ? 1 : 0;
 }
 
@@ -203,6 +210,8 @@ namespace gryvane {
 
 void reset_command_tables() {
     reset_words();
+    clear_output_failures();
+    forget_swath_lines();
     STRINGS = CommandStringsRecord{};
     reset_mosaic_lists();
     for (std::string &slot : LDIRITEMSBK) slot.clear();

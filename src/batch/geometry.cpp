@@ -24,6 +24,56 @@ constexpr double kAutomatic = 8421;
 }  // namespace
 }  // namespace gryvane
 
+std::string gryvane::sizes_too_large(double width, double height) {
+    if (width <= kMaxOutputSide && height <= kMaxOutputSide && width * height <= kMaxOutputCells)
+        return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "an output of %.0f x %.0f pixels is larger than %.0f pixels a side or %.0f pixels",
+                  width, height, kMaxOutputSide, kMaxOutputCells);
+    return text;
+}
+
+namespace gryvane {
+namespace {
+
+[[noreturn]] void refuse_size(const std::string &why) {
+    printf("%s%s!!\n", command_label().c_str(), why.c_str());
+    refuse_command_line();
+}
+
+}  // namespace
+}  // namespace gryvane
+
+void gryvane::refuse_large_size_options() {
+    const struct {
+        const char *width, *height;
+    } pairs[] = {{"Width=", "Height="}, {"WidthTo=", "HeightTo="}};
+    for (const auto &pair : pairs) {
+        const double width = Get_Word(pair.width), height = Get_Word(pair.height);
+        for (const char *key : {pair.width, pair.height}) {
+            const double v = Get_Word(key);
+            if (std::isnan(v) || v < 0) refuse_size(option_text(key, v) + " is not a size");
+        }
+        const std::string large = sizes_too_large(width, height);
+        if (!large.empty()) refuse_size(large);
+    }
+}
+
+void gryvane::command_output_size(int *width, int *height) {
+    refuse_large_size_options();
+    const bool own = Get_Word("Width=") != 0 || Get_Word("Height=") != 0;
+    *width = float_to_int<int>(Get_Word(own ? "Width=" : "WidthTo="));
+    *height = float_to_int<int>(Get_Word(own ? "Height=" : "HeightTo="));
+}
+
+void gryvane::refuse_large_grid() {
+    const ReprojectionState &t = TOWOMOD;
+    const std::string large = sizes_too_large(std::max(t.requestedWidth, t.imageWidth),
+                                              std::max(t.requestedHeight, t.imageHeight));
+    if (!large.empty()) refuse_size(large);
+}
+
 void set_user_geometry() {
     if (Get_Word("CenterLatitudeTo=") != gryvane::kAutomatic) paramsTO.centreLat = Get_Word("CenterLatitudeTo=");
     if (Get_Word("CenterLongitudeTo=") != gryvane::kAutomatic) paramsTO.centreLon = Get_Word("CenterLongitudeTo=");

@@ -33,13 +33,13 @@ void reset_geometry_options() {
         Set_Word(key, 0);
 }
 
-// The output size from "Width=" and "Height=", or from the ...To= pair when only that is set.
 bool size_output(int mode, const std::string &path) {
-    const bool own = word("HeightTo=") == 0 || word("Width=") != 0;
-    const int width = own ? word("Width=") : word("WidthTo=");
-    const int height = own ? word("Height=") : word("HeightTo=");
-    if (compute_image_dimension_set_towomod(mode, HDFFileName, width, height, nullptr, nullptr))
+    int width = 0, height = 0;
+    gryvane::command_output_size(&width, &height);
+    if (compute_image_dimension_set_towomod(mode, HDFFileName, width, height, nullptr, nullptr)) {
+        if (width != 0 || height != 0) gryvane::refuse_large_grid();
         return true;
+    }
     gryvane::report_output_failure(path, "the output size could not be set");
     return false;
 }
@@ -65,6 +65,7 @@ void Ftrdec_create_MODIS_HDF_image(char *rest) {
     for (const char *key : {"Enhance=", "minR=", "minG=", "minB=", "maxR=", "maxG=", "maxB="})
         Set_Word(key, 0);
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     const std::string fileName = required_name("create_MODIS_HDF_image filename error !!\n");
     MODIS_file_set(HDFFileName);
     const int product = ATMCOR.productType;
@@ -104,6 +105,7 @@ void Ftrdec_export_MODIS_SDS_HDF_image(char *rest) {
     reset_geometry_options();
     clear_strings();
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     const std::string fileName = required_name("create_MODIS_SDS_HDF_image filename error !!\n");
     gryvane::handler::default_text(STRINGS.LUTMode, "linear");
     if (!has_text(STRINGS.Index)) STRINGS.Index = "-1";

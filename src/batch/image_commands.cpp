@@ -116,6 +116,7 @@ void run_image_command(const ImageCommand &c, char *rest) {
     }
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
+    gryvane::refuse_large_size_options();
     if (c.output == Output::SdsJpeg) create_MODIS_SDS_JPEG_image = 1;
     if (planes) set_last_dravost_geometry(0, 0);
     const std::string fileName = STRINGS.FileName ? *STRINGS.FileName : "";
@@ -161,13 +162,14 @@ void run_image_command(const ImageCommand &c, char *rest) {
         MISC_OPTIONS.log_scaling =
             STRINGS.LUTMode && strcasecmp(STRINGS.LUTMode->c_str(), "LOG") == 0 ? 1 : 0;
     }
-    int width = word("Width="), height = word("Height=");
-    if (word("HeightTo=") != 0 && word("Width=") == 0) width = word("WidthTo="), height = word("HeightTo=");
+    int width = 0, height = 0;
+    gryvane::command_output_size(&width, &height);
     if (!compute_image_dimension_set_towomod(sds ? 0 : 1, HDFFileName, width, height, nullptr,
                                              nullptr)) {
         gryvane::report_output_failure(localtext, "the output size could not be set");
         return;
     }
+    if (width != 0 || height != 0) gryvane::refuse_large_grid();
     if (sds) {
         INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
         SET_CONVERTMINMAX();

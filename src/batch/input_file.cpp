@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "modis/pixel_dump.h"
 #include "proj/proj.h"
 
 #include <algorithm>
@@ -63,12 +64,26 @@ void list_pattern(const std::string &name) {
     collapsed.push_back('\0');
     collapse_stars(collapsed.data());
     for (std::string &slot : LDIRITEMSBK) slot.clear();
+    // The file named before is no input of the commands after a pattern: the first of them
+    // that needs one file names a listed one.
+    HDFFileName[0] = '\0';
     // No file name is as long as the filter field: such a pattern matches nothing.
     if (strlen(collapsed.data()) < sizeof fileFilter) {
         snprintf(fileFilter, sizeof fileFilter, "%s", collapsed.data());
         ListDirBK(HDFFILENAME, LDIRITEMSBK, kInputListSize);
         for (std::string &slot : LDIRITEMSBK)
             if (!slot.empty() && IsDirectory(HDFFILENAME.c_str(), slot.c_str())) slot.clear();
+    }
+    // A pattern that lists no file leaves every later command without input: a mistake of
+    // the line, said and failing the run, while the rest of the file still runs.
+    const bool none = std::none_of(LDIRITEMSBK.begin(), LDIRITEMSBK.end(), [](const std::string &slot) {
+        return !slot.empty() && slot != DIR_NOT_FOUND_ITEM && slot != NO_FILES_ITEM &&
+               slot != TOO_MANY_FILES_ITEM;
+    });
+    if (none) {
+        printf("%sthe pattern \"%s\" matches no file in %s!!\n", command_label().c_str(),
+               filter.c_str(), HDFFILENAME.c_str());
+        note_output_failure();
     }
     if (!HDFVERBOSE) return;
     printf("\n");
@@ -84,6 +99,12 @@ void Ftrdec_set_input_file(char *rest, int echo) {
     std::string name;
     get_directory_name(rest, name);
     SDEND_ALL();
+    // The slice chosen in the data set of the file before says nothing of the new input's
+    // data sets: left in force it would lay their planes out by the old dimensions.
+    INDEX = SliceSelection{};
+    // Pixel dumps prepare the geometry of the input named here afresh, and count their
+    // boxes from 1 again, even when the same file is named again.
+    PIXEL_DUMP.input_file.clear();
     if (name.find('*') == std::string::npos)
         gryvane::open_plain_name(name, echo);
     else

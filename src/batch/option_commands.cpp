@@ -225,6 +225,7 @@ void Ftrdec_send_color_scale_name(char *rest) {
 void Ftrdec_set_misc_options(char *rest) {
     Set_Word("LineWidth=", 1);
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     SPEC_FILTER.cloudsEnhance = word("CloudsRGBEnhance=");
 
     MiscellaneousOptions &m = MISC_OPTIONS;

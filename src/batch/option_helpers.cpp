@@ -134,7 +134,10 @@ void SET_CONVERTMINMAX() {
         CONVERT.user_max = apply_calibration_invers(high);
         CONVERT.user_min = apply_calibration_invers(low);
     } else {
+        // No range on the line: this image's own data give it, never the range an earlier
+        // image (of any file) was drawn with.
         CONVERT.user_min = CONVERT.user_max = 0;
+        CONVERT.min = CONVERT.max = 0;
     }
     WINDOWKEEPTRACK.display_low = float(CONVERT.user_min);
     WINDOWKEEPTRACK.display_high = float(CONVERT.user_max);

@@ -133,6 +133,7 @@ int Ftrdec_send_to_printer2(char *rest, int destination) {
         Set_Word(key, 0);
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
+    gryvane::refuse_large_size_options();
     SET_ENHANCE_VALUE();
     SET_SCALING();
     default_text(STRINGS.PageTitle, base_name(HDFFileName));

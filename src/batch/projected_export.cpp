@@ -57,8 +57,8 @@ void run_projected_export(bool hdf, char *rest) {
     else if (HDFFileName[0] == '\0' || (!has_text(STRINGS.FileName) && plane <= 0))
         STRINGS.FileName = "PROJECTEDSDS";
     if (!has_text(STRINGS.Index)) STRINGS.Index = "-1";
-    int width = word("Width="), height = word("Height=");
-    if (width == 0 && height == 0) width = word("WidthTo="), height = word("HeightTo=");
+    int width = 0, height = 0;
+    gryvane::command_output_size(&width, &height);
     TOWOMOD.requestedWidth = width;
     TOWOMOD.requestedHeight = height;
     build_1km_latlon_resolution(HDFFileName, 0, -1);
@@ -72,6 +72,7 @@ void run_projected_export(bool hdf, char *rest) {
                                        "the output size could not be set");
         return;
     }
+    if (width != 0 || height != 0) gryvane::refuse_large_grid();
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     SET_SCALING();
     if (HDFVERBOSE) {
@@ -172,6 +173,7 @@ void Ftrdec_export_projection(char *rest) {
                             "LongitudeMax="})
         Set_Word(key, 0);
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     if (!has_text(STRINGS.FileName)) {
         std::printf("export_projection(1) filename error !!\n");
         HDF_exitquitNetERR();
@@ -189,14 +191,14 @@ void Ftrdec_export_projection(char *rest) {
     set_user_geometry();
     if (!gryvane::user_box_holds_data()) return;
     const std::string localtext = OUTPUTDIRECT + fileName;
-    const bool own = word("HeightTo=") == 0 || word("Width=") != 0;
-    const int width = own ? word("Width=") : word("WidthTo=");
-    const int height = own ? word("Height=") : word("HeightTo=");
+    int width = 0, height = 0;
+    gryvane::command_output_size(&width, &height);
     if (!compute_image_dimension_set_towomod(1, HDFFileName, width, height, nullptr, nullptr)) {
         gryvane::report_output_failure(localtext, "the output size could not be set");
         return;
     }
-    if (!own || (width != 0 && height != 0)) {
+    if (width != 0 || height != 0) gryvane::refuse_large_grid();
+    if (width != 0 && height != 0) {
         TOWOMOD.requestedWidth = USERGEOMETRY.width = width;
         TOWOMOD.requestedHeight = USERGEOMETRY.height = height;
     }

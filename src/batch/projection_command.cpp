@@ -7,6 +7,7 @@
 #include "modis/modis.h"
 #include "proj/proj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,19 +50,6 @@ const KeyReset kProjectionKeys[] = {
 
 int word_int(const char *key) { return float_to_int<int>(Get_Word(key)); }
 
-// Largest output side and cell count: the index maps and the image buffers are sized
-// from them, with cell positions held in 32 bits.
-constexpr double kMaxSide = 1000000;
-constexpr double kMaxCells = 2147483647.0;
-
-std::string sizes_too_large(double width, double height) {
-    if (width <= kMaxSide && height <= kMaxSide && width * height <= kMaxCells) return "";
-    char text[200];
-    std::snprintf(text, sizeof text, "an output of %.0f x %.0f pixels is larger than %.0f pixels a side or %.0f pixels",
-                  width, height, kMaxSide, kMaxCells);
-    return text;
-}
-
 // A mistyped number of the line, refused before it sizes anything: the reason, or empty.
 std::string out_of_bounds(const char *rest) {
     char text[200];
@@ -87,9 +75,9 @@ std::string out_of_bounds(const char *rest) {
     for (const char *key : {"WidthTo=", "HeightTo="}) {
         const double v = Get_Word(key);
         if (v == 0 && !option_on_line(rest, key)) continue;  // computed from the box
-        if (v < 1 || v > kMaxSide) {
+        if (v < 1 || v > kMaxOutputSide) {
             std::snprintf(text, sizeof text, "%s is outside [1, %.0f]", option_text(key, v).c_str(),
-                          kMaxSide);
+                          kMaxOutputSide);
             return text;
         }
     }
@@ -183,7 +171,8 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     // A size left to the program comes from the file and data set in force, never from the
     // geometry an earlier export happened to leave; loading it first keeps this line's own
     // box.
-    if (HDFFileName[0] && Get_Word("WidthTo=") == 0 && Get_Word("HeightTo=") == 0) {
+    get_one_file();
+    if (HDFFileName[0] && (Get_Word("WidthTo=") == 0 || Get_Word("HeightTo=") == 0)) {
         MODIS_file_set(HDFFileName);
         // The data set a SELECT_SDS line names, else the one selected last; a name the file
         // lacks is left for the export to refuse.
@@ -218,10 +207,22 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     }
     init_projection(paramsTO);
 
-    // Without a box each export sizes the data box of its own data set.
-    if (TOWOMOD.requestedWidth == 0 && TOWOMOD.requestedHeight == 0 && lonMin != lonMax && latMin != latMax) {
+    // Without a box each export sizes the data box of its own data set. A size given half
+    // gets its other side from the box's shape, once here, so that every command of this
+    // projection makes the same grid.
+    if ((TOWOMOD.requestedWidth == 0 || TOWOMOD.requestedHeight == 0) && lonMin != lonMax && latMin != latMax) {
         int32_t width = 0, height = 0;
         compute_ideal_sizes(lonMin, lonMax, latMin, latMax, &width, &height, paramsTO);
+        const int32_t askedWidth = TOWOMOD.requestedWidth, askedHeight = TOWOMOD.requestedHeight;
+        if (askedWidth != 0 || askedHeight != 0) {
+            if (width < 1 || height < 1)
+                gryvane::refuse_geometry("the box gives no shape to derive the missing side of the output size from");
+            const double derived = askedWidth != 0 ? double(askedWidth) * height / width
+                                                   : double(askedHeight) * width / height;
+            const int32_t side = int32_t(std::min(std::max(std::trunc(derived), 1.0), 2e9));
+            width = askedWidth != 0 ? askedWidth : side;
+            height = askedHeight != 0 ? askedHeight : side;
+        }
         const std::string large = gryvane::sizes_too_large(width, height);
         if (!large.empty()) gryvane::refuse_geometry(large);
         TOWOMOD.requestedWidth = USERGEOMETRY.width = width;

@@ -128,6 +128,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     Set_Word("Plane=", -1);
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
+    gryvane::refuse_large_size_options();
     set_last_dravost_geometry(0, 0);
     const std::string fileName = option_text(STRINGS.FileName);
     if (HDFFileName[0] == '\0' || (fileName.empty() && word("Plane=") <= 0)) {
@@ -164,6 +165,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
         return 0;
+    if (!hdf && (word("WidthTo=") != 0 || word("HeightTo=") != 0)) gryvane::refuse_large_grid();
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();
@@ -183,6 +185,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     }
     if (word("Plane=") < 1 && ((hdf && !staged_hdf_whole(stages)) || !stages.commit()))
         return -1;
+    gryvane::set_swath_output(fileName);
     set_status_file(HDFFileName);
     return 1;
 }
@@ -264,6 +267,7 @@ void write_pictures(bool hdf, const std::string &base, int width, int height) {
     if (!buffer) return;
     std::memcpy(buffer, rgb.data(), rgb.size());
     insert_all_addings(&buffer, nullptr, nullptr, width, height);
+    gryvane::set_swath_output(option_text(STRINGS.FileName));
     insert_granules_swath(buffer, width, height);
     const int gridWidth = width, gridHeight = height;  // the mosaic's grid, before any frame
     add_frame_to_file24b(&width, &height, &buffer);

@@ -86,6 +86,7 @@ bool mosaic_granule(bool hdf, char *rest, int first) {
     Set_Word("Plane=", -1);
     clear_strings();
     gryvane::handler::parse_line(rest);
+    gryvane::refuse_large_size_options();
     set_last_dravost_geometry(0, 1);
     if (HDFFileName[0] == '\0' || (!has_text(STRINGS.FileName) && word("Plane=") <= 0)) {
         std::printf("%s", hdf ? "create_MODIS_SDS_HDF_Mosaic(2) filename error !!\n"
@@ -133,6 +134,7 @@ bool mosaic_granule(bool hdf, char *rest, int first) {
         localtext += PIXELFILTER.lut_marker ? PIXELFILTER.lut_marker : "";
         HDF_filewriteRAWprojectionFILEMOSAICdoitFILTER(localtext, word("ClearFile="));
     }
+    gryvane::set_swath_output(text_of(STRINGS.FileName));
     set_status_file(HDFFileName);
     return true;
 }
@@ -166,7 +168,16 @@ struct MaskBuffer {
 // of them gets a picture of the same name, which replaces it.
 std::set<std::string> RAW_MOSAIC_PICTURES;
 
+// A mosaic's JPEG picture is written at quality 96, as the RGB mosaics' are: never at the
+// Quality= an earlier image command happened to leave.
+struct MosaicJpegQuality {
+    float saved = MISC_OPTIONS.quality;
+    MosaicJpegQuality() { MISC_OPTIONS.quality = 96; }
+    ~MosaicJpegQuality() { MISC_OPTIONS.quality = saved; }
+};
+
 void write_pictures16(const std::string &base, const uint16_t *image, int width, int height) {
+    const MosaicJpegQuality quality;
     if (MISC_OPTIONS.createJpeg) RAW_MOSAIC_PICTURES.insert(base + ".jpg");
     if (MISC_OPTIONS.createGeotiff) RAW_MOSAIC_PICTURES.insert(base + ".tif");
     if (MISC_OPTIONS.createJpeg) HDF_JPEGcreatefile16b(base + ".jpg", image, width, height);
@@ -323,8 +334,10 @@ bool hdf_pictures() {
                             "raw mosaic of the same name!!\n",
                             base.c_str(), suffix, e.name.c_str(), path.c_str());
         }
-        if (MISC_OPTIONS.createJpeg)
+        if (MISC_OPTIONS.createJpeg) {
+            const MosaicJpegQuality quality;
             HDF_JPEGcreatefile(base + ".jpg", plane, width, height, mask.bits, nullptr);
+        }
         if (MISC_OPTIONS.createGeotiff)
             gryvane::with_mosaic_grid(width, height, [&] {
                 HDF_GEOTIFFcreatefile(base + ".tif", plane, width, height, mask.bits, nullptr);

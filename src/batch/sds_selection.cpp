@@ -137,5 +137,9 @@ void get_one_file() {
         if (!slot.empty()) last = &slot;
     if (!last) return;
     const std::string path = HDFFILENAME + "/" + *last;
-    if (path.size() < sizeof HDFFileName) snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
+    if (path.size() >= sizeof HDFFileName) return;
+    snprintf(HDFFileName, sizeof HDFFileName, "%s", path.c_str());
+    // Named, the listed file is the input: its own content list and global attributes, not
+    // those of the file opened before the pattern.
+    if (Zel_readfilecheckHDF(HDFFileName)) READ_GLOBALS(HDFFileName);
 }

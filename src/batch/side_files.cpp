@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/display.h"
@@ -74,6 +77,34 @@ bool companion_refused() {
     return true;
 }
 
+namespace gryvane {
+namespace {
+
+// The mosaic output the granules being added go to, and for each output the swath lines
+// of its granules: a picture draws the outlines of its own granules, those of other
+// mosaics of the run (data-set mosaics included) stay listed for theirs.
+std::string SWATH_OUTPUT;
+std::map<std::string, std::multiset<std::string>> SWATH_LINES;
+
+// A line that a granule of another output wrote this run (lines this run did not write
+// are drawn by every picture, as they were listed).
+bool listed_for_another_output(const std::string &line) {
+    for (const auto &entry : SWATH_LINES)
+        if (entry.first != SWATH_OUTPUT && entry.second.count(line)) return true;
+    return false;
+}
+
+}  // namespace
+
+void set_swath_output(const std::string &output) { SWATH_OUTPUT = output; }
+
+void forget_swath_lines() {
+    SWATH_OUTPUT.clear();
+    SWATH_LINES.clear();
+}
+
+}  // namespace gryvane
+
 void set_status_file(const char *granulePath) {
     const std::string status = side_file("_STATUS");
     if (status.empty()) return;
@@ -98,11 +129,12 @@ void set_status_file(const char *granulePath) {
                                g.latMax, g.lonMax, g.latMin, g.lonMax};
         std::copy(box, box + 8, corners);
     }
-    write_side_file(side_file("_SWATHDUM"), false, [&](FILE *s) {
-        std::fprintf(s, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n",
-                     base_name(granulePath).c_str(), corners[0], corners[1], corners[2],
-                     corners[3], corners[4], corners[5], corners[6], corners[7]);
-    });
+    char line[1400];
+    std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n",
+                  base_name(granulePath).c_str(), corners[0], corners[1], corners[2], corners[3],
+                  corners[4], corners[5], corners[6], corners[7]);
+    if (write_side_file(side_file("_SWATHDUM"), false, [&](FILE *s) { std::fputs(line, s); }))
+        gryvane::SWATH_LINES[gryvane::SWATH_OUTPUT].insert(line);
 }
 
 void quickconvert(int code, double lon, double lat, int *column, int *row) {
@@ -135,9 +167,18 @@ void insert_granules_swath(unsigned char *buffer, int width, int height) {
     FILE *in = gryvane::open_state_file(dum.c_str(), kSwathFileLimit, O_NOFOLLOW);
     if (!in) return;
     const int code = paramsTO.code;
+    std::multiset<std::string> &mine = gryvane::SWATH_LINES[gryvane::SWATH_OUTPUT];
+    std::vector<std::string> others;
     char line[4096];
     const bool written = write_side_file(side_file("_SWATH"), true, [&](FILE *out) {
         while (std::fgets(line, sizeof line, in)) {
+            const auto own = mine.find(line);
+            if (own != mine.end()) {
+                mine.erase(own);
+            } else if (gryvane::listed_for_another_output(line)) {
+                others.push_back(line);
+                continue;
+            }
             char name[1024];
             double v[8];
             if (std::sscanf(line, "%1023s%lf%lf%lf%lf%lf%lf%lf%lf", name, &v[0], &v[1], &v[2],
@@ -158,5 +199,11 @@ void insert_granules_swath(unsigned char *buffer, int width, int height) {
         }
     });
     std::fclose(in);
-    if (written) unlink(dum.c_str());
+    if (!written) return;
+    unlink(dum.c_str());
+    // The lines of other outputs' granules stay for their own pictures.
+    if (others.empty()) return;
+    write_side_file(dum, true, [&](FILE *rest) {
+        for (const std::string &l : others) std::fputs(l.c_str(), rest);
+    });
 }

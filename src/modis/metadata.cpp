@@ -209,6 +209,11 @@ int get_extra_global_parameters_china(const char *fileName) {
 }
 
 int get_extra_global_parameters(const char *fileName) {
+    // A file without a day/night flag has the start state's, never the flag of the file
+    // read before it.
+    const GranuleGeometry start = startup_geometry();
+    GEOMETRY.dayNight = start.dayNight;
+    std::snprintf(GEOMETRY.dayNightText, sizeof GEOMETRY.dayNightText, "%s", start.dayNightText);
     if (UNSETATTRIB && !ANCIL.global_text) {
         const int saved = UNSETATTRIB;
         UNSETATTRIB = 0;

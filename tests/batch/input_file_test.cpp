@@ -155,19 +155,23 @@ TEST_F(BatchChild, PatternsListTheMatchingFiles) {
     write_selection_fixture(t + "/sel.hdf");
     struct Case {
         std::string line, out;
+        int status;  // a pattern that lists no file fails the run
     } cases[] = {
-        {"SET_INPUT_HDF_FILE " + dir + "/*.hdf", "\nINPUT_FILES: 0: B.hdf\nINPUT_FILES: 1: a.hdf\n\n"},
+        {"SET_INPUT_HDF_FILE " + dir + "/*.hdf", "\nINPUT_FILES: 0: B.hdf\nINPUT_FILES: 1: a.hdf\n\n", 0},
         {"SET_INPUT_HDF_FILE \"" + dir + "/**\"", "\nINPUT_FILES: 0: B.hdf\nINPUT_FILES: 1: a.hdf\n"
-                                                   "INPUT_FILES: 2: c.txt\nINPUT_FILES: 4: x.HDF\n\n"},
-        {"SET_INPUT_HDF_FILE " + dir + "/missing/*", "\nINPUT_FILES: 0: Directory Not Found\n\n"},
-        {"SET_INPUT_HDF_FILE " + t + "/p*t/a.hdf", "\n\n"},
+                                                   "INPUT_FILES: 2: c.txt\nINPUT_FILES: 4: x.HDF\n\n", 0},
+        {"SET_INPUT_HDF_FILE " + dir + "/missing/*",
+         "Line 2: SET_INPUT_HDF_FILE: the pattern \"*\" matches no file in " + dir +
+             "/missing/!!\n\nINPUT_FILES: 0: Directory Not Found\n\n", 1},
+        {"SET_INPUT_HDF_FILE " + t + "/p*t/a.hdf",
+         "Line 2: SET_INPUT_HDF_FILE: the pattern \"a.hdf\" matches no file in " + t + "/p*t/!!\n\n\n", 1},
         // Without a directory the browser's current one is listed: the working directory.
-        {"SET_INPUT_HDF_FILE *.cmd", "\nINPUT_FILES: 0: run.cmd\n\n"},
+        {"SET_INPUT_HDF_FILE *.cmd", "\nINPUT_FILES: 0: run.cmd\n\n", 0},
     };
     for (const Case &c : cases) {
         ChildResult r = run_file("VERBOSE\n" + c.line + "\n");
         EXPECT_EQ(r.out, verbose_banner() + c.out) << c.line;
-        EXPECT_EQ(r.exitStatus, 0) << c.line << r.err;
+        EXPECT_EQ(r.exitStatus, c.status) << c.line << r.err;
     }
     // A pattern opens nothing: the file named before stays the input.
     ChildResult r = run_file("SET_INPUT_HDF_FILE " + t + "/sel.hdf\nSET_INPUT_HDF_FILE " + dir +

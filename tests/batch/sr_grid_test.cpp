@@ -1,6 +1,7 @@
 // Command files on a gridded surface-reflectance file: plane-file mosaic and JPEG image.
 #include "batch_fixture.h"
 #include "support/hdf_fixtures.h"
+#include "support/modis_fixtures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,31 +19,7 @@ protected:
         BatchChild::SetUp();
         t_ = test_root();
         for (const char *d : {"/in", "/out"}) make_dirs(t_ + d);
-        // 40 x 30 coarse grid: bands 1, 4, 3 at 2000, 1000, 500 on a regular lattice.
-        const int W = 40, H = 30;
-        std::vector<HdfDataSet> sets;
-        const char *names[3] = {"Coarse Resolution Surface Reflectance Band 1",
-                                "Coarse Resolution Surface Reflectance Band 4",
-                                "Coarse Resolution Surface Reflectance Band 3"};
-        const int16_t values[3] = {2000, 1000, 500};
-        for (int c = 0; c < 3; c++) {
-            HdfDataSet d = data_set(names[c], 22, {H, W});
-            d.values = bytes_of(std::vector<int16_t>(size_t(W) * H, values[c]));
-            sets.push_back(d);
-        }
-        std::vector<float> lat(size_t(W) * H), lon(lat.size());
-        for (int r = 0; r < H; r++)
-            for (int j = 0; j < W; j++) {
-                lat[size_t(r) * W + j] = 41.5f - 0.05f * r;
-                lon[size_t(r) * W + j] = 10.0f + 0.05f * j;
-            }
-        HdfDataSet la = data_set("Coarse Resolution Latitude", 5, {H, W});
-        la.values = bytes_of(lat);
-        HdfDataSet lo = data_set("Coarse Resolution Longitude", 5, {H, W});
-        lo.values = bytes_of(lon);
-        sets.push_back(la);
-        sets.push_back(lo);
-        write_sds_file(input(), sets);
+        write_coarse_reflectance_grid(input());
     }
     std::string input() const { return t_ + "/in/coarse.hdf"; }
     std::string head(const std::string &geometry) const {

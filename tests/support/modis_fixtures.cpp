@@ -172,7 +172,7 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
                      o.withHalfKm ? dir + "/MOD02HKM." + o.name + ".hdf" : "",
                      o.withQuarterKm ? dir + "/MOD02QKM." + o.name + ".hdf" : ""};
     const std::vector<HdfAttribute> meta = {
-        text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", "Day"))};
+        text_attribute("CoreMetadata.0", ecs_metadata("2003-01-01", "12:00:00.000000", o.dayNight))};
     Level1BSetOptions levels;
     levels.dn = [&](const std::string &set, int band, int r, int c) -> uint16_t {
         if (set == "EV_1KM_Emissive")
@@ -311,6 +311,33 @@ void write_user_rgb_fixture(const std::string &path) {
     write_sds_file(path, sets);
 }
 
+
+void write_coarse_reflectance_grid(const std::string &path) {
+    const int W = 40, H = 30;
+    std::vector<HdfDataSet> sets;
+    const char *names[3] = {"Coarse Resolution Surface Reflectance Band 1",
+                            "Coarse Resolution Surface Reflectance Band 4",
+                            "Coarse Resolution Surface Reflectance Band 3"};
+    const int16_t values[3] = {2000, 1000, 500};
+    for (int c = 0; c < 3; c++) {
+        HdfDataSet d = data_set(names[c], DFNT_INT16, {H, W});
+        d.values = bytes_of(std::vector<int16_t>(size_t(W) * H, values[c]));
+        sets.push_back(d);
+    }
+    std::vector<float> lat(size_t(W) * H), lon(lat.size());
+    for (int r = 0; r < H; r++)
+        for (int j = 0; j < W; j++) {
+            lat[size_t(r) * W + j] = 41.5f - 0.05f * r;
+            lon[size_t(r) * W + j] = 10.0f + 0.05f * j;
+        }
+    HdfDataSet la = data_set("Coarse Resolution Latitude", DFNT_FLOAT32, {H, W});
+    la.values = bytes_of(lat);
+    HdfDataSet lo = data_set("Coarse Resolution Longitude", DFNT_FLOAT32, {H, W});
+    lo.values = bytes_of(lon);
+    sets.push_back(la);
+    sets.push_back(lo);
+    write_sds_file(path, sets);
+}
 
 void write_aod_granule(const std::string &path, float lat0, float lon0, int32_t value,
                        const std::string &dayNight, int32_t type) {

@@ -30,6 +30,10 @@ std::string ecs_metadata(const std::string &date, const std::string &time,
 void write_aod_granule(const std::string &path, float lat0, float lon0, int32_t value,
                        const std::string &dayNight = "Day", int32_t type = DFNT_INT16);
 
+// A 40 x 30 gridded coarse surface-reflectance file on a regular lattice of 0.05 degree from
+// (41.5, 10) southward and eastward: bands 1, 4 and 3 at 2000, 1000 and 500.
+void write_coarse_reflectance_grid(const std::string &path);
+
 struct Level1BOptions {
     std::string refsb250 = "1,2";          // band_names of EV_250_Aggr1km_RefSB
     std::string refsb500 = "3,4,5,6,7";    // of EV_500_Aggr1km_RefSB
@@ -84,6 +88,7 @@ struct LatticeGranuleOptions {
     float lat0 = 42.99f, lon0 = 3.0f, step = 0.01f;
     uint16_t dn = 1600, brightDn = 14000;     // of reflectance scale 2^-14
     int brightRow = 99, brightColumn = 100, half = 1;
+    std::string dayNight = "Day";             // DAYNIGHTFLAG of both files' metadata
     // EV_1KM_RefSB and EV_1KM_Emissive too: bands 20, 29, 31, 32 at radiances 0.5, 7, 8
     // and 7.5 (scale 2^-10) everywhere.
     bool withEmissive = false;
