@@ -121,8 +121,10 @@ const Keys kWorkspace = {"Plane=", "X=", "Y="};
 const Keys kMosaic = Keys{"FileName=", "ClearFile=", "CreateJPEG=", "CreateGEOTIFF=",
                           "BottomPixelFiller=", "OUTPUTSDSname="} +
                      kDayNight + kProjectionBox + kCentre + kWorkspace;
-const Keys kRawExport = Keys{"FileName=", "Index=", "LineStart=", "LineStep=", "ColumnStart=",
-                             "ColumnStep=", "ExpandGeolocation=", "SplitSDS=", "Scaling="} +
+// SDSName= is kept for the lines after the export (the export's data set is chosen first).
+const Keys kRawExport = Keys{"FileName=",   "SDSName=",           "Index=",    "LineStart=",
+                             "LineStep=",   "ColumnStart=",       "ColumnStep=",
+                             "ExpandGeolocation=", "SplitSDS=",   "Scaling="} +
                         kBox;
 const Keys kSdsMosaic = {"SDSName=", "Index=", "Scaling=", "LUTMode=", "Min=", "Max="};
 const Keys kProjectedExport = {"FileName=", "SDSName=",       "Index=", "Scaling=",
@@ -134,8 +136,11 @@ const Keys kMaps = {"Coastlines=", "Rivers=", "RiversRank1=", "RiversRank2=", "R
                     "BoundaryColor=", "LineWidth="};
 const Keys kLabels = Keys{"LatitudeStep=", "LongitudeStep=", "LabelStep=", "Format=", "BackgroundColor=",
                           "SizeFactor=", "Rotation=", "Border=", "ForegroundColor="} + kBox;
-const Keys kPrint = {"FileName=", "Command=", "PaperFormat=", "Orientation=", "PageTitle=",
-                     "Copies=", "DPI=", "Type="};
+const Keys kPrint = Keys{"FileName=", "Command=", "PaperFormat=", "Orientation=", "PageTitle=",
+                         "Copies=",   "DPI=",     "Type=",        "Print=",       "WidthTo=",
+                         "HeightTo=", "Enhance=", "RGBMode=",     "SDSName=",     "SDSno=",
+                         "Index=",    "Scaling="} +
+                    kRgbStretch;
 
 // The options each command takes on its line (the README's command table says the same).
 struct CommandKeys {

@@ -121,7 +121,7 @@ protected:
         b += std::string("SELECT_SDS SDSName=\"") + set.name + "\"\n";
         // The pixel background outlives CLEAR_DATA: every block sets its own.
         b += "SET_PIXEL_BACKGROUND Value=" + std::to_string(coin() ? int(pick(3)) * 100 : 0) + "\n";
-        if (coin()) b += "SET_IMAGE_BACKGROUND Red=" + std::to_string(pick(256)) + " Green=40 Blue=" +
+        if (coin()) b += "SET_IMAGE_BACKGROUND Color=" + std::to_string(pick(256)) + " FillColor=" +
                          std::to_string(pick(256)) + "\n";
         b += "SET_PROJECTION_TO_GEOMETRY " + in.geometries[pick(in.geometries.size())] + "\n";
         const std::string sds = std::string(" SDSName=\"") + set.name + "\" Index=" + set.index;
