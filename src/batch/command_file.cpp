@@ -210,7 +210,6 @@ namespace gryvane {
 
 void reset_command_tables() {
     reset_words();
-    clear_output_failures();
     forget_swath_lines();
     STRINGS = CommandStringsRecord{};
     reset_mosaic_lists();
