@@ -152,17 +152,29 @@ Walked *walked_before(const struct stat &st) {
     return nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator is not made safe across fork: a child forked while
+// another thread (a worker starting up) held its lock never runs. A walk out of time is
+// made once more, when that thread is long done.
+constexpr int kWalkTries = 2;
+#else
+constexpr int kWalkTries = 1;
+#endif
+
 std::string walk_fault(const char *path) {
     const int seconds = std::max(1, OPEN_PROBE_SECONDS);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) return "";  // no probe possible: opened as before
-    if (child == 0) walk_in_child(path, seconds);
-    note_probe_child(child);
     int status = 0;
-    const Ending ending = wait_for(child, seconds, &status);
-    note_probe_child(0);
+    Ending ending = Ending::TimedOut;
+    for (int attempt = 0; attempt < kWalkTries && ending == Ending::TimedOut; attempt++) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        if (child < 0) return "";  // no probe possible: opened as before
+        if (child == 0) walk_in_child(path, seconds);
+        note_probe_child(child);
+        ending = wait_for(child, seconds, &status);
+        note_probe_child(0);
+    }
     char said[160] = "";
     switch (ending) {
     case Ending::Sound: break;

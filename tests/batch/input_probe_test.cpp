@@ -16,23 +16,23 @@ using namespace gryvane_test;
 
 namespace {
 
-// The probe's bound in these runs: the kept files loop for ever, the granules list in
-// milliseconds.
-constexpr int kProbeSeconds = 2;
-
 struct Kept {
     const char *file;
     const char *said;  // what the run says after "Skipped <path>: the HDF library "
+    // The probe's bound in the runs on it: short for the files that loop for ever (the
+    // granules list in milliseconds); long for the ones that crash, whose end a sanitizer
+    // report under load can delay by seconds.
+    int probeSeconds;
 };
 const Kept kKept[] = {
     // The 24-bit raster walk loops for ever: in the group list, its reads and its lookups.
-    {"timeout-1-104.hdf", "did not open and list it within 2 seconds\n"},
-    {"timeout-1-2017.hdf", "did not open and list it within 2 seconds\n"},
-    {"timeout-1-2233.hdf", "did not open and list it within 2 seconds\n"},
+    {"timeout-1-104.hdf", "did not open and list it within 2 seconds\n", 2},
+    {"timeout-1-2017.hdf", "did not open and list it within 2 seconds\n", 2},
+    {"timeout-1-2233.hdf", "did not open and list it within 2 seconds\n", 2},
     // The library crashes while listing: a double free, a smashed stack, a bad read.
-    {"hdf4crash-2-111.hdf", "failed while opening and listing it ("},
-    {"hdf4crash-2-193.hdf", "failed while opening and listing it ("},
-    {"hdf4crash-2-46.hdf", "failed while opening and listing it ("},
+    {"hdf4crash-2-111.hdf", "failed while opening and listing it (", 30},
+    {"hdf4crash-2-193.hdf", "failed while opening and listing it (", 30},
+    {"hdf4crash-2-46.hdf", "failed while opening and listing it (", 30},
 };
 
 void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
@@ -57,11 +57,11 @@ protected:
     }
     // The program's own start and command-file run on `commands`, in a child of the test,
     // with the probe's bound lowered.
-    static ForkResult run_program(const std::string &commands) {
+    static ForkResult run_program(const std::string &commands, int probeSeconds = 2) {
         write_file(work_dir() + "/run.cmd", commands);
         return run_forked(
-            [] {
-                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
+            [probeSeconds] {
+                gryvane::OPEN_PROBE_SECONDS = probeSeconds;
                 unsetenv("DISPLAY");
                 char program[] = "gryvane", file[] = "run.cmd";
                 char *argv[] = {program, file, nullptr};
@@ -88,7 +88,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
     const std::string bad = t_ + "/in/MOD04_L2.A2000001.0200.hdf";
     write_file(bad, read_file(kept_path(k.file)));
 
-    ForkResult r = run_program(pattern_run());
+    ForkResult r = run_program(pattern_run(), k.probeSeconds);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.termSignal, 0) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
@@ -107,7 +107,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
     EXPECT_EQ(status.find("0200"), std::string::npos) << status;
 
     const ForkResult missing = run_program(single_run(t_ + "/in/none.hdf"));
-    r = run_program(single_run(bad));
+    r = run_program(single_run(bad), k.probeSeconds);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.termSignal, 0) << r.out;
     EXPECT_NE(r.status, 0);
