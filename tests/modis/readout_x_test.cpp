@@ -138,6 +138,26 @@ protected:
 };
 
 
+// A place of the picture where data are drawn: what it shows, its position and the swath
+// pixel nearest it by the file's own geolocation.
+struct Place {
+    float shown = 0;
+    double lat = 0, lon = 0, km = 0;
+    int row = 0, column = 0;
+};
+
+// Place (x, y) of the drawing `drawn` (`width` wide, `ground` around the swath), when data
+// are drawn there and it lies well inside its nearest pixel (nearer its centre than half the
+// way to the next one).
+bool place_inside(const NearestSearch &search, const float *drawn, int width, float ground, int x, int y, Place *p) {
+    p->shown = drawn[size_t(y) * width + x];
+    if (p->shown == ground || !(p->shown >= -90 && p->shown <= 90)) return false;  // no data drawn there
+    screen_to_image_latlon(x, y, &p->lon, &p->lat);
+    double second = 0;
+    search.find(p->lat, p->lon, &p->row, &p->column, &p->km, &second);
+    return p->km <= 0.5 * second;
+}
+
 // Every place of the picture well inside a swath pixel (nearer its centre than half the way
 // to the next one, by the file's own geolocation) must show that pixel: the failures, as
 // text (the first few and their count).
@@ -151,21 +171,15 @@ std::vector<std::string> check_picture(const Plane &lat, const NearestSearch &se
     long inside = 0, wrong = 0;
     for (int y = 0; y < k.height; y++)
         for (int x = 0; x < k.width; x++) {
-            const float shown = drawn[size_t(y) * k.width + x];
-            if (shown == ground || !(shown >= -90 && shown <= 90)) continue;
-            double la = 0, lo = 0;
-            screen_to_image_latlon(x, y, &lo, &la);
-            int nr = 0, nc = 0;
-            double km = 0, second = 0;
-            search.find(la, lo, &nr, &nc, &km, &second);
-            if (km > 0.5 * second) continue;
+            Place p;
+            if (!place_inside(search, drawn, k.width, ground, x, y, &p)) continue;
             inside++;
-            if (shown == lat.at(nr, nc)) continue;
+            if (p.shown == lat.at(p.row, p.column)) continue;
             if (++wrong > 5) continue;
             char line[300];
             snprintf(line, sizeof line,
                      "%s: at %d,%d (%.4f %.4f) the nearest pixel is %d,%d (%.1f km, latitude %.4f); drawn %.4f",
-                     build, x, y, la, lo, nr, nc, km, lat.at(nr, nc), shown);
+                     build, x, y, p.lat, p.lon, p.row, p.column, p.km, lat.at(p.row, p.column), p.shown);
             failures.push_back(line);
         }
     if (wrong > 0) failures.push_back(std::string(build) + ": " + std::to_string(wrong) + " of " +
@@ -191,14 +205,11 @@ std::vector<std::string> check_clicks(Widget text, const Plane &lat, const Plane
     int clicks = 0;
     for (int tries = 0; tries < 100000 && clicks < count; tries++) {
         const int x = int(rng() % unsigned(k.width)), y = int(rng() % unsigned(k.height));
-        const float shown = drawn[size_t(y) * k.width + x];
-        if (shown == ground || !(shown >= -90 && shown <= 90)) continue;  // no data drawn there
-        double la = 0, lo = 0;
-        screen_to_image_latlon(x, y, &lo, &la);
+        Place p;
+        if (!place_inside(search, drawn, k.width, ground, x, y, &p)) continue;
+        const float shown = p.shown;
         int nr = 0, nc = 0;
         double km = 0, second = 0;
-        search.find(la, lo, &nr, &nc, &km, &second);
-        if (km > 0.5 * second) continue;
         clicks++;
         const std::string report = modis_test::click_report(text, x, y);
         Report r;
