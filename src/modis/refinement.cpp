@@ -517,6 +517,38 @@ void nearer_across_scans(const SearchGrid &g, long *row, long *col, Probe &p) {
     *row = bestR, *col = bestC;
 }
 
+// A position that no pixel's quadrilateral holds (beside rows of missing positions, whose
+// copies leave the rim pixel half its extent): from (row, col), the pixel beside it whose
+// centre is nearer while one is; pixels without area (two rows or columns of corners alike)
+// cover nothing and are passed over. (row, col) are search-grid cells.
+void nearest_beside(const SearchGrid &g, long *row, long *col, Probe &p) {
+    const CentreDistance dist(g, p);
+    auto flat = [&](long r, long c) {
+        auto same = [&](long r0, long c0, long r1, long c1) {
+            return g.LA(r0, c0) == g.LA(r1, c1) && g.LO(r0, c0) == g.LO(r1, c1);
+        };
+        return (same(r, c, r + 1, c) && same(r, c + 1, r + 1, c + 1)) ||
+               (same(r, c, r, c + 1) && same(r + 1, c, r + 1, c + 1));
+    };
+    auto distance = [&](long r, long c) {
+        if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols || flat(r, c)) return HUGE_VAL;
+        return dist(r, c);
+    };
+    long r = *row, c = *col;
+    double best = distance(r, c);
+    for (int step = 0; step < 8; step++) {
+        long nr = r, nc = c;
+        for (long dr = -1; dr <= 1; dr++)
+            for (long dc = -1; dc <= 1; dc++) {
+                const double d = distance(r + dr, c + dc);
+                if (d < best) best = d, nr = r + dr, nc = c + dc;
+            }
+        if (nr == r && nc == c) break;
+        r = nr, c = nc;
+    }
+    if (best < HUGE_VAL) *row = r, *col = c;
+}
+
 // ---- Holders found from the source side ----
 
 // Centres of the pixels one worker compared last: neighbouring cells compare the same
@@ -1141,7 +1173,19 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             }
             const int32_t missed = counters[0];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
-            if (rim && counters[0] != missed) refi[i] = refj[i] = 65535;  // no pixel: left empty
+            const bool found = counters[0] == missed;
+            if (!found && rim) {
+                refi[i] = refj[i] = 65535;  // no pixel: left empty
+                continue;
+            }
+            // The holder the cell started from and the search's tolerant tests may name a
+            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag.
+            auto plain = [&](uint16_t v) { return found || v == 0 ? (long)v : 65536L - v; };
+            long fr = plain(refi[i]) - g.offR, fc = plain(refj[i]) - g.offC;
+            Probe p(lon, lat, corners);
+            nearest_beside(g, &fr, &fc, p);
+            const int nr = (int)(fr + g.offR), nc = (int)(fc + g.offC);
+            refi[i] = found ? (uint16_t)nr : negated(nr), refj[i] = found ? (uint16_t)nc : negated(nc);
         }
     }
 }

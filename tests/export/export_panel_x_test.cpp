@@ -11,9 +11,12 @@
 #include "app/journal.h"
 #include "content/content_fixture.h"
 #include "export/export.h"
+#include "export/picture_compare.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/oneplane.h"
+#include "imageview/imageview.h"
 #include "support/child.h"
 #include "support/hdf_fixtures.h"
 #include "support/modis_fixtures.h"
@@ -285,4 +288,64 @@ TEST_F(ExportPanelX, MosaicActionShowsItsGeometryOnTheRealPanel) {
     settle();
     EXPECT_EQ(label_of(ed(ED_label81)), line81);
     EXPECT_FALSE(file_exists(work_dir() + "/values"));
+}
+
+// A level-1B granule at 72-75 N, its first reflective band shown as one layer in the MODIS
+// window on LINEAR, then "Jpeg:" and "HDF: Create the selected SDS image" on the real panel:
+// the pictures are those the command-file form of the same exports writes, declared box,
+// size and pixels (they filled 0.28 of their width, sized for the box declared and drawn at
+// the scale of another).
+TEST_F(ExportPanelX, DataSetPicturesOfAShownLayerAreTheCommandFilesPictures) {
+    std::free(MISCFILES.tmpDir);
+    MISCFILES.tmpDir = strdup(tmp_dir().c_str());
+    const Level1BSet set = export_test::write_high_latitude_granule();
+    const char *const sds = "EV_250_Aggr1km_RefSB";
+    open_content_file(set.oneKm);
+    READ_GLOBALS(set.oneKm.c_str());
+    MODIS_file_set(set.oneKm.c_str());
+    int position = 0;
+    for (int e = 0; e < CONTENT_SLOTS && HDFFILE.line[e]; e++)
+        if (HDFFILE.kind[e] == KIND_SDS && std::strstr(HDFFILE.line[e], sds) && !position) position = e + 1;
+    ASSERT_GT(position, 0);
+    select_content_line(position);
+    ASSERT_GE(HDFFILE.current, 0);
+    ASSERT_NE(std::strstr(HDFFILE.line[HDFFILE.current], sds), nullptr);
+    paramsTO = paramsTOBE = default_projection_params();
+    HDF_MODIS_oneplane_create();
+    HDF_stretchexitM();
+    settle();
+    ASSERT_EQ(MAINWINDOWTYPE, 1);
+
+    const std::string panelDir = work_dir() + "/panel", batchDir = work_dir() + "/batch/";
+    make_dirs(panelDir);
+    make_dirs(batchDir);
+    const struct {
+        void (*entry)();
+        int mode;
+        const char *name;
+    } modes[] = {{HDF_readfileSDSjpeg, 8, "DefaultName.jpg"}, {HDF_readfileSDSHDFjpeg, 9, "DefaultName.hdf"}};
+    for (const auto &m : modes) {
+        m.entry();
+        settle();
+        ASSERT_EQ(OUTFILE.mode, m.mode);
+        XmTextFieldSetString(ed(ED_text32), const_cast<char *>(panelDir.c_str()));
+        XmTextFieldSetString(ed(ED_text2), const_cast<char *>(m.name));
+        XtCallCallbacks(ed(ED_pushButton4), XmNactivateCallback, nullptr);
+        settle();
+    }
+    // The command file with the range the shown layer put in force, which the window's
+    // exports colour by.
+    char range[120];
+    std::snprintf(range, sizeof range, "SET_SDS_ENHANCE Min=%.10g Max=%.10g\n", CONVERT.min, CONVERT.max);
+    ASSERT_LT(CONVERT.min, CONVERT.max);
+    const ChildResult r = export_test::command_file_pictures(set.oneKm, sds, "ProjectionTo=LINEAR", batchDir, range);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    int width = 0, height = 0;
+    EXPECT_EQ(export_test::jpeg_differences(panelDir + "/DefaultName.jpg", batchDir + "DefaultName.jpg", &width, &height), "");
+    int w = 0, h = 0, bw = 0, bh = 0;
+    const std::vector<unsigned char> rgb = export_test::hdf_raster(panelDir + "/DefaultName.hdf", &w, &h);
+    const std::vector<unsigned char> batchRgb = export_test::hdf_raster(batchDir + "DefaultName.hdf", &bw, &bh);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(width, height));
+    EXPECT_EQ(std::make_pair(bw, bh), std::make_pair(width, height));
+    EXPECT_EQ(export_test::pixel_differences(rgb, batchRgb, w), "");
 }

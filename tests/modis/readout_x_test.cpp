@@ -1,6 +1,7 @@
 // Cursor read-outs of the MODIS window on the real polar swath: at positions drawn from a
 // printed seed, the report names the swath pixel nearest the position by the file's own
-// geolocation and prints that pixel's stored values, for every build of the picture.
+// geolocation and prints that pixel's stored values, for every build of the picture, and
+// every place of the picture well inside a pixel shows that pixel.
 #include <hdf/mfhdf.h>
 
 #include "granule_fixture.h"
@@ -137,6 +138,56 @@ protected:
 };
 
 
+// A place of the picture where data are drawn: what it shows, its position and the swath
+// pixel nearest it by the file's own geolocation.
+struct Place {
+    float shown = 0;
+    double lat = 0, lon = 0, km = 0;
+    int row = 0, column = 0;
+};
+
+// Place (x, y) of the drawing `drawn` (`width` wide, `ground` around the swath), when data
+// are drawn there and it lies well inside its nearest pixel (nearer its centre than half the
+// way to the next one).
+bool place_inside(const NearestSearch &search, const float *drawn, int width, float ground, int x, int y, Place *p) {
+    p->shown = drawn[size_t(y) * width + x];
+    if (p->shown == ground || !(p->shown >= -90 && p->shown <= 90)) return false;  // no data drawn there
+    screen_to_image_latlon(x, y, &p->lon, &p->lat);
+    double second = 0;
+    search.find(p->lat, p->lon, &p->row, &p->column, &p->km, &second);
+    return p->km <= 0.5 * second;
+}
+
+// Every place of the picture well inside a swath pixel (nearer its centre than half the way
+// to the next one, by the file's own geolocation) must show that pixel: the failures, as
+// text (the first few and their count).
+std::vector<std::string> check_picture(const Plane &lat, const NearestSearch &search, const char *build) {
+    std::vector<std::string> failures;
+    const WindowRangeTrack &k = WINDOWKEEPTRACK;
+    if (!k.red || k.value_size != 4 || k.width != BIGPREV.width || k.height != BIGPREV.height)
+        return {std::string(build) + ": the window keeps no float picture of its size"};
+    const float *drawn = reinterpret_cast<const float *>(k.red);
+    const float ground = drawn[0];
+    long inside = 0, wrong = 0;
+    for (int y = 0; y < k.height; y++)
+        for (int x = 0; x < k.width; x++) {
+            Place p;
+            if (!place_inside(search, drawn, k.width, ground, x, y, &p)) continue;
+            inside++;
+            if (p.shown == lat.at(p.row, p.column)) continue;
+            if (++wrong > 5) continue;
+            char line[300];
+            snprintf(line, sizeof line,
+                     "%s: at %d,%d (%.4f %.4f) the nearest pixel is %d,%d (%.1f km, latitude %.4f); drawn %.4f",
+                     build, x, y, p.lat, p.lon, p.row, p.column, p.km, lat.at(p.row, p.column), p.shown);
+            failures.push_back(line);
+        }
+    if (wrong > 0) failures.push_back(std::string(build) + ": " + std::to_string(wrong) + " of " +
+                                      std::to_string(inside) + " places show another pixel");
+    if (inside < 1000) failures.push_back(std::string(build) + ": too few places over the picture");
+    return failures;
+}
+
 // Clicks at `count` places of the picture drawn from `seed`, each near the centre of a swath
 // pixel (nearer it than half the way to the next one); each report must name the pixel
 // nearest its printed position, print that pixel's stored latitude and longitude, and the
@@ -154,14 +205,11 @@ std::vector<std::string> check_clicks(Widget text, const Plane &lat, const Plane
     int clicks = 0;
     for (int tries = 0; tries < 100000 && clicks < count; tries++) {
         const int x = int(rng() % unsigned(k.width)), y = int(rng() % unsigned(k.height));
-        const float shown = drawn[size_t(y) * k.width + x];
-        if (shown == ground || !(shown >= -90 && shown <= 90)) continue;  // no data drawn there
-        double la = 0, lo = 0;
-        screen_to_image_latlon(x, y, &lo, &la);
+        Place p;
+        if (!place_inside(search, drawn, k.width, ground, x, y, &p)) continue;
+        const float shown = p.shown;
         int nr = 0, nc = 0;
         double km = 0, second = 0;
-        search.find(la, lo, &nr, &nc, &km, &second);
-        if (km > 0.5 * second) continue;
         clicks++;
         const std::string report = modis_test::click_report(text, x, y);
         Report r;
@@ -187,10 +235,12 @@ std::vector<std::string> check_clicks(Widget text, const Plane &lat, const Plane
     return failures;
 }
 
-// The real polar swath on a LAMBERT map centred on the pole, 640 x 640: the read-outs name
-// the pixel under the pointer, whether the view was built with auto crop, after "Disable
-// auto crop" and after auto crop is allowed again (read-outs named the next row or column,
-// and after a toggle pixels hundreds of kilometres away).
+// The real polar swath on a LAMBERT map centred on the pole, 640 x 640: the picture shows
+// the nearest pixel and the read-outs name the pixel under the pointer, whether the view was
+// built with auto crop, after "Disable auto crop" and after auto crop is allowed again
+// (read-outs named the next row or column, and after a toggle pixels hundreds of kilometres
+// away; the first valid row after the swath's missing rows was drawn in part with the next
+// row's or column's pixels).
 TEST_F(ReadOutX, PolarSwathReadOutsNameTheNearestPixelThroughAutoCropToggles) {
     const Plane lat = read_plane(kPolarSwath, "Latitude"), lon = read_plane(kPolarSwath, "Longitude");
     ASSERT_FALSE(lat.values.empty());
@@ -235,6 +285,7 @@ TEST_F(ReadOutX, PolarSwathReadOutsNameTheNearestPixelThroughAutoCropToggles) {
             show_one_layer();
             ASSERT_EQ(IS_AUTOCROP(), b == 2);
         }
+        for (const std::string &f : check_picture(lat, search, builds[b])) ADD_FAILURE() << f;
         for (unsigned seed : seeds) {
             const std::vector<std::string> failures = check_clicks(text, lat, lon, search, seed, clicks, builds[b]);
             for (const std::string &f : failures) ADD_FAILURE() << f;
