@@ -567,8 +567,8 @@ void write_patchy_swath(const std::string &path) {
 // A box inside the data that holds only the data set's fill is refused by every export of
 // the data set as a mosaic refuses a granule of only fill: "no valid data in FILE", no
 // product, not even a hidden copy, status 1; the lines after it still run. A box holding
-// one valid value exports, status 0, and so does one of values beyond the valid range,
-// which a mosaic takes as data too.
+// one valid value exports, status 0, even where a pixel filter masks that value, and so
+// does one of values beyond the valid range, which a mosaic takes as data too.
 TEST_F(BatchChild, EveryExportRefusesABoxOfOnlyFill) {
     const std::string in = test_root() + "/in/", swath = in + "MOD04_L2.A2000001.0100.hdf";
     make_dirs(in);
@@ -612,11 +612,14 @@ TEST_F(BatchChild, EveryExportRefusesABoxOfOnlyFill) {
                 else ADD_FAILURE() << what << " wrote " << file;
             }
             EXPECT_TRUE(next) << what << "\n" << r.out;
-            for (const std::string &box : {oneValid, beyondRange}) {
+            // A pixel filter over the valid value leaves it the data set's own: the box is written.
+            const std::string filter = "SET_PIXEL_FILTER MaskSDSName=\"patchy\" FilterValue==1234\n";
+            for (const std::string &box : {oneValid, beyondRange, filter + oneValid}) {
                 std::filesystem::remove_all(out);
                 make_dirs(out);
-                r = run_file("SET_OUTPUT_DIRECTORY " + out + "\n" + head + c.command + " FileName=one" + c.name +
-                             " " + box + "\n");
+                const size_t cut = box.rfind('\n') + 1;
+                r = run_file("SET_OUTPUT_DIRECTORY " + out + "\n" + box.substr(0, cut) + head + c.command +
+                             " FileName=one" + c.name + " " + box.substr(cut) + "\n");
                 EXPECT_EQ(r.exitStatus, 0) << what << " " << box << "\n" << r.out << r.err;
                 EXPECT_EQ(r.out.find("no valid data"), std::string::npos) << what << " " << box << "\n" << r.out;
                 EXPECT_FALSE(std::filesystem::is_empty(out)) << what << " " << box;
