@@ -356,6 +356,13 @@ bool box_beside_granule(double latMin, double latMax, double lonMin, double lonM
 // After set_user_geometry: false, and said as above, when the output box holds none of
 // the granule's positions; true when no box is given or the positions are not known.
 bool user_box_holds_data();
+// Once the slice is chosen: false, said as a mosaic says a granule of only fill ("no valid
+// data in FILE") and the run marked as failed, when the selected data set holds nothing but
+// its own _FillValue in the output box, or in the window of 1-based columns and lines that
+// a raw export cuts for its box. Decided on the stored values before anything is projected
+// or written; true when there is no box or the data set cannot be judged so.
+bool user_box_holds_valid_data();
+bool window_holds_valid_data(int firstColumn, int lastColumn, int firstLine, int lastLine);
 // The same for a granule of a mosaic command: a granule beside the box is passed by without
 // a word; the command's end says it (with the granules' extent) and fails the run only
 // when no granule was added.

@@ -6,6 +6,8 @@
 #include "app/file_records.h"
 #include "app/hook.h"
 #include "app/numeric.h"
+#include "export/data_output.h"
+#include "export/export.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 
@@ -169,6 +171,27 @@ bool gryvane::user_box_holds_data() {
     if (!beside_user_box()) return true;
     say_box_holds_nothing(user_box(), HDFFileName, "its", granule_extent());
     return false;
+}
+
+namespace {
+
+bool refuse_only_fill(bool holds) {
+    if (holds) return true;
+    gryvane::say_no_valid_data();
+    gryvane::note_output_failure();
+    return false;
+}
+
+}  // namespace
+
+bool gryvane::user_box_holds_valid_data() {
+    const LatLonBox b = user_box();
+    if (b.latMin == b.latMax || b.lonMin == b.lonMax || !granule_positions_known()) return true;
+    return refuse_only_fill(exportio::box_holds_valid_values(b.latMin, b.latMax, b.lonMin, b.lonMax));
+}
+
+bool gryvane::window_holds_valid_data(int firstColumn, int lastColumn, int firstLine, int lastLine) {
+    return refuse_only_fill(exportio::window_holds_valid_values(firstColumn, lastColumn, firstLine, lastLine));
 }
 
 void gryvane::begin_mosaic_box() { MOSAIC_MISSES = BoxMisses{}; }

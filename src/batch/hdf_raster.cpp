@@ -124,6 +124,7 @@ void Ftrdec_export_MODIS_SDS_HDF_image(char *rest) {
     const std::string localtext = OUTPUTDIRECT + fileName;
     if (!gryvane::user_box_holds_data() || !size_output(0, localtext)) return;
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
+    if (!gryvane::user_box_holds_valid_data()) return;
     SET_CONVERTMINMAX();
     SET_SCALING();
     UserGeometry &u = USERGEOMETRY;

@@ -172,6 +172,7 @@ void run_image_command(const ImageCommand &c, char *rest) {
     if (width != 0 || height != 0) gryvane::refuse_large_grid();
     if (sds) {
         INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
+        if (!gryvane::user_box_holds_valid_data()) return;
         SET_CONVERTMINMAX();
         SET_SCALING();
     }

@@ -74,6 +74,10 @@ void run_projected_export(bool hdf, char *rest) {
     }
     if (width != 0 || height != 0) gryvane::refuse_large_grid();
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
+    if (!gryvane::user_box_holds_valid_data()) {
+        clear_IMAREFI();
+        return;
+    }
     SET_SCALING();
     if (HDFVERBOSE) {
         const char *index = text_of(STRINGS.Index), *scaling = text_of(STRINGS.Scaling);

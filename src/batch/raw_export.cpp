@@ -161,6 +161,10 @@ void run_raw_export(const RawExport &c, char *rest) {
     }
     gryvane::exportio::BinnedAsPlain plain;
     int columnStep = -1, lineStep = -1;
+    // An expanded geolocation plane is made, not read: it holds no fill of its own.
+    if (box && !(c.modis && OUTFILE.expansionKind != 0) &&
+        !gryvane::window_holds_valid_data(firstColumn, lastColumn, firstLine, lastLine))
+        return;
     if (box) {
         if (c.modis && INDEX.rank > 1)
             set_EXPORT_SELECT(Get_Word("LongitudeMin="), Get_Word("LongitudeMax="),

@@ -1,4 +1,5 @@
-// Plane files, the HDF output file and the sub-area helpers of the data-set writers.
+// Plane files, the HDF output file, the sub-area helpers of the data-set writers and the
+// test of a box or window that holds only the data set's fill.
 #include "export/data_output.h"
 
 #include <hdf/mfhdf.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -538,4 +540,133 @@ MissingValueScope::MissingValueScope(int32_t sdsIndex, int32_t numberType, bool 
 
 MissingValueScope::~MissingValueScope() { PIXELFILTER.background_value = saved_; }
 
+bool StoredSlice::valid(long row, long column) const {
+    const size_t i = columnsFirst ? size_t(column) * size_t(height) + size_t(row)
+                                  : size_t(row) * size_t(width) + size_t(column);
+    double v = 0;
+    return !typed_value(numberType, values, i, &v) || v != fill;
+}
+
+namespace {
+
+// The selected data set of the open file, read slice by slice as stored, through a handle
+// of its own (the open-file table's would outlive the file); not judged unless it is a
+// plain SD data set with a fill value of its type.
+class StoredSelection {
+public:
+    StoredSelection() {
+        const int entry = HDFFILE.current;
+        if (entry < 0 || entry >= CONTENT_SLOTS || HDFFILE.kind[entry] != KIND_SDS || is_CERESFORMAT() ||
+            GEOMETRY.gridParams.code == 77)
+            return;
+        sd_ = SDstart(HDFFileName, DFACC_READ);
+        sds_ = sd_ == FAIL ? FAIL : SDselect(sd_, HDFFILE.index[entry]);
+        char name[H4_MAX_NC_NAME + 1] = "";
+        int32 attributes = 0;
+        if (sds_ == FAIL || SDgetinfo(sds_, name, &rank_, dims_, &slice_.numberType, &attributes) == FAIL) return;
+        const size_t length = std::strlen(name);
+        const bool compact = length >= 2 && strcasecmp(name + length - 2, "_c") == 0;
+        const int wd = INDEX.widthDim, hd = INDEX.heightDim;
+        if (compact || rank_ < 2 || rank_ != INDEX.rank || rank_ > 6 || wd < 0 || hd < 0 || wd >= rank_ ||
+            hd >= rank_ || wd == hd)
+            return;
+        int32 type = 0;
+        std::vector<double> v;
+        // A fill value the type cannot hold marks nothing, as in the mosaic.
+        const bool fill = attribute_values(sds_, "_FillValue", &type, &v) && holds(slice_.numberType, v[0]);
+        if (fill) slice_.fill = v[0];
+        slice_.width = dims_[wd], slice_.height = dims_[hd];
+        slice_.columnsFirst = wd < hd;
+        getimagedeep(&valueSize_, slice_.numberType);
+        judged_ = fill && slice_.width >= 1 && slice_.height >= 1 && valueSize_ >= 1;
+    }
+    ~StoredSelection() {
+        if (sds_ != FAIL) SDendaccess(sds_);
+        if (sd_ != FAIL) SDend(sd_);
+    }
+    StoredSelection(const StoredSelection &) = delete;
+    StoredSelection &operator=(const StoredSelection &) = delete;
+
+    bool judged() const { return judged_; }
+    int32_t count() const {
+        if (rank_ < 3) return 1;
+        const SliceWalk walk = slice_walk(rank_);
+        return walk.count;
+    }
+    // Slice k of the walk; null when it cannot be read.
+    const StoredSlice *read(int32_t k) {
+        int32 start[H4_MAX_VAR_DIMS] = {0}, edges[H4_MAX_VAR_DIMS] = {0};
+        int32_t starts[6] = {0};
+        if (rank_ >= 3) get_slice_start(k, rank_, slice_walk(rank_).strides, starts);
+        for (int32 d = 0; d < rank_; d++) {
+            const bool picture = d == INDEX.widthDim || d == INDEX.heightDim;
+            start[d] = picture ? 0 : starts[d];
+            edges[d] = picture ? dims_[d] : 1;
+        }
+        const size_t bytes = hdf_memory::checked_size(size_t(slice_.width), size_t(slice_.height), size_t(valueSize_));
+        if (!bytes) return nullptr;
+        buffer_.resize(bytes);
+        if (SDreaddata(sds_, start, nullptr, edges, buffer_.data()) == FAIL) return nullptr;
+        slice_.values = buffer_.data();
+        return &slice_;
+    }
+
+private:
+    int32 sd_ = FAIL, sds_ = FAIL;
+    int32 rank_ = 0, dims_[H4_MAX_VAR_DIMS] = {0};
+    int32_t valueSize_ = 0;
+    bool judged_ = false;
+    StoredSlice slice_;
+    std::vector<unsigned char> buffer_;
+};
+
+// Rows (or columns) of the n cells along one side of a slice that position i of a lattice
+// of m positions stands for, with those of the positions beside it: [*from, *to).
+void cells_of_position(long i, long m, long n, long *from, long *to) {
+    *from = std::max(0L, (i - 1) * n / m);
+    *to = std::min(n, std::max((i + 2) * n / m, *from + 1));
+}
+
+}  // namespace
+
+bool selection_holds_valid(const std::function<bool(const StoredSlice &)> &holds) {
+    StoredSelection selection;
+    if (!selection.judged()) return true;
+    const int32_t count = selection.count();
+    for (int32_t k = 0; k < count; k++) {
+        const StoredSlice *slice = selection.read(k);
+        if (!slice || holds(*slice)) return true;
+    }
+    return count < 1;
+}
+
+bool box_holds_valid_values(double latMin, double latMax, double lonMin, double lonMax) {
+    return selection_holds_valid([&](const StoredSlice &s) {
+        return gryvane::box_holds_cells_where(latMin, latMax, lonMin, lonMax, [&](long r, long c, long w, long h) {
+            long r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+            cells_of_position(r, h, s.height, &r0, &r1);
+            cells_of_position(c, w, s.width, &c0, &c1);
+            for (long i = r0; i < r1; i++)
+                for (long j = c0; j < c1; j++)
+                    if (s.valid(i, j)) return true;
+            return false;
+        });
+    });
+}
+
+bool window_holds_valid_values(int firstColumn, int lastColumn, int firstLine, int lastLine) {
+    return selection_holds_valid([&](const StoredSlice &s) {
+        // A window the writer cannot cut is its to refuse.
+        if (firstColumn < 1 || firstLine < 1 || firstColumn > s.width || firstLine > s.height) return true;
+        const long c1 = std::min<long>(lastColumn, s.width), r1 = std::min<long>(lastLine, s.height);
+        if (c1 < firstColumn || r1 < firstLine) return true;
+        for (long i = firstLine - 1; i < r1; i++)
+            for (long j = firstColumn - 1; j < c1; j++)
+                if (s.valid(i, j)) return true;
+        return false;
+    });
+}
+
 }  // namespace gryvane::exportio
+
+void gryvane::say_no_valid_data() { hdf_message(("no valid data in " + std::string(HDFFileName)).c_str()); }

@@ -196,4 +196,25 @@ private:
     double value_;
 };
 
+// One slice of the selected data set as the file stores it, and which of its values are
+// valid: all but the data set's own _FillValue, as a mosaic takes them (a value beyond a
+// valid_range is data to it too).
+struct StoredSlice {
+    const unsigned char *values = nullptr;
+    int32_t width = 0, height = 0, numberType = 0;
+    bool columnsFirst = false;  // stored column after column
+    double fill = 0;
+    bool valid(long row, long column) const;
+};
+// Whether `holds` finds a valid value in some slice of the selection, asked slice after
+// slice until it does. What cannot be judged so counts as holding one, for its writer to
+// take up: no SD data set of the open file, a compact, binned or CERES product, a data set
+// without a fill value of its type, a slice that cannot be read.
+bool selection_holds_valid(const std::function<bool(const StoredSlice &)> &holds);
+// The questions the exports ask of it: a valid value at a cell whose position lies in the
+// box or beside such a cell (the product's edge takes those too), or in the window of
+// 1-based columns and lines that a raw export cuts.
+bool box_holds_valid_values(double latMin, double latMax, double lonMin, double lonMax);
+bool window_holds_valid_values(int firstColumn, int lastColumn, int firstLine, int lastLine);
+
 }  // namespace gryvane::exportio

@@ -494,6 +494,8 @@ int ChangeBoundParameters(std::string &text, const char *key, double value);
 int ChangeMostParameters(const char *name, int32_t numberType, void *values);
 int ChangeLneColumnParameters(const char *name, int32_t numberType, void *values);
 namespace gryvane {
+// What every export says of a granule or box of the open file that holds only fill.
+void say_no_valid_data();
 // Mosaic merging shared by the raw and HDF mosaics: the background value in the number
 // type, the full-area row of update row i (-1 outside; flipRows counts firstRow from the
 // bottom edge), whether a value is the background (floating types by value), and the

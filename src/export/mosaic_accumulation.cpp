@@ -409,7 +409,7 @@ int HDF_filewriteRAWprojectionFILEMOSAICdoitstd(const std::string &path, int cle
     }
     HDFgetSDSdirectimageClear();
     if (!any) {
-        if (complete) hdf_message(("no valid data in " + std::string(HDFFileName)).c_str());
+        if (complete) gryvane::say_no_valid_data();
         gryvane::note_output_failure();
         return 0;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -169,6 +170,11 @@ bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *
                int *col0, int *col1);
 // Whether box_cells finds a cell, answered on a grid without placing every cell.
 bool box_holds_cells(double latMin, double latMax, double lonMin, double lonMax);
+// A test of cell (row, column) of a lattice of width x height positions.
+using CellTest = std::function<bool(long row, long column, long width, long height)>;
+// Whether box_cells finds a cell that `keep` takes (every cell when it is empty).
+bool box_holds_cells_where(double latMin, double latMax, double lonMin, double lonMax,
+                           const CellTest &keep);
 // A longitude brought into the turn that starts at `west` (west <= result < west + 360).
 double longitude_in_turn(double lon, double west);
 // A data span of longitudes [*west, *east] moved into the turn of a box [boxWest, boxEast]

@@ -264,8 +264,10 @@ namespace {
 // (a seam, the cells round a pole) is split instead, and a small block tests every cell.
 class GridBoxSearch {
 public:
-    GridBoxSearch(double latMin, double latMax, double lonMin, double lonMax)
-        : g_(GEOMETRY), latMin_(latMin), latMax_(latMax), lonMin_(lonMin), lonMax_(lonMax) {
+    // Only the cells that `keep` takes count, when it is given.
+    GridBoxSearch(double latMin, double latMax, double lonMin, double lonMax,
+                  const gryvane::CellTest *keep = nullptr)
+        : g_(GEOMETRY), latMin_(latMin), latMax_(latMax), lonMin_(lonMin), lonMax_(lonMax), keep_(keep) {
         for (int k = 0; k < 2; k++) {
             double x = 0, y = 0;
             pole_[k] = g_.gridForward && g_.gridForward(0, (k ? -90 : 90) * PI180, &x, &y, g_.gridName) == 0 &&
@@ -287,7 +289,7 @@ public:
         bool split = false;
         for (int k = 0; k < 9; k++) {
             if (!centre(rr[k / 3], cc[k % 3], &lat[k], &lon[k])) split = true;
-            else if (inside(lat[k], lon[k])) return true;
+            else if (inside(lat[k], lon[k]) && kept(rr[k / 3], cc[k % 3])) return true;
         }
         split = split || holds_pole(r0, r1, c0, c1);
         if (!split) {
@@ -324,9 +326,10 @@ private:
     bool inside(double lat, double lon) const {
         return lat >= latMin_ && lat <= latMax_ && longitude_in_box(lon, lonMin_, lonMax_);
     }
+    bool kept(long r, long c) const { return !keep_ || (*keep_)(r, c, g_.gridWidth, g_.gridHeight); }
     bool in_box(long r, long c) const {
         double lat = 0, lon = 0;
-        return centre(r, c, &lat, &lon) && inside(lat, lon);
+        return centre(r, c, &lat, &lon) && inside(lat, lon) && kept(r, c);
     }
     // The longitudes west .. east (west <= east) meet the box in some turn.
     bool longitudes_meet(double west, double east) const {
@@ -347,21 +350,20 @@ private:
 
     const GranuleGeometry &g_;
     double latMin_, latMax_, lonMin_, lonMax_;
+    const gryvane::CellTest *keep_;
     bool pole_[2] = {false, false};
     double poleX_[2] = {0, 0}, poleY_[2] = {0, 0};
 };
 
 }  // namespace
 
-bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
-                        int *row1, int *col0, int *col1) {
-    if (latMin > latMax) std::swap(latMin, latMax);
-    if (lonMin > lonMax) std::swap(lonMin, lonMax);
-    long r0 = LONG_MAX, r1 = -1, c0 = LONG_MAX, c1 = -1;
-    auto take = [&](long r, long c, double lat, double lon) {
-        if (!(lat >= latMin && lat <= latMax)) return;
-        if (!longitude_in_box(lon, lonMin, lonMax)) return;
-        r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
+namespace {
+
+// Offers `visit` each cell whose position lies in the box (pairs in order), with the size
+// of the lattice of positions it belongs to, until it answers true; true when it did.
+bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax, const gryvane::CellTest &visit) {
+    auto in = [&](double lat, double lon) {
+        return lat >= latMin && lat <= latMax && longitude_in_box(lon, lonMin, lonMax);
     };
     const GranuleGeometry &g = GEOMETRY;
     if (g.gridParams.code != -1 && g.gridParams.code != 77) {
@@ -370,42 +372,63 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
         for (long r = 0; r < g.gridHeight; r++)
             for (long c = 0; c < g.gridWidth; c++) {
                 double lat = 0, lon = 0;
-                if (grid_centre(g, r, c, &lat, &lon)) take(r, c, lat, lon);
+                if (grid_centre(g, r, c, &lat, &lon) && in(lat, lon) && visit(r, c, g.gridWidth, g.gridHeight))
+                    return true;
             }
-    } else {
-        int32_t w = 0, h = 0;
-        float *la = nullptr, *lo = nullptr;
-        set_geometry_arrays(&w, &h, &la, &lo);
-        // A lattice of pixel corners: the pixels' own positions as the file has them decide
-        // (a pixel whose position is fill is in no box).
-        const SatelliteFileState &a = ATMCOR;
-        if (la && la == a.workLat && a.srcGeoWidth > 0 && w == a.srcGeoWidth + 1 && h == a.srcGeoHeight + 1) {
-            if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight) {
-                la = a.fileLat, lo = a.fileLon, w = a.fileGeoWidth, h = a.fileGeoHeight;
-            } else if (a.srcLat && a.srcLon) {
-                la = a.srcLat, lo = a.srcLon, w = a.srcGeoWidth, h = a.srcGeoHeight;
-            }
-        }
-        if (!la || !lo || w < 1 || h < 1) return false;
-        for (long r = 0; r < h; r++)
-            for (long c = 0; c < w; c++)
-                if (!fill_geolocation_at(int(r), int(c), w, h)) take(r, c, la[r * w + c], lo[r * w + c]);
+        return false;
     }
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    // A lattice of pixel corners: the pixels' own positions as the file has them decide
+    // (a pixel whose position is fill is in no box).
+    const SatelliteFileState &a = ATMCOR;
+    if (la && la == a.workLat && a.srcGeoWidth > 0 && w == a.srcGeoWidth + 1 && h == a.srcGeoHeight + 1) {
+        if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight) {
+            la = a.fileLat, lo = a.fileLon, w = a.fileGeoWidth, h = a.fileGeoHeight;
+        } else if (a.srcLat && a.srcLon) {
+            la = a.srcLat, lo = a.srcLon, w = a.srcGeoWidth, h = a.srcGeoHeight;
+        }
+    }
+    if (!la || !lo || w < 1 || h < 1) return false;
+    for (long r = 0; r < h; r++)
+        for (long c = 0; c < w; c++)
+            if (!gryvane::fill_geolocation_at(int(r), int(c), w, h) && in(la[r * w + c], lo[r * w + c]) && visit(r, c, w, h))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
+                        int *row1, int *col0, int *col1) {
+    if (latMin > latMax) std::swap(latMin, latMax);
+    if (lonMin > lonMax) std::swap(lonMin, lonMax);
+    long r0 = LONG_MAX, r1 = -1, c0 = LONG_MAX, c1 = -1;
+    visit_box_cells(latMin, latMax, lonMin, lonMax, [&](long r, long c, long, long) {
+        r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, c), c1 = std::max(c1, c);
+        return false;
+    });
     if (r1 < 0) return false;
     *row0 = int(r0), *row1 = int(r1), *col0 = int(c0), *col1 = int(c1);
     return true;
 }
 
 bool gryvane::box_holds_cells(double latMin, double latMax, double lonMin, double lonMax) {
+    return box_holds_cells_where(latMin, latMax, lonMin, lonMax, nullptr);
+}
+
+bool gryvane::box_holds_cells_where(double latMin, double latMax, double lonMin, double lonMax,
+                                    const CellTest &keep) {
     if (latMin > latMax) std::swap(latMin, latMax);
     if (lonMin > lonMax) std::swap(lonMin, lonMax);
     const GranuleGeometry &g = GEOMETRY;
-    if (g.gridParams.code == -1 || g.gridParams.code == 77) {
-        int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-        return box_cells(latMin, latMax, lonMin, lonMax, &r0, &r1, &c0, &c1);
-    }
+    if (g.gridParams.code == -1 || g.gridParams.code == 77)
+        return visit_box_cells(latMin, latMax, lonMin, lonMax,
+                               [&](long r, long c, long w, long h) { return !keep || keep(r, c, w, h); });
     if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
-    return GridBoxSearch(latMin, latMax, lonMin, lonMax).any(0, g.gridHeight - 1, 0, g.gridWidth - 1);
+    return GridBoxSearch(latMin, latMax, lonMin, lonMax, keep ? &keep : nullptr)
+        .any(0, g.gridHeight - 1, 0, g.gridWidth - 1);
 }
 
 int get_MODIS_indexNS2(int screenRow, int screenCol, double lat, double lon, int *row,

@@ -44,7 +44,7 @@ const std::vector<std::string> kSdsImage = {"FileName=", "SDSName=", "Quality=",
                                             "Index=", "Scaling=", "Min=", "Max=", "Width=",
                                             "Height=", "LatitudeMin=", "LatitudeMax=",
                                             "LongitudeMin=", "LongitudeMax="};
-const std::vector<std::string> kRaw = {"FileName=", "Index=", "LineStart=", "LineStep=",
+const std::vector<std::string> kRaw = {"FileName=", "SDSName=", "Index=", "LineStart=", "LineStep=",
                                        "ColumnStart=", "ColumnStep=", "LatitudeMin=",
                                        "LatitudeMax=", "LongitudeMin=", "LongitudeMax=",
                                        "ExpandGeolocation=", "SplitSDS=", "Scaling=",

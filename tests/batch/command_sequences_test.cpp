@@ -83,8 +83,14 @@ protected:
              {"ProjectionTo=LINEAR LatitudeMinTo=72 LatitudeMaxTo=80 LongitudeMinTo=-170 LongitudeMaxTo=-100",
               "ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 LatitudeMinTo=70 LatitudeMaxTo=90 "
               "LongitudeMinTo=-180 LongitudeMaxTo=180 WidthTo=200 HeightTo=200",
-              "ProjectionTo=UTM LatitudeMinTo=72 LatitudeMaxTo=76 LongitudeMinTo=-150 LongitudeMaxTo=-140"},
-             {"", "LatitudeMin=75 LatitudeMax=80 LongitudeMin=-160 LongitudeMax=-120"},
+              "ProjectionTo=UTM LatitudeMinTo=72 LatitudeMaxTo=76 LongitudeMinTo=-150 LongitudeMaxTo=-140",
+              "ProjectionTo=LINEAR LatitudeMinTo=76.5 LatitudeMaxTo=78 LongitudeMinTo=-100 LongitudeMaxTo=-90 "
+              "WidthTo=80 HeightTo=60"},
+             // Optical_Depth_Land_And_Ocean holds only fill in the first box (and in most of
+             // the geometries' boxes), a few values in the second, one in the third.
+             {"", "LatitudeMin=75 LatitudeMax=80 LongitudeMin=-160 LongitudeMax=-120",
+              "LatitudeMin=76.5 LatitudeMax=78 LongitudeMin=-100 LongitudeMax=-90",
+              "LatitudeMin=78.2 LatitudeMax=78.35 LongitudeMin=-87 LongitudeMax=-86.7"},
              "76.0,-140.0"},
             {in + "/tile/coarse.hdf", "SET_INPUT_HDF_FILE " + in + "/tile/coarse*.hdf",
              {{"Coarse Resolution Surface Reflectance Band 1", "-1"}},

@@ -547,6 +547,130 @@ TEST_F(BatchChild, EveryCommandRefusesABoxBesideTheData) {
     EXPECT_FALSE(file_exists(out + "none"));
 }
 
+// The fixture's swath with "patchy": fill (-999) on rows 0 to 9 but for the value 1234 at
+// row 4, column 15, and 6000 (beyond the valid range 0 to 5000) on columns 20 to 29 of those
+// rows; rows 10 to 19 hold 100 row + column.
+void write_patchy_swath(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, 10, 1.9f, 20, 2.9f);
+    HdfDataSet patchy = data_set("patchy", DFNT_INT16, {kGeoRows, kGeoColumns});
+    std::vector<int16_t> v;
+    for (int r = 0; r < kGeoRows; r++)
+        for (int c = 0; c < kGeoColumns; c++)
+            v.push_back(r >= 10 ? temperature(r, c) : r == 4 && c == 15 ? 1234 : c >= 20 ? 6000 : -999);
+    patchy.values = bytes_of(v);
+    patchy.attributes = {number_attribute<int16_t>("_FillValue", DFNT_INT16, {-999}),
+                         number_attribute<int16_t>("valid_range", DFNT_INT16, {0, 5000})};
+    sets.push_back(patchy);
+    write_sds_file(path, sets);
+}
+
+// A box inside the data that holds only the data set's fill is refused by every export of
+// the data set as a mosaic refuses a granule of only fill: "no valid data in FILE", no
+// product, not even a hidden copy, status 1; the lines after it still run. A box holding
+// one valid value exports, status 0, even where a pixel filter masks that value, and so
+// does one of values beyond the valid range, which a mosaic takes as data too.
+TEST_F(BatchChild, EveryExportRefusesABoxOfOnlyFill) {
+    const std::string in = test_root() + "/in/", swath = in + "MOD04_L2.A2000001.0100.hdf";
+    make_dirs(in);
+    write_patchy_swath(swath);
+    const std::string fillOnly = "LatitudeMin=10.05 LatitudeMax=10.3 LongitudeMin=20.1 LongitudeMax=20.8";
+    const std::string beyondRange = "LatitudeMin=10.05 LatitudeMax=10.3 LongitudeMin=22.15 LongitudeMax=22.75";
+    const std::string oneValid = "LatitudeMin=10.25 LatitudeMax=10.55 LongitudeMin=21.25 LongitudeMax=21.75";
+    struct Case {
+        const char *name, *command;
+    };
+    const Case cases[] = {
+        {"values.tif", "EXPORT_MODIS_GEOTIFF_SDS"},
+        {"picture.tif", "CREATE_MODIS_SDS_GEOTIFF_IMAGE"},
+        {"picture.jpg", "CREATE_MODIS_SDS_JPEG_IMAGE"},
+        {"picture.hdf", "CREATE_MODIS_SDS_HDF_IMAGE"},
+        {"projected", "EXPORT_MODIS_PROJECTED_SDS"},
+        {"projected.hdf", "EXPORT_MODIS_PROJECTED_SDS_TO_HDF"},
+        {"raw", "EXPORT_MODIS_RAW_SDS"},
+        {"raw.hdf", "EXPORT_MODIS_RAW_SDS_TO_HDF"},
+        {"plain", "EXPORT_RAW_SDS"},
+        {"plain.hdf", "EXPORT_RAW_SDS_TO_HDF"},
+    };
+    const std::string said = "no valid data in " + swath + "\n";
+    for (const char *projection : {"LINEAR", "LAMBERT"})
+        for (const Case &c : cases) {
+            const std::string what = std::string(projection) + " " + c.command;
+            const std::string head = "SET_INPUT_HDF_FILE " + swath + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" +
+                                     projection + "\nSELECT_SDS SDSName=\"patchy\"\n";
+            const std::string one = std::string(c.command) + " FileName=one" + c.name + " " + oneValid + "\n";
+            const std::string out = work_dir() + "/" + projection + "_" + c.name + "/";
+            make_dirs(out);
+            ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + out + "\n" + head + c.command + " FileName=only" +
+                                     c.name + " " + fillOnly + "\n" + one);
+            EXPECT_EQ(r.exitStatus, 1) << what << "\n" << r.out << r.err;
+            EXPECT_NE(r.out.find(said), std::string::npos) << what << "\n" << r.out;
+            // Only the next line's product.
+            bool next = false;
+            for (const auto &f : std::filesystem::directory_iterator(out)) {
+                const std::string file = f.path().filename().string();
+                if (file.rfind("one", 0) == 0) next = true;
+                else ADD_FAILURE() << what << " wrote " << file;
+            }
+            EXPECT_TRUE(next) << what << "\n" << r.out;
+            // A pixel filter over the valid value leaves it the data set's own: the box is written.
+            const std::string filter = "SET_PIXEL_FILTER MaskSDSName=\"patchy\" FilterValue==1234\n";
+            for (const std::string &box : {oneValid, beyondRange, filter + oneValid}) {
+                std::filesystem::remove_all(out);
+                make_dirs(out);
+                const size_t cut = box.rfind('\n') + 1;
+                r = run_file("SET_OUTPUT_DIRECTORY " + out + "\n" + box.substr(0, cut) + head + c.command +
+                             " FileName=one" + c.name + " " + box.substr(cut) + "\n");
+                EXPECT_EQ(r.exitStatus, 0) << what << " " << box << "\n" << r.out << r.err;
+                EXPECT_EQ(r.out.find("no valid data"), std::string::npos) << what << " " << box << "\n" << r.out;
+                EXPECT_FALSE(std::filesystem::is_empty(out)) << what << " " << box;
+            }
+            std::filesystem::remove_all(out);
+        }
+}
+
+// On a grid the cells whose centres lie in the box decide alike: a sinusoidal tile (60 x 60
+// cells of 2 km from 0 m east, 3400 km north) whose "col_s" holds its fill 65535 from column
+// 30 on. A box over columns 43 to 53 holds only fill; one over columns 24 to 33 does not.
+TEST_F(BatchChild, AGridBoxOfOnlyFillIsRefused) {
+    const std::string tile = test_root() + "/tile.hdf";
+    ChildOptions w;
+    w.args = {tile, "Sin", "SNSOID", "60", "60", "0", "3400000", "120000", "3280000", "6371007.181", "col_s"};
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    {
+        const int32 sd = SDstart(tile.c_str(), DFACC_WRITE);
+        ASSERT_NE(sd, FAIL);
+        const int32 sds = SDselect(sd, SDnametoindex(sd, "col_s"));
+        ASSERT_NE(sds, FAIL);
+        std::vector<uint16> v(60 * 60);
+        int32 start[2] = {0, 0}, edges[2] = {60, 60};
+        ASSERT_EQ(SDreaddata(sds, start, nullptr, edges, v.data()), SUCCEED);
+        for (int r = 0; r < 60; r++)
+            for (int c = 30; c < 60; c++) v[size_t(r * 60 + c)] = 65535;
+        ASSERT_EQ(SDwritedata(sds, start, nullptr, edges, v.data()), SUCCEED);
+        const uint16 fill = 65535;
+        ASSERT_EQ(SDsetattr(sds, "_FillValue", DFNT_UINT16, 1, &fill), SUCCEED);
+        SDendaccess(sds);
+        SDend(sd);
+    }
+    const std::string beyond = "LatitudeMin=29.8 LatitudeMax=30.3 LongitudeMin=0.9 LongitudeMax=1.1";
+    const std::string valid = "LatitudeMin=29.8 LatitudeMax=30.3 LongitudeMin=0.5 LongitudeMax=0.7";
+    for (const char *command : {"EXPORT_MODIS_GEOTIFF_SDS FileName=v.tif", "EXPORT_MODIS_PROJECTED_SDS FileName=p",
+                                "EXPORT_MODIS_RAW_SDS FileName=r"})
+        for (const std::string &box : {beyond, valid}) {
+            const std::string what = std::string(command) + " " + box;
+            const std::string out = work_dir() + "/out/";
+            std::filesystem::remove_all(out);
+            make_dirs(out);
+            const ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + tile +
+                                           "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR\n"
+                                           "SELECT_SDS SDSName=\"col_s\"\n" + command + " " + box + "\n");
+            const bool refused = box == beyond;
+            EXPECT_EQ(r.exitStatus, refused ? 1 : 0) << what << "\n" << r.out << r.err;
+            EXPECT_EQ(r.out.find("no valid data in " + tile + "\n") != std::string::npos, refused) << what << r.out;
+            EXPECT_EQ(std::filesystem::is_empty(out), refused) << what << r.out;
+        }
+}
+
 // HDF exports of a grid field are grids of their own: gdalinfo reads from their HDF-EOS
 // metadata the exported size and the origin and cell size of the cells exported (sampled
 // cells keep their centres and grow by the step), on a sinusoidal grid of 2 km cells and a
