@@ -1209,7 +1209,16 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
                 gryvane::map_cell_position(j, k, &lon, &lat);
             }
             if (code != 30) gryvane::continue_position(&lon, &lat);
+            const int32_t missed = counters[0];
+            const long r0 = refi[i] > 32767 ? 65536 - refi[i] : refi[i];
+            const long c0 = refj[i] > 32767 ? 65536 - refj[i] : refj[i];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+            // No pixel found: the entry keeps the pixel the fill gave it only within that
+            // pixel's reach (cells written round a pole or across a scan reach farther).
+            if (counters[0] != missed &&
+                !within_pixel_reach(g, std::min<long>(r0 - g.offR, g.rows - 2), std::min<long>(c0 - g.offC, g.cols - 2),
+                                    lon, lat))
+                refi[i] = refj[i] = 65535;
         }
     }
 }

@@ -397,11 +397,12 @@ class RandomPlacementSeeds : public RandomPlacement, public testing::WithParamIn
 TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam()); }
 
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
-// cells beyond it took column 0 of the next row) and granules round a pole on pole-centred
-// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan).
+// cells beyond it took column 0 of the next row), granules round a pole on pole-centred
+// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
+// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 20u, 21u, 23u,
-                                         24u));
+                                         24u, 5004u, 5007u));
 
 // Seeds of the first two dozen whose cases still fail: a SINUSOIDAL map centred away from
 // a polar granule's longitudes across the map's seam (7, 8, 9), a 500 m granule round the
