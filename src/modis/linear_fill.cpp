@@ -506,9 +506,10 @@ int coarselinearprojectiondirect(int, int) {
     set_onekm_geometry(&gw, &gh, &dx, &dy);
     const double factor = gh > 0 ? std::max(1.0, (double)t.dataHeight / gh) : 1.0;
     const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(factor, 0);
-    long scanWidth = t.dataWidth;
+    // The last quadrilateral walked names the last data column: a corner lattice densified
+    // reaches a column or two past it.
     const long reach = (long)g.w * g.ratio;
-    if (reach <= t.dataWidth) scanWidth = reach - 1;
+    const long scanWidth = std::min<long>(reach, t.dataWidth) - 1;
     if (reach < t.dataWidth) {
         std::printf("WARNING ###################################   POSSIBLE ERROR %d %d\n",
                     (int)reach, t.dataWidth);

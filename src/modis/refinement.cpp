@@ -1110,6 +1110,28 @@ bool in_granule_box(double lon, double lat) {
     return false;
 }
 
+// Whether a position lies within the reach of pixel (r, c) of the grid: no farther from the
+// middle of its corners than its longest side.
+bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
+    if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
+    const long rows[4] = {r, r, r + 1, r + 1}, cols[4] = {c, c + 1, c + 1, c};
+    double v[4][3], m[3] = {0, 0, 0}, p[3];
+    for (int k = 0; k < 4; k++) {
+        unit_vector(g.LA(rows[k], cols[k]), g.LO(rows[k], cols[k]), v[k]);
+        for (int a = 0; a < 3; a++) m[a] += v[k][a];
+    }
+    auto gap = [](const double *x, const double *y) {
+        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+    };
+    double side = 0;
+    for (int k = 0; k < 4; k++) side = std::max(side, gap(v[k], v[(k + 1) & 3]));
+    const double norm = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (!(norm > 0)) return false;
+    for (double &x : m) x /= norm;
+    unit_vector(lat, lon, p);
+    return gap(p, m) <= side;
+}
+
 // refine_rows with the holders: a held cell takes its holder, the others are searched from
 // their position's exact inverse. With `alone` the maps come unwritten (no lookup ran):
 // every entry is written here, the search of a cell none holds starting from the holder of
@@ -1156,8 +1178,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 continue;
             }
             bool rim = false;
+            long sr = -1, sc = -1;
             if (alone) {
-                const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
+                const long s = holders.at(near, cache);
+                sr = s >> 16, sc = s & 0xffff;
                 refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
                 rim = sr <= 1 || sc <= 1 || sr + 3 >= g.rows || sc + 3 >= g.cols;
             }
@@ -1174,8 +1198,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             const int32_t missed = counters[0];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
             const bool found = counters[0] == missed;
-            if (!found && rim) {
-                refi[i] = refj[i] = 65535;  // no pixel: left empty
+            // No pixel found: left empty on the rim, and elsewhere beyond the reach of the
+            // nearest holder's pixel (cells much coarser than the pixels, round a small swath).
+            if (!found && (rim || (alone && !within_pixel_reach(g, sr, sc, lon, lat)))) {
+                refi[i] = refj[i] = 65535;
                 continue;
             }
             // The holder the cell started from and the search's tolerant tests may name a
@@ -1226,7 +1252,16 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
                 gryvane::map_cell_position(j, k, &lon, &lat);
             }
             if (code != 30) gryvane::continue_position(&lon, &lat);
+            const int32_t missed = counters[0];
+            const long r0 = refi[i] > 32767 ? 65536 - refi[i] : refi[i];
+            const long c0 = refj[i] > 32767 ? 65536 - refj[i] : refj[i];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+            // No pixel found: the entry keeps the pixel the fill gave it only within that
+            // pixel's reach (cells written round a pole or across a scan reach farther).
+            if (counters[0] != missed &&
+                !within_pixel_reach(g, std::min<long>(r0 - g.offR, g.rows - 2), std::min<long>(c0 - g.offC, g.cols - 2),
+                                    lon, lat))
+                refi[i] = refj[i] = 65535;
         }
     }
 }
@@ -1403,7 +1438,12 @@ bool set_entry_window(const uint16_t *refi, const uint16_t *refj, long cells, lo
     long fr = minRow - 12, lr = maxRow + 12, fc = minCol - 10, lc = maxCol + 10;
     if (fr > lr) std::swap(fr, lr);
     if (fc > lc) std::swap(fc, lc);
-    const long H = b.geoRows, W = b.geoColumns;
+    // The cells of the window name data pixels only: a densified lattice reaches a point or
+    // two past the data's last row and column.
+    long H = b.geoRows, W = b.geoColumns;
+    const ReprojectionState &t = TOWOMOD;
+    if (refines_on_window() && t.dataWidth > 0 && t.dataHeight > 0)
+        H = std::min<long>(H, t.dataHeight + 1L), W = std::min<long>(W, t.dataWidth + 1L);
     fr = std::max(fr, 0L), lr = std::min(lr, H), fc = std::max(fc, 0L), lc = std::min(lc, W);
     long rows = lr - fr, cols = lc - fc;
     if (rows <= 0) rows = 2;
@@ -1579,21 +1619,38 @@ int compute_bjmp250m() {
         std::memset(b.jumpMask, 0, (size_t)(rows * cols));
         return 1;
     }
-    // Narrow grids judge the direction on their last column.
-    const long c10 = std::min<long>(10, cols - 1);
-    const long end = window ? rows - 2 : rows - 3;
-    long n = 0;
-    for (long i = 0; i <= end; i++)
-        if (lat[i * cols + c10] < lat[(i + 1) * cols + c10]) n++;
-    const bool ascending = n > rows / 2;
+    // A step to the next row that goes back against the track (the next scan's first row
+    // behind the last one's, where scans overlap), judged on the sphere: the track's way is
+    // the step to the same detector of the next scan. Latitudes alone cannot tell it where
+    // the track turns east or west, round a pole.
+    const float *lon = window ? b.windowLon : b.longitudes;
+    if (!lon) return 0;
+    const long scan = std::max(scan_rows(), 1L);
     uint8_t *mask = b.jumpMask;
     std::memset(mask + (rows - 1) * cols, 0, (size_t)cols);
     gryvane::parallel_rows(rows - 1, 64, [&](long first, long last) {
-        for (long i = first; i < last; i++)
+        // Unit vectors of the rows a block reads, made once each.
+        const long r0 = std::max(0L, std::min(first, rows - 1 - scan));
+        const long r1 = std::min(rows - 1, std::max(last, std::min(rows - 1, last - 1 + scan)));
+        std::vector<float> v((size_t)(r1 - r0 + 1) * cols * 3);
+        for (long r = r0; r <= r1; r++)
             for (long c = 0; c < cols; c++) {
-                const float t = lat[i * cols + c], u = lat[(i + 1) * cols + c];
-                mask[i * cols + c] = ascending ? (t > u) : (t < u);
+                const double phi = lat[r * cols + c] * PI180, lambda = lon[r * cols + c] * PI180;
+                float *p = &v[((r - r0) * cols + c) * 3];
+                p[0] = (float)(std::cos(phi) * std::cos(lambda));
+                p[1] = (float)(std::cos(phi) * std::sin(lambda));
+                p[2] = (float)std::sin(phi);
             }
+        auto at = [&](long r, long c) { return &v[((r - r0) * cols + c) * 3]; };
+        for (long i = first; i < last; i++) {
+            const long j0 = std::max(0L, std::min(i, rows - 1 - scan)), j1 = std::min(rows - 1, j0 + scan);
+            for (long c = 0; c < cols; c++) {
+                const float *p = at(i, c), *q = at(i + 1, c), *a = at(j0, c), *e = at(j1, c);
+                const float d = (q[0] - p[0]) * (e[0] - a[0]) + (q[1] - p[1]) * (e[1] - a[1]) +
+                                (q[2] - p[2]) * (e[2] - a[2]);
+                mask[i * cols + c] = d < 0;
+            }
+        }
     });
     return 1;
 }

@@ -495,6 +495,21 @@ void set_up_fill_box(double f[4], int code) {
     }
 }
 
+namespace {
+
+// Whether the fill box f holds the whole work box w (lon min, lon max, lat min, lat max):
+// its latitudes, and its longitudes in whatever turn the box is written (a box of 0..360
+// holds a swath of -180..180 as the same box written -180..180 does).
+bool holds_whole(const double f[4], const double w[4]) {
+    if (f[2] > w[2] || f[3] < w[3]) return false;
+    if (f[1] - f[0] >= 360) return true;
+    for (double turn : {0.0, 360.0, -360.0, 720.0, -720.0})
+        if (f[0] <= w[0] + turn && w[1] + turn <= f[1]) return true;
+    return false;
+}
+
+}  // namespace
+
 int coarsestdprojectiondirect(int, int) {
     ReprojectionState &t = TOWOMOD;
     const int code = paramsTO.code;
@@ -553,7 +568,7 @@ int coarsestdprojectiondirect(int, int) {
     };
     // A swath lying whole in the fill box is placed by its pixels' quadrilaterals in the map
     // alone: the staging grid would hold every pixel and decide nothing the holders do not.
-    if (code != 27 && std::equal(f, f + 4, w) && !IS_AUTOCROP()) {
+    if (code != 27 && holds_whole(f, w) && !IS_AUTOCROP()) {
         if (!allocate_output_maps("(image(2))", true, false)) {
             release();
             return 0;

@@ -396,18 +396,21 @@ class RandomPlacementSeeds : public RandomPlacement, public testing::WithParamIn
 
 TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam()); }
 
-// The fixed seeds of the suite.
+// The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
+// cells beyond it took column 0 of the next row), granules round a pole on pole-centred
+// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
+// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 11u, 12u, 13u, 14u, 20u, 21u, 24u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 20u, 21u, 23u,
+                                         24u, 5004u, 5007u));
 
 // Seeds of the first two dozen whose cases still fail: a SINUSOIDAL map centred away from
-// a polar granule's longitudes across the map's seam (7, 8, 9), 500 m granules at their
-// last column and on a pole-centred map (10, 15, 18), pixels at the scan edges of granules
-// round a pole on pole-centred maps (17, 22, 23), a map centred on a pole far from the
-// granule (16) and a box written past 180 on it (19). Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds,
-                         testing::Values(7u, 8u, 9u, 10u, 15u, 16u, 17u, 18u, 19u, 22u, 23u));
+// a polar granule's longitudes across the map's seam (7, 8, 9), a 500 m granule round the
+// South Pole on a pole-centred map (18: the cells past its last row round the pole hold
+// pixels 150 km away, and a fringe a few km wide round its rim), two cells beyond the last
+// column of a granule over the pole (22), a map centred on a pole far from the granule
+// (16) and a box written past 180 on it (19). Run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(7u, 8u, 9u, 16u, 18u, 19u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -482,10 +485,10 @@ TEST_F(RandomPlacement, DISABLED_EndOfAGranuleAcross180OnMaps) {
     }
 }
 
-// Still open: a narrow granule 87.4 .. 89.5 N beyond the pole, its rows across 180, on maps
-// centred on the pole at 0 or 60 puts 2.5 % of its cells on a scan's last row 20 km away
-// (and writing the box 0..360 changes 3 % of them).
-TEST_F(RandomPlacement, DISABLED_NarrowGranuleBeyondThePoleOnPoleCentredMaps) {
+// A narrow granule 87.4 .. 89.5 N beyond the pole, its rows across 180, on maps centred on
+// the pole at 0 or 60: 2.5 % of its cells were on a scan's last row 20 km away, and the box
+// written 0..360 put a fringe round the swath that -180..180 leaves empty (3 % of the cells).
+TEST_F(RandomPlacement, NarrowGranuleBeyondThePoleOnPoleCentredMaps) {
     OrbitGranule nearPole = orbit_granule(90, 0, false, 5, 4);
     int top = 0, c0 = -1, c1 = -1;
     double best = -90, la, lo;

@@ -65,11 +65,22 @@ def main():
         np.linalg.norm(vec[2:, 1:-1] - vec[:-2, 1:-1], axis=2),
         np.linalg.norm(vec[1:-1, 2:] - vec[1:-1, :-2], axis=2)) / 2
 
+    # The longest step between valid neighbours bounds every spacing the judgement compares
+    # with: a cell farther than twice that from every source pixel is outside and far
+    # whatever its exact nearest, and the tree's search for it (slow for cells far from a
+    # narrow swath) is cut there.
+    longest = 0.0
+    for a, b in ((np.s_[1:, :], np.s_[:-1, :]), (np.s_[:, 1:], np.s_[:, :-1])):
+        both = valid[a] & valid[b]
+        if both.any():
+            longest = max(longest, float(np.linalg.norm(vec[a] - vec[b], axis=2)[both].max()))
+    bound = 2 * longest if longest > 0 else np.inf
+
     for one_lat, one_lon in zip(lat_tif.split(","), lon_tif.split(",")):
-        judge(one_lat, one_lon, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index)
+        judge(one_lat, one_lon, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index, bound)
 
 
-def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index):
+def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index, bound):
     ds = gdal.Open(lat_tif)
     gt = ds.GetGeoTransform()
     srs = ds.GetSpatialRef()
@@ -87,7 +98,10 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
     dist = np.full((len(pts), 4), np.inf)
     idx = np.zeros((len(pts), 4), dtype=np.int64)
     if on_earth.any():
-        dist[on_earth], idx[on_earth] = tree.query(unit(pts[on_earth, 1], pts[on_earth, 0]), k=4)
+        dist[on_earth], idx[on_earth] = tree.query(unit(pts[on_earth, 1], pts[on_earth, 0]), k=4,
+                                                   distance_upper_bound=bound)
+        # Beyond the bound the tree names no pixel (its count): the distance stays infinite.
+        idx[idx >= len(flat)] = 0
     source = flat[idx]
 
     vlat = values(ds)
@@ -118,7 +132,8 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
 
     # Distance of the chosen source, where it is one of the four, over the nearest one.
     chosen = np.where(same.any(axis=1), np.argmax(same, axis=1), 0)
-    ratio = dist[np.arange(len(chosen)), chosen] / np.maximum(dist[:, 0], 1e-15)
+    with np.errstate(invalid="ignore"):  # cells beyond the bound: inf / inf, never inside
+        ratio = dist[np.arange(len(chosen)), chosen] / np.maximum(dist[:, 0], 1e-15)
     if taken_r is None:
         within = four
     else:
