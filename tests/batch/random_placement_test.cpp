@@ -103,6 +103,14 @@ struct Case {
 
 double wrap180(double v) { return std::remainder(v, 360.0); }
 
+// GRYVANE_PLACEMENT_KEEP=DIR keeps a failing case's files there, as `name`.
+void keep_failed(const std::string &dir, const std::string &name) {
+    if (const char *keep = std::getenv("GRYVANE_PLACEMENT_KEEP"))
+        std::filesystem::copy(dir, std::string(keep) + "/" + name,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+}
+
 // The granule of a case: anywhere, over or near either pole, round 180 and on it.
 OrbitGranule draw_granule(Draw &d, bool fine) {
     const double where = d.uniform(), sign = d.chance(0.5) ? 1 : -1;
@@ -381,11 +389,7 @@ protected:
             std::filesystem::remove_all(dir);  // long runs draw thousands
             return true;
         }
-        // GRYVANE_PLACEMENT_KEEP=DIR keeps the failing case's files there.
-        if (const char *keep = std::getenv("GRYVANE_PLACEMENT_KEEP"))
-            std::filesystem::copy(dir, std::string(keep) + "/case" + tag,
-                                  std::filesystem::copy_options::recursive |
-                                      std::filesystem::copy_options::overwrite_existing);
+        keep_failed(dir, "case" + tag);
         ADD_FAILURE() << c.text() << "\n" << why.str() << "command file:\n" << cmd
                       << (c.seed ? "(GRYVANE_PLACEMENT_SEEDS=" + tag + ":1 draws this case again)" : "");
         return false;
@@ -537,7 +541,8 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
-        return judge_mosaic("mosaic seed " + std::to_string(seed), "mosaic" + std::to_string(seed), middle, m, onPass);
+        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "");
+        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : ""), tag, middle, m, onPass);
     }
 
     // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
@@ -563,9 +568,14 @@ protected:
                       m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
                       m.height);
         std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+        // The filler's count holds for later lines: each mosaic names its own. Its cells lie
+        // a cell beyond the pixels they copy, so the pass's geolocation judges the mosaic
+        // without them.
+        const std::string filler = onPass ? "-1" : "0";
         for (const char *field : {"Column", "Row"}) {
             cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.*.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
-                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES\n";
+                   " ClearFile=YES BottomPixelFiller=" + filler + " SDSName=\"" + field +
+                   "\" Scaling=NONE CreateGEOTIFF=YES\n";
             for (int k = 0; k < 3; k++)
                 cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.12" + std::to_string(k) +
                        "0.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field + std::to_string(k) +
@@ -631,6 +641,7 @@ protected:
             std::filesystem::remove_all(dir);
             return true;
         }
+        keep_failed(dir, tag);
         ADD_FAILURE() << label << ": pass round the granule at lat " << middle.latitude << " lon "
                       << middle.longitude << (middle.ascending ? " ascending" : " descending") << "\n"
                       << why.str() << "command file:\n" << cmd;
@@ -659,17 +670,26 @@ TEST_F(RandomMosaicRange, DescendingPassAcross180) {
     }
 }
 
-// Still open: judged on the pass's own geolocation, 0.1 - 1 % of a mosaic's cells (round
-// the granules' joins) hold a pixel beyond its reach, on every map.
-TEST_F(RandomMosaicRange, DISABLED_MosaicsOnThePassGeolocation) {
-    for (uint32_t seed = 1; seed < 9; seed++) run_mosaic(seed, true);
+// Judged on the pass's own geolocation, across the granules' joins: every cell within a
+// pixel's reach of the pixel it holds.
+TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
+    for (uint32_t seed = 1; seed < 7; seed++) run_mosaic(seed, true);
     const OrbitGranule middle = orbit_granule(20, 180, false);
     const Case m = named_case("LINEAR", middle, "LINEAR", 0, 40, {{165, 195}}, 300, 400);
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
+// Still open: LINEAR boxes up to the North Pole, where a few cells at the swath's first or
+// last column, inside the next scan's first row, hold the last row of the scan before it
+// (a tenth beyond its reach).
+TEST_F(RandomMosaicRange, DISABLED_PolarMosaicsOnThePassGeolocation) {
+    for (uint32_t seed : {7u, 8u}) run_mosaic(seed, true);
+}
+
+// Each mosaic of the range is judged both ways: with the default filler by the first
+// covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s); });
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
 }
 
 }  // namespace
