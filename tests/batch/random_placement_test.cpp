@@ -260,6 +260,18 @@ void draw_projection(Draw &d, const Footprint &f, Case *c) {
     c->height = std::clamp(int(high / cell), 30, 800);
 }
 
+// A LINEAR box of a whole turn has its cells' centres on both of its edges, a turn over
+// width - 1 cells: written from another start, it holds the same cells only when the start
+// moves by whole cells. The other writing starts so.
+void on_the_same_cells(Case *c) {
+    if (c->projection != "LINEAR" || c->writings.size() < 2 || c->width < 2) return;
+    const double span = c->writings[0].second - c->writings[0].first, cell = span / (c->width - 1);
+    std::pair<double, double> &other = c->writings[1];
+    if (span < 360 - 1e-9 || other.second - other.first < 360 - 1e-9) return;
+    other.first = c->writings[0].first + cell * std::round((other.first - c->writings[0].first) / cell);
+    other.second = other.first + span;
+}
+
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
     Draw d(seed);
     Case c;
@@ -274,6 +286,7 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
         for (int tries = 0; tries < 20; tries++)
             if (draw_box(d, c, f, *lat, *lon, &c)) {
                 draw_projection(d, f, &c);
+                on_the_same_cells(&c);
                 return c;
             }
     }
@@ -402,16 +415,15 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 
 // The fixed seeds of the suite.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 11u, 12u, 13u, 14u, 20u, 21u, 24u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 11u, 12u, 13u, 14u, 19u, 20u, 21u, 24u));
 
 // Seeds of the first two dozen whose cases still fail: a SINUSOIDAL map centred away from
 // a polar granule's longitudes across the map's seam (7, 8, 9), 500 m granules at their
 // last column and on a pole-centred map (10, 15, 18), pixels at the scan edges of granules
-// round a pole on pole-centred maps (17, 22, 23), a map centred on a pole far from the
-// granule (16) and a box written past 180 on it (19). Run with
-// --gtest_also_run_disabled_tests.
+// round a pole on pole-centred maps (17, 22, 23) and a map centred on a pole far from the
+// granule (16). Run with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds,
-                         testing::Values(7u, 8u, 9u, 10u, 15u, 16u, 17u, 18u, 19u, 22u, 23u));
+                         testing::Values(7u, 8u, 9u, 10u, 15u, 16u, 17u, 18u, 22u, 23u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -475,6 +487,42 @@ TEST_F(RandomPlacement, GranulesWrittenPast180) {
         named_case("lastColumnOnMinus180", last, "LINEAR", 20, 40, {{160, 190}, {-200, -170}}, 300, 220),
     };
     for (const Case &c : cases) run_named(c);
+    // A 500 m granule across 180, its cells a turn from the swath's longitudes one way:
+    // the refinement took their longitudes and the pixels' a turn apart.
+    Case fine = named_case("fineWrittenPastEitherSide", orbit_granule(11.5, 177.7, true, 1, 6), "LINEAR", 9.5, 13.1,
+                           {{-197, -179.9}, {163, 180.1}}, 800, 433);
+    fine.fine = true;
+    std::vector<float> lat, lon;
+    fine.g.fill(&lat, &lon, 2);
+    run_case(fine, lat, lon);
+}
+
+// Granules across 180 on maps whose box is written past 180 on one side and past -180 on
+// the other: the same cells either way (the swath's rim was left empty one way only).
+TEST_F(RandomPlacement, MapBoxesWrittenPast180EitherWay) {
+    const Case cases[] = {
+        named_case("lambertSouthPole", orbit_granule(-0.5, 172.8, false), "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=-120",
+                   -11.1, 3.8, {{157.6, 182}, {-202.4, -178}}, 314, 192),
+        named_case("sinusoidalOnTheGranule", orbit_granule(3, 177, false), "SINUSOIDAL CenterLongitudeTo=177", -8.3, 14.2,
+                   {{164.1, 189.9}, {-195.9, -170.1}}, 142, 126),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// A LINEAR box of a whole turn written -180..180 and 0..360 (its cells half a degree, the
+// same cells either way) over a polar granule whose rim crosses 180: its pixels across the
+// seam of the first writing were written as two rectangles.
+TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
+    run_named(named_case("rimAcross180", orbit_granule(90, -163.4, true), "LINEAR", 69.3, 80.85, {{-180, 180}, {0, 360}},
+                         721, 68));
+}
+
+// Still open: the same round the South Pole, where about 150 cells by one writing's
+// seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
+// other, and a few cells beyond a scan's last row hold it.
+TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
+    run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
+                         {{-180, 180}, {0, 360}}, 721, 66));
 }
 
 // Still open: at the southern end of the same granule, on maps centred on 180, about one
