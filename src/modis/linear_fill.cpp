@@ -154,17 +154,16 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         } else if (std::fabs(latMax) > 60 && pole) {
             fill_cap(s, la, r, (int)k);
         } else {
-            // Across the date line (or the seam of the box's own turn): from the easternmost
-            // longitude of the western half west to the seam, and from the westernmost one
-            // of the eastern half east to it.
-            const double low = s.turned ? s.west : -180, high = low + 360, middle = low + 180;
-            double west = low, east = high;
-            for (float v : lo) {
-                if (v < middle) west = std::max(west, (double)v);
-                else east = std::min(east, (double)v);
+            // Across the date line (or the seam of the box's own turn): the quadrilateral
+            // itself, its corners in the turn of its first one, on either side of the seam.
+            float turn[4];
+            for (int i = 0; i < 4; i++) turn[i] = (float)(lo[0] + gryvane::remainder_360((double)lo[i] - lo[0]));
+            gryvane::min_max4(turn[0], turn[1], turn[2], turn[3], &lonMin, &lonMax);
+            for (double shift : {0.0, 360.0, -360.0}) {
+                const float at[4] = {(float)(turn[0] + shift), (float)(turn[1] + shift), (float)(turn[2] + shift),
+                                     (float)(turn[3] + shift)};
+                fill_piece(s, latMin, latMax, lonMin + shift, lonMax + shift, la, at, r, (int)k, bin);
             }
-            fill_piece(s, latMin, latMax, low, west, la, lo, r, (int)k, bin, false);
-            fill_piece(s, latMin, latMax, east, high, la, lo, r, (int)k, bin, false);
         }
     }
 }

@@ -40,6 +40,13 @@ bool far_from_plane(double lat, const double cy[4], const double cx[4]) {
            *std::max_element(cx, cx + 4) - *std::min_element(cx, cx + 4) > kPlaneLongitudeSpan;
 }
 
+// A position's longitude in the turn of a corner's: the cells of a box written past 180
+// meet the swath's longitudes a turn away.
+double toward_corner(double lon, double corner) {
+    const double d = lon - corner;
+    return d > 180 || d < -180 ? corner + std::remainder(d, 360.0) : lon;
+}
+
 }  // namespace
 
 void gryvane::unit_vector(double lat, double lon, double v[3]) {
@@ -192,14 +199,15 @@ struct SearchGrid {
                 if (x1 < cx[k]) x1 = cx[k];
             }
             if (!(x1 - x0 > kPlaneLongitudeSpan)) {
-                if (p.lon < x0 - margin || p.lon > x1 + margin) return 0;
+                const double lon = toward_corner(p.lon, cx[0]);
+                if (lon < x0 - margin || lon > x1 + margin) return 0;
                 double y0 = cy[0], y1 = cy[0];
                 for (int k = 1; k < 4; k++) {
                     if (cy[k] < y0) y0 = cy[k];
                     if (y1 < cy[k]) y1 = cy[k];
                 }
                 if (p.lat < y0 - margin || p.lat > y1 + margin) return 0;
-                return gryvane::quadrilateral_edges_test(p.lon, p.lat, cy, cx, tolerance);
+                return gryvane::quadrilateral_edges_test(lon, p.lat, cy, cx, tolerance);
             }
         }
         double u[4], v[4];
@@ -308,7 +316,8 @@ int wide_search(const SearchGrid &g, int *row, int *col, Probe &p) {
             const double cx[4] = {g.LO(bs, cs), g.LO(bs, ce), g.LO(be, ce), g.LO(be, cs)};
             const double cy[4] = {g.LA(bs, cs), g.LA(bs, ce), g.LA(be, ce), g.LA(be, cs)};
             if (!far_from_plane(lat, cy, cx)) {
-                if (lon < *std::min_element(cx, cx + 4) || lon > *std::max_element(cx, cx + 4)) continue;
+                const double x = toward_corner(lon, cx[0]);
+                if (x < *std::min_element(cx, cx + 4) || x > *std::max_element(cx, cx + 4)) continue;
                 if (lat < *std::min_element(cy, cy + 4) || lat > *std::max_element(cy, cy + 4)) continue;
             }
             const long rs[4] = {bs, bs, be, be}, cols[4] = {cs, ce, ce, cs};

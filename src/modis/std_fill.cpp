@@ -459,6 +459,14 @@ void reach_beyond_box(double f[4], const double data[4], int code) {
     f[0] = std::min(f[0], std::max(lo0, data[0])), f[1] = std::max(f[1], std::min(lo1, data[1]));
 }
 
+// The work box with its longitudes in the turn of a box written past 180 or -180.
+void work_box_toward_request(double data[4], int code) {
+    const double *w = TOWOMOD.workBox, *req = TOWOMOD.requestedBox;
+    std::copy(w, w + 4, data);
+    if (code != 27 && req[0] != req[1] && req[2] != req[3])
+        gryvane::longitudes_toward_box(&data[0], &data[1], req[0], req[1]);
+}
+
 }  // namespace
 
 void set_up_fill_box(double f[4], int code) {
@@ -479,9 +487,9 @@ void set_up_fill_box(double f[4], int code) {
         }
     }
     // The data's longitudes in the turn of a box written past 180 or -180.
-    double data[4] = {w[0], w[1], w[2], w[3]};
+    double data[4];
+    work_box_toward_request(data, code);
     if (code != 27 && req[0] != req[1] && req[2] != req[3]) {
-        gryvane::longitudes_toward_box(&data[0], &data[1], req[0], req[1]);
         if (data[0] != w[0]) gryvane::longitudes_toward_box(&f[0], &f[1], req[0], req[1]);
         f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
         f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);

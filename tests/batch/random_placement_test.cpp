@@ -103,6 +103,14 @@ struct Case {
 
 double wrap180(double v) { return std::remainder(v, 360.0); }
 
+// GRYVANE_PLACEMENT_KEEP=DIR keeps a failing case's files there, as `name`.
+void keep_failed(const std::string &dir, const std::string &name) {
+    if (const char *keep = std::getenv("GRYVANE_PLACEMENT_KEEP"))
+        std::filesystem::copy(dir, std::string(keep) + "/" + name,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+}
+
 // The granule of a case: anywhere, over or near either pole, round 180 and on it.
 OrbitGranule draw_granule(Draw &d, bool fine) {
     const double where = d.uniform(), sign = d.chance(0.5) ? 1 : -1;
@@ -252,6 +260,18 @@ void draw_projection(Draw &d, const Footprint &f, Case *c) {
     c->height = std::clamp(int(high / cell), 30, 800);
 }
 
+// A LINEAR box of a whole turn has its cells' centres on both of its edges, a turn over
+// width - 1 cells: written from another start, it holds the same cells only when the start
+// moves by whole cells. The other writing starts so.
+void on_the_same_cells(Case *c) {
+    if (c->projection != "LINEAR" || c->writings.size() < 2 || c->width < 2) return;
+    const double span = c->writings[0].second - c->writings[0].first, cell = span / (c->width - 1);
+    std::pair<double, double> &other = c->writings[1];
+    if (span < 360 - 1e-9 || other.second - other.first < 360 - 1e-9) return;
+    other.first = c->writings[0].first + cell * std::round((other.first - c->writings[0].first) / cell);
+    other.second = other.first + span;
+}
+
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
     Draw d(seed);
     Case c;
@@ -266,6 +286,7 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
         for (int tries = 0; tries < 20; tries++)
             if (draw_box(d, c, f, *lat, *lon, &c)) {
                 draw_projection(d, f, &c);
+                on_the_same_cells(&c);
                 return c;
             }
     }
@@ -381,11 +402,7 @@ protected:
             std::filesystem::remove_all(dir);  // long runs draw thousands
             return true;
         }
-        // GRYVANE_PLACEMENT_KEEP=DIR keeps the failing case's files there.
-        if (const char *keep = std::getenv("GRYVANE_PLACEMENT_KEEP"))
-            std::filesystem::copy(dir, std::string(keep) + "/case" + tag,
-                                  std::filesystem::copy_options::recursive |
-                                      std::filesystem::copy_options::overwrite_existing);
+        keep_failed(dir, "case" + tag);
         ADD_FAILURE() << c.text() << "\n" << why.str() << "command file:\n" << cmd
                       << (c.seed ? "(GRYVANE_PLACEMENT_SEEDS=" + tag + ":1 draws this case again)" : "");
         return false;
@@ -401,16 +418,16 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
 // 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 20u, 21u, 23u,
-                                         24u, 5004u, 5007u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 19u, 20u, 21u,
+                                         23u, 24u, 5004u, 5007u));
 
 // Seeds of the first two dozen whose cases still fail: a SINUSOIDAL map centred away from
 // a polar granule's longitudes across the map's seam (7, 8, 9), a 500 m granule round the
 // South Pole on a pole-centred map (18: the cells past its last row round the pole hold
 // pixels 150 km away, and a fringe a few km wide round its rim), two cells beyond the last
-// column of a granule over the pole (22), a map centred on a pole far from the granule
-// (16) and a box written past 180 on it (19). Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(7u, 8u, 9u, 16u, 18u, 19u, 22u));
+// column of a granule over the pole (22) and a map centred on a pole far from the granule
+// (16). Run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(7u, 8u, 9u, 16u, 18u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -474,6 +491,42 @@ TEST_F(RandomPlacement, GranulesWrittenPast180) {
         named_case("lastColumnOnMinus180", last, "LINEAR", 20, 40, {{160, 190}, {-200, -170}}, 300, 220),
     };
     for (const Case &c : cases) run_named(c);
+    // A 500 m granule across 180, its cells a turn from the swath's longitudes one way:
+    // the refinement took their longitudes and the pixels' a turn apart.
+    Case fine = named_case("fineWrittenPastEitherSide", orbit_granule(11.5, 177.7, true, 1, 6), "LINEAR", 9.5, 13.1,
+                           {{-197, -179.9}, {163, 180.1}}, 800, 433);
+    fine.fine = true;
+    std::vector<float> lat, lon;
+    fine.g.fill(&lat, &lon, 2);
+    run_case(fine, lat, lon);
+}
+
+// Granules across 180 on maps whose box is written past 180 on one side and past -180 on
+// the other: the same cells either way (the swath's rim was left empty one way only).
+TEST_F(RandomPlacement, MapBoxesWrittenPast180EitherWay) {
+    const Case cases[] = {
+        named_case("lambertSouthPole", orbit_granule(-0.5, 172.8, false), "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=-120",
+                   -11.1, 3.8, {{157.6, 182}, {-202.4, -178}}, 314, 192),
+        named_case("sinusoidalOnTheGranule", orbit_granule(3, 177, false), "SINUSOIDAL CenterLongitudeTo=177", -8.3, 14.2,
+                   {{164.1, 189.9}, {-195.9, -170.1}}, 142, 126),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// A LINEAR box of a whole turn written -180..180 and 0..360 (its cells half a degree, the
+// same cells either way) over a polar granule whose rim crosses 180: its pixels across the
+// seam of the first writing were written as two rectangles.
+TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
+    run_named(named_case("rimAcross180", orbit_granule(90, -163.4, true), "LINEAR", 69.3, 80.85, {{-180, 180}, {0, 360}},
+                         721, 68));
+}
+
+// Still open: the same round the South Pole, where about 150 cells by one writing's
+// seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
+// other, and a few cells beyond a scan's last row hold it.
+TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
+    run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
+                         {{-180, 180}, {0, 360}}, 721, 66));
 }
 
 // Still open: at the southern end of the same granule, on maps centred on 180, about one
@@ -540,7 +593,8 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
-        return judge_mosaic("mosaic seed " + std::to_string(seed), "mosaic" + std::to_string(seed), middle, m, onPass);
+        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "");
+        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : ""), tag, middle, m, onPass);
     }
 
     // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
@@ -566,9 +620,14 @@ protected:
                       m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
                       m.height);
         std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+        // The filler's count holds for later lines: each mosaic names its own. Its cells lie
+        // a cell beyond the pixels they copy, so the pass's geolocation judges the mosaic
+        // without them.
+        const std::string filler = onPass ? "-1" : "0";
         for (const char *field : {"Column", "Row"}) {
             cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.*.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
-                   " ClearFile=YES SDSName=\"" + field + "\" Scaling=NONE CreateGEOTIFF=YES\n";
+                   " ClearFile=YES BottomPixelFiller=" + filler + " SDSName=\"" + field +
+                   "\" Scaling=NONE CreateGEOTIFF=YES\n";
             for (int k = 0; k < 3; k++)
                 cmd += "SET_INPUT_HDF_FILE " + dir + "/SEQ.A2003001.12" + std::to_string(k) +
                        "0.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field + std::to_string(k) +
@@ -634,6 +693,7 @@ protected:
             std::filesystem::remove_all(dir);
             return true;
         }
+        keep_failed(dir, tag);
         ADD_FAILURE() << label << ": pass round the granule at lat " << middle.latitude << " lon "
                       << middle.longitude << (middle.ascending ? " ascending" : " descending") << "\n"
                       << why.str() << "command file:\n" << cmd;
@@ -662,17 +722,26 @@ TEST_F(RandomMosaicRange, DescendingPassAcross180) {
     }
 }
 
-// Still open: judged on the pass's own geolocation, 0.1 - 1 % of a mosaic's cells (round
-// the granules' joins) hold a pixel beyond its reach, on every map.
-TEST_F(RandomMosaicRange, DISABLED_MosaicsOnThePassGeolocation) {
-    for (uint32_t seed = 1; seed < 9; seed++) run_mosaic(seed, true);
+// Judged on the pass's own geolocation, across the granules' joins: every cell within a
+// pixel's reach of the pixel it holds.
+TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
+    for (uint32_t seed = 1; seed < 7; seed++) run_mosaic(seed, true);
     const OrbitGranule middle = orbit_granule(20, 180, false);
     const Case m = named_case("LINEAR", middle, "LINEAR", 0, 40, {{165, 195}}, 300, 400);
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
+// Still open: LINEAR boxes up to the North Pole, where a few cells at the swath's first or
+// last column, inside the next scan's first row, hold the last row of the scan before it
+// (a tenth beyond its reach).
+TEST_F(RandomMosaicRange, DISABLED_PolarMosaicsOnThePassGeolocation) {
+    for (uint32_t seed : {7u, 8u}) run_mosaic(seed, true);
+}
+
+// Each mosaic of the range is judged both ways: with the default filler by the first
+// covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s); });
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
 }
 
 }  // namespace

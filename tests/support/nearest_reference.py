@@ -94,7 +94,9 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
     pts = np.array(to_geo.TransformPoints(np.column_stack((x.ravel(), y.ravel()))))
     # Cells off the projection's domain (corners of a whole-globe map) lie nowhere: outside
     # the swath, and far when filled.
-    on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90)
+    on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
+    # A row of cells centred on a pole comes back a last bit beyond it.
+    pts[:, 1] = np.clip(pts[:, 1], -90, 90)
     dist = np.full((len(pts), 4), np.inf)
     idx = np.zeros((len(pts), 4), dtype=np.int64)
     if on_earth.any():

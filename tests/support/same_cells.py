@@ -45,20 +45,32 @@ def compare(a_path, b_path):
     if va.shape != vb.shape or not sa.IsSame(sb) or any(abs(ga[i] - gb[i]) > 1e-9 * max(1, abs(ga[i]))
                                                        for i in (1, 2, 3, 4, 5)):
         return va.size, -1
-    shift, turn = 0, turn_of(sa)
+    shift, turn, period = 0, turn_of(sa), va.shape[1]
     d = gb[0] - ga[0]
     if turn is not None:
         d = np.remainder(d + turn / 2, turn) - turn / 2
-        # A grid of a whole turn started elsewhere: turned round by whole cells.
-        if abs(va.shape[1] * ga[1] - turn) < 1e-6 * turn:
-            cells = np.remainder(gb[0] - ga[0], turn) / ga[1]
-            if abs(cells - round(cells)) > 1e-6:
-                return va.size, -1
-            shift, d = int(round(cells)) % va.shape[1], 0
+        # A grid of a whole turn started elsewhere: turned round by whole cells. Its turn
+        # holds every column, or every column but the last, which lies on the first's
+        # meridian when the cells' centres lie on both edges of the box.
+        for columns in (va.shape[1], va.shape[1] - 1):
+            if columns > 0 and abs(columns * ga[1] - turn) < 1e-6 * turn:
+                cells = np.remainder(gb[0] - ga[0], turn) / ga[1]
+                if abs(cells - round(cells)) > 1e-6 * columns:
+                    return va.size, -1
+                period, shift, d = columns, int(round(cells)) % columns, 0
+                break
     if abs(d) > 1e-6 * max(1, abs(ga[1])):
         return va.size, -1
-    vb = np.roll(vb, shift, axis=1)
-    return va.size, int((va != vb).sum())
+    # Column k of A lies on the meridian of the columns j of B with k = j + shift (modulo
+    # the turn): every such pair is compared.
+    k = np.arange(va.shape[1])
+    first = np.remainder(k - shift, period)
+    pairs = [(k, first)]
+    if period < va.shape[1]:
+        twin = first + period
+        pairs.append((k[twin < vb.shape[1]], twin[twin < vb.shape[1]]))
+    cells = sum(len(a) for a, _ in pairs) * va.shape[0]
+    return cells, int(sum((va[:, a] != vb[:, b]).sum() for a, b in pairs))
 
 
 def main():
