@@ -275,7 +275,7 @@ bool hdf_sd::sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 by
 }
 
 std::string hdf_sd::held_values_fault(int32 sds, int32 rank, const int32 *dims,
-                                      int32 bytesPerValue) {
+                                      int32 bytesPerValue, bool exact) {
     if (bytesPerValue < 1) return "";  // not read as numbers: the reader says so
     std::string shape;
     size_t declared = (size_t)bytesPerValue;
@@ -298,10 +298,11 @@ std::string hdf_sd::held_values_fault(int32 sds, int32 rank, const int32 *dims,
     if (!(flags & HDF_CHUNK)) {
         // The length of a compressed element's values is its header's, written whole even
         // when only part of the data set was.
-        if (held == declared) return "";
+        if (held == declared || (!exact && declared < held)) return "";
         return said + " (" + std::to_string(declared) + " bytes), but the file holds " +
                std::to_string(held) + " bytes of them";
     }
+    if (!exact) return "";
     size_t needed = 1, chunkBytes = (size_t)bytesPerValue;
     for (int32_t d = 0; d < rank; d++) {
         const int32 length = chunks.chunk_lengths[d];

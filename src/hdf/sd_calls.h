@@ -56,8 +56,11 @@ bool sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerVa
 // file holds of the data set (or it holds none, or cannot say), else what contradicts them,
 // as the end of a sentence whose subject is the dimensions ("declare 4000 x 29 values ...").
 // A whole element, compressed or not, records its values' length; a chunked one holds a
-// whole number of chunks, all of them for a data set the file holds whole.
-std::string held_values_fault(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue);
+// whole number of chunks, all of them for a data set the file holds whole. Without `exact`,
+// only more values than a whole element holds are a fault (a chunked data set may hold
+// some of its chunks).
+std::string held_values_fault(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
+                              bool exact = true);
 
 // Bytes per read: the library converts each read through a buffer of its own as large as
 // the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
+#include "hdf/latlon_read.h"
 #include "hdf/sd_calls.h"
 namespace {
 
@@ -51,6 +52,28 @@ bool selected_slice_size(const char *fileName, int32_t *w, int32_t *h) {
     const int ok = get_sdsslicesizebyindex(fileName, entry, sd, index, w, h);
     GEOMETRY.selectedSds = entry;
     return ok == 1;
+}
+
+// What contradicts the selected data set's dimensions in the file, said; "" for nothing.
+// The working geolocation is built at that size: a damaged record would fill millions of
+// positions for values the file does not hold.
+std::string selected_size_fault(const char *fileName) {
+    const int32_t entry = GEOMETRY.selectedSds;
+    if (!is_entry(entry) || HDFFILE.kind[entry] != KIND_SDS) return "";
+    const int32_t sd = SDSTART(fileName, DFACC_READ);
+    hdf_sd::Description d;
+    const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, HDFFILE.index[entry], &d);
+    std::string fault;
+    if (sds != FAIL) {
+        fault = hdf_sd::held_values_fault(sds, d.rank, d.dims, gryvane::latlon::value_bytes(d.type),
+                                          false);
+        if (!fault.empty())
+            fault = std::string("Damaged data set in ") + fileName + ": the dimensions of its " +
+                    d.name + " data set " + fault;
+        hdf_sd::calls.endaccess(sds);
+    }
+    SDEND(sd);
+    return fault;
 }
 
 // Name of the data set a window content reads first; null for none.
@@ -336,13 +359,17 @@ void build_1km_latlon_geometry(const char *fileName) {
         get_close_data_set_size(&sw, &sh);
     }
     if (!gryvane::fits_index_maps(sw, sh)) return;
+    gryvane::companion_size_refusal.clear();
+    if (sw > 0 && sh > 0) {
+        gryvane::companion_size_refusal = selected_size_fault(fileName);
+        if (!gryvane::companion_size_refusal.empty()) sw = sh = 0;  // no geolocation at its size
+    }
     geo.sdsWidth = sw;
     geo.sdsHeight = sh;
 
     const int32_t w = a.srcGeoWidth, h = a.srcGeoHeight;
-    gryvane::companion_size_refusal.clear();
-    if (!gryvane::geolocation_companion.empty() && sw > 0 && sh > 0 &&
-        !gryvane::geolocation_fits_data(w, h, sw, sh))
+    if (gryvane::companion_size_refusal.empty() && !gryvane::geolocation_companion.empty() &&
+        sw > 0 && sh > 0 && !gryvane::geolocation_fits_data(w, h, sw, sh))
         gryvane::companion_size_refusal = "Geolocation file " + gryvane::geolocation_companion +
                                           " is " + std::to_string(w) + " x " + std::to_string(h) +
                                           " for a data set of " + std::to_string(sw) + " x " +

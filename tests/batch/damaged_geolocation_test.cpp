@@ -125,6 +125,7 @@ TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
         for (HdfDataSet &s : sets) s.compression = compression, s.chunk = chunk;
         HdfDataSet aod = data_set("AOD", DFNT_INT16, {37, 29});
         aod.values = bytes_of(std::vector<int16_t>(37 * 29, 10));
+        aod.compression = compression, aod.chunk = chunk;
         sets.push_back(aod);
         write_sds_file(path, sets,
                        {text_attribute("CoreMetadata.0",
@@ -183,6 +184,32 @@ TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
         EXPECT_FALSE(file_exists(out + "/aod.tif"));
         EXPECT_LT(took, 10);
     }
+    // The selected data set's dimensions damaged: the working geolocation, built at its
+    // size, would hold 16 million positions.
+    const Case &deflated = cases[0];
+    const std::string file = test_root() + "/MOD04_L2.A2000001.0300.hdf";
+    std::string bytes = deflated.bytes;
+    for (int dim = 0; dim < 2; dim++) {
+        const size_t at = dimension_record(bytes, "AOD", dim, dim ? 29 : 37, file);
+        ASSERT_NE(at, std::string::npos);
+        bytes = with_word(bytes, at, 4000);
+    }
+    write_file(file, bytes);
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult r = run_file(
+        "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
+        "\nSET_PIXEL_BACKGROUND Value=-1\nCREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES "
+        "WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
+        "LongitudeMaxTo=40 SDSName=\"AOD\"\n");
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.termSignal, 0) << r.out;
+    EXPECT_EQ(r.exitStatus, 1) << r.out;
+    EXPECT_NE(r.out.find("Damaged data set in " + file +
+                         ": the dimensions of its AOD data set declare 4000 x 4000 values "
+                         "(32000000 bytes), but the file holds 2146 bytes of them"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
 }
 
 TEST_F(DamagedGridMetadata, GridWithoutSizeIsSizedByWhatTheFileHolds) {

@@ -33,6 +33,8 @@ const Kept kKept[] = {
     {"hdf4crash-2-111.hdf", "failed while opening and listing it (", 30},
     {"hdf4crash-2-193.hdf", "failed while opening and listing it (", 30},
     {"hdf4crash-2-46.hdf", "failed while opening and listing it (", 30},
+    // The library divides by zero reading the longitude, whose chunk header is damaged.
+    {"hdf4crash-roads-11.hdf", "failed while opening and listing it (", 30},
 };
 
 void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
