@@ -26,7 +26,23 @@ namespace {
 
 const std::string kRealIce = GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf";
 
-class DamagedGridMetadata : public BatchChild {};
+// Command-file runs timed; the commands of a GeoTIFF export of the north sea-ice data set.
+class TimedRuns : public BatchChild {
+protected:
+    ChildResult timed_run(const std::string &commands, double *took) {
+        const auto start = std::chrono::steady_clock::now();
+        ChildResult r = run_file(commands);
+        *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return r;
+    }
+    static std::string ice_export(const std::string &file, const std::string &out) {
+        return "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
+               "\nSELECT_SDS SDSName=\"Sea_Ice_by_Reflectance_NP\"\n"
+               "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=ice.tif\n";
+    }
+};
+
+class DamagedGridMetadata : public TimedRuns {};
 
 TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
     const std::string original = read_file(kRealIce);
@@ -63,13 +79,8 @@ TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
         bytes.replace(at, std::strlen(c.from), c.to);
         const std::string file = test_root() + "/MOD29E1D_damaged.hdf";
         write_file(file, bytes);
-        const auto start = std::chrono::steady_clock::now();
-        const ChildResult r = run_file(
-            "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
-            "\nSELECT_SDS SDSName=\"Sea_Ice_by_Reflectance_NP\"\n"
-            "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=ice.tif\n");
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double took = 0;
+        const ChildResult r = timed_run(ice_export(file, out), &took);
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.termSignal, 0) << r.out;
         EXPECT_EQ(r.exitStatus, 1) << r.out;
@@ -111,7 +122,7 @@ std::string with_word(std::string bytes, size_t at, uint32_t value) {
     return bytes;
 }
 
-class DamagedGeolocationDimensions : public BatchChild {};
+class DamagedGeolocationDimensions : public TimedRuns {};
 
 TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
     const std::string real = read_file(GRYVANE_SOURCE_DIR
@@ -167,13 +178,12 @@ TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
         const size_t at = dimension_record(c.bytes, c.set, c.dim, c.from, file);
         ASSERT_NE(at, std::string::npos);
         write_file(file, with_word(c.bytes, at, uint32_t(c.to)));
-        const auto start = std::chrono::steady_clock::now();
-        const ChildResult r = run_file(
+        double took = 0;
+        const ChildResult r = timed_run(
             "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file + "\nSELECT_SDS SDSName=\"" +
             (isReal ? "Optical_Depth_Land_And_Ocean" : "AOD") +
-            "\"\nCREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=aod.tif\n");
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            "\"\nCREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=aod.tif\n",
+            &took);
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.termSignal, 0) << r.out;
         EXPECT_EQ(r.exitStatus, 1) << r.out;
@@ -195,12 +205,13 @@ TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
         bytes = with_word(bytes, at, 4000);
     }
     write_file(file, bytes);
-    const auto start = std::chrono::steady_clock::now();
-    const ChildResult r = run_file(
+    double took = 0;
+    const ChildResult r = timed_run(
         "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
-        "\nSET_PIXEL_BACKGROUND Value=-1\nCREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES "
-        "WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
-        "LongitudeMaxTo=40 SDSName=\"AOD\"\n");
+            "\nSET_PIXEL_BACKGROUND Value=-1\nCREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES "
+            "WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
+            "LongitudeMaxTo=40 SDSName=\"AOD\"\n",
+        &took);
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.termSignal, 0) << r.out;
     EXPECT_EQ(r.exitStatus, 1) << r.out;
@@ -209,7 +220,7 @@ TEST_F(DamagedGeolocationDimensions, RefusedBeforeTheRead) {
                          "(32000000 bytes), but the file holds 2146 bytes of them"),
               std::string::npos)
         << r.out;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+    EXPECT_LT(took, 10);
 }
 
 TEST_F(DamagedGridMetadata, GridWithoutSizeIsSizedByWhatTheFileHolds) {
@@ -244,13 +255,8 @@ TEST_F(DamagedGridMetadata, GridWithoutSizeIsSizedByWhatTheFileHolds) {
         SCOPED_TRACE(c.what);
         write_file(file, c.bytes);
         unlink((out + "/ice.tif").c_str());
-        const auto start = std::chrono::steady_clock::now();
-        const ChildResult r = run_file(
-            "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
-            "\nSELECT_SDS SDSName=\"Sea_Ice_by_Reflectance_NP\"\n"
-            "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=ice.tif\n");
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double took = 0;
+        const ChildResult r = timed_run(ice_export(file, out), &took);
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.termSignal, 0) << r.out;
         if (*c.said) {

@@ -1,14 +1,14 @@
 // Seeded mutants (bit flips, byte runs, cut files, swapped blocks, damaged descriptor
 // fields, metadata text and stored dimension sizes) of two written granules (one with
-// compressed and chunked geolocation) and of the repository's real swath file, each run
-// through "-LIST" under the test display, the read-files window's opening and a command
-// file (a mosaic): every run ends within its bound without a crash signal; a listing lists
-// or says why with status 1; a command file writes its product of the right size with
-// status 0 or says why and ends with status 1 (255 for a fatal error). A failure prints the
-// seed and the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT widen the run
-// (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory that keeps the
-// mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on which the HDF
-// library itself fails (crashes or loops in the probe's child) take the roads.
+// compressed and chunked geolocation) and of the repository's real swath and grid files,
+// each run through "-LIST" under the test display, the read-files window's opening and a
+// command file (a mosaic): every run ends within its bound without a crash signal; a
+// listing lists or says why with status 1; a command file writes its product of the right
+// size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure
+// prints the seed and the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT
+// widen the run (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory
+// that keeps the mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on
+// which the HDF library itself fails (crashes or loops in the probe's child) take the roads.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
 #include "support/xwindows.h"
@@ -217,7 +217,9 @@ protected:
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
     // file, which must list and write.
-    std::string roads(const std::string &file, bool real, bool sound = false) {
+    // `mosaic`: the mosaic line's box and data set; `valueBytes`: the bytes of its values.
+    std::string roads(const std::string &file, const std::string &mosaic, size_t valueBytes,
+                      bool sound = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
@@ -268,12 +270,10 @@ protected:
                    "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
                        "\nSET_PIXEL_BACKGROUND Value=-1\n"
                        "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 " +
-                       (real ? "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 "
-                               "LongitudeMaxTo=180 SDSName=\"Optical_Depth_Land_And_Ocean\"\n"
-                             : "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
-                               "LongitudeMaxTo=40 SDSName=\"AOD\"\n"));
+                       mosaic + "\n");
         const ForkResult run = run_program({"run.cmd"}, false);
-        const bool wrote = run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * 2;
+        const bool wrote =
+            run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * valueBytes;
         // Status 1, or the status of a fatal error of a command file (an input it cannot
         // read), with a word about it.
         const bool said = (run.status == 1 || run.status == 255) && !run.out.empty();
@@ -291,17 +291,38 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     const std::string stored = test_root() + "/MOD04_L2.A2000001.0300.hdf";
     write_aod_granule(written, 2, 2, 10);
     write_stored_granule(stored);
-    const std::string seeds[] = {read_file(written),
-                                 read_file(GRYVANE_SOURCE_DIR
-                                           "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
-                                 read_file(stored)};
-    static const char *const kSeedNames[] = {"the written granule", "the real file",
-                                             "the written granule of stored geolocation"};
-    const std::vector<uint32_t> sizes[] = {{21}, {203, 135, 4060, 2708}, {21, 8, 10}};
-    for (int which = 0; which < 3; which++) {
-        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
-        write_file(file, seeds[which]);
-        ASSERT_EQ(roads(file, which == 1, true), "") << "unmutated seed " << which;
+    struct Seed {
+        const char *name;
+        std::string bytes;
+        std::vector<uint32_t> sizes;  // its dimension sizes
+        const char *file;             // the mutant's name, which names its product
+        const char *mosaic;
+        size_t valueBytes;
+    };
+    static const char *const kAod =
+        "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"";
+    const Seed seeds[] = {
+        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+        {"the real swath file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
+         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf",
+         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
+         "SDSName=\"Optical_Depth_Land_And_Ocean\"",
+         2},
+        {"the written granule of stored geolocation", read_file(stored), {21, 8, 10},
+         "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+        {"the real grid file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"), {4501},
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf",
+         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
+         "SDSName=\"Sea_Ice_by_Reflectance_NP\"",
+         1},
+    };
+    constexpr unsigned kSeeds = sizeof seeds / sizeof seeds[0];
+    for (const Seed &seed : seeds) {
+        const std::string file = test_root() + "/" + seed.file;
+        write_file(file, seed.bytes);
+        ASSERT_EQ(roads(file, seed.mosaic, seed.valueBytes, true), "") << "unmutated " << seed.name;
     }
     const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
     const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
@@ -313,9 +334,9 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     for (int k = 0; k < count; k++) {
         const unsigned seed = first + unsigned(k);
         std::mt19937 random(seed);
-        const int which = int(seed % 3);
-        const Mutant m = mutate(seeds[which], sizes[which], random);
-        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
+        const Seed &from = seeds[seed % kSeeds];
+        const Mutant m = mutate(from.bytes, from.sizes, random);
+        const std::string file = test_root() + "/" + from.file;
         write_file(file, m.bytes);
         if (libraryFails) {
             const ForkResult walk = run_forked(
@@ -327,7 +348,7 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
             if (walk.status != 3) continue;
         }
         taken++;
-        const std::string failures = roads(file, which == 1);
+        const std::string failures = roads(file, from.mosaic, from.valueBytes);
         runs += 3;
         failing += !failures.empty();
         // The long run keeps what fails for a closer look.
@@ -335,8 +356,7 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
             write_file(std::string(std::getenv("GRYVANE_MUTANT_KEEP")) + "/mutant-" +
                            std::to_string(seed) + ".hdf",
                        m.bytes);
-        EXPECT_EQ(failures, "") << "seed " << seed << " of " << kSeedNames[which] << ": "
-                                << m.changes;
+        EXPECT_EQ(failures, "") << "seed " << seed << " of " << from.name << ": " << m.changes;
     }
     std::printf("%d mutants drawn, %d taken, %d runs, %d failing\n", count, taken, runs, failing);
 }
