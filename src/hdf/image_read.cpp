@@ -318,6 +318,28 @@ std::string hdf_sd::held_values_fault(int32 sds, int32 rank, const int32 *dims,
            " of them";
 }
 
+std::string hdf_sd::data_set_size_fault(const char *path, int32 index, bool exact,
+                                        bool emptyIsFault) {
+    const int32_t sd = SDSTART(path, DFACC_READ);
+    Description d;
+    const int32 sds = sd == -1 ? FAIL : describe(sd, index, &d);
+    if (sds == FAIL) {
+        SDEND(sd);
+        return "its data set " + std::to_string(index) + " cannot be read";
+    }
+    int32_t bytes = 0;
+    if (d.type == DFNT_CHAR8 || d.type == DFNT_UCHAR8) bytes = 1;
+    else getimagedeep(&bytes, d.type);
+    intn empty = 0;
+    std::string fault = emptyIsFault && (SDcheckempty(sds, &empty) == FAIL || empty)
+                            ? "declare values of which the file holds none"
+                            : held_values_fault(sds, d.rank, d.dims, bytes, exact);
+    calls.endaccess(sds);
+    SDEND(sd);
+    return fault.empty() ? fault
+                         : std::string("the dimensions of its ") + d.name + " data set " + fault;
+}
+
 int HDFgetimage(const char *fileName, int32_t entry) {
     BANDEAU[0] = '\0';
     clear_annot();

@@ -62,6 +62,11 @@ bool sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerVa
 std::string held_values_fault(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
                               bool exact = true);
 
+// held_values_fault of data set `index` of `path`, as a sentence's end after the file
+// ("the dimensions of its AOD data set declare ..."); "" for none. With `emptyIsFault`, a
+// data set the file holds no values of is one too.
+std::string data_set_size_fault(const char *path, int32 index, bool exact, bool emptyIsFault);
+
 // Bytes per read: the library converts each read through a buffer of its own as large as
 // the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,
 // where one read of a whole tile faults in and converts tens of megabytes (a compressed

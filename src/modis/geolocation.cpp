@@ -18,7 +18,6 @@
 #include "app/app.h"
 #include "content/content.h"
 #include "hdf/hdf.h"
-#include "hdf/latlon_read.h"
 #include "hdf/sd_calls.h"
 namespace {
 
@@ -60,20 +59,9 @@ bool selected_slice_size(const char *fileName, int32_t *w, int32_t *h) {
 std::string selected_size_fault(const char *fileName) {
     const int32_t entry = GEOMETRY.selectedSds;
     if (!is_entry(entry) || HDFFILE.kind[entry] != KIND_SDS) return "";
-    const int32_t sd = SDSTART(fileName, DFACC_READ);
-    hdf_sd::Description d;
-    const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, HDFFILE.index[entry], &d);
-    std::string fault;
-    if (sds != FAIL) {
-        fault = hdf_sd::held_values_fault(sds, d.rank, d.dims, gryvane::latlon::value_bytes(d.type),
-                                          false);
-        if (!fault.empty())
-            fault = std::string("Damaged data set in ") + fileName + ": the dimensions of its " +
-                    d.name + " data set " + fault;
-        hdf_sd::calls.endaccess(sds);
-    }
-    SDEND(sd);
-    return fault;
+    const std::string fault =
+        hdf_sd::data_set_size_fault(fileName, HDFFILE.index[entry], false, false);
+    return fault.empty() ? fault : std::string("Damaged data set in ") + fileName + ": " + fault;
 }
 
 // Name of the data set a window content reads first; null for none.

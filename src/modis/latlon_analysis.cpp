@@ -319,19 +319,8 @@ int grid_data_entry(const std::vector<std::string> &names, int32_t *width, int32
 // A grid whose metadata gives no size takes the size of its data set, believed only where
 // the file holds the values it declares: the corner walk and the reads go over every cell.
 std::string unsized_grid_fault(const char *path, int entry) {
-    static const std::string kUnsized = "its metadata gives no XDim or YDim, and ";
-    const int32_t sd = SDSTART(path, DFACC_READ);
-    hdf_sd::Description d;
-    const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, HDFFILE.index[entry], &d);
-    if (sds == FAIL) return kUnsized + "its data set cannot be read";
-    intn empty = 0;
-    std::string fault = SDcheckempty(sds, &empty) == FAIL || empty
-                            ? "declare values of which the file holds none"
-                            : hdf_sd::held_values_fault(sds, d.rank, d.dims, value_bytes(d.type));
-    calls.endaccess(sds);
-    SDEND(sd);
-    return fault.empty() ? fault
-                         : kUnsized + "the dimensions of its data set " + d.name + " " + fault;
+    const std::string fault = hdf_sd::data_set_size_fault(path, HDFFILE.index[entry], true, true);
+    return fault.empty() ? fault : "its metadata gives no XDim or YDim, and " + fault;
 }
 
 // The integer after "key=" in a group's text, -1 when it has none.

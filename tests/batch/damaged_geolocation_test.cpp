@@ -247,7 +247,7 @@ TEST_F(DamagedGridMetadata, GridWithoutSizeIsSizedByWhatTheFileHolds) {
         // One damaged byte of the dimension record: 4501 read as 134,222,229.
         {"dimension record damaged", with_word(unsized, record, 134222229),
          "grid MOD_Grid_Seaice_4km_North: its metadata gives no XDim or YDim, and the "
-         "dimensions of its data set Sea_Ice_by_Reflectance_NP declare 4501 x 134222229 values "
+         "dimensions of its Sea_Ice_by_Reflectance_NP data set declare 4501 x 134222229 values "
          "(604134252729 bytes), but the file holds 20259001 bytes of them"},
         {"dimension record sound", unsized, ""},
     };
