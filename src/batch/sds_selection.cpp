@@ -55,8 +55,14 @@ std::vector<std::string> data_set_names(int32_t sd) {
     return names;
 }
 
-// Content-list line of data set k (from 0).
-int32_t data_set_line(int32_t k) { return HDFFILE.rasters8Count + HDFFILE.rasters24Count + k; }
+// Content-list line of data set k (from 0): the list's k-th data-set line, CONTENT_LINES
+// when it holds none. Not counted from the rasters: a damaged raster record can be counted
+// without being listed, and the line after the data set's would be taken for it.
+int32_t data_set_line(int32_t k) {
+    for (int32_t i = 0, seen = 0; i < CONTENT_LINES && HDFFILE.line[i]; i++)
+        if (HDFFILE.kind[i] == KIND_SDS && seen++ == k) return i;
+    return CONTENT_LINES;
+}
 
 void select_by_name(const std::string &wanted) {
     const int32_t sd = open_input_or_end();

@@ -2,9 +2,11 @@
 // data sets of rank one and two; higher ranks go to the slice and mosaic reader.
 #include <hdf/mfhdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -255,6 +257,7 @@ int read_dataset(const char *fileName, int32_t k) {
 
 bool hdf_sd::sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
                               bool exact) {
+    if (exact) return held_values_fault(sds, rank, dims, bytesPerValue).empty();
     size_t declared = (size_t)bytesPerValue;
     for (int32_t d = 0; d < rank; d++) {
         if (dims[d] <= 0) return true;  // nothing to hold: the reader reports the size
@@ -268,8 +271,73 @@ bool hdf_sd::sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 by
     if (!stored_whole_as(sds, COMP_CODE_NONE)) return true;
     int32_t stored = 0, original = 0;
     if (SDgetdatasize(sds, &stored, &original) == FAIL) return true;
-    const size_t held = (size_t)(original > 0 ? original : 0);
-    return exact ? declared == held : declared <= held;
+    return declared <= (size_t)(original > 0 ? original : 0);
+}
+
+std::string hdf_sd::held_values_fault(int32 sds, int32 rank, const int32 *dims,
+                                      int32 bytesPerValue, bool exact) {
+    if (bytesPerValue < 1) return "";  // not read as numbers: the reader says so
+    std::string shape;
+    size_t declared = (size_t)bytesPerValue;
+    for (int32_t d = 0; d < rank; d++) {
+        if (dims[d] <= 0) return "";  // nothing to hold: the reader reports the size
+        shape += (d ? " x " : "") + std::to_string(dims[d]);
+        declared = hdf_memory::checked_size(declared, (size_t)dims[d]);
+    }
+    const std::string said = "declare " + shape + " values";
+    if (declared == 0) return said + ", more than memory can address";
+    intn empty = 0;
+    if (SDcheckempty(sds, &empty) == FAIL || empty) return "";
+    int32_t stored = 0, original = 0;
+    HDF_CHUNK_DEF chunks;
+    int32 flags = HDF_NONE;
+    if (SDgetdatasize(sds, &stored, &original) == FAIL ||
+        SDgetchunkinfo(sds, &chunks, &flags) == FAIL)
+        return "";
+    const size_t held = (size_t)std::max<int32_t>(original, 0);
+    if (!(flags & HDF_CHUNK)) {
+        // The length of a compressed element's values is its header's, written whole even
+        // when only part of the data set was.
+        if (held == declared || (!exact && declared < held)) return "";
+        return said + " (" + std::to_string(declared) + " bytes), but the file holds " +
+               std::to_string(held) + " bytes of them";
+    }
+    if (!exact) return "";
+    size_t needed = 1, chunkBytes = (size_t)bytesPerValue;
+    for (int32_t d = 0; d < rank; d++) {
+        const int32 length = chunks.chunk_lengths[d];
+        if (length <= 0) return said + ", in chunks of no size";
+        needed = hdf_memory::checked_size(needed, (size_t)(dims[d] / length + (dims[d] % length != 0)));
+        chunkBytes = hdf_memory::checked_size(chunkBytes, (size_t)length);
+    }
+    const size_t whole = hdf_memory::checked_size(needed, chunkBytes);
+    if (whole != 0 && held == whole) return "";
+    return said + " in " + std::to_string(needed) + " chunks, but the file holds " +
+           (chunkBytes && held % chunkBytes == 0 ? std::to_string(held / chunkBytes) + " chunks"
+                                                 : std::to_string(held) + " bytes") +
+           " of them";
+}
+
+std::string hdf_sd::data_set_size_fault(const char *path, int32 index, bool exact,
+                                        bool emptyIsFault) {
+    const int32_t sd = SDSTART(path, DFACC_READ);
+    Description d;
+    const int32 sds = sd == -1 ? FAIL : describe(sd, index, &d);
+    if (sds == FAIL) {
+        SDEND(sd);
+        return "its data set " + std::to_string(index) + " cannot be read";
+    }
+    int32_t bytes = 0;
+    if (d.type == DFNT_CHAR8 || d.type == DFNT_UCHAR8) bytes = 1;
+    else getimagedeep(&bytes, d.type);
+    intn empty = 0;
+    std::string fault = emptyIsFault && (SDcheckempty(sds, &empty) == FAIL || empty)
+                            ? "declare values of which the file holds none"
+                            : held_values_fault(sds, d.rank, d.dims, bytes, exact);
+    calls.endaccess(sds);
+    SDEND(sd);
+    return fault.empty() ? fault
+                         : std::string("the dimensions of its ") + d.name + " data set " + fault;
 }
 
 int HDFgetimage(const char *fileName, int32_t entry) {

@@ -1,6 +1,7 @@
 // The input probe of command-file runs: a child process makes the walk the run makes on a
-// new input (open, content list, global attributes) within a time bound. Only
-// a child that ends by itself with status 0 lets the run go on with the input.
+// new input (open, content list, global attributes, the whole geolocation arrays) within a
+// time bound. Only a child that ends by itself with status 0 lets the run go on with the
+// input.
 #include "hdf/input_probe.h"
 
 #include <hdf/mfhdf.h>
@@ -9,6 +10,8 @@
 #include "app/child_process.h"
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
+#include "hdf/latlon_read.h"
+#include "hdf/sd_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +78,25 @@ void own_read_descriptors() {
 
 bool inProbeChild = false;  // the walk's own opens are not probed again
 
+// The geolocation arrays that the opening reads whole, read by the walk too: the library
+// meets some damage (a chunk header's sizes) only when it reads the values.
+void read_geolocation(const char *path) {
+    using namespace latlon;
+    const int32 sd = SDstart(path, DFACC_READ);
+    if (sd == FAIL) return;
+    const int32 count = hdf_sd::dataset_count(sd);
+    for (int32 k = 0; k < count; k++) {
+        hdf_sd::Description d;
+        const int32 sds = hdf_sd::describe(sd, k, &d);
+        if (sds == FAIL) continue;
+        if ((d.rank == 2 && (is_any(d.name, kLatitudeNames) || is_any(d.name, kLongitudeNames))) ||
+            (d.rank == 1 && (is_named(d.name, kCeresColatitude) || is_named(d.name, kCeresLongitude))))
+            std::free(read_whole(sds, d));
+        hdf_sd::calls.endaccess(sds);
+    }
+    SDend(sd);
+}
+
 [[noreturn]] void walk_in_child(const char *path, int seconds) {
     default_signals_in_child();
     alarm(unsigned(seconds) + 5);  // ends even if the run is gone
@@ -86,7 +108,10 @@ bool inProbeChild = false;  // the walk's own opens are not probed again
     // Messages go to the silenced output: the display connection stays the run's alone.
     JUSTALIST = 0;
     NODISPLAY = 1;
-    if (Hishdf(path) && HDFinfo(path)) READ_GLOBALS(path);
+    if (Hishdf(path) && HDFinfo(path)) {
+        READ_GLOBALS(path);
+        read_geolocation(path);
+    }
     _exit(0);
 }
 

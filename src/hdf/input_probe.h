@@ -10,10 +10,11 @@ namespace gryvane {
 // Seconds the child has to open and list one input.
 extern int OPEN_PROBE_SECONDS;
 
-// Empty when a child opened and listed `path` (content list, global attributes) within
-// OPEN_PROBE_SECONDS and ended by itself with status 0, or when no child could be made;
-// otherwise what happened ("the HDF library ..."). A file is walked once while it stays
-// the same (device, inode, size, modification time): later calls give the first answer.
+// Empty when a child opened and listed `path` (content list, global attributes, the whole
+// geolocation arrays) within OPEN_PROBE_SECONDS and ended by itself with status 0, or when
+// no child could be made; otherwise what happened ("the HDF library ..."). A file is walked
+// once while it stays the same (device, inode, size, modification time): later calls give
+// the first answer.
 std::string input_probe_fault(const char *path);
 
 // The probe of a command file's input: prints "Skipped <path>: <fault>" and returns

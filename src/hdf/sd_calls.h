@@ -5,6 +5,7 @@
 #include <hdf/mfhdf.h>
 
 #include <cstddef>
+#include <string>
 
 namespace hdf_sd {
 
@@ -50,6 +51,21 @@ bool stored_whole_as(int32 sds, comp_coder_t coder);
 // number type or dimension record: the geolocation must be what the file holds).
 bool sds_holds_values(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
                       bool exact = false);
+
+// The exact test of sds_holds_values, said: "" when the values `dims` declare are what the
+// file holds of the data set (or it holds none, or cannot say), else what contradicts them,
+// as the end of a sentence whose subject is the dimensions ("declare 4000 x 29 values ...").
+// A whole element, compressed or not, records its values' length; a chunked one holds a
+// whole number of chunks, all of them for a data set the file holds whole. Without `exact`,
+// only more values than a whole element holds are a fault (a chunked data set may hold
+// some of its chunks).
+std::string held_values_fault(int32 sds, int32 rank, const int32 *dims, int32 bytesPerValue,
+                              bool exact = true);
+
+// held_values_fault of data set `index` of `path`, as a sentence's end after the file
+// ("the dimensions of its AOD data set declare ..."); "" for none. With `emptyIsFault`, a
+// data set the file holds no values of is one too.
+std::string data_set_size_fault(const char *path, int32 index, bool exact, bool emptyIsFault);
 
 // Bytes per read: the library converts each read through a buffer of its own as large as
 // the read. Reads of a few hundred kilobytes keep that buffer in cache and reuse its pages,

@@ -53,6 +53,17 @@ bool selected_slice_size(const char *fileName, int32_t *w, int32_t *h) {
     return ok == 1;
 }
 
+// What contradicts the selected data set's dimensions in the file, said; "" for nothing.
+// The working geolocation is built at that size: a damaged record would fill millions of
+// positions for values the file does not hold.
+std::string selected_size_fault(const char *fileName) {
+    const int32_t entry = GEOMETRY.selectedSds;
+    if (!is_entry(entry) || HDFFILE.kind[entry] != KIND_SDS) return "";
+    const std::string fault =
+        hdf_sd::data_set_size_fault(fileName, HDFFILE.index[entry], false, false);
+    return fault.empty() ? fault : std::string("Damaged data set in ") + fileName + ": " + fault;
+}
+
 // Name of the data set a window content reads first; null for none.
 const char *window_data_set() {
     switch (MAINWINDOWTYPE) {
@@ -336,13 +347,17 @@ void build_1km_latlon_geometry(const char *fileName) {
         get_close_data_set_size(&sw, &sh);
     }
     if (!gryvane::fits_index_maps(sw, sh)) return;
+    gryvane::companion_size_refusal.clear();
+    if (sw > 0 && sh > 0) {
+        gryvane::companion_size_refusal = selected_size_fault(fileName);
+        if (!gryvane::companion_size_refusal.empty()) sw = sh = 0;  // no geolocation at its size
+    }
     geo.sdsWidth = sw;
     geo.sdsHeight = sh;
 
     const int32_t w = a.srcGeoWidth, h = a.srcGeoHeight;
-    gryvane::companion_size_refusal.clear();
-    if (!gryvane::geolocation_companion.empty() && sw > 0 && sh > 0 &&
-        !gryvane::geolocation_fits_data(w, h, sw, sh))
+    if (gryvane::companion_size_refusal.empty() && !gryvane::geolocation_companion.empty() &&
+        sw > 0 && sh > 0 && !gryvane::geolocation_fits_data(w, h, sw, sh))
         gryvane::companion_size_refusal = "Geolocation file " + gryvane::geolocation_companion +
                                           " is " + std::to_string(w) + " x " + std::to_string(h) +
                                           " for a data set of " + std::to_string(sw) + " x " +

@@ -89,6 +89,23 @@ bool ceres_box(int32 sds, const hdf_sd::Description &d, bool latitude) {
     return true;
 }
 
+// A latitude or longitude whose dimensions contradict what its file holds of it is refused
+// before it is read: the read would fill every value the damaged record declares.
+bool geolocation_contradicted(int32_t sd, int32 sds, const hdf_sd::Description &d,
+                              const char *path) {
+    const std::string fault =
+        hdf_sd::held_values_fault(sds, d.rank, d.dims, value_bytes(d.type));
+    if (fault.empty()) return false;
+    // The arrays may come from a geolocation companion: the file named is the one at fault.
+    char holder[4096] = "";
+    if (SDgetfilename(sd, holder) == FAIL || !holder[0])
+        std::snprintf(holder, sizeof holder, "%s", path);
+    if (gryvane::geolocation_refusal.empty())
+        gryvane::geolocation_refusal = std::string("Damaged geolocation in ") + holder +
+                                       ": the dimensions of its " + d.name + " data set " + fault;
+    return true;
+}
+
 int swath_failure(int32_t sd, Held *lat, Held *lon) {
     free_floats(&lat->values);
     free_floats(&lon->values);
@@ -183,7 +200,8 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
         if (d.rank == 2 && readable && is_any(d.name, kLatitudeNames)) {
             found++;
             if (box_set(current_record().latMin, current_record().latMax)) next_record();
-            if (!read_swath_array(sds, d, k, 'F', "Latitude", &lat)) {
+            if (geolocation_contradicted(sd, sds, d, path) ||
+                !read_swath_array(sds, d, k, 'F', "Latitude", &lat)) {
                 calls.endaccess(sds);
                 return swath_failure(sd, &lat, &lon);
             }
@@ -193,7 +211,8 @@ int32_t analyze_latitude_longitude_swath(const char *path) {
         } else if (d.rank == 2 && readable && is_any(d.name, kLongitudeNames)) {
             found++;
             if (box_set(current_record().lonMin, current_record().lonMax)) next_record();
-            if (!read_swath_array(sds, d, k, 'H', "Longitude", &lon)) {
+            if (geolocation_contradicted(sd, sds, d, path) ||
+                !read_swath_array(sds, d, k, 'H', "Longitude", &lon)) {
                 calls.endaccess(sds);
                 return swath_failure(sd, &lat, &lon);
             }
@@ -278,9 +297,10 @@ void set_geometry_to_sds_grid(int32_t *start, int32_t record, int32_t count,
 
 namespace {
 
-// The size of the first listed data set of rank 2 or more that a grid names, found as
-// set_geometry_to_sds_grid finds it, without giving the entries a record.
-bool grid_data_size(const std::vector<std::string> &names, int32_t *width, int32_t *height) {
+// The entry of the first listed data set of rank 2 or more that a grid names and its size,
+// found as set_geometry_to_sds_grid finds it, without giving the entries a record; -1 for
+// none.
+int grid_data_entry(const std::vector<std::string> &names, int32_t *width, int32_t *height) {
     for (int pass = 0; pass < 2; pass++)
         for (const std::string &n : names)
             for (int p = 0; p < CONTENT_SLOTS && HDFFILE.line[p]; p++) {
@@ -291,9 +311,16 @@ bool grid_data_size(const std::vector<std::string> &names, int32_t *width, int32
                 if (HDFFILE.rank[p] <= 1) break;
                 int32_t rank = 0, dims[6];
                 extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, width, height);
-                return true;
+                return p;
             }
-    return false;
+    return -1;
+}
+
+// A grid whose metadata gives no size takes the size of its data set, believed only where
+// the file holds the values it declares: the corner walk and the reads go over every cell.
+std::string unsized_grid_fault(const char *path, int entry) {
+    const std::string fault = hdf_sd::data_set_size_fault(path, HDFFILE.index[entry], true, true);
+    return fault.empty() ? fault : "its metadata gives no XDim or YDim, and " + fault;
 }
 
 // The integer after "key=" in a group's text, -1 when it has none.
@@ -307,7 +334,7 @@ long group_number(const std::string &block, const char *key) {
 }
 
 // What makes one grid of the metadata unusable, "" when nothing.
-std::string grid_fault(const std::string &block, bool ease) {
+std::string grid_fault(const char *path, const std::string &block, bool ease) {
     clear_ANCILPARA();
     check_ANCILPARA(0, block.c_str());
     double parameters[26] = {};
@@ -317,9 +344,11 @@ std::string grid_fault(const std::string &block, bool ease) {
         gryvane::grid_projection_fault(parameters, projection, ease);
     const long xdim = group_number(block, "XDim"), ydim = group_number(block, "YDim");
     int32_t width = 0, height = 0;
-    if (fault.empty() && xdim > 0 && ydim > 0 &&
-        grid_data_size(gryvane::grid_field_names(block), &width, &height) &&
-        (width > xdim || height > ydim))
+    const int entry =
+        fault.empty() ? grid_data_entry(gryvane::grid_field_names(block), &width, &height) : -1;
+    if (entry >= 0 && !(xdim > 0 && ydim > 0))
+        fault = unsized_grid_fault(path, entry);
+    else if (entry >= 0 && (width > xdim || height > ydim))
         // Data sets larger than their grid: a damaged dimension record (the walk over the
         // grid's cells and the reads would believe it).
         fault = "its data sets are " + std::to_string(width) + " x " + std::to_string(height) +
@@ -348,7 +377,8 @@ std::string gryvane::grid_metadata_fault(const char *path) {
     std::string fault;
     if (!unclosed.empty()) fault = "the metadata group " + unclosed[0] + " does not close";
     for (size_t i = 0; fault.empty() && i < groups.size(); i++)
-        fault = grid_fault(std::string(text + groups[i].begin, groups[i].end - groups[i].begin),
+        fault = grid_fault(path,
+                           std::string(text + groups[i].begin, groups[i].end - groups[i].begin),
                            ease);
     clear_ANCILPARA();
     check_ANCILPARA(0, text);

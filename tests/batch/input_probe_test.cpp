@@ -33,6 +33,8 @@ const Kept kKept[] = {
     {"hdf4crash-2-111.hdf", "failed while opening and listing it (", 30},
     {"hdf4crash-2-193.hdf", "failed while opening and listing it (", 30},
     {"hdf4crash-2-46.hdf", "failed while opening and listing it (", 30},
+    // The library divides by zero reading the longitude, whose chunk header is damaged.
+    {"hdf4crash-roads-11.hdf", "failed while opening and listing it (", 30},
 };
 
 void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
@@ -125,6 +127,26 @@ INSTANTIATE_TEST_SUITE_P(FuzzHarness, KeptFuzzInput, testing::ValuesIn(kKept),
                                  if (c == '-') c = '_';
                              return name;
                          });
+
+// A damaged free descriptor that the content list counts as an 8-bit raster but cannot list:
+// the data set named is still found on its own line, and its mosaic is the sound file's.
+TEST_F(InputProbe, DataSetOfAGranuleWithAnUnlistedRasterIsItsOwn) {
+    const std::string granule = t_ + "/in/MOD04_L2.A2000001.0200.hdf";
+    write_file(granule, read_file(kept_path("rastercount-100936.hdf")));
+    const ForkResult r = run_program(
+        "SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + granule +
+        "\nSET_PIXEL_BACKGROUND Value=-1\nCREATE_MODIS_SDS_MOSAIC FileName=one ClearFile=YES "
+        "WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
+        "LongitudeMaxTo=40 SDSName=\"AOD\"\n");
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("read error"), std::string::npos) << r.out;
+    const std::string bytes = read_file(t_ + "/out/one");
+    ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
+    std::vector<int16_t> v(size_t(kW) * kH);
+    std::memcpy(v.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(v[cell(7, 6)], 10);
+}
 
 // Damaged files the library lists (their faults lie in what is read later) open as before.
 TEST_F(InputProbe, DamagedFilesTheLibraryListsStillOpen) {

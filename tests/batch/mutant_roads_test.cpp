@@ -1,11 +1,14 @@
-// Seeded mutants (bit flips, byte runs, cut files, swapped blocks) of a written granule and
-// of the repository's real swath file, each run through "-LIST" under the test display, the
-// read-files window's opening and a command file (a mosaic): every run ends within its bound without a crash
-// signal; a listing lists or says why with status 1; a command file writes its product of
-// the right size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure prints the seed and
-// the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT widen the run
-// (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory that keeps the
-// mutants that fail.
+// Seeded mutants (bit flips, byte runs, cut files, swapped blocks, damaged descriptor
+// fields, metadata text and stored dimension sizes) of two written granules (one with
+// compressed and chunked geolocation) and of the repository's real swath and grid files,
+// each run through "-LIST" under the test display, the read-files window's opening and a
+// command file (a mosaic): every run ends within its bound without a crash signal; a
+// listing lists or says why with status 1; a command file writes its product of the right
+// size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure
+// prints the seed and the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT
+// widen the run (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory
+// that keeps the mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on
+// which the HDF library itself fails (crashes or loops in the probe's child) take the roads.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
 #include "support/xwindows.h"
@@ -32,14 +35,37 @@ struct Mutant {
     std::string changes;  // what was done, for the failure report
 };
 
-Mutant mutate(const std::string &seed, std::mt19937 &random) {
+// Big-endian integer of `width` bytes at `at`, and its writing back.
+uint32_t word_at(const std::string &b, size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; i++) v = v << 8 | (unsigned char)b[at + size_t(i)];
+    return v;
+}
+void put_word(std::string &b, size_t at, int width, uint32_t v) {
+    for (int i = width - 1; i >= 0; i--, v >>= 8) b[at + size_t(i)] = char(v);
+}
+
+// A value a damaged size or offset field takes in place of `was`.
+uint32_t damaged_value(uint32_t was, std::mt19937 &random) {
+    switch (random() % 6) {
+    case 0: return 0;
+    case 1: return 0xffffffffu;
+    case 2: return was + uint32_t(random() % 64) - 32;
+    case 3: return was << (1 + random() % 12);
+    case 4: return was ^ (1u << (random() % 32));
+    default: return uint32_t(random());
+    }
+}
+
+// `sizes`: the dimension sizes the seed holds, whose stored words are damaged by one kind.
+Mutant mutate(const std::string &seed, const std::vector<uint32_t> &sizes, std::mt19937 &random) {
     Mutant m{seed, ""};
     std::ostringstream said;
     const int edits = 1 + int(random() % 4);
     for (int e = 0; e < edits && !m.bytes.empty(); e++) {
         const size_t n = m.bytes.size();
         const size_t at = random() % n;
-        switch (random() % 5) {
+        switch (random() % 8) {
         case 0: {
             const int bit = int(random() % 8);
             m.bytes[at] = char(m.bytes[at] ^ (1 << bit));
@@ -67,7 +93,7 @@ Mutant mutate(const std::string &seed, std::mt19937 &random) {
             said << "swap " << len << " bytes at " << from << " and " << other << "; ";
             break;
         }
-        default: {
+        case 4: {
             // A field of the data descriptor block: tags, references, offsets, lengths
             // lie in its first kilobytes.
             const size_t field = 4 + random() % std::min<size_t>(n > 4 ? n - 4 : 1, 2048);
@@ -76,10 +102,91 @@ Mutant mutate(const std::string &seed, std::mt19937 &random) {
             said << "word " << v << " at " << field << "; ";
             break;
         }
+        case 5: {
+            // One field of one descriptor of the first block: after the 4-byte signature,
+            // its count (2 bytes) and the next block's offset (4), descriptors of a tag
+            // (2), a reference (2), an offset (4) and a length (4).
+            const uint32_t count = n >= 10 ? word_at(m.bytes, 4, 2) : 0;
+            const size_t dd = 10 + 12 * size_t(count ? random() % count : 0);
+            static const int kFieldAt[4] = {0, 2, 4, 8}, kWidth[4] = {2, 2, 4, 4};
+            static const char *const kField[4] = {"tag", "reference", "offset", "length"};
+            const int f = int(random() % 4);
+            if (count == 0 || dd + 12 > n) {
+                m.bytes[at] = char(m.bytes[at] ^ 0x10);
+                said << "flip bit 4 at " << at << "; ";
+                break;
+            }
+            const uint32_t was = word_at(m.bytes, dd + size_t(kFieldAt[f]), kWidth[f]);
+            const uint32_t v = damaged_value(was, random);
+            put_word(m.bytes, dd + size_t(kFieldAt[f]), kWidth[f], v);
+            said << kField[f] << " of descriptor " << (dd - 10) / 12 << " " << was << " -> "
+                 << (kWidth[f] == 2 ? (v & 0xffff) : v) << "; ";
+            break;
+        }
+        case 6: {
+            // The metadata text: a character or a number of an object's value.
+            size_t text = m.bytes.find("GROUP=", random() % n);
+            if (text == std::string::npos) text = m.bytes.find("GROUP=");
+            if (text == std::string::npos) {
+                m.bytes[at] = char(m.bytes[at] ^ 0x01);
+                said << "flip bit 0 at " << at << "; ";
+                break;
+            }
+            const size_t p = std::min(n - 1, text + random() % 3000);
+            static const char kChars[] = "=\"()\n,-.09XE ";
+            if (m.bytes[p] >= '0' && m.bytes[p] <= '9') {
+                size_t end = p;
+                while (end < n && end - p < 12 && m.bytes[end] >= '0' && m.bytes[end] <= '9')
+                    m.bytes[end++] = random() % 2 ? '9' : char('0' + random() % 10);
+                said << "metadata digits " << m.bytes.substr(p, end - p) << " at " << p << "; ";
+            } else {
+                const char c = random() % 8 == 0 ? '\0' : kChars[random() % (sizeof kChars - 1)];
+                m.bytes[p] = c;
+                said << "metadata character " << int((unsigned char)c) << " at " << p << "; ";
+            }
+            break;
+        }
+        default: {
+            // A stored dimension size (a dimension record, a chunk or raster header).
+            std::vector<size_t> found;
+            for (const uint32_t size : sizes) {
+                const std::string w = {char(size >> 24), char(size >> 16), char(size >> 8),
+                                       char(size)};
+                for (size_t k = m.bytes.find(w); k != std::string::npos && found.size() < 4096;
+                     k = m.bytes.find(w, k + 1))
+                    found.push_back(k);
+            }
+            if (found.empty()) {
+                m.bytes[at] = char(m.bytes[at] ^ 0x80);
+                said << "flip bit 7 at " << at << "; ";
+                break;
+            }
+            const size_t k = found[random() % found.size()];
+            const uint32_t was = word_at(m.bytes, k, 4), v = damaged_value(was, random);
+            put_word(m.bytes, k, 4, v);
+            said << "size word " << was << " -> " << v << " at " << k << "; ";
+            break;
+        }
         }
     }
     m.changes = said.str();
     return m;
+}
+
+// A granule like write_aod_granule's whose latitude is stored deflated, its longitude in
+// deflated chunks and its data set in plain chunks.
+void write_stored_granule(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, 2, 10, 2, 10);
+    sets[0].compression = COMP_CODE_DEFLATE;
+    sets[1].compression = COMP_CODE_DEFLATE;
+    sets[1].chunk = {8, 8};
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+    aod.values = bytes_of(std::vector<int16_t>(21 * 21, 10));
+    aod.chunk = {10, 10};
+    sets.push_back(aod);
+    write_sds_file(path, sets,
+                   {text_attribute("CoreMetadata.0",
+                                   ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
 }
 
 // Whether process `run` sleeps and has no child but the caller.
@@ -110,7 +217,9 @@ protected:
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
     // file, which must list and write.
-    std::string roads(const std::string &file, bool real, bool sound = false) {
+    // `mosaic`: the mosaic line's box and data set; `valueBytes`: the bytes of its values.
+    std::string roads(const std::string &file, const std::string &mosaic, size_t valueBytes,
+                      bool sound = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
@@ -161,12 +270,10 @@ protected:
                    "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
                        "\nSET_PIXEL_BACKGROUND Value=-1\n"
                        "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 " +
-                       (real ? "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 "
-                               "LongitudeMaxTo=180 SDSName=\"Optical_Depth_Land_And_Ocean\"\n"
-                             : "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 "
-                               "LongitudeMaxTo=40 SDSName=\"AOD\"\n"));
+                       mosaic + "\n");
         const ForkResult run = run_program({"run.cmd"}, false);
-        const bool wrote = run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * 2;
+        const bool wrote =
+            run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * valueBytes;
         // Status 1, or the status of a fatal error of a command file (an input it cannot
         // read), with a word about it.
         const bool said = (run.status == 1 || run.status == 255) && !run.out.empty();
@@ -181,38 +288,77 @@ protected:
 TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     if (!require_display()) return;
     const std::string written = test_root() + "/MOD04_L2.A2000001.0100.hdf";
+    const std::string stored = test_root() + "/MOD04_L2.A2000001.0300.hdf";
     write_aod_granule(written, 2, 2, 10);
-    const std::string seeds[] = {read_file(written),
-                                 read_file(GRYVANE_SOURCE_DIR
-                                           "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf")};
-    for (int which = 0; which < 2; which++) {
-        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
-        write_file(file, seeds[which]);
-        ASSERT_EQ(roads(file, which == 1, true), "") << "unmutated seed " << which;
+    write_stored_granule(stored);
+    struct Seed {
+        const char *name;
+        std::string bytes;
+        std::vector<uint32_t> sizes;  // its dimension sizes
+        const char *file;             // the mutant's name, which names its product
+        const char *mosaic;
+        size_t valueBytes;
+    };
+    static const char *const kAod =
+        "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"";
+    const Seed seeds[] = {
+        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+        {"the real swath file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
+         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf",
+         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
+         "SDSName=\"Optical_Depth_Land_And_Ocean\"",
+         2},
+        {"the written granule of stored geolocation", read_file(stored), {21, 8, 10},
+         "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+        {"the real grid file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"), {4501},
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf",
+         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
+         "SDSName=\"Sea_Ice_by_Reflectance_NP\"",
+         1},
+    };
+    constexpr unsigned kSeeds = sizeof seeds / sizeof seeds[0];
+    for (const Seed &seed : seeds) {
+        const std::string file = test_root() + "/" + seed.file;
+        write_file(file, seed.bytes);
+        ASSERT_EQ(roads(file, seed.mosaic, seed.valueBytes, true), "") << "unmutated " << seed.name;
     }
     const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
     const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
+    // The sweep of the files the library itself fails on: only those take the roads.
+    const bool libraryFails = std::getenv("GRYVANE_MUTANT_LIBRARY_FAILS") != nullptr;
     const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
     const int count = countEnv ? std::atoi(countEnv) : 24;
-    int runs = 0;
+    int runs = 0, taken = 0, failing = 0;
     for (int k = 0; k < count; k++) {
         const unsigned seed = first + unsigned(k);
         std::mt19937 random(seed);
-        const int which = int(seed % 2);
-        const Mutant m = mutate(seeds[which], random);
-        const std::string file = test_root() + "/MOD04_L2.A2000001.0200.hdf";
+        const Seed &from = seeds[seed % kSeeds];
+        const Mutant m = mutate(from.bytes, from.sizes, random);
+        const std::string file = test_root() + "/" + from.file;
         write_file(file, m.bytes);
-        const std::string failures = roads(file, which == 1);
+        if (libraryFails) {
+            const ForkResult walk = run_forked(
+                [&] {
+                    gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
+                    _exit(gryvane::input_probe_fault(file.c_str()).empty() ? 0 : 3);
+                },
+                kBound);
+            if (walk.status != 3) continue;
+        }
+        taken++;
+        const std::string failures = roads(file, from.mosaic, from.valueBytes);
         runs += 3;
+        failing += !failures.empty();
         // The long run keeps what fails for a closer look.
         if (!failures.empty() && std::getenv("GRYVANE_MUTANT_KEEP"))
             write_file(std::string(std::getenv("GRYVANE_MUTANT_KEEP")) + "/mutant-" +
                            std::to_string(seed) + ".hdf",
                        m.bytes);
-        EXPECT_EQ(failures, "") << "seed " << seed << " of " << (which ? "the real file" : "the written granule")
-                                << ": " << m.changes;
+        EXPECT_EQ(failures, "") << "seed " << seed << " of " << from.name << ": " << m.changes;
     }
-    std::printf("%d mutants, %d runs\n", count, runs);
+    std::printf("%d mutants drawn, %d taken, %d runs, %d failing\n", count, taken, runs, failing);
 }
 
 }  // namespace

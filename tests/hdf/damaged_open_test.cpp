@@ -146,7 +146,7 @@ TEST_F(DamagedOpen, StopSignalStopsWhileTheLibraryLoops) {
 // dialog and stays: the run lives on until it is stopped, and stops through its clean-up.
 TEST_F(DamagedOpen, WindowShowsAMessageAndStays) {
     if (!require_display()) return;
-    for (const char *file : {"hdf4crash-2-46.hdf", "timeout-1-104.hdf"}) {
+    for (const char *file : {"hdf4crash-2-46.hdf", "timeout-1-104.hdf", "hdf4crash-roads-11.hdf"}) {
         const std::string bad = kept(file);
         const ForkResult r = run_forked(
             [&] {
