@@ -147,11 +147,21 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         }
         gryvane::min_max4(la[0], la[1], la[2], la[3], &latMin, &latMax);
         if (latMax - latMin > FOV.latStepLimit) continue;
-        if (latMin > s.box[3] || latMax < s.box[2] || (!pole && (lonMin > s.box[1] || lonMax < s.box[0])))
+        if (latMin > s.box[3] || latMax < s.box[2]) continue;
+        if (std::fabs(lonMax - lonMin) < 180 && !pole) {
+            // A box wider than a turn (a staging grid over a map's whole width and the
+            // granule's own turn beside it) holds the pixel in each turn that meets it.
+            for (double turn : {0.0, 360.0, -360.0}) {
+                if (turn != 0 && s.box[1] - s.box[0] <= 360) break;
+                if (lonMin + turn > s.box[1] || lonMax + turn < s.box[0]) continue;
+                float at[4];
+                for (int i = 0; i < 4; i++) at[i] = (float)(lo[i] + turn);
+                fill_piece(s, latMin, latMax, lonMin + turn, lonMax + turn, la, at, r, (int)k, bin);
+            }
             continue;
-        if (std::fabs(lonMax - lonMin) < 180) {
-            fill_piece(s, latMin, latMax, lonMin, lonMax, la, lo, r, (int)k, bin);
-        } else if (std::fabs(latMax) > 60 && pole) {
+        }
+        if (!pole && (lonMin > s.box[1] || lonMax < s.box[0])) continue;
+        if (std::fabs(latMax) > 60 && pole) {
             fill_cap(s, la, r, (int)k);
         } else {
             // Across the date line (or the seam of the box's own turn): the quadrilateral

@@ -587,6 +587,7 @@ private:
 // tears apart) is searched from its entry as before.
 class PixelHolders {
 public:
+    static constexpr long kMetricCells = 16;
     PixelHolders() = default;
     PixelHolders(const PixelHolders &) = delete;
     PixelHolders &operator=(const PixelHolders &) = delete;
@@ -621,6 +622,10 @@ public:
         *k0 = std::max(0L, lo - 2), *k1 = std::min(mapW_ - 1, hi + 2);
         return hi >= 0;
     }
+    // Pixels from the lattice's edge within which the holder of a held cell two map cells
+    // away may lie from a cell beyond the rim: two, and more where pixels are smaller than
+    // the cells.
+    long rim_margin() const { return std::min(64L, 1 + (long)std::ceil(2 / std::max(typical_, 2.0 / 63))); }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
     long at(long i, CentreCache &cache) const {
         const uint32_t k = keys_[i];
@@ -649,7 +654,7 @@ private:
     // its pixel's centre (NaN: none), read from then on instead of made from four corners
     // (the plain path makes them from the corners each time).
     void keep_centres_only();
-    bool plausible(const SearchGrid &g, long r, long c, double span) const;
+    bool plausible(const SearchGrid &g, long r, long c, double uSpan, double vSpan) const;
     // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
     // block's reach unless `large`.
     bool mark(const SearchGrid &g, long r, long c, bool large, CentreCache &cache);
@@ -670,6 +675,23 @@ private:
     long rows_ = 0, cols_ = 0, mapW_ = 0, mapH_ = 0;
     double xs_ = 1, ys_ = 1;
     double xUnit_ = 1, yUnit_ = 1;  // projection units of a map cell
+    // Squared distance on the sphere of a step of (du, dv) map cells, per block of
+    // kMetricCells square: |du A + dv B|^2 as du^2 aa + 2 du dv ab + dv^2 bb. Far from a
+    // map's centre (a sinusoidal's edge) a step across the map is mostly a step along it:
+    // map units would call the wrong one of two pixels nearer.
+    struct Metric {
+        double aa, ab, bb;
+    };
+    std::vector<Metric> metric_;
+    long metricW_ = 0;
+    void build_metric();
+    double distance(double x, double y, double cu, double cv) const {
+        const double du = x - cu, dv = y - cv;
+        const long bx = std::min(std::max(0L, (long)x / kMetricCells), metricW_ - 1);
+        const long by = std::max(0L, (long)y / kMetricCells);
+        const Metric &m = metric_[(size_t)(by * metricW_ + bx)];
+        return du * du * m.aa + 2 * du * dv * m.ab + dv * dv * m.bb;
+    }
     double orient_ = 1;   // sign of a pixel's turns in the map
     double typical_ = 0;  // median extent of a pixel in map cells
 };
@@ -717,8 +739,10 @@ bool PixelHolders::quad(long r, long c, Quad *q) const {
 }
 
 // A pixel far larger in the map than its neighbours is believed only when the sphere
-// agrees: a quadrilateral torn across the cut of a projection spans the map.
-bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) const {
+// agrees: a quadrilateral torn across the cut of a projection spans the map. Each
+// direction is measured in its own cells: where the cells are far wider than high, a
+// pixel torn across the map's width is few cells wide for its height.
+bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double uSpan, double vSpan) const {
     double a[3], b[3], d[3];
     const long rr = r + 1 < rows_ ? r + 1 : r - 1;
     unit_vector(g.LA(r, c), g.LO(r, c), a);
@@ -728,9 +752,9 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double span) c
         return std::sqrt((x[0] - a[0]) * (x[0] - a[0]) + (x[1] - a[1]) * (x[1] - a[1]) +
                          (x[2] - a[2]) * (x[2] - a[2]));
     };
-    // Map cells per metre on the sphere's radius.
-    const double cells = std::max(chord(b), chord(d)) * 6371007.181 * std::max(xs_, ys_);
-    return span <= 16 * cells + 2;
+    // Metres on the sphere's radius, then map cells across and down.
+    const double metres = std::max(chord(b), chord(d)) * 6371007.181;
+    return uSpan <= 16 * metres * xs_ + 2 && vSpan <= 16 * metres * ys_ + 2;
 }
 
 bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreCache &cache) {
@@ -761,7 +785,7 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
     const double span = std::max(u1 - u0, v1 - v0);
     if (span > kMaxHolderSpan) return true;
     if (span > 4 * typical_ && !large) return false;
-    if (span > 8 * typical_ && !plausible(g, r, c, span)) return true;
+    if (span > 8 * typical_ && !plausible(g, r, c, u1 - u0, v1 - v0)) return true;
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
     double a[4], b[4], e[4], inv[4];
@@ -783,7 +807,6 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
             else if (f < 0) hi = -1;
         }
         if (hi < lo) continue;
-        const double dy = ((double)j - cv) * yUnit_;
         for (long i = up(lo), last = down(hi); i <= last; i++) {
             const double x = (double)i;
             uint32_t *slot = keys_ + j * mapW_ + i;
@@ -793,9 +816,8 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
             // come in.
             uint32_t want = pixel + 1;
             if (now) {
-                const double dx = (x - cu) * xUnit_;
                 const uint32_t other = (now & ~kContested) - 1;
-                const double d = dx * dx + dy * dy, e = centre_distance(other, x, (double)j, cache);
+                const double d = distance(x, (double)j, cu, cv), e = centre_distance(other, x, (double)j, cache);
                 if (e < d || (e == d && other < pixel)) want = other + 1;
                 want |= kContested;
                 if (want == now) continue;
@@ -904,8 +926,43 @@ inline double PixelHolders::centre_distance(uint32_t pixel, double x, double y, 
     const float *at = centred_ ? points_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff))
                                : cached_centre(pixel, cache);
     if (!std::isfinite(at[0])) return HUGE_VAL;
-    const double dx = (x - at[0]) * xUnit_, dy = (y - at[1]) * yUnit_;
-    return dx * dx + dy * dy;
+    return distance(x, y, at[0], at[1]);
+}
+
+void PixelHolders::build_metric() {
+    const ProjectionTransform inverse = TOINVPROJECT;
+    metricW_ = (mapW_ + kMetricCells - 1) / kMetricCells;
+    const long metricH = (mapH_ + kMetricCells - 1) / kMetricCells;
+    metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_});
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    // Unit vector of map cell (u, v); false where the map shows no place.
+    auto at = [&](double u, double v, double out[3]) {
+        double lon = 0, lat = 0;
+        if (!inverse || inverse(ox + u * xUnit_, oy + v * yUnit_, &lon, &lat) != 0) return false;
+        unit_vector(lat / PI180, lon / PI180, out);
+        return std::isfinite(out[0] + out[1] + out[2]);
+    };
+    auto blocks = [&](long first, long last) {
+        for (long b = first; b < last; b++) {
+            const double u = (double)(b % metricW_) * kMetricCells + kMetricCells / 2;
+            const double v = (double)(b / metricW_) * kMetricCells + kMetricCells / 2;
+            const double h = kMetricCells / 4.0;
+            double p[3], pu[3], pv[3];
+            if (!at(u, v, p) || !at(u + h, v, pu) || !at(u, v + h, pv)) continue;
+            double A[3], B[3];
+            for (int k = 0; k < 3; k++) A[k] = (pu[k] - p[k]) / h, B[k] = (pv[k] - p[k]) / h;
+            const Metric m{A[0] * A[0] + A[1] * A[1] + A[2] * A[2], A[0] * B[0] + A[1] * B[1] + A[2] * B[2],
+                           B[0] * B[0] + B[1] * B[1] + B[2] * B[2]};
+            // A step across the map's own cut, or a degenerate one, keeps map units.
+            if (m.aa > 0 && m.bb > 0 && m.aa * m.bb - m.ab * m.ab > 1e-6 * m.aa * m.bb &&
+                std::max(m.aa, m.bb) < 1e-2)
+                metric_[(size_t)b] = m;
+        }
+    };
+    const long n = (long)metric_.size();
+    if (gryvane::transform_reentrant(inverse) && gryvane::swath_fast()) gryvane::parallel_rows(n, 64, blocks);
+    else blocks(0, n);
 }
 
 bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
@@ -1024,6 +1081,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     orient_ = turns[1] > turns[0] ? 1 : -1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
     typical_ = spans[spans.size() / 2];
+    build_metric();
     // Marks in any order give the same holders. Blocks of lattice rows are marked side by
     // side, every other block at a time: a pixel reaches a few cells around it, and scans
     // overlap by less than a block, so blocks marked at the same time never share a cell.
@@ -1141,13 +1199,53 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
     return gap(p, m) <= side;
 }
 
+// Whether the map's position (x, y) lies beyond the map's own edge (a sinusoidal's corners,
+// a Mercator past its seam): its inverse is a place (lon, lat, radians) that the map shows
+// at another position. No quadrilateral holds such a cell; its place is looked for.
+bool beyond_map_edge(double x, double y, double lon, double lat) {
+    double X = 0, Y = 0;
+    if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
+    const double ux = 0.5 / TOWOMOD.xScale, uy = 0.5 / TOWOMOD.yScale;
+    return !(std::fabs(X - x) <= ux && std::fabs(Y - y) <= uy);
+}
+
+}  // namespace
+
+bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double y1) {
+    const ProjectionTransform inverse = TOINVPROJECT;
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
+    if (!inverse || !(xs > 0) || !(ys > 0) || !(x0 <= x1) || !(y0 <= y1)) return false;
+    auto beyond = [&](double x, double y) {
+        double lon = 0, lat = 0;
+        if (inverse(x, y, &lon, &lat) != 0 || !beyond_map_edge(x, y, lon, lat)) return false;
+        lon /= PI180, lat /= PI180;
+        gryvane::continue_position(&lon, &lat);
+        return in_granule_box(lon, lat);
+    };
+    // The region beyond the edge reaches the border wherever there is one: a cell's step
+    // along it.
+    const long nx = std::min(1L << 16, (long)((x1 - x0) * xs) + 1), ny = std::min(1L << 16, (long)((y1 - y0) * ys) + 1);
+    for (long k = 0; k <= nx; k++) {
+        const double x = x0 + (x1 - x0) * k / nx;
+        if (beyond(x, y0) || beyond(x, y1)) return true;
+    }
+    for (long j = 0; j <= ny; j++) {
+        const double y = y0 + (y1 - y0) * j / ny;
+        if (beyond(x0, y) || beyond(x1, y)) return true;
+    }
+    return false;
+}
+
+namespace {
+
 // refine_rows with the holders: a held cell takes its holder, the others are searched from
 // their position's exact inverse. With `alone` the maps come unwritten (no lookup ran):
 // every entry is written here, the search of a cell none holds starting from the holder of
-// the nearest held cell. Where that holder lies on the swath's rim, the cell lies beyond
-// the rim (every quadrilateral that could be placed has marked its cells): only the pixels
-// around it are tried, the searches farther afield would find nothing, and a cell none of
-// them holds stays empty rather than taking the rim pixel (no fringe round the swath).
+// the nearest held cell. Where that holder lies on the swath's rim (with or without
+// `alone`), the cell lies beyond the rim (every quadrilateral that could be placed has
+// marked its cells): only the pixels around it are tried, the searches farther afield
+// would find nothing, and a cell none of them holds stays empty rather than taking the rim
+// pixel (no fringe round the swath).
 void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHolders &holders,
                       long first, long last, long mapW, uint16_t *refi, uint16_t *refj,
                       int32_t counters[3], bool alone) {
@@ -1182,18 +1280,29 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     refi[i] = refj[i] = 65535;
                     continue;
                 }
+                // The lookup found a place here that no pixel's quadrilateral in the map
+                // holds: beyond the map's edge it is searched for as without holders, and
+                // a place no pixel holds (beyond the swath's rim) is left empty.
+                double lon = 0, lat = 0;
+                const double x = ox + k / xs, y = oy + j / ys;
+                if (inverse(x, y, &lon, &lat) == 0 && beyond_map_edge(x, y, lon, lat)) {
+                    lon *= degrees, lat *= degrees;
+                    gryvane::continue_position(&lon, &lat);
+                    const int32_t missed = counters[0];
+                    refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
+                    if (counters[0] != missed) refi[i] = refj[i] = 65535;
+                    continue;
+                }
                 refi[i] = negated(refi[i]), refj[i] = negated(refj[i]);
                 counters[0]++;
                 continue;
             }
-            bool rim = false;
-            long sr = -1, sc = -1;
-            if (alone) {
-                const long s = holders.at(near, cache);
-                sr = s >> 16, sc = s & 0xffff;
-                refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
-                rim = sr <= 1 || sc <= 1 || sr + 3 >= g.rows || sc + 3 >= g.cols;
-            }
+            // Beside the rim, with or without a lookup, the cell is searched from the rim
+            // pixel and left empty when none of the pixels round it holds it.
+            const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
+            const long m = holders.rim_margin();
+            const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
+            if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             lon *= degrees, lat *= degrees;
@@ -1547,6 +1656,10 @@ bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *re
     // Output cells much coarser than the pixels are not refined at all.
     if ((double)b.geoColumns / mapW >= 4 || (double)b.geoRows / mapH >= 4) return false;
     if (!holders_apply(search_grid())) return false;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    if (gryvane::shows_granule_beyond_edge(ox, oy, ox + (mapW - 1) / TOWOMOD.xScale, oy + (mapH - 1) / TOWOMOD.yScale))
+        return false;
     b.active = 0;
     gryvane::release_bilinear_corners();
     free_window();

@@ -15,6 +15,7 @@
 #include "app/numeric.h"
 #include "hdf/hdf.h"
 #include "modis/modis.h"
+#include "modis/swath_engine.h"
 #include "modis/swath_parallel.h"
 #include "modis/swath_walk.h"
 
@@ -374,6 +375,7 @@ int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
     }
     if (status != 0) return status;
     double X = 0, Y = 0;
+    const double raw = *lon / PI180;
     if (GEOMETRY.lonMax >= 0) {
         if (TOPROJECT) TOPROJECT(180 * PI180, *lat, &X, &Y);
         *lon /= PI180;
@@ -383,13 +385,16 @@ int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
         *lon /= PI180;
         if (x <= X) *lon = *lon < 0 ? -360 - *lon : *lon - 360;
     }
-    // On a map whose own cut lies elsewhere (centred far from the date line) the rule above
-    // never fires: a position outside the granule's box whose other turn lies in it takes
-    // that turn.
+    // On a map whose own cut lies elsewhere (centred far from the date line), or beyond the
+    // map's own edge, where the inverse wraps, the rule above misses: a position outside
+    // the granule's box one of whose turns lies in it takes that turn.
     const double west = GEOMETRY.lonMin, east = GEOMETRY.lonMax;
     if (west < east && (*lon < west || *lon > east)) {
-        if (*lon + 360 >= west && *lon + 360 <= east) *lon += 360;
-        else if (*lon - 360 >= west && *lon - 360 <= east) *lon -= 360;
+        for (double turn : {0.0, 360.0, -360.0})
+            if (raw + turn >= west && raw + turn <= east) {
+                *lon = raw + turn;
+                break;
+            }
     }
     *lat /= PI180;
     return status;
@@ -441,8 +446,11 @@ void reach_beyond_box(double f[4], const double data[4], int code) {
     ReprojectionState &t = TOWOMOD;
     double *e = t.extents;
     const double *d = BILINPIXEL.dataExtent;
-    const double x0 = std::min(e[6], std::max(e[2], d[0])), x1 = std::max(e[7], std::min(e[3], d[2]));
-    const double y0 = std::min(e[4], std::max(e[0], d[1])), y1 = std::max(e[5], std::min(e[1], d[3]));
+    double x0 = std::min(e[6], std::max(e[2], d[0])), x1 = std::max(e[7], std::min(e[3], d[2]));
+    double y0 = std::min(e[4], std::max(e[0], d[1])), y1 = std::max(e[5], std::min(e[1], d[3]));
+    // Beyond the map's own edge the inverse wraps round onto places the data's box holds:
+    // the maps cover the whole rectangle then.
+    if (gryvane::shows_granule_beyond_edge(e[2], e[0], e[3], e[1])) x0 = e[2], x1 = e[3], y0 = e[0], y1 = e[1];
     if (!(x0 < x1 && y0 < y1)) return;
     e[6] = x0, e[7] = x1, e[4] = y0, e[5] = y1;
     place_data_extent(code);

@@ -103,6 +103,10 @@ void map_cell_position(long row, long col, double *x, double *y);
 // held ones are searched, the others left empty (65535). False (maps unwritten) where the
 // holders cannot be had: the staging fill, its lookup and ADJUST_ACCURACY are needed then.
 bool maps_from_holders(int mapWidth, int mapHeight, uint16_t *refi, uint16_t *refj);
+// Whether the border of the rectangle x0..x1, y0..y1 (projection units, at TOWOMOD's
+// scales) holds positions beyond the map's own edge whose inverse, wrapped round, is a
+// place of the granule's box: the map shows that part of the granule a second time there.
+bool shows_granule_beyond_edge(double x0, double y0, double x1, double y1);
 }  // namespace gryvane
 
 // Source-cell interpolation.

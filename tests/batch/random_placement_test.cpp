@@ -418,16 +418,17 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
 // 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 17u, 19u, 20u, 21u,
-                                         23u, 24u, 5004u, 5007u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
+                                         20u, 21u, 23u, 24u, 5004u, 5007u));
 
-// Seeds of the first two dozen whose cases still fail: a SINUSOIDAL map centred away from
-// a polar granule's longitudes across the map's seam (7, 8, 9), a 500 m granule round the
-// South Pole on a pole-centred map (18: the cells past its last row round the pole hold
-// pixels 150 km away, and a fringe a few km wide round its rim), two cells beyond the last
-// column of a granule over the pole (22) and a map centred on a pole far from the granule
-// (16). Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(7u, 8u, 9u, 16u, 18u, 22u));
+// Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
+// SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
+// another grid; 9: over the South Pole, cells by the pole holding pixels across it), a
+// 500 m granule round the South Pole on a pole-centred map (18: the cells past its last row
+// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim) and two
+// cells beyond the last column of a granule over the pole (22). Run with
+// --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -529,12 +530,36 @@ TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
                          {{-180, 180}, {0, 360}}, 721, 66));
 }
 
-// Still open: at the southern end of the same granule, on maps centred on 180, about one
-// cell in ten thousand holds a pixel beyond its reach.
-TEST_F(RandomPlacement, DISABLED_EndOfAGranuleAcross180OnMaps) {
+// A granule across the seam of a map centred away from it: a sinusoidal centred on 0
+// whose box reaches past the map's edge (cells there show, through the inverse, the places
+// across the seam once more), its cells far wider than high (pixels torn across the seam
+// span the map), a polar granule far from a sinusoidal's middle, where a step across the
+// map is mostly one along it, and a box ending at -180 on a sinusoidal centred west of it.
+TEST_F(RandomPlacement, GranulesAcrossTheSeamOfAMapCentredAway) {
+    // Granules of the scans' middle samples, where neighbouring scans do not overlap.
+    OrbitGranule high = orbit_granule(72, 180, false), coarse = orbit_granule(72, 180, false, 20),
+                 polar = orbit_granule(85, 171, true), west = orbit_granule(76.97, -91.87, false, 5);
+    for (OrbitGranule *g : {&high, &polar}) g->firstSample = 40, g->sampleCount = 55;
+    coarse.firstSample = 20, coarse.sampleCount = 27;
+    west.firstSample = 100, west.sampleCount = 70;
+    const std::pair<double, double> whole{-180, 180};
+    const Case cases[] = {
+        named_case("seamWideCells", coarse, "SINUSOIDAL CenterLongitudeTo=0", 66, 78, {whole}, 800, 200),
+        named_case("seamTornPixels", high, "SINUSOIDAL CenterLongitudeTo=0", 66, 78, {whole}, 800, 800),
+        named_case("polarFarFromTheMiddle", polar, "SINUSOIDAL CenterLongitudeTo=0", 69.3, 81.8, {whole}, 800, 800),
+        named_case("endsAtMinus180", west, "SINUSOIDAL CenterLongitudeTo=-111.1", 63.1, 89.2, {{-180, -42.2}}, 653, 273),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// At the southern end of the same granule, on maps centred on 180 (about one cell in ten
+// thousand held a pixel beyond its reach).
+TEST_F(RandomPlacement, EndOfAGranuleAcross180OnMaps) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
     for (const char *projection : {"SINUSOIDAL CenterLongitudeTo=180", "MERCATOR CenterLongitudeTo=180"}) {
-        run_named(named_case(std::string("acrossEnd") + projection, across, projection, 7, 13, {{177, 183}}, 600, 600));
+        // The name becomes a folder of the command file: one word.
+        run_named(named_case(std::string("acrossEnd") + std::string(projection).substr(0, 3), across, projection, 7,
+                             13, {{177, 183}}, 600, 600));
     }
 }
 
