@@ -44,6 +44,16 @@ def system(wkt):
     return s
 
 
+def turn_of(srs, geo):
+    """Units of x round the Earth at the equator: a Mercator map's scale may be true at another
+    latitude than the equator's."""
+    if srs.IsProjected() and "mercator" in (srs.GetAttrValue("PROJECTION") or "").lower():
+        lon0 = srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN, 0.0)
+        xy = osr.CoordinateTransformation(geo, srs).TransformPoints([(lon0 - 90, 0), (lon0 + 90, 0)])
+        return 2 * abs(xy[1][0] - xy[0][0])
+    return 2 * np.pi * srs.GetSemiMajor()
+
+
 def round_trip(srs, x, y, tolerance, turn):
     """Whether the points x, y come back to themselves through srs's geographic system: on the
     output x may come back a whole turn round (a LINEAR box written past 180), on the source
@@ -55,7 +65,7 @@ def round_trip(srs, x, y, tolerance, turn):
     with np.errstate(invalid="ignore"):
         dx = back[:, 0] - x
         if turn:
-            period = 2 * np.pi * srs.GetSemiMajor()
+            period = turn_of(srs, geo)
             dx = dx - period * np.round(dx / period)
         else:
             dx = np.where(np.abs(ll[:, 0]) <= 180 + 1e-9, dx, np.inf)
