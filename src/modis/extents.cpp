@@ -185,7 +185,7 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
     Lattice l{forward, PI180, divisions()};
     if (forward) l.run(lonMin, lonMax, latMin, latMax);
     double r[4] = {l.uMin.value, l.uMax.value, l.vMin.value, l.vMax.value};
-    if (code == kMercator && forward && r[2] <= r[3])
+    if (r[2] <= r[3] && gryvane::map_x_turn(forward, code) > 0)
         mercator_across_cut(lonMin, lonMax, latMin, latMax, forward, &r[0], &r[1]);
     // Extremes that no point reached keep the start values: they fit no integer.
     if (code == kPolder)
@@ -221,7 +221,8 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
 }
 
 double gryvane::map_x_turn(ProjectionTransform forward, int code) {
-    if (code != kMercator || !forward) return 0;
+    // Grids only: the swath fill places its maps on the map's own sides.
+    if (code != kMercator || !forward || GEOMETRY.gridParams.code == -1) return 0;
     return 360 * mercator_per_degree(forward);
 }
 

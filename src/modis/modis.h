@@ -357,7 +357,8 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
                        ProjectionTransform inverse, int code);
 namespace gryvane {
 // Map units by which x repeats round the Earth on a map whose x runs with the longitude
-// (Mercator), where an extent may lie past the map's side; 0 on every other map.
+// (Mercator), where the extent of a grid's box may lie past the map's side; 0 on every
+// other map and for swaths.
 double map_x_turn(ProjectionTransform forward, int code);
 // Moves the x range [low, high] by whole turns to the one nearest [refLow, refHigh].
 void x_toward(double *low, double *high, double refLow, double refHigh, double turn);
