@@ -328,6 +328,8 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
     // Where x repeats round the Earth the data's extent lies in the image's turn.
     const double turn = gryvane::map_x_turn(TOPROJECT, code);
     gryvane::x_toward(&e[6], &e[7], e[2], e[3], turn);
+    // An image round the whole turn meets the data on the map's side at both its ends.
+    if (turn > 0 && e[6] != e[7] && e[3] - e[2] >= 0.99 * turn) e[6] = e[2], e[7] = e[3];
     if (t.requestedWidth < 1 || t.requestedHeight < 1) {
         if (code == 27) {
             t.requestedWidth = float_to_int<int32_t>(e[7] - e[6]);

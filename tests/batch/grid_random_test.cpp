@@ -476,6 +476,37 @@ TEST_F(GridRandom, MercatorBoxOnTheMapsCutHoldsTheBox) {
         c.projection = "MERCATOR CenterLongitudeTo=180", c.width = b.width, c.height = 213;
         judge(0, k++, c, b.minCells);
     }
+    // A box round the whole turn: the tile ending on the cut meets the image at both ends.
+    for (const int h : {17, 35}) {
+        Case c;
+        c.grid = sinusoidal_tile(h, 7, 240);
+        c.form = "named";
+        c.latMin = 9.129894, c.latMax = 19.749882, c.west = -180, c.east = 180;
+        c.projection = h == 17 ? "MERCATOR CenterLongitudeTo=180" : "MERCATOR CenterLongitudeTo=0";
+        c.width = 162, c.height = 243;
+        judge(0, k++, c, h == 17 ? 1000 : 250);
+    }
+}
+
+// The same box across the cut written -0.9..0.6 and 359.1..360.6 gives the same image.
+TEST_F(GridRandom, MercatorBoxOnTheMapsCutIsOneImageEitherWayItIsWritten) {
+    const Grid tile = sinusoidal_tile(18, 6, 120);
+    const std::string file = grid_file(tile);
+    std::string images[2];
+    int k = 0;
+    for (const double west : {-0.9, 359.1}) {
+        Case c;
+        c.grid = tile;
+        c.latMin = 18, c.latMax = 24, c.west = west, c.east = west + 1.5;
+        c.projection = "MERCATOR CenterLongitudeTo=180", c.width = 50, c.height = 150;
+        const std::string out = test_root() + "/either" + std::to_string(k);
+        make_dirs(out);
+        const ChildResult r = run_file(command_file(c, file, out));
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        images[k++] = read_file(out + "/row_f.tif");
+        EXPECT_GT(images[k - 1].size(), 50u * 150u) << west;
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the two writings differ";
 }
 
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {
