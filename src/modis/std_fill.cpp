@@ -328,8 +328,6 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
     // Where x repeats round the Earth the data's extent lies in the image's turn.
     const double turn = gryvane::map_x_turn(TOPROJECT, code);
     gryvane::x_toward(&e[6], &e[7], e[2], e[3], turn);
-    // An image round the whole turn meets the data on the map's side at both its ends.
-    if (turn > 0 && e[6] != e[7] && e[3] - e[2] >= 0.99 * turn) e[6] = e[2], e[7] = e[3];
     if (t.requestedWidth < 1 || t.requestedHeight < 1) {
         if (code == 27) {
             t.requestedWidth = float_to_int<int32_t>(e[7] - e[6]);
@@ -341,6 +339,9 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
             if (t.requestedHeight > 10000) t.requestedHeight = 1024;
         }
     }
+    // An image round the whole turn meets the data on the map's side at both its ends (the
+    // size from the data's own extent stands).
+    if (turn > 0 && e[6] != e[7] && e[3] - e[2] >= 0.99 * turn) e[6] = e[2], e[7] = e[3];
     gryvane::set_map_output_scales();
     place_data_extent(code);
     double *b = BILINPIXEL.dataExtent;
