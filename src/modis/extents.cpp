@@ -13,6 +13,7 @@ namespace {
 constexpr double kFloatMax = 3.4028234663852886e38;
 constexpr int kIsin = 29;
 constexpr int kPolder = 27;
+constexpr int kMercator = 32;
 
 struct Extreme {
     double value;
@@ -123,6 +124,37 @@ struct Lattice : Extremes {
 
 int divisions() { return is_CERESFORMAT() ? 50 : 100; }
 
+// Map units per degree of longitude on a Mercator map, from the 1-degree step at the
+// equator that stays on one side of the map's cut; 0 when the transform gives none.
+double mercator_per_degree(ProjectionTransform forward) {
+    double x[3] = {}, y = 0;
+    for (int k = 0; k < 3; k++)
+        if (forward(k * PI180, 0, &x[k], &y) != 0 || !std::isfinite(x[k])) return 0;
+    return std::min(std::fabs(x[1] - x[0]), std::fabs(x[2] - x[1]));
+}
+
+// The x extent on a Mercator map of a box that runs across the map's cut (the meridian
+// opposite its centre) or ends on it: x follows the longitude as the box is written, past
+// the map's side, instead of splitting the box onto both sides of the map. False when the
+// box stays clear of the cut (or is the whole turn), where the lattice's extent holds.
+bool mercator_across_cut(double lonMin, double lonMax, double latMin, double latMax,
+                         ProjectionTransform forward, double *xMin, double *xMax) {
+    if (!(lonMax > lonMin && lonMax - lonMin < 359.9)) return false;
+    // x does not depend on the latitude on a cylinder.
+    const double lat = std::clamp(0.0, latMin, latMax) * PI180;
+    auto x = [&](double lon, double *v) {
+        double y = 0;
+        return forward(lon * PI180, lat, v, &y) == 0 && std::isfinite(*v);
+    };
+    const double m = (lonMin + lonMax) / 2, perDegree = mercator_per_degree(forward);
+    double xm = 0, x0 = 0, x1 = 0;
+    if (!(perDegree > 0) || !x(m, &xm) || !x(lonMin, &x0) || !x(lonMax, &x1)) return false;
+    const double width = perDegree * (lonMax - lonMin);
+    if (std::fabs(x1 - x0 - width) <= 1e-6 * (width + perDegree)) return false;
+    *xMin = xm - perDegree * (m - lonMin), *xMax = xm + perDegree * (lonMax - m);
+    return true;
+}
+
 double round_polder(double v) { return std::trunc(v + 0.5); }
 
 }  // namespace
@@ -153,6 +185,8 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
     Lattice l{forward, PI180, divisions()};
     if (forward) l.run(lonMin, lonMax, latMin, latMax);
     double r[4] = {l.uMin.value, l.uMax.value, l.vMin.value, l.vMax.value};
+    if (r[2] <= r[3] && gryvane::map_x_turn(forward, code) > 0)
+        mercator_across_cut(lonMin, lonMax, latMin, latMax, forward, &r[0], &r[1]);
     // Extremes that no point reached keep the start values: they fit no integer.
     if (code == kPolder)
         for (double &v : r)
@@ -184,4 +218,17 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
     if (inverse) l.run(xMin, xMax, yMin, yMax);
     *lonMin = l.uMin.value / PI180, *lonMax = l.uMax.value / PI180;
     *latMin = l.vMin.value / PI180, *latMax = l.vMax.value / PI180;
+}
+
+double gryvane::map_x_turn(ProjectionTransform forward, int code) {
+    // Grids only: the swath fill places its maps on the map's own sides.
+    if (code != kMercator || !forward || GEOMETRY.gridParams.code == -1) return 0;
+    return 360 * mercator_per_degree(forward);
+}
+
+void gryvane::x_toward(double *low, double *high, double refLow, double refHigh, double turn) {
+    if (!(turn > 0) || !(*low <= *high) || !(refLow <= refHigh)) return;
+    const double k = std::round(((refLow + refHigh) - (*low + *high)) / 2 / turn);
+    if (!std::isfinite(k) || k == 0) return;
+    *low += k * turn, *high += k * turn;
 }

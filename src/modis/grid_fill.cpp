@@ -27,6 +27,9 @@ struct GridFrame {
     double x0 = 0, y0 = 0, dx = 0, dy = 0;
     long width = 0, height = 0;
     bool degrees = false;  // a geographic frame
+    // A point on the date line may take either side (a map's positions, where 180 E and
+    // 180 W are one point); on LINEAR the side the box is written on holds.
+    bool eitherSide = false;
 };
 
 GridFrame grid_frame() {
@@ -52,19 +55,25 @@ bool usable(const GridFrame &f) {
 // Source position (fractional column and row) of (lon, lat) in degrees; false where the
 // transform has none.
 inline bool position(const GridFrame &f, double lon, double lat, double *col, double *row) {
-    // GCTP takes 180 E for 180 W: a point on the date line stays on the side it is written
-    // on, where the cells beside a map's side hold it.
-    if (!f.degrees && std::fabs(std::fabs(lon) - 180) < 1e-9) lon = std::copysign(std::nextafter(180.0, 0.0), lon);
-    double x = 0, y = 0;
-    if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return false;
-    double c = (x - f.x0) / f.dx;
-    // A geographic grid may run past the date line, in longitudes beyond 180.
-    if (f.degrees && !(c >= 0 && c < f.width + kEdge)) {
-        const double turn = 360.0 / f.dx;
-        c += c < 0 ? turn : -turn;
+    // GCTP takes 180 E for 180 W: a point on the date line is placed on the side it is
+    // written on, where the cells beside a map's side hold it; on a map also on the other
+    // side when the grid holds only that one (a map centred on 180 writes its middle as
+    // -180).
+    const bool onDateLine = !f.degrees && std::fabs(std::fabs(lon) - 180) < 1e-9;
+    if (onDateLine) lon = std::copysign(std::nextafter(180.0, 0.0), lon);
+    for (int side = 0;; side++) {
+        double x = 0, y = 0;
+        if (f.forward(lon * PI180, lat * PI180, &x, &y, f.name) != 0) return false;
+        double c = (x - f.x0) / f.dx;
+        // A geographic grid may run past the date line, in longitudes beyond 180.
+        if (f.degrees && !(c >= 0 && c < f.width + kEdge)) {
+            const double turn = 360.0 / f.dx;
+            c += c < 0 ? turn : -turn;
+        }
+        *col = c, *row = (f.y0 - y) / f.dy;
+        if (!onDateLine || !f.eitherSide || side == 1 || (c >= 0 && c < f.width + kEdge)) return true;
+        lon = -lon;
     }
-    *col = c, *row = (f.y0 - y) / f.dy;
-    return true;
 }
 
 // The grid cell at source position (c, r) into the map entry k; left empty off the grid.
@@ -294,7 +303,8 @@ int coarselinearprojectioninvers(int, int) {
 
 int coarsestdprojectioninvers(int, int) {
     ReprojectionState &t = TOWOMOD;
-    const GridFrame f = grid_frame();
+    GridFrame f = grid_frame();
+    f.eitherSide = true;
     if (!GEOMETRY.gridInverse || !usable(f) || !TOINVPROJECT) return 0;
     const int code = paramsTO.code;
     const double *w = t.workBox;

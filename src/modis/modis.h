@@ -361,6 +361,14 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
 void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, double *lonMin,
                        double *lonMax, double *latMin, double *latMax,
                        ProjectionTransform inverse, int code);
+namespace gryvane {
+// Map units by which x repeats round the Earth on a map whose x runs with the longitude
+// (Mercator), where the extent of a grid's box may lie past the map's side; 0 on every
+// other map and for swaths.
+double map_x_turn(ProjectionTransform forward, int code);
+// Moves the x range [low, high] by whole turns to the one nearest [refLow, refHigh].
+void x_toward(double *low, double *high, double refLow, double refHigh, double turn);
+}  // namespace gryvane
 int fast_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
                    double *xMax, double *yMin, double *yMax, ProjectionTransform forward,
                    int code);

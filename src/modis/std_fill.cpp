@@ -106,8 +106,10 @@ void place_data_extent(int code) {
         e[6] = snap(e[6], e[2], t.xScale);
         e[4] = snap(e[4], e[0], t.yScale);
     }
-    t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0);
-    t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0);
+    // An edge on a cell of the image (the date line in the middle of a map centred on 180)
+    // keeps that cell, whatever the rounding of the extent.
+    t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0 + 1e-6);
+    t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0 + 1e-6);
     t.placement[0] = float_to_int<int32_t>((e[6] - e[2]) * t.xScale + 0.5);
     t.placement[1] = float_to_int<int32_t>((e[7] - e[2]) * t.xScale + 0.5);
     t.placement[2] = float_to_int<int32_t>((e[4] - e[0]) * t.yScale + 0.5);
@@ -324,6 +326,9 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
         get_prominmax(req[0], req[1], req[2], req[3], &e[2], &e[3], &e[0], &e[1], TOPROJECT, code);
     }
     if (e[6] == e[7]) e[4] = e[0], e[5] = e[1], e[6] = e[2], e[7] = e[3];
+    // Where x repeats round the Earth the data's extent lies in the image's turn.
+    const double turn = gryvane::map_x_turn(TOPROJECT, code);
+    gryvane::x_toward(&e[6], &e[7], e[2], e[3], turn);
     if (t.requestedWidth < 1 || t.requestedHeight < 1) {
         if (code == 27) {
             t.requestedWidth = float_to_int<int32_t>(e[7] - e[6]);
@@ -335,6 +340,9 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
             if (t.requestedHeight > 10000) t.requestedHeight = 1024;
         }
     }
+    // An image round the whole turn meets the data on the map's side at both its ends (the
+    // size from the data's own extent stands).
+    if (turn > 0 && e[6] != e[7] && e[3] - e[2] >= 0.99 * turn) e[6] = e[2], e[7] = e[3];
     gryvane::set_map_output_scales();
     place_data_extent(code);
     double *b = BILINPIXEL.dataExtent;
@@ -344,6 +352,7 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
     } else {
         double x0, x1, y0, y1;
         get_prominmax(w[0], w[1], w[2], w[3], &x0, &x1, &y0, &y1, TOPROJECT, code);
+        gryvane::x_toward(&x0, &x1, e[2], e[3], turn);
         b[0] = x0, b[1] = y0, b[2] = x1, b[3] = y1;
     }
 }

@@ -306,8 +306,9 @@ protected:
         return written_[g.key] = file;
     }
 
-    // Exports and judges one case; false (with the seed and the case said) when it fails.
-    bool judge(unsigned seed, int index, const Case &c) {
+    // Exports and judges one case; false (with the seed and the case said) when it fails,
+    // or when gdalwarp fills fewer than `minCells` cells of a field (a box holding data).
+    bool judge(unsigned seed, int index, const Case &c, int minCells = 0) {
         const std::string file = grid_file(c.grid);
         const std::string out = test_root() + "/case" + std::to_string(seed) + "_" + std::to_string(index);
         make_dirs(out);
@@ -360,7 +361,7 @@ protected:
             std::printf("seed %u case %d %s %s [%g %g] [%g %g] %s %dx%d %s: cells %d equal %.4f extra %.4f\n", seed, index,
                         c.grid.key.c_str(), c.form.c_str(), c.latMin, c.latMax, c.west, c.east, c.projection.c_str(),
                         c.width, c.height, f.c_str(), cells, equal, extra);
-            if ((cells > 0 && equal != 1.0) || extra > 0.001) {
+            if ((cells > 0 && equal != 1.0) || extra > 0.001 || cells < minCells) {
                 ADD_FAILURE() << said.str() << f << ": cells " << cells << " equal " << equal << " empty " << empty
                               << " extra " << extra;
                 ok = false;
@@ -438,6 +439,74 @@ TEST_F(GridRandom, BoxEndingAtMinus180HoldsTheCellsOnTheDateLine) {
     c.projection = "AZIMUTHAL CenterLatitudeTo=83 CenterLongitudeTo=0", c.width = 311, c.height = 68;
     ASSERT_TRUE(centre_in_box(c.grid, c.latMin, c.latMax, c.west, c.east));
     judge(0, 0, c);
+}
+
+// A polar tile onto a sinusoidal map centred on 180 with the box 0..360 up to the pole: the
+// map's middle column lies on the date line, which the tile reaches at its east side (its
+// cells there are written -180 by the map), and which the data's box ends on.
+TEST_F(GridRandom, PolarTileKeepsTheDateLineInTheMiddleOfAMapCentredOn180) {
+    Case c;
+    c.grid = sinusoidal_tile(22, 1, 240);
+    c.form = "named";
+    c.latMin = 67.444366, c.latMax = 90, c.west = 0, c.east = 360;
+    c.projection = "SINUSOIDAL CenterLongitudeTo=180", c.width = 320, c.height = 55;
+    judge(0, 0, c, 300);
+}
+
+// Boxes across the cut of a Mercator map centred on 180 (the meridian 0), or ending on it:
+// the image holds the box past the map's side, not the whole width of the map with the box
+// squeezed into its edge columns. The tiles meet at 0, on the cut.
+TEST_F(GridRandom, MercatorBoxOnTheMapsCutHoldsTheBox) {
+    struct Box {
+        int h;
+        double west, east;
+        int width, minCells;
+    };
+    const Box boxes[] = {{17, -0.721467, 0.727489, 45, 2500},
+                         {18, -0.721467, 0.727489, 45, 2400},
+                         {17, -0.9, 0, 40, 4400},
+                         {18, 0, 0.9, 40, 4300},
+                         {18, 359.2, 360.6, 60, 2700}};
+    int k = 0;
+    for (const Box &b : boxes) {
+        Case c;
+        c.grid = sinusoidal_tile(b.h, 6, 120);
+        c.form = "named";
+        c.latMin = 15.205597, c.latMax = 26.314147, c.west = b.west, c.east = b.east;
+        c.projection = "MERCATOR CenterLongitudeTo=180", c.width = b.width, c.height = 213;
+        judge(0, k++, c, b.minCells);
+    }
+    // A box round the whole turn: the tile ending on the cut meets the image at both ends.
+    for (const int h : {17, 35}) {
+        Case c;
+        c.grid = sinusoidal_tile(h, 7, 240);
+        c.form = "named";
+        c.latMin = 9.129894, c.latMax = 19.749882, c.west = -180, c.east = 180;
+        c.projection = h == 17 ? "MERCATOR CenterLongitudeTo=180" : "MERCATOR CenterLongitudeTo=0";
+        c.width = 162, c.height = 243;
+        judge(0, k++, c, h == 17 ? 1000 : 250);
+    }
+}
+
+// The same box across the cut written -0.9..0.6 and 359.1..360.6 gives the same image.
+TEST_F(GridRandom, MercatorBoxOnTheMapsCutIsOneImageEitherWayItIsWritten) {
+    const Grid tile = sinusoidal_tile(18, 6, 120);
+    const std::string file = grid_file(tile);
+    std::string images[2];
+    int k = 0;
+    for (const double west : {-0.9, 359.1}) {
+        Case c;
+        c.grid = tile;
+        c.latMin = 18, c.latMax = 24, c.west = west, c.east = west + 1.5;
+        c.projection = "MERCATOR CenterLongitudeTo=180", c.width = 50, c.height = 150;
+        const std::string out = test_root() + "/either" + std::to_string(k);
+        make_dirs(out);
+        const ChildResult r = run_file(command_file(c, file, out));
+        ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+        images[k++] = read_file(out + "/row_f.tif");
+        EXPECT_GT(images[k - 1].size(), 50u * 150u) << west;
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the two writings differ";
 }
 
 TEST_F(GridRandom, EveryDrawnBoxEqualsGdalwarp) {

@@ -13,7 +13,8 @@ the export filled where the warp has none, over all its cells).
 Read from standard input, the cells without a position are left out of every figure: a
 centre off the output's map, or one in a source cell whose own centre lies off the source's
 map (PROJ wraps such points to a longitude of its choosing; a tile's cells beyond the
-sinusoidal map's side hold no place on the Earth).
+sinusoidal map's side hold no place on the Earth), and a cell centred on a map's date line
+counts as extra nowhere (either side of the line holds it).
 """
 import sys
 
@@ -44,6 +45,16 @@ def system(wkt):
     return s
 
 
+def turn_of(srs, geo):
+    """Units of x round the Earth at the equator: a Mercator map's scale may be true at another
+    latitude than the equator's."""
+    if srs.IsProjected() and "mercator" in (srs.GetAttrValue("PROJECTION") or "").lower():
+        lon0 = srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN, 0.0)
+        xy = osr.CoordinateTransformation(geo, srs).TransformPoints([(lon0 - 90, 0), (lon0 + 90, 0)])
+        return 2 * abs(xy[1][0] - xy[0][0])
+    return 2 * np.pi * srs.GetSemiMajor()
+
+
 def round_trip(srs, x, y, tolerance, turn):
     """Whether the points x, y come back to themselves through srs's geographic system: on the
     output x may come back a whole turn round (a LINEAR box written past 180), on the source
@@ -55,7 +66,7 @@ def round_trip(srs, x, y, tolerance, turn):
     with np.errstate(invalid="ignore"):
         dx = back[:, 0] - x
         if turn:
-            period = 2 * np.pi * srs.GetSemiMajor()
+            period = turn_of(srs, geo)
             dx = dx - period * np.round(dx / period)
         else:
             dx = np.where(np.abs(ll[:, 0]) <= 180 + 1e-9, dx, np.inf)
@@ -78,8 +89,15 @@ def placed(ds, src):
     finite = np.isfinite(cx) & np.isfinite(cy)
     cx, cy = np.where(finite, cx, 0), np.where(finite, cy, 0)
     sok, _ = round_trip(sdst, cx, cy, 1e-3 * abs(sgt[1]), False)
+    # On a map a centre on the date line is 180 E and 180 W at once, and PROJ takes the one
+    # the rounding of its longitude gives: a grid with cells on one side only may hold it
+    # where the warp does not.
+    on_date_line = np.zeros(w * h, bool)
+    if dst.IsProjected():
+        with np.errstate(invalid="ignore"):
+            on_date_line = np.abs(np.abs(ll[:, 0]) - 180) < 1e-7
     # A point beyond the source grid is no source cell's: the warp leaves it empty anyway.
-    return (ok & (sok | ~finite)).reshape(h, w)
+    return (ok & (sok | ~finite)).reshape(h, w), on_date_line.reshape(h, w)
 
 
 def judge(source, srs, gots, positioned=False):
@@ -99,17 +117,17 @@ def judge(source, srs, gots, positioned=False):
                         warpOptions=["SAMPLE_GRID=YES", "SAMPLE_STEPS=%d" % (max(w, h) + 1)])
         want, _ = values(out)
         have, nodata = values(ds)
-        judged = placed(ds, src) if positioned else np.ones(want.shape, bool)
+        judged, either = placed(ds, src) if positioned else (np.ones(want.shape, bool), np.zeros(want.shape, bool))
         filled = (want != 65535) & judged
         empty_have = ((have == 0) if nodata is None else ((have == nodata) | (have == 0))) | ~judged
         n = int(filled.sum())
         if n == 0:
-            print("cells=0 equal=0 empty=1 extra=%.4f" % ((~empty_have).sum() / max(w * h, 1)))
+            print("cells=0 equal=0 empty=1 extra=%.4f" % ((~empty_have & ~either).sum() / max(w * h, 1)))
             continue
         equal = filled & (have == want)
         print("cells=%d equal=%.4f empty=%.4f extra=%.4f" % (
             n, equal.sum() / n, (filled & empty_have).sum() / n,
-            (~filled & ~empty_have).sum() / (w * h)))
+            (~filled & ~empty_have & ~either).sum() / (w * h)))
 
 
 main()
