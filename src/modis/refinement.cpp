@@ -62,6 +62,11 @@ namespace {
 
 using gryvane::unit_vector;
 
+// The straight-line distance between two unit vectors, in radii.
+double chord(const double a[3], const double b[3]) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
 // The plane tangent to the sphere at a position, seen from the centre (gnomonic): its
 // straight lines are great circles, so no pole or date-line rule is needed there.
 class GnomonicPlane {
@@ -748,12 +753,8 @@ bool PixelHolders::plausible(const SearchGrid &g, long r, long c, double uSpan, 
     unit_vector(g.LA(r, c), g.LO(r, c), a);
     unit_vector(g.LA(r, c + 1), g.LO(r, c + 1), b);
     unit_vector(g.LA(rr, c), g.LO(rr, c), d);
-    auto chord = [&](const double x[3]) {
-        return std::sqrt((x[0] - a[0]) * (x[0] - a[0]) + (x[1] - a[1]) * (x[1] - a[1]) +
-                         (x[2] - a[2]) * (x[2] - a[2]));
-    };
     // Metres on the sphere's radius, then map cells across and down.
-    const double metres = std::max(chord(b), chord(d)) * 6371007.181;
+    const double metres = std::max(chord(a, b), chord(a, d)) * 6371007.181;
     return uSpan <= 16 * metres * xs_ + 2 && vSpan <= 16 * metres * ys_ + 2;
 }
 
@@ -1187,16 +1188,13 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
         unit_vector(g.LA(rows[k], cols[k]), g.LO(rows[k], cols[k]), v[k]);
         for (int a = 0; a < 3; a++) m[a] += v[k][a];
     }
-    auto gap = [](const double *x, const double *y) {
-        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
-    };
     double side = 0;
-    for (int k = 0; k < 4; k++) side = std::max(side, gap(v[k], v[(k + 1) & 3]));
+    for (int k = 0; k < 4; k++) side = std::max(side, chord(v[k], v[(k + 1) & 3]));
     const double norm = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     if (!(norm > 0)) return false;
     for (double &x : m) x /= norm;
     unit_vector(lat, lon, p);
-    return gap(p, m) <= side;
+    return chord(p, m) <= side;
 }
 
 // Whether the map's position (x, y) lies beyond the map's own edge (a sinusoidal's corners,
