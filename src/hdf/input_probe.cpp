@@ -1,6 +1,6 @@
 // The input probe of command-file runs: a child process makes the walk the run makes on a
-// new input (open, content list, global attributes, the whole geolocation arrays) within a
-// time bound. Only a child that ends by itself with status 0 lets the run go on with the
+// new input (open, content list, global attributes, the whole geolocation arrays, the first
+// value of every other data set) within a time bound. Only a child that ends by itself with status 0 lets the run go on with the
 // input.
 #include "hdf/input_probe.h"
 
@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -78,9 +79,17 @@ void own_read_descriptors() {
 
 bool inProbeChild = false;  // the walk's own opens are not probed again
 
-// The geolocation arrays that the opening reads whole, read by the walk too: the library
-// meets some damage (a chunk header's sizes) only when it reads the values.
-void read_geolocation(const char *path) {
+// The data set whose values the walk reads, in a page the child shares with the run: a
+// walk that fails there names it. Empty while the walk opens and lists.
+char *valuesOf = nullptr;
+constexpr size_t kValuesOfRoom = 256;
+
+// The values the walk reads: the library meets some damage (a chunk header's sizes) only
+// when it reads them. The geolocation arrays, which the opening reads whole, are read
+// whole; of every other data set only its first value, which brings in its chunk header
+// and its first chunk (or the start of a compressed element): a whole read of every data
+// set of a large granule takes seconds, the first values milliseconds.
+void read_values(const char *path) {
     using namespace latlon;
     const int32 sd = SDstart(path, DFACC_READ);
     if (sd == FAIL) return;
@@ -89,11 +98,21 @@ void read_geolocation(const char *path) {
         hdf_sd::Description d;
         const int32 sds = hdf_sd::describe(sd, k, &d);
         if (sds == FAIL) continue;
+        std::snprintf(valuesOf, kValuesOfRoom, "%.*s", int(kValuesOfRoom - 1), d.name);
         if ((d.rank == 2 && (is_any(d.name, kLatitudeNames) || is_any(d.name, kLongitudeNames))) ||
-            (d.rank == 1 && (is_named(d.name, kCeresColatitude) || is_named(d.name, kCeresLongitude))))
+            (d.rank == 1 && (is_named(d.name, kCeresColatitude) || is_named(d.name, kCeresLongitude)))) {
             std::free(read_whole(sds, d));
+        } else if (std::all_of(d.dims, d.dims + d.rank, [](int32 n) { return n > 0; })) {
+            const int32 valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
+            int32 start[H4_MAX_VAR_DIMS] = {}, one[H4_MAX_VAR_DIMS];
+            std::fill(one, one + d.rank, 1);
+            double value[4];
+            if (valueBytes >= 1 && size_t(valueBytes) <= sizeof value)
+                hdf_sd::calls.readdata(sds, start, nullptr, one, value);
+        }
         hdf_sd::calls.endaccess(sds);
     }
+    valuesOf[0] = '\0';
     SDend(sd);
 }
 
@@ -110,7 +129,7 @@ void read_geolocation(const char *path) {
     NODISPLAY = 1;
     if (Hishdf(path) && HDFinfo(path)) {
         READ_GLOBALS(path);
-        read_geolocation(path);
+        read_values(path);
     }
     _exit(0);
 }
@@ -186,11 +205,22 @@ constexpr int kWalkTries = 2;
 constexpr int kWalkTries = 1;
 #endif
 
+// The page valuesOf names, shared with every child forked after it is made; a page of the
+// run's own when none can be shared (a failing walk then names no data set).
+void share_values_of() {
+    if (valuesOf) return;
+    void *page = mmap(nullptr, kValuesOfRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    static char own[kValuesOfRoom];
+    valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
+}
+
 std::string walk_fault(const char *path) {
     const int seconds = std::max(1, OPEN_PROBE_SECONDS);
+    share_values_of();
     int status = 0;
     Ending ending = Ending::TimedOut;
     for (int attempt = 0; attempt < kWalkTries && ending == Ending::TimedOut; attempt++) {
+        valuesOf[0] = '\0';
         std::fflush(stdout);
         std::fflush(stderr);
         const pid_t child = fork();
@@ -200,25 +230,20 @@ std::string walk_fault(const char *path) {
         ending = wait_for(child, seconds, &status);
         note_probe_child(0);
     }
-    char said[160] = "";
-    switch (ending) {
-    case Ending::Sound: break;
-    case Ending::TimedOut:
-        std::snprintf(said, sizeof said,
-                      "the HDF library did not open and list it within %d seconds", seconds);
-        break;
-    case Ending::Failed:
-        if (WIFSIGNALED(status))
-            std::snprintf(said, sizeof said,
-                          "the HDF library failed while opening and listing it (signal %d, %s)",
-                          WTERMSIG(status), strsignal(WTERMSIG(status)));
-        else
-            std::snprintf(said, sizeof said,
-                          "the HDF library failed while opening and listing it (status %d)",
-                          WEXITSTATUS(status));
-        break;
+    if (ending == Ending::Sound) return "";
+    valuesOf[kValuesOfRoom - 1] = '\0';
+    const std::string dataSet = valuesOf[0] ? std::string(" the values of its ") + valuesOf + " data set" : "";
+    char said[96];
+    if (ending == Ending::TimedOut) {
+        std::snprintf(said, sizeof said, " within %d seconds", seconds);
+        return "the HDF library did not " + (dataSet.empty() ? "open and list it" : "read" + dataSet) + said;
     }
-    return said;
+    if (WIFSIGNALED(status))
+        std::snprintf(said, sizeof said, " (signal %d, %s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else
+        std::snprintf(said, sizeof said, " (status %d)", WEXITSTATUS(status));
+    return "the HDF library failed while " + (dataSet.empty() ? "opening and listing it" : "reading" + dataSet) +
+           said;
 }
 
 // The record of `path`'s walk, made now when the file was not walked as it is; null for

@@ -1,6 +1,6 @@
 // The walk a command-file run makes on a new input, made first in a child process with a
 // time bound: damaged files can make the HDF library loop for ever or crash while it opens
-// and lists them.
+// and lists them or reads their values.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ namespace gryvane {
 extern int OPEN_PROBE_SECONDS;
 
 // Empty when a child opened and listed `path` (content list, global attributes, the whole
-// geolocation arrays) within OPEN_PROBE_SECONDS and ended by itself with status 0, or when
+// geolocation arrays, the first value of every other data set) within OPEN_PROBE_SECONDS and ended by itself with status 0, or when
 // no child could be made; otherwise what happened ("the HDF library ..."). A file is walked
 // once while it stays the same (device, inode, size, modification time): later calls give
 // the first answer.

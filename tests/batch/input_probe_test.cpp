@@ -18,7 +18,7 @@ namespace {
 
 struct Kept {
     const char *file;
-    const char *said;  // what the run says after "Skipped <path>: the HDF library "
+    const char *said;  // what the run says on the line "Skipped <path>: the HDF library ..."
     // The probe's bound in the runs on it: short for the files that loop for ever (the
     // granules list in milliseconds); long for the ones that crash, whose end a sanitizer
     // report under load can delay by seconds.
@@ -34,10 +34,21 @@ const Kept kKept[] = {
     {"hdf4crash-2-193.hdf", "failed while opening and listing it (", 30},
     {"hdf4crash-2-46.hdf", "failed while opening and listing it (", 30},
     // The library divides by zero reading the longitude, whose chunk header is damaged.
-    {"hdf4crash-roads-11.hdf", "failed while opening and listing it (", 30},
+    {"hdf4crash-roads-11.hdf", "failed while reading the values of its Longitude data set (", 30},
+    // It lists soundly; at the first read of the AOD values its chunk cache crashes or
+    // loops for ever, as the memory it is given falls.
+    {"chunkcrash-22426.hdf", " the values of its AOD data set ", 3},
 };
 
 void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
+
+// The rest of the line of `out` that begins with `start`, its end of line kept; "" for none.
+std::string line_from(const std::string &out, const std::string &start) {
+    const size_t at = out.find(start);
+    if (at == std::string::npos) return "";
+    const size_t end = out.find('\n', at);
+    return out.substr(at + start.size(), end == std::string::npos ? end : end + 1 - at - start.size());
+}
 
 std::string kept_path(const char *file) {
     return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/fuzz/" + file;
@@ -94,7 +105,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.termSignal, 0) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Skipped " + t_ + "/in//MOD04_L2.A2000001.0200.hdf: the HDF library " + k.said),
+    EXPECT_NE(line_from(r.out, "Skipped " + t_ + "/in//MOD04_L2.A2000001.0200.hdf: the HDF library ").find(k.said),
               std::string::npos)
         << r.out;
     // The granules before and after it are in the mosaic and in the status file.
@@ -114,7 +125,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
     EXPECT_EQ(r.termSignal, 0) << r.out;
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.status, missing.status) << r.out << missing.out;
-    EXPECT_NE(r.out.find("Skipped " + bad + ": the HDF library " + k.said), std::string::npos) << r.out;
+    EXPECT_NE(line_from(r.out, "Skipped " + bad + ": the HDF library ").find(k.said), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("set_input_hdf_file  error unknown file!! (" + bad + ")\n"), std::string::npos)
         << r.out;
 }
@@ -157,6 +168,50 @@ TEST_F(InputProbe, DamagedFilesTheLibraryListsStillOpen) {
         EXPECT_EQ(r.status, 0) << name << r.out;
         EXPECT_NE(r.out.find("set_input_hdf_file  " + file + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    }
+}
+
+// A file the library crashes or loops on when a data set's values are read is refused before any
+// command reads them: a run that selects, exports projected or raw values or dumps pixels
+// ends at the input as for a missing file, with no product and no crash, where the sound
+// granule gives each product.
+TEST_F(InputProbe, ValuesTheLibraryCrashesOnAreNeverReadByTheRun) {
+    const std::string bad = t_ + "/in/MOD04_L2.A2000001.0200.hdf";
+    write_file(bad, read_file(kept_path("chunkcrash-22426.hdf")));
+    struct Case {
+        const char *commands, *product;
+    };
+    const Case cases[] = {
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=p.tif\n", "p.tif"},
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_MODIS_RAW_SDS FileName=r\n", "r"},
+        {"PIXEL_DUMP_SET SDSNAME=\"AOD\"\nPIXEL_DUMP FileName=d.txt LCPoint=2,3\n", "d.txt"},
+    };
+    const ForkResult missing = run_program(single_run(t_ + "/in/none.hdf"));
+    for (const Case &c : cases) {
+        auto run = [&](const std::string &input) {
+            return run_program("SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " + input +
+                                   "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=0 "
+                                   "LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 WidthTo=200 "
+                                   "HeightTo=100\n" +
+                                   c.commands,
+                               3);
+        };
+        const std::string product = t_ + "/out/" + c.product;
+        ForkResult r = run(t_ + "/in/MOD04_L2.A2000001.0100.hdf");
+        EXPECT_EQ(r.status, 0) << c.commands << r.out;
+        EXPECT_TRUE(file_exists(product)) << c.commands << r.out;
+        unlink(product.c_str());
+
+        r = run(bad);
+        ASSERT_FALSE(r.timedOut) << c.commands << r.out;
+        EXPECT_EQ(r.termSignal, 0) << c.commands << r.out;
+        EXPECT_EQ(r.status, missing.status) << c.commands << r.out;
+        const std::string said = line_from(r.out, "Skipped " + bad + ": the HDF library ");
+        EXPECT_TRUE(said.rfind("failed while reading the values of its AOD data set (signal ", 0) == 0 ||
+                    said == "did not read the values of its AOD data set within 3 seconds\n")
+            << c.commands << r.out;
+        EXPECT_EQ(r.out.find("(SIG"), std::string::npos) << c.commands << r.out;
+        EXPECT_FALSE(file_exists(product)) << c.commands << r.out;
     }
 }
 

@@ -78,6 +78,7 @@ TEST_F(DamagedOpen, ListingRefusesWhatCannotBeListed) {
     make_dirs(path("dir.hdf"));
     struct Case {
         std::string file, said;
+        std::string alsoSaid = "";  // later in the message
     };
     const std::string unlisted = ": Not an H.D.F file or H.D.F file error\n";
     const std::vector<Case> cases = {
@@ -86,6 +87,8 @@ TEST_F(DamagedOpen, ListingRefusesWhatCannotBeListed) {
         {kept("hdf4crash-2-111.hdf"), ": the HDF library failed while opening and listing it ("},
         {kept("hdf4crash-2-193.hdf"), ": the HDF library failed while opening and listing it ("},
         {kept("hdf4crash-2-46.hdf"), ": the HDF library failed while opening and listing it ("},
+        // Listed soundly; the library crashes or loops at the first read of its AOD values.
+        {kept("chunkcrash-22426.hdf"), ": the HDF library ", " the values of its AOD data set "},
         {path("empty.hdf"), unlisted},
         {path("text.hdf"), unlisted},
         {path("run.cmd"), unlisted},
@@ -106,7 +109,12 @@ TEST_F(DamagedOpen, ListingRefusesWhatCannotBeListed) {
                                          c.said.find("No such") != std::string::npos
                                      ? "Unable to open "
                                      : "Unable to list ";
-        EXPECT_NE(r.out.find(verb + c.file + c.said), std::string::npos) << c.file << "\n" << r.out;
+        const size_t said = r.out.find(verb + c.file + c.said);
+        EXPECT_NE(said, std::string::npos) << c.file << "\n" << r.out;
+        if (said != std::string::npos && !c.alsoSaid.empty()) {
+            EXPECT_NE(r.out.substr(said, r.out.find('\n', said) - said).find(c.alsoSaid), std::string::npos)
+                << r.out;
+        }
         EXPECT_EQ(r.out.find(kGoodLine), std::string::npos) << c.file << "\n" << r.out;
     }
     EXPECT_FALSE(file_exists(marker));
@@ -146,7 +154,8 @@ TEST_F(DamagedOpen, StopSignalStopsWhileTheLibraryLoops) {
 // dialog and stays: the run lives on until it is stopped, and stops through its clean-up.
 TEST_F(DamagedOpen, WindowShowsAMessageAndStays) {
     if (!require_display()) return;
-    for (const char *file : {"hdf4crash-2-46.hdf", "timeout-1-104.hdf", "hdf4crash-roads-11.hdf"}) {
+    for (const char *file :
+         {"hdf4crash-2-46.hdf", "timeout-1-104.hdf", "hdf4crash-roads-11.hdf", "chunkcrash-22426.hdf"}) {
         const std::string bad = kept(file);
         const ForkResult r = run_forked(
             [&] {
