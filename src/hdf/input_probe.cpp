@@ -1,7 +1,7 @@
 // The input probe of command-file runs: a child process makes the walk the run makes on a
 // new input (open, content list, global attributes, the whole geolocation arrays, the first
-// value of every other data set) within a time bound. Only a child that ends by itself with status 0 lets the run go on with the
-// input.
+// value of every other data set) within a time bound. Only a child that ends by itself with
+// status 0 lets the run go on with the input.
 #include "hdf/input_probe.h"
 
 #include <hdf/mfhdf.h>
@@ -209,7 +209,8 @@ constexpr int kWalkTries = 1;
 // run's own when none can be shared (a failing walk then names no data set).
 void share_values_of() {
     if (valuesOf) return;
-    void *page = mmap(nullptr, kValuesOfRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void *page =
+        mmap(nullptr, kValuesOfRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     static char own[kValuesOfRoom];
     valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
 }
@@ -232,18 +233,21 @@ std::string walk_fault(const char *path) {
     }
     if (ending == Ending::Sound) return "";
     valuesOf[kValuesOfRoom - 1] = '\0';
-    const std::string dataSet = valuesOf[0] ? std::string(" the values of its ") + valuesOf + " data set" : "";
+    const std::string dataSet =
+        valuesOf[0] ? std::string(" the values of its ") + valuesOf + " data set" : "";
     char said[96];
     if (ending == Ending::TimedOut) {
         std::snprintf(said, sizeof said, " within %d seconds", seconds);
-        return "the HDF library did not " + (dataSet.empty() ? "open and list it" : "read" + dataSet) + said;
+        return "the HDF library did not " +
+               (dataSet.empty() ? "open and list it" : "read" + dataSet) + said;
     }
     if (WIFSIGNALED(status))
-        std::snprintf(said, sizeof said, " (signal %d, %s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+        std::snprintf(said, sizeof said, " (signal %d, %s)", WTERMSIG(status),
+                      strsignal(WTERMSIG(status)));
     else
         std::snprintf(said, sizeof said, " (status %d)", WEXITSTATUS(status));
-    return "the HDF library failed while " + (dataSet.empty() ? "opening and listing it" : "reading" + dataSet) +
-           said;
+    return "the HDF library failed while " +
+           (dataSet.empty() ? "opening and listing it" : "reading" + dataSet) + said;
 }
 
 // The record of `path`'s walk, made now when the file was not walked as it is; null for
