@@ -2,9 +2,10 @@
 // fields, metadata text and stored dimension sizes) of two written granules (one with
 // compressed and chunked geolocation) and of the repository's real swath and grid files,
 // each run through "-LIST" under the test display, the read-files window's opening and a
-// command file (a mosaic): every run ends within its bound without a crash signal; a
-// listing lists or says why with status 1; a command file writes its product of the right
-// size with status 0 or says why and ends with status 1 (255 for a fatal error). A failure
+// command file (a mosaic, a selection, a raw export, a pixel dump, a projected export):
+// every run ends within its bound without a crash signal; a listing lists or says why with
+// status 1; a command file writes every product (the mosaic of the right size) with status 0
+// or says why and ends with status 1 (255 for a fatal error). A failure
 // prints the seed and the mutant's changes. GRYVANE_MUTANT_SEED and GRYVANE_MUTANT_COUNT
 // widen the run (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory
 // that keeps the mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on
@@ -217,9 +218,10 @@ protected:
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
     // file, which must list and write.
-    // `mosaic`: the mosaic line's box and data set; `valueBytes`: the bytes of its values.
-    std::string roads(const std::string &file, const std::string &mosaic, size_t valueBytes,
-                      bool sound = false) {
+    // `box`: the box of the mosaic and of the projected export; `dataSet`: the data set they,
+    // the raw export and the pixel dump take; `valueBytes`: the bytes of its values.
+    std::string roads(const std::string &file, const std::string &box, const std::string &dataSet,
+                      size_t valueBytes, bool sound = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
@@ -265,15 +267,22 @@ protected:
                         "\n" + window.out;
         const std::string out = test_root() + "/out";
         make_dirs(out);
-        unlink((out + "/mos").c_str());
+        const char *products[] = {"mos", "raw", "dump.txt", "p.tif"};
+        for (const char *p : products) unlink((out + "/" + p).c_str());
+        const std::string select = " SDSName=\"" + dataSet + "\"";
         write_file(work_dir() + "/run.cmd",
                    "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
                        "\nSET_PIXEL_BACKGROUND Value=-1\n"
                        "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 " +
-                       mosaic + "\n");
+                       box + select + "\nSELECT_SDS" + select +
+                       "\nEXPORT_MODIS_RAW_SDS FileName=raw\nPIXEL_DUMP_SET SDSNAME=\"" + dataSet +
+                       "\"\nPIXEL_DUMP FileName=dump.txt LCPoint=2,3\n"
+                       "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR WidthTo=200 HeightTo=100 " +
+                       box + "\nEXPORT_MODIS_GEOTIFF_SDS FileName=p.tif\n");
         const ForkResult run = run_program({"run.cmd"}, false);
-        const bool wrote =
+        bool wrote =
             run.status == 0 && read_file(out + "/mos").size() == size_t(kW) * kH * valueBytes;
+        for (const char *p : products) wrote = wrote && !read_file(out + "/" + p).empty();
         // Status 1, or the status of a fatal error of a command file (an input it cannot
         // read), with a word about it.
         const bool said = (run.status == 1 || run.status == 255) && !run.out.empty();
@@ -296,33 +305,31 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
         std::string bytes;
         std::vector<uint32_t> sizes;  // its dimension sizes
         const char *file;             // the mutant's name, which names its product
-        const char *mosaic;
+        const char *box;
+        const char *dataSet;
         size_t valueBytes;
     };
-    static const char *const kAod =
-        "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"";
+    static const char *const kAodBox =
+        "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40";
+    static const char *const kArctic =
+        "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180";
     const Seed seeds[] = {
-        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2},
         {"the real swath file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
-         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf",
-         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
-         "SDSName=\"Optical_Depth_Land_And_Ocean\"",
-         2},
+         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2},
         {"the written granule of stored geolocation", read_file(stored), {21, 8, 10},
-         "MOD04_L2.A2000001.0200.hdf", kAod, 2},
+         "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2},
         {"the real grid file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"), {4501},
-         "MOD29E1D_2000_02_24.EXAMPLE.hdf",
-         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 "
-         "SDSName=\"Sea_Ice_by_Reflectance_NP\"",
-         1},
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1},
     };
     constexpr unsigned kSeeds = sizeof seeds / sizeof seeds[0];
     for (const Seed &seed : seeds) {
         const std::string file = test_root() + "/" + seed.file;
         write_file(file, seed.bytes);
-        ASSERT_EQ(roads(file, seed.mosaic, seed.valueBytes, true), "") << "unmutated " << seed.name;
+        ASSERT_EQ(roads(file, seed.box, seed.dataSet, seed.valueBytes, true), "")
+            << "unmutated " << seed.name;
     }
     const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
     const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
@@ -348,7 +355,7 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
             if (walk.status != 3) continue;
         }
         taken++;
-        const std::string failures = roads(file, from.mosaic, from.valueBytes);
+        const std::string failures = roads(file, from.box, from.dataSet, from.valueBytes);
         runs += 3;
         failing += !failures.empty();
         // The long run keeps what fails for a closer look.
