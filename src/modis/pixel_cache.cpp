@@ -88,7 +88,10 @@ bool read_block(DataSetWindow &w, int32_t sds, int rank, const int32_t *dims, in
     const size_t total = size_t(rows) * size_t(cols) * size_t(count);
     std::vector<unsigned char> block(total * size_t(size));
     w.values.resize(total * size_t(size));
-    if (hdf_sd::calls.readdata(sds, start, nullptr, edges, block.data()) == FAIL) {
+    // Dimensions that declare more values than the data set's element records: the
+    // library's reads past a compressed element's end never return.
+    if (!hdf_sd::held_values_fault(sds, rank, dims, size, false).empty() ||
+        hdf_sd::calls.readdata(sds, start, nullptr, edges, block.data()) == FAIL) {
         // An unreadable window stays empty: no value comes from it.
         w.first_row = w.row_end = w.first_column = w.column_end = -1;
         return false;

@@ -337,9 +337,14 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     const bool libraryFails = std::getenv("GRYVANE_MUTANT_LIBRARY_FAILS") != nullptr;
     const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
     const int count = countEnv ? std::atoi(countEnv) : 24;
+    // Seeds long runs once failed on, run with the default seeds: the library crashing or
+    // looping in a data set's first chunk (22426); a pixel dump of a grid data set whose
+    // dimensions declare more than its compressed element holds (81007).
+    std::vector<unsigned> drawn;
+    for (int k = 0; k < count; k++) drawn.push_back(first + unsigned(k));
+    if (!seedEnv && !countEnv) drawn.insert(drawn.end(), {22426, 81007});
     int runs = 0, taken = 0, failing = 0;
-    for (int k = 0; k < count; k++) {
-        const unsigned seed = first + unsigned(k);
+    for (const unsigned seed : drawn) {
         std::mt19937 random(seed);
         const Seed &from = seeds[seed % kSeeds];
         const Mutant m = mutate(from.bytes, from.sizes, random);
@@ -365,7 +370,8 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
                        m.bytes);
         EXPECT_EQ(failures, "") << "seed " << seed << " of " << from.name << ": " << m.changes;
     }
-    std::printf("%d mutants drawn, %d taken, %d runs, %d failing\n", count, taken, runs, failing);
+    std::printf("%zu mutants drawn, %d taken, %d runs, %d failing\n", drawn.size(), taken, runs,
+                failing);
 }
 
 }  // namespace
