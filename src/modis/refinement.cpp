@@ -1301,16 +1301,29 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     continue;
                 }
                 // The lookup found a place here that no pixel's quadrilateral in the map
-                // holds: beyond the map's edge it is searched for as without holders, and
-                // a place no pixel holds (beyond the swath's rim) is left empty.
+                // holds (beyond the map's edge, or in pixels the map's seam tears apart): it
+                // is searched for as without holders. A place no pixel holds is left empty
+                // beyond the map's edge (beyond the swath's rim), and elsewhere beyond the
+                // reach of the pixel the lookup gave it.
                 double lon = 0, lat = 0;
                 const double x = ox + k / xs, y = oy + j / ys;
-                if (inverse(x, y, &lon, &lat) == 0 && beyond_map_edge(x, y, lon, lat)) {
+                if (inverse(x, y, &lon, &lat) == 0) {
+                    const bool beyond = beyond_map_edge(x, y, lon, lat);
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     const int32_t missed = counters[0];
+                    const long r0 = refi[i] - g.offR, c0 = refj[i] - g.offC;
                     refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
-                    if (counters[0] != missed) refi[i] = refj[i] = 65535;
+                    if (counters[0] == missed) {
+                        // Whichever pixel the lookup gave, the one whose centre is nearest.
+                        long fr = refi[i] - g.offR, fc = refj[i] - g.offC;
+                        Probe p(lon, lat, corners);
+                        nearest_beside(g, &fr, &fc, p);
+                        refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                    } else if (beyond || !within_pixel_reach(g, std::min<long>(r0, g.rows - 2),
+                                                             std::min<long>(c0, g.cols - 2), lon, lat)) {
+                        refi[i] = refj[i] = 65535;
+                    }
                     continue;
                 }
                 refi[i] = negated(refi[i]), refj[i] = negated(refj[i]);
@@ -1322,7 +1335,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
             const long m = holders.rim_margin();
             const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
-            if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
+            refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             lon *= degrees, lat *= degrees;
