@@ -147,8 +147,15 @@ bool mercator_across_cut(double lonMin, double lonMax, double latMin, double lat
         return forward(lon * PI180, lat, v, &y) == 0 && std::isfinite(*v);
     };
     const double m = (lonMin + lonMax) / 2, perDegree = mercator_per_degree(forward);
+    // A middle on the cut itself lies on the map's western side whichever turn it is
+    // written in: the same box written past 180 or past -180 is one image.
+    double mid = m;
+    if (forward == TOPROJECT && std::isfinite(paramsTO.centreLon)) {
+        const double c = paramsTO.centreLon;
+        mid = c - 180 + (m - c + 180 - 360 * std::floor((m - c + 180) / 360));
+    }
     double xm = 0, x0 = 0, x1 = 0;
-    if (!(perDegree > 0) || !x(m, &xm) || !x(lonMin, &x0) || !x(lonMax, &x1)) return false;
+    if (!(perDegree > 0) || !x(mid, &xm) || !x(lonMin, &x0) || !x(lonMax, &x1)) return false;
     const double width = perDegree * (lonMax - lonMin);
     if (std::fabs(x1 - x0 - width) <= 1e-6 * (width + perDegree)) return false;
     *xMin = xm - perDegree * (m - lonMin), *xMax = xm + perDegree * (lonMax - m);
@@ -256,8 +263,7 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
 }
 
 double gryvane::map_x_turn(ProjectionTransform forward, int code) {
-    // Grids only: the swath fill places its maps on the map's own sides.
-    if (code != kMercator || !forward || GEOMETRY.gridParams.code == -1) return 0;
+    if (code != kMercator || !forward) return 0;
     return 360 * mercator_per_degree(forward);
 }
 

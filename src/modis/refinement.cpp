@@ -47,6 +47,14 @@ double toward_corner(double lon, double corner) {
     return d > 180 || d < -180 ? corner + std::remainder(d, 360.0) : lon;
 }
 
+// A map x in the turn of the image: a Mercator box across the map's cut holds x past the
+// map's side, where the forward transform never reaches.
+double toward_image_x(double x, double turn) {
+    if (!(turn > 0)) return x;
+    const double *e = TOWOMOD.extents;
+    return x + turn * std::round(((e[2] + e[3]) / 2 - x) / turn);
+}
+
 }  // namespace
 
 void gryvane::unit_vector(double lat, double lon, double v[3]) {
@@ -1003,6 +1011,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double turn = gryvane::map_x_turn(forward, paramsTO.code);
     // Exact position of lattice point i in map cells; false (NaN) where it has none.
     auto exact = [&](long i, double *u, double *v) {
         *u = *v = NAN;
@@ -1012,6 +1021,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         const double t = la > 90 ? la - 180 : la < -90 ? la + 180 : la;
         double x = 0, y = 0;
         if (forward(lo * PI180, t * PI180, &x, &y) != 0) return false;
+        x = toward_image_x(x, turn);
         *u = (x - ox) * xs_, *v = (y - oy) * ys_;
         return std::isfinite(*u) && std::isfinite(*v);
     };
@@ -1225,6 +1235,7 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
 bool beyond_map_edge(double x, double y, double lon, double lat) {
     double X = 0, Y = 0;
     if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
+    X = toward_image_x(X, gryvane::map_x_turn(TOPROJECT, paramsTO.code));
     const double ux = 0.5 / TOWOMOD.xScale, uy = 0.5 / TOWOMOD.yScale;
     return !(std::fabs(X - x) <= ux && std::fabs(Y - y) <= uy);
 }

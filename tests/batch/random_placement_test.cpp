@@ -572,7 +572,7 @@ TEST_F(RandomPlacement, PolarGranulesOnSinusoidals) {
 
 // A narrow box across the cut of a Mercator map centred on 0 holds the box alone, the same
 // cells written either way, and not the map's whole width.
-TEST_F(RandomPlacement, DISABLED_NarrowBoxAcrossTheCutOfAMercator) {
+TEST_F(RandomPlacement, NarrowBoxAcrossTheCutOfAMercator) {
     const OrbitGranule across = orbit_granule(20, 180, false, 2);
     run_named(named_case("narrowAcrossTheCut", across, "MERCATOR CenterLongitudeTo=0", 18, 22, {{178, 182}, {-182, -178}},
                          200, 200));
