@@ -1330,6 +1330,8 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                         long fr = refi[i] - g.offR, fc = refj[i] - g.offC;
                         Probe p(lon, lat, corners);
                         nearest_beside(g, &fr, &fc, p);
+                        nearer_across_scans(g, &fr, &fc, p);
+                        nearest_beside(g, &fr, &fc, p);
                         refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
                     } else if (beyond || !within_pixel_reach(g, std::min<long>(r0, g.rows - 2),
                                                              std::min<long>(c0, g.cols - 2), lon, lat)) {

@@ -419,19 +419,19 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007),
 // polar granules on sinusoidals: caps of cells far wider than the pixels (9036, 9037), a
 // narrow box far from the map's middle (9051), and boxes of a whole turn written from 0 and
-// from -180 (9001, 9259: the first made another grid).
+// from -180 (9, 9001, 9259: the first made another grid; 9276: cells by the seam held
+// pixels of another scan one way).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9036u, 9037u, 9051u, 9259u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
+                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9036u, 9037u, 9051u, 9259u, 9276u));
 
-// Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
-// SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
-// another grid; 9: over the South Pole, cells by the pole holding pixels across it), a
-// 500 m granule round the South Pole on a pole-centred map (18: the cells past its last row
-// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim) and two
-// cells beyond the last column of a granule over the pole (22). Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u, 22u));
+// Seeds of the first two dozen whose cases still fail: a polar granule across the seam of a
+// SINUSOIDAL map centred on 0 (8: a few cells by the swath's first column, at the last row
+// of a scan, just beyond the reach of the pixel they hold), a 500 m granule round the South
+// Pole on a pole-centred map (18: the cells past its last row round the pole hold pixels
+// 150 km away, and a fringe a few km wide round its rim) and two cells beyond the last
+// column of a granule over the pole (22). Run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 18u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
