@@ -1348,7 +1348,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
             const long m = holders.rim_margin();
             const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
-            refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
+            if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             lon *= degrees, lat *= degrees;
