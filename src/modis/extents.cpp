@@ -147,12 +147,51 @@ bool mercator_across_cut(double lonMin, double lonMax, double latMin, double lat
         return forward(lon * PI180, lat, v, &y) == 0 && std::isfinite(*v);
     };
     const double m = (lonMin + lonMax) / 2, perDegree = mercator_per_degree(forward);
+    // A middle on the cut itself lies on the map's western side whichever turn it is
+    // written in: the same box written past 180 or past -180 is one image.
+    double mid = m;
+    if (forward == TOPROJECT && std::isfinite(paramsTO.centreLon)) {
+        const double c = paramsTO.centreLon;
+        mid = c - 180 + (m - c + 180 - 360 * std::floor((m - c + 180) / 360));
+    }
     double xm = 0, x0 = 0, x1 = 0;
-    if (!(perDegree > 0) || !x(m, &xm) || !x(lonMin, &x0) || !x(lonMax, &x1)) return false;
+    if (!(perDegree > 0) || !x(mid, &xm) || !x(lonMin, &x0) || !x(lonMax, &x1)) return false;
     const double width = perDegree * (lonMax - lonMin);
     if (std::fabs(x1 - x0 - width) <= 1e-6 * (width + perDegree)) return false;
     *xMin = xm - perDegree * (m - lonMin), *xMax = xm + perDegree * (lonMax - m);
     return true;
+}
+
+// Where a box holds the meridian opposite the map's centre and the map splits there, its x
+// extent reaches the side of the split that the box holds, east of it, west of it or both,
+// at that meridian itself: the lattice of a box written 0..360 steps over it. Samples there
+// at the lattice's latitudes (and the equator) give the extent of the box written from the
+// split on.
+void take_split_meridian(Lattice &l, double lonMin, double lonMax, double latMin, double latMax) {
+    if (l.transform != TOPROJECT || !(lonMax > lonMin) || !(latMax >= latMin)) return;
+    const double centre = paramsTO.centreLon;
+    if (!std::isfinite(centre) || std::fabs(centre) > 720) return;
+    // The split's first meridian at or after lonMin, and whether the box runs on east of it
+    // (the map's western edge) or reaches it from the west (the eastern edge).
+    const double split = centre + 180 + 360 * std::ceil((lonMin - centre - 180) / 360);
+    const bool east = split < lonMax, west = split > lonMin ? split <= lonMax : split + 360 <= lonMax;
+    if (!east && !west) return;
+    const double equator = std::clamp(0.0, latMin, latMax);
+    double x0 = 0, x1 = 0, y = 0;
+    if (l.transform((centre + 180) * PI180, equator * PI180, &x0, &y) != 0 ||
+        l.transform((centre - 180) * PI180, equator * PI180, &x1, &y) != 0 ||
+        !(std::fabs(x1 - x0) > 1e-9 * (std::fabs(x0) + std::fabs(x1) + 1)))
+        return;
+    const double ds = (latMax - latMin) / l.n;
+    for (int i = 0; i <= l.n + 1; i++) {
+        const double lat = i <= l.n ? latMin + i * ds : equator;
+        for (int side = 0; side < 2; side++) {
+            if (!(side ? west : east)) continue;
+            double u = 0, v = 0;
+            const double lon = side ? centre + 180 : centre - 180;
+            if (l.transform(lon * PI180, lat * PI180, &u, &v) == 0) l.take(u, v, 0, 0, false);
+        }
+    }
 }
 
 double round_polder(double v) { return std::trunc(v + 0.5); }
@@ -183,7 +222,10 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
     if (fast_prominmax(lonMin, lonMax, latMin, latMax, xMin, xMax, yMin, yMax, forward, code))
         return;
     Lattice l{forward, PI180, divisions()};
-    if (forward) l.run(lonMin, lonMax, latMin, latMax);
+    if (forward) {
+        l.run(lonMin, lonMax, latMin, latMax);
+        if (code != kPolder) take_split_meridian(l, lonMin, lonMax, latMin, latMax);
+    }
     double r[4] = {l.uMin.value, l.uMax.value, l.vMin.value, l.vMax.value};
     if (r[2] <= r[3] && gryvane::map_x_turn(forward, code) > 0)
         mercator_across_cut(lonMin, lonMax, latMin, latMax, forward, &r[0], &r[1]);
@@ -221,8 +263,7 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
 }
 
 double gryvane::map_x_turn(ProjectionTransform forward, int code) {
-    // Grids only: the swath fill places its maps on the map's own sides.
-    if (code != kMercator || !forward || GEOMETRY.gridParams.code == -1) return 0;
+    if (code != kMercator || !forward) return 0;
     return 360 * mercator_per_degree(forward);
 }
 

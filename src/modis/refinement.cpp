@@ -47,6 +47,14 @@ double toward_corner(double lon, double corner) {
     return d > 180 || d < -180 ? corner + std::remainder(d, 360.0) : lon;
 }
 
+// A map x in the turn of the image: a Mercator box across the map's cut holds x past the
+// map's side, where the forward transform never reaches.
+double toward_image_x(double x, double turn) {
+    if (!(turn > 0)) return x;
+    const double *e = TOWOMOD.extents;
+    return x + turn * std::round(((e[2] + e[3]) / 2 - x) / turn);
+}
+
 }  // namespace
 
 void gryvane::unit_vector(double lat, double lon, double v[3]) {
@@ -684,17 +692,35 @@ private:
     // kMetricCells square: |du A + dv B|^2 as du^2 aa + 2 du dv ab + dv^2 bb. Far from a
     // map's centre (a sinusoidal's edge) a step across the map is mostly a step along it:
     // map units would call the wrong one of two pixels nearer.
+    // Where the metric changes within a block (cells far larger than the pixels close to a
+    // pole of a sinusoidal), a step is measured on the sphere itself (`sphere`).
     struct Metric {
         double aa, ab, bb;
+        bool sphere = false;
     };
     std::vector<Metric> metric_;
     long metricW_ = 0;
+    double ox_ = 0, oy_ = 0;  // projection position of map cell (0, 0)
     void build_metric();
+    // Unit vector of map position (u, v) in cells; false where the map shows no place.
+    bool map_unit(double u, double v, double out[3]) const {
+        double lon = 0, lat = 0;
+        const ProjectionTransform inverse = TOINVPROJECT;
+        if (!inverse || inverse(ox_ + u * xUnit_, oy_ + v * yUnit_, &lon, &lat) != 0) return false;
+        unit_vector(lat / PI180, lon / PI180, out);
+        return std::isfinite(out[0] + out[1] + out[2]);
+    }
     double distance(double x, double y, double cu, double cv) const {
         const double du = x - cu, dv = y - cv;
         const long bx = std::min(std::max(0L, (long)x / kMetricCells), metricW_ - 1);
         const long by = std::max(0L, (long)y / kMetricCells);
         const Metric &m = metric_[(size_t)(by * metricW_ + bx)];
+        if (m.sphere) {
+            double a[3], b[3];
+            if (!map_unit(x, y, a) || !map_unit(cu, cv, b)) return HUGE_VAL;
+            const double d = chord(a, b);
+            return d * d;
+        }
         return du * du * m.aa + 2 * du * dv * m.ab + dv * dv * m.bb;
     }
     double orient_ = 1;   // sign of a pixel's turns in the map
@@ -935,15 +961,8 @@ void PixelHolders::build_metric() {
     metricW_ = (mapW_ + kMetricCells - 1) / kMetricCells;
     const long metricH = (mapH_ + kMetricCells - 1) / kMetricCells;
     metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_});
-    double ox = 0, oy = 0;
-    gryvane::map_cell_position(0, 0, &ox, &oy);
-    // Unit vector of map cell (u, v); false where the map shows no place.
-    auto at = [&](double u, double v, double out[3]) {
-        double lon = 0, lat = 0;
-        if (!inverse || inverse(ox + u * xUnit_, oy + v * yUnit_, &lon, &lat) != 0) return false;
-        unit_vector(lat / PI180, lon / PI180, out);
-        return std::isfinite(out[0] + out[1] + out[2]);
-    };
+    gryvane::map_cell_position(0, 0, &ox_, &oy_);
+    auto at = [&](double u, double v, double out[3]) { return map_unit(u, v, out); };
     auto blocks = [&](long first, long last) {
         for (long b = first; b < last; b++) {
             const double u = (double)(b % metricW_) * kMetricCells + kMetricCells / 2;
@@ -953,12 +972,23 @@ void PixelHolders::build_metric() {
             if (!at(u, v, p) || !at(u + h, v, pu) || !at(u, v + h, pv)) continue;
             double A[3], B[3];
             for (int k = 0; k < 3; k++) A[k] = (pu[k] - p[k]) / h, B[k] = (pv[k] - p[k]) / h;
-            const Metric m{A[0] * A[0] + A[1] * A[1] + A[2] * A[2], A[0] * B[0] + A[1] * B[1] + A[2] * B[2],
-                           B[0] * B[0] + B[1] * B[1] + B[2] * B[2]};
+            Metric m{A[0] * A[0] + A[1] * A[1] + A[2] * A[2], A[0] * B[0] + A[1] * B[1] + A[2] * B[2],
+                     B[0] * B[0] + B[1] * B[1] + B[2] * B[2]};
             // A step across the map's own cut, or a degenerate one, keeps map units.
-            if (m.aa > 0 && m.bb > 0 && m.aa * m.bb - m.ab * m.ab > 1e-6 * m.aa * m.bb &&
-                std::max(m.aa, m.bb) < 1e-2)
-                metric_[(size_t)b] = m;
+            if (!(m.aa > 0 && m.bb > 0 && m.aa * m.bb - m.ab * m.ab > 1e-6 * m.aa * m.bb &&
+                  std::max(m.aa, m.bb) < 1e-2))
+                continue;
+            // The steps back agree with the steps on where the block is as good as flat.
+            double qu[3], qv[3];
+            if (at(u - h, v, qu) && at(u, v - h, qv)) {
+                double du = 0, dv = 0;
+                for (int k = 0; k < 3; k++) {
+                    const double a = (p[k] - qu[k]) / h - A[k], c = (p[k] - qv[k]) / h - B[k];
+                    du += a * a, dv += c * c;
+                }
+                m.sphere = du > 0.01 * m.aa || dv > 0.01 * m.bb;
+            }
+            metric_[(size_t)b] = m;
         }
     };
     const long n = (long)metric_.size();
@@ -981,6 +1011,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     if (!points_ || !keys_) return false;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double turn = gryvane::map_x_turn(forward, paramsTO.code);
     // Exact position of lattice point i in map cells; false (NaN) where it has none.
     auto exact = [&](long i, double *u, double *v) {
         *u = *v = NAN;
@@ -990,6 +1021,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         const double t = la > 90 ? la - 180 : la < -90 ? la + 180 : la;
         double x = 0, y = 0;
         if (forward(lo * PI180, t * PI180, &x, &y) != 0) return false;
+        x = toward_image_x(x, turn);
         *u = (x - ox) * xs_, *v = (y - oy) * ys_;
         return std::isfinite(*u) && std::isfinite(*v);
     };
@@ -1203,6 +1235,7 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
 bool beyond_map_edge(double x, double y, double lon, double lat) {
     double X = 0, Y = 0;
     if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
+    X = toward_image_x(X, gryvane::map_x_turn(TOPROJECT, paramsTO.code));
     const double ux = 0.5 / TOWOMOD.xScale, uy = 0.5 / TOWOMOD.yScale;
     return !(std::fabs(X - x) <= ux && std::fabs(Y - y) <= uy);
 }
@@ -1279,16 +1312,31 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     continue;
                 }
                 // The lookup found a place here that no pixel's quadrilateral in the map
-                // holds: beyond the map's edge it is searched for as without holders, and
-                // a place no pixel holds (beyond the swath's rim) is left empty.
+                // holds (beyond the map's edge, or in pixels the map's seam tears apart): it
+                // is searched for as without holders. A place no pixel holds is left empty
+                // beyond the map's edge (beyond the swath's rim), and elsewhere beyond the
+                // reach of the pixel the lookup gave it.
                 double lon = 0, lat = 0;
                 const double x = ox + k / xs, y = oy + j / ys;
-                if (inverse(x, y, &lon, &lat) == 0 && beyond_map_edge(x, y, lon, lat)) {
+                if (inverse(x, y, &lon, &lat) == 0) {
+                    const bool beyond = beyond_map_edge(x, y, lon, lat);
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     const int32_t missed = counters[0];
+                    const long r0 = refi[i] - g.offR, c0 = refj[i] - g.offC;
                     refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
-                    if (counters[0] != missed) refi[i] = refj[i] = 65535;
+                    if (counters[0] == missed) {
+                        // Whichever pixel the lookup gave, the one whose centre is nearest.
+                        long fr = refi[i] - g.offR, fc = refj[i] - g.offC;
+                        Probe p(lon, lat, corners);
+                        nearest_beside(g, &fr, &fc, p);
+                        nearer_across_scans(g, &fr, &fc, p);
+                        nearest_beside(g, &fr, &fc, p);
+                        refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                    } else if (beyond || !within_pixel_reach(g, std::min<long>(r0, g.rows - 2),
+                                                             std::min<long>(c0, g.cols - 2), lon, lat)) {
+                        refi[i] = refj[i] = 65535;
+                    }
                     continue;
                 }
                 refi[i] = negated(refi[i]), refj[i] = negated(refj[i]);

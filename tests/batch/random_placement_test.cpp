@@ -416,19 +416,22 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
 // maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
-// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
+// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007),
+// polar granules on sinusoidals: caps of cells far wider than the pixels (9036, 9037), a
+// narrow box far from the map's middle (9051), and boxes of a whole turn written from 0 and
+// from -180 (9, 9001, 9259: the first made another grid; 9276: cells by the seam held
+// pixels of another scan one way).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
+                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9036u, 9037u, 9051u, 9259u, 9276u));
 
-// Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
-// SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
-// another grid; 9: over the South Pole, cells by the pole holding pixels across it), a
-// 500 m granule round the South Pole on a pole-centred map (18: the cells past its last row
-// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim) and two
-// cells beyond the last column of a granule over the pole (22). Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u, 22u));
+// Seeds of the first two dozen whose cases still fail: a polar granule across the seam of a
+// SINUSOIDAL map centred on 0 (8: a few cells by the swath's first column, at the last row
+// of a scan, just beyond the reach of the pixel they hold), a 500 m granule round the South
+// Pole on a pole-centred map (18: the cells past its last row round the pole hold pixels
+// 150 km away, and a fringe a few km wide round its rim) and two cells beyond the last
+// column of a granule over the pole (22). Run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 18u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -550,6 +553,29 @@ TEST_F(RandomPlacement, GranulesAcrossTheSeamOfAMapCentredAway) {
         named_case("endsAtMinus180", west, "SINUSOIDAL CenterLongitudeTo=-111.1", 63.1, 89.2, {{-180, -42.2}}, 653, 273),
     };
     for (const Case &c : cases) run_named(c);
+}
+
+// Over the North Pole on sinusoidals: a cap of cells far wider than the pixels (a cell
+// spans tens of degrees of longitude there; pixels of the other scan and beside the right
+// one took a tenth of them), and a whole turn written 0..360 and -180..180 on a map
+// centred on 0, whose seam the box holds inside or at its edges (the first writing made
+// another grid, narrower by a few kilometres).
+TEST_F(RandomPlacement, PolarGranulesOnSinusoidals) {
+    const Case cases[] = {
+        named_case("capOfWideCells", orbit_granule(90, 167.1314, false), "SINUSOIDAL CenterLongitudeTo=60", 87.42, 90,
+                   {{-180, 180}, {0, 360}}, 30, 30),
+        named_case("wholeTurnFromZero", orbit_granule(79.9153, -30.0402, false), "SINUSOIDAL CenterLongitudeTo=0",
+                   69.8155, 90, {{0, 360}, {-180, 180}}, 608, 608),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// A narrow box across the cut of a Mercator map centred on 0 holds the box alone, the same
+// cells written either way, and not the map's whole width.
+TEST_F(RandomPlacement, NarrowBoxAcrossTheCutOfAMercator) {
+    const OrbitGranule across = orbit_granule(20, 180, false, 2);
+    run_named(named_case("narrowAcrossTheCut", across, "MERCATOR CenterLongitudeTo=0", 18, 22, {{178, 182}, {-182, -178}},
+                         200, 200));
 }
 
 // At the southern end of the same granule, on maps centred on 180 (about one cell in ten
