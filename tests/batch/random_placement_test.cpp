@@ -416,19 +416,22 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
 // maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
-// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
+// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007), and
+// 500 m granules whose scans cross the date line or pass near a pole, densified there
+// through latitudes and longitudes: a 500 m granule round the South Pole on a pole-centred
+// map (18: the cells past its last row round the pole held pixels 150 km away), a narrow
+// LINEAR box at 80 S of which only a strip was drawn (9016), the same on LINEAR (9010),
+// LAMBERT (9129), AZIMUTHAL (9171) and SINUSOIDAL (9110).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                         19u, 20u, 21u, 23u, 24u, 5004u, 5007u, 9010u, 9016u, 9110u, 9129u, 9171u));
 
 // Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
 // SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
-// another grid; 9: over the South Pole, cells by the pole holding pixels across it), a
-// 500 m granule round the South Pole on a pole-centred map (18: the cells past its last row
-// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim) and two
+// another grid; 9: over the South Pole, cells by the pole holding pixels across it) and two
 // cells beyond the last column of a granule over the pole (22). Run with
 // --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u, 22u));
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
