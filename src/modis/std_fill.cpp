@@ -398,7 +398,9 @@ int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
     } else {
         if (TOPROJECT) TOPROJECT(-180 * PI180, *lat, &X, &Y);
         *lon /= PI180;
-        if (x <= X) *lon = *lon < 0 ? -360 - *lon : *lon - 360;
+        // West of -180 a longitude east of 0 goes a turn down; one already west of 0 keeps
+        // its place (its reflection about -180 would lie elsewhere).
+        if (x <= X && *lon >= 0) *lon -= 360;
     }
     // On a map whose own cut lies elsewhere (centred far from the date line), or beyond the
     // map's own edge, where the inverse wraps, the rule above misses: a position outside

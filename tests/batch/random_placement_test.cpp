@@ -424,11 +424,13 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // LAMBERT (9129), AZIMUTHAL (9171) and SINUSOIDAL (9110); 500 m granules along 180 on
 // pole-centred maps, whose cells on the date line were looked up in a staging cell only
 // pixels across it write (9099, 9170), and a UTM box across the date line, staged over a
-// whole turn in cells 7 km wide that left the granule's first rows empty (9274).
+// whole turn in cells 7 km wide that left the granule's first rows empty (9274), and a
+// 500 m granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east of the date
+// line were looked up reflected about it (30047: 12 % empty).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 23u, 24u, 5004u, 5007u, 9010u, 9016u, 9099u, 9110u, 9129u,
-                                         9170u, 9171u, 9274u));
+                                         9170u, 9171u, 9274u, 30047u));
 
 // Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
 // SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
