@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -234,6 +235,43 @@ private:
     int32_t outWidth_;
 };
 
+// The coarse positions as unit vectors, one array per axis. Latitude and longitude are no
+// smooth functions of the lattice where a scan crosses the date line or comes near a pole
+// (its longitudes there turn through any angle from one pixel to the next): the splines of
+// such a scan run through the three axes instead, which are smooth everywhere.
+struct UnitAxes {
+    std::vector<float> axis[3];
+    UnitAxes(const float *lat, const float *lon, size_t n) {
+        for (std::vector<float> &a : axis) a.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            const double phi = lat[i] * PI180, lambda = lon[i] * PI180;
+            axis[0][i] = (float)(std::cos(phi) * std::cos(lambda));
+            axis[1][i] = (float)(std::cos(phi) * std::sin(lambda));
+            axis[2][i] = (float)std::sin(phi);
+        }
+    }
+};
+
+// Whether the coarse rows [r0, r1) reach beyond 60 degrees or hold longitudes more than
+// half a turn apart.
+bool needs_axes(const float *lat, const float *lon, int32_t w, int32_t r0, int32_t r1) {
+    float west = lon[(size_t)r0 * w], east = west;
+    for (size_t i = (size_t)r0 * w; i < (size_t)r1 * w; i++) {
+        if (std::fabs(lat[i]) > 60) return true;
+        west = std::min(west, lon[i]), east = std::max(east, lon[i]);
+    }
+    return east - west > 180;
+}
+
+// Fine points of the three axes back to latitudes (into x) and longitudes (into y).
+void positions_of_axes(float *x, float *y, const float *z, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const double a = x[i], b = y[i];
+        x[i] = (float)(std::atan2((double)z[i], std::sqrt(a * a + b * b)) / PI180);
+        y[i] = (float)(std::atan2(b, a) / PI180);
+    }
+}
+
 // Densifies both arrays into their open files, a x height + 1 rows of a x width + 1 values
 // each; -1 when both were written, else the index of the file that failed. A scan's fine
 // rows move onto their pixel corners together, so that the shift works on positions rather
@@ -246,6 +284,11 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
     std::vector<int32_t> starts;
     for (int32_t r = 0; r < h; r += 10)
         if (r + 1 != h) starts.push_back(r);
+    std::vector<uint8_t> spherical(starts.size());
+    bool anySpherical = false;
+    for (size_t b = 0; b < starts.size(); b++)
+        anySpherical |= spherical[b] = needs_axes(lat, lon, w, starts[b], std::min(h, starts[b] + 10));
+    const UnitAxes axes(lat, lon, anySpherical ? (size_t)w * (size_t)h : 0);
     // A short last block keeps only the fine rows of its own coarse rows.
     auto rows_of = [&](long b) { return std::min<long>(10L * a, (long)a * (h - starts[b])); };
     long written = 0;
@@ -254,11 +297,18 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
     std::atomic<int> failed{-1};
     const size_t rowBytes = sizeof(float) * (size_t)W;
     gryvane::parallel_rows((long)starts.size(), 1, [&](long first, long last) {
-        thread_local gryvane::large_vector<float> fine[2];
+        thread_local gryvane::large_vector<float> fine[3];
         Densifier d[2] = {Densifier(lat, w, h, a, true), Densifier(lon, w, h, a, true)};
+        Densifier u[3] = {Densifier(axes.axis[0].data(), w, h, a, true), Densifier(axes.axis[1].data(), w, h, a, true),
+                          Densifier(axes.axis[2].data(), w, h, a, true)};
         for (long b = first; b < last && failed.load(std::memory_order_relaxed) < 0; b++) {
-            d[0].block(starts[b], fine[0]);
-            d[1].block(starts[b], fine[1]);
+            if (spherical[b]) {
+                for (int k = 0; k < 3; k++) u[k].block(starts[b], fine[k]);
+                positions_of_axes(fine[0].data(), fine[1].data(), fine[2].data(), fine[0].size());
+            } else {
+                d[0].block(starts[b], fine[0]);
+                d[1].block(starts[b], fine[1]);
+            }
             shift_all_halfpixel(fine[0].data(), fine[1].data(), W, 10 * a);
             const long rows = rows_of(b);
             const off_t at = (off_t)a * starts[b] * (off_t)rowBytes;
@@ -277,14 +327,27 @@ int densify_to_files(const int fd[2], const float *lat, const float *lon, int32_
     });
     if (failed.load() >= 0) return failed.load();
     if (written < 2) return 0;
-    // One fine row beyond the last: the lower corners of the last fine row.
+    // One fine row beyond the last: the lower corners of the last fine row, a step on from
+    // them as the last scan was densified (on the sphere where it was: stepped on as
+    // numbers, latitudes and longitudes there would land far from the swath).
     const long total = (long)a * h + 1;
-    for (int k = 0; k < 2; k++) {
-        std::vector<float> extra((size_t)W);
-        for (int32_t c = 0; c < W; c++) extra[c] = 2.0f * lastTwo[k][(size_t)W + c] - lastTwo[k][c];
-        for (long row = written; row < total; row++)
-            if (!gryvane::pwrite_fully(fd[k], extra.data(), rowBytes, (off_t)row * (off_t)rowBytes)) return k;
+    std::vector<float> extra[3];
+    if (spherical.back()) {
+        const UnitAxes tail(lastTwo[0].data(), lastTwo[1].data(), lastTwo[0].size());
+        for (int k = 0; k < 3; k++) {
+            extra[k].resize((size_t)W);
+            for (int32_t c = 0; c < W; c++) extra[k][c] = 2.0f * tail.axis[k][(size_t)W + c] - tail.axis[k][c];
+        }
+        positions_of_axes(extra[0].data(), extra[1].data(), extra[2].data(), (size_t)W);
+    } else {
+        for (int k = 0; k < 2; k++) {
+            extra[k].resize((size_t)W);
+            for (int32_t c = 0; c < W; c++) extra[k][c] = 2.0f * lastTwo[k][(size_t)W + c] - lastTwo[k][c];
+        }
     }
+    for (int k = 0; k < 2; k++)
+        for (long row = written; row < total; row++)
+            if (!gryvane::pwrite_fully(fd[k], extra[k].data(), rowBytes, (off_t)row * (off_t)rowBytes)) return k;
     return -1;
 }
 
@@ -316,6 +379,15 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
     if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
     const size_t n = (size_t)width * height;
     gryvane::large_vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    // Positions continued past a pole or the date line back on the sphere's own ranges,
+    // which the shift keeps values within: a scan across the date line is then densified
+    // through unit vectors, one continued whole through its plain longitudes.
+    for (size_t i = 0; i < n; i++) {
+        if (!(std::fabs(lat[i]) <= 180.0f && std::fabs(lon[i]) <= 360.0f)) continue;
+        if (lat[i] > 90) lat[i] -= 180;
+        else if (lat[i] < -90) lat[i] += 180;
+        if (std::fabs(lon[i]) > 180) lon[i] = (float)std::remainder((double)lon[i], 360.0);
+    }
     unshift_all_halfpixel(lat.data(), lon.data(), width, height);
     const char *names[2] = {latFile, lonFile};
     int fd[2] = {-1, -1};

@@ -76,13 +76,18 @@ bool allocate_output_maps(const char *tag = "(image(2))", bool retryList = true,
 class StagingCells {
 public:
     explicit StagingCells(const IndexMapGrid &s)
-        : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell) {}
+        : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell),
+          wholeTurn_(s.lonMax - s.lonMin >= 360 - 1e-9) {}
     long at(double lon, double lat) const {
         const long sr = float_to_int<long>((lat - s_.latMin) * perLat_);
         long sc = float_to_int<long>((lon - s_.lonMin) * perLon_);
-        // A staging grid written past 180 or -180 holds the position a turn away.
+        // A staging grid written past 180 or -180 holds the position a turn away. On a grid
+        // of a whole turn the cell from its eastern edge on lies beyond it, over the first
+        // cell, and holds only the pixels that cross that edge: a position there is the
+        // first cell's.
         if (sc < 0) sc = float_to_int<long>((lon + 360 - s_.lonMin) * perLon_);
-        else if (sc >= s_.width) sc = float_to_int<long>((lon - 360 - s_.lonMin) * perLon_);
+        else if (sc >= s_.width || (wholeTurn_ && lon >= s_.lonMax))
+            sc = float_to_int<long>((lon - 360 - s_.lonMin) * perLon_);
         if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
         return sr * s_.width + sc;
     }
@@ -90,6 +95,7 @@ public:
 private:
     const IndexMapGrid &s_;
     double perLon_, perLat_;
+    bool wholeTurn_;
 };
 
 // The maps' size and place in the image from the data extent and the scales.
@@ -392,7 +398,9 @@ int shifted_inverse_finish(double x, int status, double *lon, double *lat) {
     } else {
         if (TOPROJECT) TOPROJECT(-180 * PI180, *lat, &X, &Y);
         *lon /= PI180;
-        if (x <= X) *lon = *lon < 0 ? -360 - *lon : *lon - 360;
+        // West of -180 a longitude east of 0 goes a turn down; one already west of 0 keeps
+        // its place (its reflection about -180 would lie elsewhere).
+        if (x <= X && *lon >= 0) *lon -= 360;
     }
     // On a map whose own cut lies elsewhere (centred far from the date line), or beyond the
     // map's own edge, where the inverse wraps, the rule above misses: a position outside
@@ -447,6 +455,32 @@ void DOBADLIST() {
 
 namespace {
 
+// The longitudes of the map rectangle x0..x1, y0..y1, continuous about `middle`, from its
+// edges: false when it holds a pole, lies beyond the map's own edge or an edge point has no
+// place. Without a pole inside, the extremes of the longitude lie on the edges.
+bool edge_longitudes(double x0, double x1, double y0, double y1, double middle, double *lo, double *hi) {
+    if (!TOINVPROJECT || !TOPROJECT || gryvane::shows_granule_beyond_edge(x0, y0, x1, y1)) return false;
+    for (double pole : {90.0, -90.0}) {
+        double x = 0, y = 0;
+        if (TOPROJECT(0, pole * PI180, &x, &y) == 0 && x >= x0 && x <= x1 && y >= y0 && y <= y1) return false;
+    }
+    constexpr int kSteps = 64;
+    double low = 1e9, high = -1e9;
+    for (int side = 0; side < 4; side++)
+        for (int i = 0; i <= kSteps; i++) {
+            const double t = (double)i / kSteps;
+            const double x = side < 2 ? x0 + t * (x1 - x0) : side == 2 ? x0 : x1;
+            const double y = side < 2 ? (side == 0 ? y0 : y1) : y0 + t * (y1 - y0);
+            double lon = 0, lat = 0;
+            if (TOINVPROJECT(x, y, &lon, &lat) != 0 || !std::isfinite(lon)) return false;
+            const double v = middle + gryvane::remainder_360(lon / PI180 - middle);
+            low = std::min(low, v), high = std::max(high, v);
+        }
+    if (!(high - low <= 180)) return false;
+    *lo = low, *hi = high;
+    return true;
+}
+
 // The cells of the output rectangle beyond the box are filled where the data continue: the
 // maps cover the image extent wherever the data's box projects (BILINPIXEL holds that
 // extent), and the fill box `f` every position of the maps, within the data's box `data`
@@ -467,8 +501,9 @@ void reach_beyond_box(double f[4], const double data[4], int code) {
     inv_get_prominmax(e[6], e[7], e[4], e[5], &lo0, &lo1, &la0, &la1, TOINVPROJECT, code);
     if (!(la0 <= la1) || !(lo0 <= lo1) || la1 > 90.5 || lo1 - lo0 > 720) return;
     f[2] = std::min(f[2], std::max(la0, data[2])), f[3] = std::max(f[3], std::min(la1, data[3]));
-    // A rectangle reaching round a pole or across the map's own edge holds every longitude.
-    if (lo1 - lo0 > 180) {
+    // A rectangle reaching round a pole or across the map's own edge holds every longitude;
+    // one that merely crosses the date line holds those of its edges, taken across it.
+    if (lo1 - lo0 > 180 && !edge_longitudes(e[6], e[7], e[4], e[5], (f[0] + f[1]) / 2, &lo0, &lo1)) {
         f[0] = data[0], f[1] = data[1];
         return;
     }

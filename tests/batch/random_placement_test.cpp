@@ -420,18 +420,26 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // polar granules on sinusoidals: caps of cells far wider than the pixels (9036, 9037), a
 // narrow box far from the map's middle (9051), and boxes of a whole turn written from 0 and
 // from -180 (9, 9001, 9259: the first made another grid; 9276: cells by the seam held
-// pixels of another scan one way).
+// pixels of another scan one way); 500 m granules whose scans cross the date line or pass
+// near a pole, densified there through latitudes and longitudes: a 500 m granule round the
+// South Pole on a pole-centred map (18: the cells past its last row round the pole held
+// pixels 150 km away), a narrow LINEAR box at 80 S of which only a strip was drawn (9016),
+// the same on LINEAR (9010), LAMBERT (9129), AZIMUTHAL (9171) and SINUSOIDAL (9110); 500 m
+// granules along 180 on pole-centred maps, whose cells on the date line were looked up in a
+// staging cell only pixels across it write (9099, 9170), and a UTM box across the date line,
+// staged over a whole turn in cells 7 km wide that left the granule's first rows empty
+// (9274), and a 500 m granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east
+// of the date line were looked up reflected about it (30047: 12 % empty).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9036u, 9037u, 9051u, 9259u, 9276u));
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                         19u, 20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9036u, 9037u,
+                                         9051u, 9099u, 9110u, 9129u, 9170u, 9171u, 9259u, 9274u, 9276u, 30047u));
 
 // Seeds of the first two dozen whose cases still fail: a polar granule across the seam of a
 // SINUSOIDAL map centred on 0 (8: a few cells by the swath's first column, at the last row
-// of a scan, just beyond the reach of the pixel they hold), a 500 m granule round the South
-// Pole on a pole-centred map (18: the cells past its last row round the pole hold pixels
-// 150 km away, and a fringe a few km wide round its rim) and two cells beyond the last
+// of a scan, just beyond the reach of the pixel they hold) and two cells beyond the last
 // column of a granule over the pole (22). Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 18u, 22u));
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 22u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.

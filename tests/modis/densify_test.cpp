@@ -130,6 +130,43 @@ TEST_F(Densify, DensifiedPointsAreTheCornersOfTheFinePixels) {
     EXPECT_LT(worst, 0.05 * model.km / a);
 }
 
+// Over a pole and across the date line the fine corners lie where the pixels are, the row
+// past the last one included: latitudes and longitudes there are no smooth functions of the
+// lattice (the positions come continued by quadrant, longitudes past 180, as the fills hand
+// them over).
+TEST_F(Densify, FinePointsHoldOverThePoleAndAcross180) {
+    MISC_OPTIONS.halfPixel = 1;
+    const GreatCircleSwath models[] = {{89.9, 30, 0, 1, 30, 40}, {-89.95, -150, 170, 1, 30, 40}, {20, 179.99, 10, 1, 30, 40}};
+    const int w = 30, h = 40;
+    int file = 0;
+    for (int a : {2, 4}) {
+        for (const GreatCircleSwath &model : models) {
+            std::vector<float> lat, lon;
+            model.fill(w, h, &lat, &lon);
+            shift_all_halfpixel(lat.data(), lon.data(), w, h);
+            std::snprintf(HDFFileName, 64, "/data/granule%d.hdf", file++);
+            MISCFILES.renewTmpFiles = 1;
+            ASSERT_EQ(create_tmp_files(a == 2 ? 1 : 2), 1);
+            ASSERT_EQ(COMPUTE_GEOMETRY_INTERPOLATION(a, lat.data(), lon.data(), w, h), 1);
+            const std::vector<float> fl = read_floats(MISCFILES.curLatFile), fo = read_floats(MISCFILES.curLonFile);
+            const int W = a * w + 1;
+            ASSERT_EQ(fl.size(), (size_t)W * (a * h + 1));
+            double worst = 0;
+            int at = -1;
+            for (int m = 2; m <= a * h; m++)
+                for (int x = 2; x < a * (w - 1); x++) {
+                    // The corner of fine pixel (m, x): half a fine pixel before its centre.
+                    double la, lo;
+                    model.at((double)m / a - 0.5, (double)x / a - 0.5 / a, &la, &lo);
+                    const size_t i = (size_t)m * W + x;
+                    const double d = distance_km(la, lo, fl[i], fo[i]);
+                    if (d > worst) worst = d, at = m;
+                }
+            EXPECT_LT(worst, 0.05 * model.km / a) << model.lat << " " << model.lon << " by " << a << ": fine row " << at;
+        }
+    }
+}
+
 // The workers make groups of scans at once: the files are those of the plain path, byte
 // for byte, over several groups and a short last scan, with the shift on.
 TEST_F(Densify, FastPathWritesThePlainFiles) {

@@ -730,7 +730,7 @@ TEST_F(SwathFill, StagingFactorAndDateLineInverse) {
     GEOMETRY.lonShifted = 1;
     GEOMETRY.lonMax = -170;
     EXPECT_EQ(TOINVPROJECTNEW(-185, 20, &lon, &lat), 0);
-    EXPECT_DOUBLE_EQ(lon, -175);  // west of -180: -360 - (-185)
+    EXPECT_DOUBLE_EQ(lon, -185);  // west of -180, and already so: the same place
     EXPECT_EQ(TOINVPROJECTNEW(-100, 20, &lon, &lat), 0);
     EXPECT_DOUBLE_EQ(lon, -100);
     GEOMETRY.lonMax = 10;
