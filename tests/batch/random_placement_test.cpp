@@ -415,20 +415,23 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
-// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
-// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007).
+// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan),
+// 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007)
+// and reduced granules on LINEAR whose cells beyond the swath's first or last column, past
+// a scan's last row, held that row's pixel beyond its reach (22 over the pole; 9018, 9208,
+// 9222 in middle latitudes, 9081, 9152, 9199, 9283 round a pole).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u));
+                                         20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9018u, 9208u, 9222u, 9081u, 9152u,
+                                         9199u, 9283u));
 
 // Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
 // SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
-// another grid; 9: over the South Pole, cells by the pole holding pixels across it), a
+// another grid; 9: over the South Pole, cells by the pole holding pixels across it) and a
 // 500 m granule round the South Pole on a pole-centred map (18: the cells past its last row
-// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim) and two
-// cells beyond the last column of a granule over the pole (22). Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u, 22u));
+// round the pole hold pixels 150 km away, and a fringe a few km wide round its rim). Run
+// with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 9u, 18u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -524,10 +527,27 @@ TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
 
 // Still open: the same round the South Pole, where about 150 cells by one writing's
 // seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
-// other, and a few cells beyond a scan's last row hold it.
+// other.
 TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));
+}
+
+// Reduced granules (pixels ten and five times the size, neighbouring scans overlapping at
+// the swath's edges) on LINEAR: a box cut across the swath's last column, and caps round
+// either pole. Cells beyond the swath's first or last column, past a scan's last row, kept
+// that row's pixel up to a quarter beyond its reach (its quadrilateral reaches back across
+// the next scan's first rows).
+TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
+    const Case cases[] = {
+        named_case("rimCutSouth", orbit_granule(66.8784, 82.2355, true, 10), "LINEAR", 59.3798, 77.6793,
+                   {{45.2539, 111.9846}}, 198, 106),
+        named_case("rimNorthernCap", orbit_granule(90, 134.8083, true, 10), "LINEAR", 68.4911, 90, {{-180, 180}}, 800,
+                   354),
+        named_case("rimSouthernCap", orbit_granule(-90, 151.4083, false, 5), "LINEAR", -90, -68.2393, {{0, 360}}, 800,
+                   329),
+    };
+    for (const Case &c : cases) run_named(c);
 }
 
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
@@ -756,10 +776,10 @@ TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
-// Still open: LINEAR boxes up to the North Pole, where a few cells at the swath's first or
-// last column, inside the next scan's first row, hold the last row of the scan before it
-// (a tenth beyond its reach).
-TEST_F(RandomMosaicRange, DISABLED_PolarMosaicsOnThePassGeolocation) {
+// LINEAR boxes up to the North Pole, where a few cells at the swath's first or last
+// column, inside the next scan's first row, held the last row of the scan before it (a
+// tenth beyond its reach).
+TEST_F(RandomMosaicRange, PolarMosaicsOnThePassGeolocation) {
     for (uint32_t seed : {7u, 8u}) run_mosaic(seed, true);
 }
 
