@@ -783,6 +783,22 @@ TEST_F(RandomMosaicRange, PolarMosaicsOnThePassGeolocation) {
     for (uint32_t seed : {7u, 8u}) run_mosaic(seed, true);
 }
 
+// Passes on maps centred on the South Pole whose box a granule reaches past, on the west
+// and round the pole on the south: that granule's cells sat a cell off the mosaic's grid
+// (its extent's first cell rounded toward the box's edge), a diagonal neighbour of the
+// pixel each cell lies on where the cells are far higher than wide.
+TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
+    const OrbitGranule west = orbit_granule(-75.3408, -30.0124, true, 10), south = orbit_granule(-87.3011, 150.4765, true, 10);
+    judge_mosaic("pass reaching past the west", "pastWest", west,
+                 named_case("pastWest", west, "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=60", -88.52507, -60.232033,
+                            {{-100.880287, 19.813176}}, 388, 183),
+                 true);
+    judge_mosaic("pass reaching past the south", "pastSouth", south,
+                 named_case("pastSouth", south, "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=-120", -90, -67.938436,
+                            {{-180, 180}}, 480, 480),
+                 true);
+}
+
 // Each mosaic of the range is judged both ways: with the default filler by the first
 // covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
