@@ -534,10 +534,11 @@ TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
 }
 
 // Reduced granules (pixels ten and five times the size, neighbouring scans overlapping at
-// the swath's edges) on LINEAR: a box cut across the swath's last column, and caps round
-// either pole. Cells beyond the swath's first or last column, past a scan's last row, kept
-// that row's pixel up to a quarter beyond its reach (its quadrilateral reaches back across
-// the next scan's first rows).
+// the swath's edges) on LINEAR: a box cut across the swath's last column, caps round either
+// pole, and a cap whose cells are coarser than the pixels (its maps are not refined). Cells
+// beyond the swath's first or last column, past a scan's last row, kept that row's pixel up
+// to a quarter beyond its reach (its quadrilateral reaches back across the next scan's
+// first rows).
 TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
     const Case cases[] = {
         named_case("rimCutSouth", orbit_granule(66.8784, 82.2355, true, 10), "LINEAR", 59.3798, 77.6793,
@@ -546,6 +547,8 @@ TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
                    354),
         named_case("rimSouthernCap", orbit_granule(-90, 151.4083, false, 5), "LINEAR", -90, -68.2393, {{0, 360}}, 800,
                    329),
+        named_case("rimCoarseCells", orbit_granule(-90, -180, true, 10), "LINEAR", -90, -82.600177, {{-180, 180}}, 287,
+                   45),
     };
     for (const Case &c : cases) run_named(c);
 }
