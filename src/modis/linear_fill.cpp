@@ -585,13 +585,17 @@ void compute_indi1indi2(int *first, int *last, double factor, int step) {
     int32_t w = 0, h = 0;
     float *la = nullptr, *lo = nullptr;
     set_geometry_arrays(&w, &h, &la, &lo);
-    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1 && la[w] > la[0]) {
+    if (r1 == r2) return;
+    // The box's other two corners, and the scans overlapping at its edges, lie beyond the
+    // rows of these two whichever way the swath runs: a descending one's window is widened
+    // as an ascending one's.
+    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1) {
         int margin = std::max(std::abs(r2 - r1) / 4, std::abs(c2 - c1) / 4);
         if (margin == 0) margin = 4;
+        if (r1 > r2) std::swap(r1, r2);
         r1 = std::max(r1 - margin, 0);
         r2 = std::min(r2 + margin, (int)dh);
     }
-    if (r1 == r2) return;
     if (r1 > r2) std::swap(r1, r2);
     if (factor < 1) factor = 1;
     int f = float_to_int<int>(r1 / factor), l = float_to_int<int>(r2 * factor);

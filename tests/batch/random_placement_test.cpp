@@ -553,6 +553,14 @@ TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
     for (const Case &c : cases) run_named(c);
 }
 
+// A narrow LINEAR box inside a descending granule: the rows read for it ran from its
+// south-west corner's row to its north-east corner's, without the margin an ascending
+// granule gets, so cells by its south-west corner, where the scans overlap, stayed empty.
+TEST_F(RandomPlacement, NarrowBoxInADescendingGranule) {
+    run_named(named_case("narrowDescending", orbit_granule(-35.2092, -143.483, false, 10), "LINEAR", -36.6284, -35.2396,
+                         {{-151.3762, -149.661}}, 30, 30));
+}
+
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
 // whose box reaches past the map's edge (cells there show, through the inverse, the places
 // across the seam once more), its cells far wider than high (pixels torn across the seam
