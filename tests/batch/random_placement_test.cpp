@@ -553,12 +553,18 @@ TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
     for (const Case &c : cases) run_named(c);
 }
 
-// A narrow LINEAR box inside a descending granule: the rows read for it ran from its
-// south-west corner's row to its north-east corner's, without the margin an ascending
-// granule gets, so cells by its south-west corner, where the scans overlap, stayed empty.
-TEST_F(RandomPlacement, NarrowBoxInADescendingGranule) {
-    run_named(named_case("narrowDescending", orbit_granule(-35.2092, -143.483, false, 10), "LINEAR", -36.6284, -35.2396,
-                         {{-151.3762, -149.661}}, 30, 30));
+// Narrow LINEAR boxes inside granules that run askew to them: the rows read for a box
+// ran from its south-west corner's row to its north-east corner's, widened only for an
+// ascending granule, so the cells by its south-west corner in a descending granule, and by
+// its north-west corner in an ascending one heading west, stayed empty.
+TEST_F(RandomPlacement, NarrowBoxesAskewToTheSwath) {
+    const Case cases[] = {
+        named_case("narrowDescending", orbit_granule(-35.2092, -143.483, false, 10), "LINEAR", -36.6284, -35.2396,
+                   {{-151.3762, -149.661}}, 30, 30),
+        named_case("narrowAscendingWest", orbit_granule(57.4204, 177.7651, true, 10), "LINEAR", 62.4657, 63.3663,
+                   {{170.9261, 172.9041}}, 30, 30),
+    };
+    for (const Case &c : cases) run_named(c);
 }
 
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
