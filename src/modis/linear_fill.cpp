@@ -579,20 +579,28 @@ void compute_indi1indi2(int *first, int *last, double factor, int step) {
     *first = 0, *last = dh;
     if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
     const double *req = TOWOMOD.requestedBox;
+    // The rows of the box's four corners: where the swath runs askew to the box, the
+    // north-west or south-east corner lies beyond the rows of the other two.
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (!get_MODIS_indexNS(req[2], req[0], &r1, &c1) || !get_MODIS_indexNS(req[3], req[1], &r2, &c2))
         return;
+    int r3 = 0, c3 = 0, r4 = 0, c4 = 0;
+    if (!get_MODIS_indexNS(req[3], req[0], &r3, &c3) || !get_MODIS_indexNS(req[2], req[1], &r4, &c4)) return;
+    const int rows[4] = {r1, r2, r3, r4}, cols[4] = {c1, c2, c3, c4};
+    r1 = *std::min_element(rows, rows + 4), r2 = *std::max_element(rows, rows + 4);
+    const int columns = *std::max_element(cols, cols + 4) - *std::min_element(cols, cols + 4);
     int32_t w = 0, h = 0;
     float *la = nullptr, *lo = nullptr;
     set_geometry_arrays(&w, &h, &la, &lo);
-    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1 && la[w] > la[0]) {
-        int margin = std::max(std::abs(r2 - r1) / 4, std::abs(c2 - c1) / 4);
+    // The scans overlapping at the box's edges reach a few rows beyond, whichever way the
+    // swath runs.
+    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1) {
+        int margin = std::max((r2 - r1) / 4, columns / 4);
         if (margin == 0) margin = 4;
         r1 = std::max(r1 - margin, 0);
         r2 = std::min(r2 + margin, (int)dh);
     }
     if (r1 == r2) return;
-    if (r1 > r2) std::swap(r1, r2);
     if (factor < 1) factor = 1;
     int f = float_to_int<int>(r1 / factor), l = float_to_int<int>(r2 * factor);
     f = std::max(f, 0);

@@ -1210,23 +1210,43 @@ bool in_granule_box(double lon, double lat) {
     return false;
 }
 
-// Whether a position lies within the reach of pixel (r, c) of the grid: no farther from the
-// middle of its corners than its longest side.
-bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
+// The centre of pixel (r, c) of the grid as a unit vector: the mean of its corners, or for
+// the last row of a scan (a scan break below it, no lower corners of its own) half its
+// scan's row step past its upper edge. False beyond the lattice.
+bool pixel_centre(const SearchGrid &g, long r, long c, double out[3]) {
     if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
-    const long rows[4] = {r, r, r + 1, r + 1}, cols[4] = {c, c + 1, c + 1, c};
-    double v[4][3], m[3] = {0, 0, 0}, p[3];
-    for (int k = 0; k < 4; k++) {
-        unit_vector(g.LA(rows[k], cols[k]), g.LO(rows[k], cols[k]), v[k]);
-        for (int a = 0; a < 3; a++) m[a] += v[k][a];
+    auto corner = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
+    double a[3], b[3], d[3], e[3];
+    corner(r, c, a), corner(r, c + 1, b);
+    const bool broken = g.mask && (g.mask[r * g.cols + c] || g.mask[r * g.cols + c + 1]);
+    if (broken && r >= 1) {
+        corner(r - 1, c, d), corner(r - 1, c + 1, e);
+        for (int k = 0; k < 3; k++) out[k] = 0.75 * (a[k] + b[k]) - 0.25 * (d[k] + e[k]);
+    } else {
+        corner(r + 1, c, d), corner(r + 1, c + 1, e);
+        for (int k = 0; k < 3; k++) out[k] = a[k] + b[k] + d[k] + e[k];
     }
-    double side = 0;
-    for (int k = 0; k < 4; k++) side = std::max(side, chord(v[k], v[(k + 1) & 3]));
-    const double norm = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const double norm = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     if (!(norm > 0)) return false;
-    for (double &x : m) x /= norm;
+    for (int k = 0; k < 3; k++) out[k] /= norm;
+    return true;
+}
+
+// Whether a position lies within the reach of pixel (r, c) of the grid: no farther from its
+// centre than the farthest centre of the four pixels beside it (its spacing). The pixel's
+// quadrilateral would not do: beyond the swath's rim its corners are continued, and that of
+// a scan's last row reaches back across the next scan's first rows.
+bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
+    double centre[3], p[3];
+    if (!pixel_centre(g, r, c, centre)) return false;
+    double reach = 0;
+    for (int k = 0; k < 4; k++) {
+        double v[3];
+        if (pixel_centre(g, r + (k == 0) - (k == 1), c + (k == 2) - (k == 3), v))
+            reach = std::max(reach, chord(centre, v));
+    }
     unit_vector(lat, lon, p);
-    return chord(p, m) <= side;
+    return chord(p, centre) <= reach;
 }
 
 // Whether the map's position (x, y) lies beyond the map's own edge (a sinusoidal's corners,
@@ -1634,6 +1654,47 @@ struct ReleaseBreaks {
     ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
 };
 
+// Maps of cells much coarser than the pixels keep the fill's entries unrefined, but for
+// cells on a pixel of the swath's rim: the fill writes a rim pixel (its corners continued,
+// or a scan's last row reaching back across the next scan) over cells beyond its reach.
+// Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
+// that one's reach too.
+void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const int code = paramsTO.code;
+    const bool projected = code != 28;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (!searchable(g) || code == 30 || (projected && !inverse)) return;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
+    for (long j = 0; j < mapH; j++)
+        for (long k = 0; k < mapW; k++) {
+            const long i = j * mapW + k;
+            const long R = refi[i], C = refj[i];
+            if (R > 32767 || C > 32767) continue;  // empty, or flagged
+            if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
+            long r = R - g.offR, c = C - g.offC;
+            if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
+            double lon = 0, lat = 0;
+            if (!projected) {
+                gryvane::map_cell_position(j, k, &lon, &lat);
+            } else {
+                if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+                lon *= degrees, lat *= degrees;
+            }
+            gryvane::continue_position(&lon, &lat);
+            if (within_pixel_reach(g, r, c, lon, lat)) continue;
+            Probe p(lon, lat, nullptr);
+            nearest_beside(g, &r, &c, p);
+            if (within_pixel_reach(g, r, c, lon, lat)) {
+                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+            } else {
+                refi[i] = refj[i] = 65535;
+            }
+        }
+}
+
 // The refinement of every row of the maps, on worker threads where it may run there.
 void refine_all_rows(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
                      const PixelHolders *holders, bool alone) {
@@ -1689,6 +1750,8 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         const SearchGrid g = search_grid();
         const bool held = holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
+    } else {
+        rim_entries(search_grid(), mapW, mapH, refi, refj);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;

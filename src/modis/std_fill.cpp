@@ -116,10 +116,13 @@ void place_data_extent(int code) {
     // keeps that cell, whatever the rounding of the extent.
     t.gridWidth = float_to_int<int32_t>(std::fabs(e[7] - e[6]) * t.xScale + 1.0 + 1e-6);
     t.gridHeight = float_to_int<int32_t>(std::fabs(e[5] - e[4]) * t.yScale + 1.0 + 1e-6);
-    t.placement[0] = float_to_int<int32_t>((e[6] - e[2]) * t.xScale + 0.5);
-    t.placement[1] = float_to_int<int32_t>((e[7] - e[2]) * t.xScale + 0.5);
-    t.placement[2] = float_to_int<int32_t>((e[4] - e[0]) * t.yScale + 0.5);
-    t.placement[3] = float_to_int<int32_t>((e[5] - e[0]) * t.yScale + 0.5);
+    // Rounded to the nearest cell on both sides of the image's edge: a data extent that
+    // starts before it (a granule reaching past the box) would otherwise sit a cell off.
+    auto cell = [](double v) { return float_to_int<int32_t>(std::floor(v + 0.5)); };
+    t.placement[0] = cell((e[6] - e[2]) * t.xScale);
+    t.placement[1] = cell((e[7] - e[2]) * t.xScale);
+    t.placement[2] = cell((e[4] - e[0]) * t.yScale);
+    t.placement[3] = cell((e[5] - e[0]) * t.yScale);
 }
 
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);

@@ -415,31 +415,35 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
-// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan) and
+// maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan),
 // 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007),
-// polar granules on sinusoidals: caps of cells far wider than the pixels (9036, 9037), a
-// narrow box far from the map's middle (9051), and boxes of a whole turn written from 0 and
-// from -180 (9, 9001, 9259: the first made another grid; 9276: cells by the seam held
-// pixels of another scan one way); 500 m granules whose scans cross the date line or pass
-// near a pole, densified there through latitudes and longitudes: a 500 m granule round the
-// South Pole on a pole-centred map (18: the cells past its last row round the pole held
-// pixels 150 km away), a narrow LINEAR box at 80 S of which only a strip was drawn (9016),
-// the same on LINEAR (9010), LAMBERT (9129), AZIMUTHAL (9171) and SINUSOIDAL (9110); 500 m
-// granules along 180 on pole-centred maps, whose cells on the date line were looked up in a
-// staging cell only pixels across it write (9099, 9170), and a UTM box across the date line,
-// staged over a whole turn in cells 7 km wide that left the granule's first rows empty
-// (9274), and a 500 m granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east
-// of the date line were looked up reflected about it (30047: 12 % empty).
+// reduced granules on LINEAR whose cells beyond the swath's first or last column, past a
+// scan's last row, held that row's pixel beyond its reach (22 over the pole; 9018, 9208,
+// 9222 in middle latitudes, 9081, 9152, 9199, 9283 round a pole), polar granules on
+// sinusoidals: caps of cells far wider than the pixels (9036, 9037), a narrow box far from
+// the map's middle (9051), and boxes of a whole turn written from 0 and from -180 (9, 9001,
+// 9259: the first made another grid; 9276: cells by the seam held pixels of another scan one
+// way); 500 m granules whose scans cross the date line or pass near a pole, densified there
+// through latitudes and longitudes: a 500 m granule round the South Pole on a pole-centred
+// map (18: the cells past its last row round the pole held pixels 150 km away), a narrow
+// LINEAR box at 80 S of which only a strip was drawn (9016), the same on LINEAR (9010),
+// LAMBERT (9129), AZIMUTHAL (9171) and SINUSOIDAL (9110); 500 m granules along 180 on
+// pole-centred maps, whose cells on the date line were looked up in a staging cell only
+// pixels across it write (9099, 9170), and a UTM box across the date line, staged over a
+// whole turn in cells 7 km wide that left the granule's first rows empty (9274), and a 500 m
+// granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east of the date line
+// were looked up reflected about it (30047: 12 % empty).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                         19u, 20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9036u, 9037u,
-                                         9051u, 9099u, 9110u, 9129u, 9170u, 9171u, 9259u, 9274u, 9276u, 30047u));
+                                         19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
+                                         9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
+                                         9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u));
 
 // Seeds of the first two dozen whose cases still fail: a polar granule across the seam of a
 // SINUSOIDAL map centred on 0 (8: a few cells by the swath's first column, at the last row
-// of a scan, just beyond the reach of the pixel they hold) and two cells beyond the last
-// column of a granule over the pole (22). Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u, 22u));
+// of a scan, just beyond the reach of the pixel they hold). Run with
+// --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -535,10 +539,44 @@ TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
 
 // Still open: the same round the South Pole, where about 150 cells by one writing's
 // seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
-// other, and a few cells beyond a scan's last row hold it.
+// other.
 TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));
+}
+
+// Reduced granules (pixels ten and five times the size, neighbouring scans overlapping at
+// the swath's edges) on LINEAR: a box cut across the swath's last column, caps round either
+// pole, and a cap whose cells are coarser than the pixels (its maps are not refined). Cells
+// beyond the swath's first or last column, past a scan's last row, kept that row's pixel up
+// to a quarter beyond its reach (its quadrilateral reaches back across the next scan's
+// first rows).
+TEST_F(RandomPlacement, RimCellsPastAScansLastRow) {
+    const Case cases[] = {
+        named_case("rimCutSouth", orbit_granule(66.8784, 82.2355, true, 10), "LINEAR", 59.3798, 77.6793,
+                   {{45.2539, 111.9846}}, 198, 106),
+        named_case("rimNorthernCap", orbit_granule(90, 134.8083, true, 10), "LINEAR", 68.4911, 90, {{-180, 180}}, 800,
+                   354),
+        named_case("rimSouthernCap", orbit_granule(-90, 151.4083, false, 5), "LINEAR", -90, -68.2393, {{0, 360}}, 800,
+                   329),
+        named_case("rimCoarseCells", orbit_granule(-90, -180, true, 10), "LINEAR", -90, -82.600177, {{-180, 180}}, 287,
+                   45),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// Narrow LINEAR boxes inside granules that run askew to them: the rows read for a box
+// ran from its south-west corner's row to its north-east corner's, widened only for an
+// ascending granule, so the cells by its south-west corner in a descending granule, and by
+// its north-west corner in an ascending one heading west, stayed empty.
+TEST_F(RandomPlacement, NarrowBoxesAskewToTheSwath) {
+    const Case cases[] = {
+        named_case("narrowDescending", orbit_granule(-35.2092, -143.483, false, 10), "LINEAR", -36.6284, -35.2396,
+                   {{-151.3762, -149.661}}, 30, 30),
+        named_case("narrowAscendingWest", orbit_granule(57.4204, 177.7651, true, 10), "LINEAR", 62.4657, 63.3663,
+                   {{170.9261, 172.9041}}, 30, 30),
+    };
+    for (const Case &c : cases) run_named(c);
 }
 
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
@@ -790,11 +828,27 @@ TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
-// Still open: LINEAR boxes up to the North Pole, where a few cells at the swath's first or
-// last column, inside the next scan's first row, hold the last row of the scan before it
-// (a tenth beyond its reach).
-TEST_F(RandomMosaicRange, DISABLED_PolarMosaicsOnThePassGeolocation) {
+// LINEAR boxes up to the North Pole, where a few cells at the swath's first or last
+// column, inside the next scan's first row, held the last row of the scan before it (a
+// tenth beyond its reach).
+TEST_F(RandomMosaicRange, PolarMosaicsOnThePassGeolocation) {
     for (uint32_t seed : {7u, 8u}) run_mosaic(seed, true);
+}
+
+// Passes on maps centred on the South Pole whose box a granule reaches past, on the west
+// and round the pole on the south: that granule's cells sat a cell off the mosaic's grid
+// (its extent's first cell rounded toward the box's edge), a diagonal neighbour of the
+// pixel each cell lies on where the cells are far higher than wide.
+TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
+    const OrbitGranule west = orbit_granule(-75.3408, -30.0124, true, 10), south = orbit_granule(-87.3011, 150.4765, true, 10);
+    judge_mosaic("pass reaching past the west", "pastWest", west,
+                 named_case("pastWest", west, "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=60", -88.52507, -60.232033,
+                            {{-100.880287, 19.813176}}, 388, 183),
+                 true);
+    judge_mosaic("pass reaching past the south", "pastSouth", south,
+                 named_case("pastSouth", south, "LAMBERT CenterLatitudeTo=-90 CenterLongitudeTo=-120", -90, -67.938436,
+                            {{-180, 180}}, 480, 480),
+                 true);
 }
 
 // Each mosaic of the range is judged both ways: with the default filler by the first
