@@ -432,18 +432,14 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // pixels across it write (9099, 9170), and a UTM box across the date line, staged over a
 // whole turn in cells 7 km wide that left the granule's first rows empty (9274), and a 500 m
 // granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east of the date line
-// were looked up reflected about it (30047: 12 % empty).
+// were looked up reflected about it (30047: 12 % empty); a polar granule across the seam of
+// a SINUSOIDAL map centred on 0, a few cells by its first column at a scan's last row just
+// beyond the reach of the pixel they held (8).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
-                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u));
-
-// Seeds of the first two dozen whose cases still fail: a polar granule across the seam of a
-// SINUSOIDAL map centred on 0 (8: a few cells by the swath's first column, at the last row
-// of a scan, just beyond the reach of the pixel they hold). Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, RandomPlacementSeeds, testing::Values(8u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
