@@ -556,18 +556,42 @@ void check_extreme_longitudes() {
     const double *req = TOWOMOD.requestedBox;
     if (work[1] - work[0] < 160) return;
     const SatelliteFileState &a = ATMCOR;
-    const long n = a.workLon && a.workGeoWidth > 0 && a.workGeoHeight > 0
-                       ? (long)a.workGeoWidth * a.workGeoHeight
-                       : 0;
+    const long w = a.workLon && a.workGeoWidth > 0 && a.workGeoHeight > 0 ? a.workGeoWidth : 0;
+    const long h = w ? a.workGeoHeight : 0;
     // Longitudes in the box's own turn, which starts half a turn west of its middle: its
     // seam, where the data may continue beyond the box, plays the date line's part.
     const double west = (req[0] + req[1]) / 2 - 180, east = west + 360;
     double lo = 9999, hi = -9999;
-    for (long i = 0; i < n; i++) {
-        const double v = gryvane::longitude_in_turn(a.workLon[i], west);
-        if (v < req[0] || v >= req[1]) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+    // The longitudes from a to b (a <= b) that lie in the box.
+    auto take = [&](double from, double to) {
+        if (to < req[0] || from >= req[1]) return;
+        lo = std::min(lo, std::max(from, req[0]));
+        hi = std::max(hi, std::min(to, req[1]));
+    };
+    // A pixel's edge holds the longitudes between its two ends, the short way: near a pole
+    // the positions lie degrees apart, and an edge may run across a box edge, or across the
+    // turn's seam (as every pixel round a pole does), with no position in between.
+    auto edge = [&](double u, double v) {
+        if (u > v) std::swap(u, v);
+        if (v - u <= 180) {
+            if (u < req[0] || v >= req[1]) take(u, v);
+        } else {
+            take(v, east), take(west, u);
+        }
+    };
+    auto valid = [&](long i) { return std::fabs(a.workLat ? a.workLat[i] : 0.0f) <= 90 && std::isfinite(a.workLon[i]); };
+    std::vector<double> above((size_t)w), row((size_t)w);
+    for (long r = 0; r < h; r++) {
+        for (long c = 0; c < w; c++) {
+            const long i = r * w + c;
+            const double v = gryvane::longitude_in_turn(a.workLon[i], west);
+            row[(size_t)c] = v;
+            if (v >= req[0] && v < req[1]) lo = std::min(lo, v), hi = std::max(hi, v);
+            if (!valid(i)) continue;
+            if (c > 0 && valid(i - 1)) edge(row[(size_t)c - 1], v);
+            if (r > 0 && valid(i - w)) edge(above[(size_t)c], v);
+        }
+        std::swap(above, row);
     }
     if (hi > west + 180 && hi + 0.5 > east) hi = east;
     if (lo < west + 180 && lo - 0.5 < west) lo = west;

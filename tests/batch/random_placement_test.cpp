@@ -522,9 +522,19 @@ TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
                          721, 68));
 }
 
-// Still open: the same round the South Pole, where about 150 cells by one writing's
-// seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
-// other, and a few cells beyond a scan's last row hold it.
+// Polar caps written a whole turn from 0 and from -180 (or half a cell west of it, on the
+// other writing's cells): near the pole the granule's positions lie degrees apart, none
+// within half a degree of one writing's seam, and that writing narrowed its grid to them,
+// losing the cells by the seam that the other writing fills.
+TEST_F(RandomPlacement, PolarCapsWrittenAWholeTurnEitherWay) {
+    const double cell = 360.0 / 799;
+    run_named(named_case("northCap", orbit_granule(90, 160.646, false), "LINEAR", 88, 90,
+                         {{0, 360}, {-180 - cell / 2, 180 - cell / 2}}, 800, 60));
+    run_named(named_case("southCap", orbit_granule(-90, -178.4, true), "LINEAR", -90, -88, {{-180, 180}, {0, 360}}, 721, 60));
+}
+
+// Still open: the same round the South Pole down to 82.7 S, where a few cells beyond a
+// scan's last row at the swath's first column hold it (both writings give the same cells).
 TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));
