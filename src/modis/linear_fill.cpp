@@ -477,9 +477,11 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
                         int scanLast, bool linear, bool unset) {
     Scan s{box, std::max(border, 0), scanLast, nullptr};
     s.unset = unset;
-    // The geolocation made continuous across the date line holds longitudes past 180 too;
-    // a box of every longitude takes them as they come.
-    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && box[1] - box[0] < 359);
+    // The geolocation made continuous across the date line holds longitudes past 180 too:
+    // a box of a whole turn or less takes them in its own turn (a box wider than a turn,
+    // as they come, in each turn that meets them).
+    const double across = box[1] - box[0];
+    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && (across < 359 || std::fabs(across - 360) < 1e-6));
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);

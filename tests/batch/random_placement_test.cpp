@@ -535,6 +535,15 @@ TEST_F(RandomPlacement, PolarCapsWrittenAWholeTurnEitherWay) {
     run_named(named_case("southCap", orbit_granule(-90, -178.4, true), "LINEAR", -90, -88, {{-180, 180}, {0, 360}}, 721, 60));
 }
 
+// A granule across 180 short of the pole, whose positions run on past 180, under a cap of
+// a whole turn: written -180..180 the cells east of 180 (a quarter of the granule's) stayed
+// empty, its positions past 180 compared as they are with the box's bounds.
+TEST_F(RandomPlacement, GranuleRunningOnPast180UnderAWholeTurn) {
+    OrbitGranule g = orbit_granule(75.326, 173.8142, true);
+    g.turn = 322.368775804;
+    run_named(named_case("runningOn", g, "LINEAR", 85, 90, {{0, 360}, {-180, 180}}, 653, 104));
+}
+
 // Still open: the same round the South Pole down to 82.7 S, where a few cells beyond a
 // scan's last row at the swath's first column hold it (both writings give the same cells).
 TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
