@@ -606,7 +606,10 @@ void compute_indi1indi2(int *first, int *last, double factor, int step) {
     if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
     const double *req = TOWOMOD.requestedBox;
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (!get_MODIS_indexNS(req[2], req[0], &r1, &c1) || !get_MODIS_indexNS(req[3], req[1], &r2, &c2))
+    // The corners are looked for as places: a box written past 180 or -180 names the same
+    // ones as written within them.
+    const double west = std::remainder(req[0], 360.0), east = std::remainder(req[1], 360.0);
+    if (!get_MODIS_indexNS(req[2], west, &r1, &c1) || !get_MODIS_indexNS(req[3], east, &r2, &c2))
         return;
     int32_t w = 0, h = 0;
     float *la = nullptr, *lo = nullptr;

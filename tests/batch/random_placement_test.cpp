@@ -417,11 +417,13 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
 // maps (17, 23: the last row of a scan at the scan's edges held cells of the next scan),
 // 500 m granules whose cells beyond the swath kept a pixel no search found (5004, 5007)
-// and a whole turn round the North Pole on a sinusoidal written 0..360 and -180..180 (9001:
-// the two writings gave grids a fraction of a cell apart, then other staging cells).
+// a whole turn round the North Pole on a sinusoidal written 0..360 and -180..180 (9001:
+// the two writings gave grids a fraction of a cell apart, then other staging cells) and a
+// narrow LINEAR box across 180 written past -180 (51300: the swath rows its corners were
+// looked for at, as written, left out the rows of its south-west corner).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u,
-                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u));
+                                         20u, 21u, 23u, 24u, 5004u, 5007u, 9001u, 51300u));
 
 // Seeds of the first two dozen whose cases still fail: polar granules across the seam of a
 // SINUSOIDAL map centred on 0 (8: on one of the four nearest 98.6 %, and written 0..360
