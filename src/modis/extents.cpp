@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modis/swath_parallel.h"
+#include "proj/proj.h"
 
 namespace {
 
@@ -196,6 +197,16 @@ void take_split_meridian(Lattice &l, double lonMin, double lonMax, double latMin
 
 double round_polder(double v) { return std::trunc(v + 0.5); }
 
+// Whether the map puts a position of the box and the same position a turn east on one
+// point (a projection of the sphere does; a grid of degrees does not).
+bool same_point_a_turn_away(ProjectionTransform forward, double lon, double latMin, double latMax) {
+    const double lat = (latMin + latMax) / 2 * PI180;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (forward(lon * PI180, lat, &x0, &y0) != 0 || forward((lon + 360) * PI180, lat, &x1, &y1) != 0) return false;
+    const double tolerance = 1e-9 * (1 + std::fabs(x0) + std::fabs(y0));
+    return std::fabs(x1 - x0) <= tolerance && std::fabs(y1 - y0) <= tolerance;
+}
+
 }  // namespace
 
 int fast_prominmax(double lonMin, double lonMax, double latMin, double latMax, double *xMin,
@@ -221,6 +232,15 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
                    int code) {
     if (fast_prominmax(lonMin, lonMax, latMin, latMax, xMin, xMax, yMin, yMax, forward, code))
         return;
+    // A whole turn on a map that puts a place and the place a turn away on one point holds
+    // the same points whichever longitude it is written from: it is sampled from the output
+    // map's own cut (where a cylinder's extremes lie), so that every writing of it gives
+    // one extent.
+    if (forward && std::fabs(lonMax - lonMin - 360) < 1e-9 && same_point_a_turn_away(forward, lonMin, latMin, latMax)) {
+        const double centre = paramsTO.centreLon;
+        lonMin = (forward == TOPROJECT && std::fabs(centre) <= 360 ? centre : 0) - 180;
+        lonMax = lonMin + 360;
+    }
     Lattice l{forward, PI180, divisions()};
     if (forward) {
         l.run(lonMin, lonMax, latMin, latMax);

@@ -477,9 +477,11 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
                         int scanLast, bool linear, bool unset) {
     Scan s{box, std::max(border, 0), scanLast, nullptr};
     s.unset = unset;
-    // The geolocation made continuous across the date line holds longitudes past 180 too;
-    // a box of every longitude takes them as they come.
-    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && box[1] - box[0] < 359);
+    // The geolocation made continuous across the date line holds longitudes past 180 too:
+    // a box of a whole turn or less takes them in its own turn (a box wider than a turn,
+    // as they come, in each turn that meets them).
+    const double across = box[1] - box[0];
+    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && (across < 359 || std::fabs(across - 360) < 1e-6));
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);
@@ -556,18 +558,42 @@ void check_extreme_longitudes() {
     const double *req = TOWOMOD.requestedBox;
     if (work[1] - work[0] < 160) return;
     const SatelliteFileState &a = ATMCOR;
-    const long n = a.workLon && a.workGeoWidth > 0 && a.workGeoHeight > 0
-                       ? (long)a.workGeoWidth * a.workGeoHeight
-                       : 0;
+    const long w = a.workLon && a.workGeoWidth > 0 && a.workGeoHeight > 0 ? a.workGeoWidth : 0;
+    const long h = w ? a.workGeoHeight : 0;
     // Longitudes in the box's own turn, which starts half a turn west of its middle: its
     // seam, where the data may continue beyond the box, plays the date line's part.
     const double west = (req[0] + req[1]) / 2 - 180, east = west + 360;
     double lo = 9999, hi = -9999;
-    for (long i = 0; i < n; i++) {
-        const double v = gryvane::longitude_in_turn(a.workLon[i], west);
-        if (v < req[0] || v >= req[1]) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+    // The longitudes from a to b (a <= b) that lie in the box.
+    auto take = [&](double from, double to) {
+        if (to < req[0] || from >= req[1]) return;
+        lo = std::min(lo, std::max(from, req[0]));
+        hi = std::max(hi, std::min(to, req[1]));
+    };
+    // A pixel's edge holds the longitudes between its two ends, the short way: near a pole
+    // the positions lie degrees apart, and an edge may run across a box edge, or across the
+    // turn's seam (as every pixel round a pole does), with no position in between.
+    auto edge = [&](double u, double v) {
+        if (u > v) std::swap(u, v);
+        if (v - u <= 180) {
+            if (u < req[0] || v >= req[1]) take(u, v);
+        } else {
+            take(v, east), take(west, u);
+        }
+    };
+    auto valid = [&](long i) { return std::fabs(a.workLat ? a.workLat[i] : 0.0f) <= 90 && std::isfinite(a.workLon[i]); };
+    std::vector<double> above((size_t)w), row((size_t)w);
+    for (long r = 0; r < h; r++) {
+        for (long c = 0; c < w; c++) {
+            const long i = r * w + c;
+            const double v = gryvane::longitude_in_turn(a.workLon[i], west);
+            row[(size_t)c] = v;
+            if (v >= req[0] && v < req[1]) lo = std::min(lo, v), hi = std::max(hi, v);
+            if (!valid(i)) continue;
+            if (c > 0 && valid(i - 1)) edge(row[(size_t)c - 1], v);
+            if (r > 0 && valid(i - w)) edge(above[(size_t)c], v);
+        }
+        std::swap(above, row);
     }
     if (hi > west + 180 && hi + 0.5 > east) hi = east;
     if (lo < west + 180 && lo - 0.5 < west) lo = west;
@@ -582,7 +608,10 @@ void compute_indi1indi2(int *first, int *last, double factor, int step) {
     // The rows of the box's four corners: where the swath runs askew to the box, the
     // north-west or south-east corner lies beyond the rows of the other two.
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (!get_MODIS_indexNS(req[2], req[0], &r1, &c1) || !get_MODIS_indexNS(req[3], req[1], &r2, &c2))
+    // The corners are looked for as places: a box written past 180 or -180 names the same
+    // ones as written within them.
+    const double west = std::remainder(req[0], 360.0), east = std::remainder(req[1], 360.0);
+    if (!get_MODIS_indexNS(req[2], west, &r1, &c1) || !get_MODIS_indexNS(req[3], east, &r2, &c2))
         return;
     int r3 = 0, c3 = 0, r4 = 0, c4 = 0;
     if (!get_MODIS_indexNS(req[3], req[0], &r3, &c3) || !get_MODIS_indexNS(req[2], req[1], &r4, &c4)) return;

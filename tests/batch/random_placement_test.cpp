@@ -434,12 +434,14 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // granule across 180 at 56 N on a polar AZIMUTHAL map, whose cells east of the date line
 // were looked up reflected about it (30047: 12 % empty); a polar granule across the seam of
 // a SINUSOIDAL map centred on 0, a few cells by its first column at a scan's last row just
-// beyond the reach of the pixel they held (8).
+// beyond the reach of the pixel they held (8), and a narrow LINEAR box across 180 written past
+// -180 (51300: the swath rows its corners were looked for at, as written, left out the rows
+// of its south-west corner).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
-                                         9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u));
+                                         9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -533,9 +535,28 @@ TEST_F(RandomPlacement, WholeTurnWrittenFromAnotherStart) {
                          721, 68));
 }
 
-// Still open: the same round the South Pole, where about 150 cells by one writing's
-// seam, at 88 S and beyond, stay empty one way and hold the swath's first columns the
-// other.
+// Polar caps written a whole turn from 0 and from -180 (or half a cell west of it, on the
+// other writing's cells): near the pole the granule's positions lie degrees apart, none
+// within half a degree of one writing's seam, and that writing narrowed its grid to them,
+// losing the cells by the seam that the other writing fills.
+TEST_F(RandomPlacement, PolarCapsWrittenAWholeTurnEitherWay) {
+    const double cell = 360.0 / 799;
+    run_named(named_case("northCap", orbit_granule(90, 160.646, false), "LINEAR", 88, 90,
+                         {{0, 360}, {-180 - cell / 2, 180 - cell / 2}}, 800, 60));
+    run_named(named_case("southCap", orbit_granule(-90, -178.4, true), "LINEAR", -90, -88, {{-180, 180}, {0, 360}}, 721, 60));
+}
+
+// A granule across 180 short of the pole, whose positions run on past 180, under a cap of
+// a whole turn: written -180..180 the cells east of 180 (a quarter of the granule's) stayed
+// empty, its positions past 180 compared as they are with the box's bounds.
+TEST_F(RandomPlacement, GranuleRunningOnPast180UnderAWholeTurn) {
+    OrbitGranule g = orbit_granule(75.326, 173.8142, true);
+    g.turn = 322.368775804;
+    run_named(named_case("runningOn", g, "LINEAR", 85, 90, {{0, 360}, {-180, 180}}, 653, 104));
+}
+
+// Still open: the same round the South Pole down to 82.7 S, where a few cells beyond a
+// scan's last row at the swath's first column hold it (both writings give the same cells).
 TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));

@@ -121,6 +121,31 @@ TEST_F(Extents, BandedLatticeGivesThePlainExtents) {
         });
 }
 
+// A whole turn holds the same points of a map whichever longitude it is written from:
+// every writing gives the extent of the map's own turn, sampled from the map's cut, where a
+// sinusoidal's sides lie (x = +-R pi cos(lat) at the box's equatorward edge). A grid of
+// degrees holds the turn as it is written.
+TEST_F(Extents, WholeTurnGivesOneExtentWhereverWritten) {
+    for (double centre : {0.0, -180.0, 60.0}) {
+        paramsTO = default_projection_params();
+        paramsTO.code = 21;
+        paramsTO.centreLon = centre, paramsTO.centreLat = 0;
+        init_projection(paramsTO);
+        const double side = 6370997 * M_PI * std::cos(69.8 * PI180);
+        for (double west : {-180.0, 0.0, centre - 180, 123.4}) {
+            double a, b, c, d;
+            get_prominmax(west, west + 360, 69.8, 90, &a, &b, &c, &d, TOPROJECT, 21);
+            EXPECT_NEAR(a, -side, 1) << "centre " << centre << ", from " << west;
+            EXPECT_NEAR(b, side, 1) << "centre " << centre << ", from " << west;
+            EXPECT_NEAR(c, 6370997 * 69.8 * PI180, 1) << "centre " << centre << ", from " << west;
+        }
+    }
+    double a, b, c, d;
+    get_prominmax(0, 360, 0, 5, &a, &b, &c, &d, degrees, 28);
+    EXPECT_NEAR(a, 0, 1e-9);
+    EXPECT_NEAR(b, 360, 1e-9);
+}
+
 TEST_F(Extents, FailingTransformKeepsTheStartValues) {
     double a, b, c, d;
     calls = 0;

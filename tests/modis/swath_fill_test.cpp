@@ -442,6 +442,40 @@ TEST_F(SwathFill, DateLineQuadrilateralsSplitIntoTwoPieces) {
     EXPECT_EQ(middle, 0);
 }
 
+// A box of 160 degrees and more narrows to the longitudes its pixels span, whichever way
+// it is written: near a pole the positions lie degrees apart, and a ring of them round the
+// pole holds every longitude though none lies within half a degree of the box's seam.
+TEST_F(SwathFill, WideBoxNarrowsToTheLongitudesThePixelsSpan) {
+    auto wrap = [](double v) { return (float)std::remainder(v, 360.0); };
+    const struct {
+        const char *what;
+        Formula f;
+        int w, h;
+        double west, east, narrowedWest, narrowedEast;
+    } cases[] = {
+        // Rings at 89 N and beyond, a position every 30 degrees from 10 E.
+        {"round the pole, 0..360", [&](int r, int c, float *la, float *lo) { *la = 89 + 0.4f * r, *lo = wrap(10 + 30 * c); },
+         13, 3, 0, 360, 0, 360},
+        {"round the pole, -180..180", [&](int r, int c, float *la, float *lo) { *la = 89 + 0.4f * r, *lo = wrap(10 + 30 * c); },
+         13, 3, -180, 180, -180, 180},
+        {"far from the seam", [&](int r, int c, float *la, float *lo) { *la = 60 + r, *lo = (float)(20 + 4 * c); }, 21, 3,
+         -180, 180, 20, 100},
+        // The box's west edge at 90 E lies between positions at 89.6 and 90.4.
+        {"across the west edge", [&](int r, int c, float *la, float *lo) { *la = 70 + r, *lo = wrap(85.6 + 0.8 * c); }, 221, 3,
+         90, 300, 90, 261.6},
+    };
+    for (const auto &c : cases) {
+        set_swath(c.w, c.h, c.f, 0.1);
+        double *work = TOWOMOD.workBox, *req = TOWOMOD.requestedBox;
+        req[0] = work[0] = c.west, req[1] = work[1] = c.east;
+        req[2] = work[2] = -90, req[3] = work[3] = 90;
+        check_extreme_longitudes();
+        EXPECT_NEAR(work[0], c.narrowedWest, 1e-4) << c.what;
+        EXPECT_NEAR(work[1], c.narrowedEast, 1e-4) << c.what;
+        release_geolocation_stages();
+    }
+}
+
 TEST_F(SwathFill, NoMemoryForTheLinearMaps) {
     lattice(0.125);
     gryvane::PROBE_BUDGET = 0;
