@@ -555,9 +555,10 @@ TEST_F(RandomPlacement, GranuleRunningOnPast180UnderAWholeTurn) {
     run_named(named_case("runningOn", g, "LINEAR", 85, 90, {{0, 360}, {-180, 180}}, 653, 104));
 }
 
-// Still open: the same round the South Pole down to 82.7 S, where a few cells beyond a
-// scan's last row at the swath's first column hold it (both writings give the same cells).
-TEST_F(RandomPlacement, DISABLED_WholeTurnRoundThePole) {
+// The same round the South Pole down to 82.7 S: about 150 cells by one writing's seam stayed
+// empty one way and held the swath's first columns the other, and a few cells beyond a
+// scan's last row at the swath's first column held it from beyond its reach.
+TEST_F(RandomPlacement, WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));
 }
