@@ -207,7 +207,8 @@ TEST_F(InputProbe, ValuesTheLibraryCrashesOnAreNeverReadByTheRun) {
         EXPECT_EQ(r.termSignal, 0) << c.commands << r.out;
         EXPECT_EQ(r.status, missing.status) << c.commands << r.out;
         const std::string said = line_from(r.out, "Skipped " + bad + ": the HDF library ");
-        EXPECT_TRUE(said.rfind("failed while reading the values of its AOD data set (signal ", 0) == 0 ||
+        // The library crashes, loops, or (under a sanitizer) has its fault caught: a status.
+        EXPECT_TRUE(said.rfind("failed while reading the values of its AOD data set (", 0) == 0 ||
                     said == "did not read the values of its AOD data set within 3 seconds\n")
             << c.commands << r.out;
         EXPECT_EQ(r.out.find("(SIG"), std::string::npos) << c.commands << r.out;
