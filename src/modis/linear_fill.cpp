@@ -606,17 +606,15 @@ void compute_indi1indi2(int *first, int *last, double factor, int step) {
     if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
     const double *req = TOWOMOD.requestedBox;
     // The rows of the box's four corners: where the swath runs askew to the box, the
-    // north-west or south-east corner lies beyond the rows of the other two.
-    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    // The corners are looked for as places: a box written past 180 or -180 names the same
-    // ones as written within them.
+    // north-west or south-east corner lies beyond the rows of the other two. The corners
+    // are looked for as places: a box written past 180 or -180 names the same ones as
+    // written within them.
     const double west = std::remainder(req[0], 360.0), east = std::remainder(req[1], 360.0);
-    if (!get_MODIS_indexNS(req[2], west, &r1, &c1) || !get_MODIS_indexNS(req[3], east, &r2, &c2))
-        return;
-    int r3 = 0, c3 = 0, r4 = 0, c4 = 0;
-    if (!get_MODIS_indexNS(req[3], req[0], &r3, &c3) || !get_MODIS_indexNS(req[2], req[1], &r4, &c4)) return;
-    const int rows[4] = {r1, r2, r3, r4}, cols[4] = {c1, c2, c3, c4};
-    r1 = *std::min_element(rows, rows + 4), r2 = *std::max_element(rows, rows + 4);
+    const double corners[4][2] = {{req[2], west}, {req[3], east}, {req[3], west}, {req[2], east}};
+    int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; k++)
+        if (!get_MODIS_indexNS(corners[k][0], corners[k][1], &rows[k], &cols[k])) return;
+    int r1 = *std::min_element(rows, rows + 4), r2 = *std::max_element(rows, rows + 4);
     const int columns = *std::max_element(cols, cols + 4) - *std::min_element(cols, cols + 4);
     int32_t w = 0, h = 0;
     float *la = nullptr, *lo = nullptr;
