@@ -237,8 +237,7 @@ void get_prominmax(double lonMin, double lonMax, double latMin, double latMax, d
     // map's own cut (where a cylinder's extremes lie), so that every writing of it gives
     // one extent.
     if (forward && std::fabs(lonMax - lonMin - 360) < 1e-9 && same_point_a_turn_away(forward, lonMin, latMin, latMax)) {
-        const double centre = paramsTO.centreLon;
-        lonMin = (forward == TOPROJECT && std::fabs(centre) <= 360 ? centre : 0) - 180;
+        lonMin = forward == TOPROJECT ? gryvane::map_turn_west() : -180;
         lonMax = lonMin + 360;
     }
     Lattice l{forward, PI180, divisions()};
@@ -280,6 +279,11 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
     if (inverse) l.run(xMin, xMax, yMin, yMax);
     *lonMin = l.uMin.value / PI180, *lonMax = l.uMax.value / PI180;
     *latMin = l.vMin.value / PI180, *latMax = l.vMax.value / PI180;
+}
+
+double gryvane::map_turn_west() {
+    const double centre = paramsTO.centreLon;
+    return (std::fabs(centre) <= 360 ? centre : 0) - 180;
 }
 
 double gryvane::map_x_turn(ProjectionTransform forward, int code) {

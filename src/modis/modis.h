@@ -363,9 +363,10 @@ void inv_get_prominmax(double xMin, double xMax, double yMin, double yMax, doubl
                        ProjectionTransform inverse, int code);
 namespace gryvane {
 // Map units by which x repeats round the Earth on a map whose x runs with the longitude
-// (Mercator), where the extent of a grid's box may lie past the map's side; 0 on every
-// other map and for swaths.
+// (Mercator), where the extent of a box may lie past the map's side; 0 on every other map.
 double map_x_turn(ProjectionTransform forward, int code);
+// The longitude where the output map's own turn starts: half a turn west of its centre.
+double map_turn_west();
 // Moves the x range [low, high] by whole turns to the one nearest [refLow, refHigh].
 void x_toward(double *low, double *high, double refLow, double refHigh, double turn);
 }  // namespace gryvane

@@ -587,10 +587,8 @@ int coarsestdprojectiondirect(int, int) {
     // staging grid starts on the map's own cut, so that every writing of the box samples
     // the same staging cells.
     const double *req = t.requestedBox;
-    if (code != 27 && code != 28 && std::fabs(req[1] - req[0] - 360) < 1e-6 && std::fabs(f[1] - f[0] - 360) < 1e-6) {
-        const double centre = paramsTO.centreLon;
-        f[0] = (std::fabs(centre) <= 360 ? centre : 0) - 180, f[1] = f[0] + 360;
-    }
+    if (code != 27 && code != 28 && std::fabs(req[1] - req[0] - 360) < 1e-6 && std::fabs(f[1] - f[0] - 360) < 1e-6)
+        f[0] = gryvane::map_turn_west(), f[1] = f[0] + 360;
     int32_t gw = 0, gh = 0;
     double lonStep = 0, latStep = 0, factor = 1;
     compute_resolution_factor(&gw, &gh, &lonStep, &latStep, &factor, f[0], f[1], f[2], f[3],
