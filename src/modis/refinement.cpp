@@ -1654,8 +1654,8 @@ struct ReleaseBreaks {
     ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
 };
 
-// Maps of cells much coarser than the pixels keep the fill's entries unrefined, but for
-// cells on a pixel of the swath's rim: the fill writes a rim pixel (its corners continued,
+// Maps of a grid input with cells much coarser than its pixels keep the fill's entries
+// unrefined, but for cells on a pixel of the input's rim: the fill writes a rim pixel (its corners continued,
 // or a scan's last row reaching back across the next scan) over cells beyond its reach.
 // Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
 // that one's reach too.
@@ -1750,6 +1750,13 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         const SearchGrid g = search_grid();
         const bool held = holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
+    } else if (!grid && MISC_OPTIONS.noBorders == 0) {
+        // Cells much coarser than the pixels are searched too, one by one without holders:
+        // the fill gives a cell the last pixel whose box covers it, a pixel or more from the
+        // one whose quadrilateral holds it where the map shears the swath, and a coarse map
+        // has few cells to search. The search knows no border columns: with those left out,
+        // the fill's entries stay.
+        refine_all_rows(search_grid(), mapW, mapH, refi, refj, nullptr, false);
     } else {
         rim_entries(search_grid(), mapW, mapH, refi, refj);
     }

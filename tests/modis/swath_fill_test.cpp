@@ -574,13 +574,16 @@ TEST_F(SwathFill, RefinementWindowAndResolutionLimit) {
     EXPECT_EQ(BILINPIXEL.winColumns, 30);
     EXPECT_EQ(BILINPIXEL.active, 1);
 
+    // Entries over 390 columns make cells over four times coarser than the pixels: searched
+    // one by one all the same, but for border columns left out, which the search knows not.
     struct Case {
-        int maxCol;
+        int maxCol, borders;
         bool refined;
-    } cases[] = {{380, true}, {390, false}};
+    } cases[] = {{380, 0, true}, {390, 0, true}, {390, 5, false}};
     for (const Case &c : cases) {
         clear_BILINPIXEL();
         BILINPIXEL = BilinearPixelState{};
+        MISC_OPTIONS.noBorders = c.borders;
         lattice_arrays(lat, lon, 500, 500);
         set_grid(0, 0, 0.01, 100, 100);
         std::vector<uint16_t> ri(100 * 100, 65535), rj(100 * 100, 65535);
@@ -588,7 +591,7 @@ TEST_F(SwathFill, RefinementWindowAndResolutionLimit) {
         ADJUST_ACCURACY(100, 100, ri.data(), rj.data());
         const int tried = BILINPIXEL.refineCounters[0] + BILINPIXEL.refineCounters[1] +
                           BILINPIXEL.refineCounters[2];
-        EXPECT_EQ(tried, c.refined ? 2 : 0) << c.maxCol;
+        EXPECT_EQ(tried, c.refined ? 2 : 0) << c.maxCol << " " << c.borders;
         EXPECT_EQ(BILINPIXEL.active, 0);  // switch off: refined or not, nearest pixels
         EXPECT_EQ(BILINPIXEL.latitudes, nullptr);
     }
