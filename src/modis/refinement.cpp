@@ -646,6 +646,12 @@ public:
         const uint32_t pixel = (k & ~kContested) - 1;
         return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_, cache) : (long)pixel;
     }
+    // Whether map cell i lies where the map bends within a block (close to a pole of a
+    // sinusoidal): a pixel's straight edges in the map stray there from its curved ones.
+    bool curved(long i) const {
+        const long bx = std::min((i % mapW_) / kMetricCells, metricW_ - 1), by = (i / mapW_) / kMetricCells;
+        return metric_[(size_t)(by * metricW_ + bx)].sphere;
+    }
 
 private:
     static constexpr uint32_t kContested = 1u << 31;
@@ -1321,7 +1327,17 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             // the staging grid ends, the swath does not.
             if (!alone && refi[i] == 65535 && h < 0) continue;
             if (h >= 0) {
-                refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
+                long hr = h >> 16, hc = h & 0xffff;
+                // There the cell takes, from its holder, the pixel whose centre is nearest on
+                // the sphere.
+                double lon = 0, lat = 0;
+                if (holders.curved(i) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
+                    lon *= degrees, lat *= degrees;
+                    gryvane::continue_position(&lon, &lat);
+                    Probe p(lon, lat, corners);
+                    nearest_beside(g, &hr, &hc, p);
+                }
+                refi[i] = (uint16_t)(hr + g.offR), refj[i] = (uint16_t)(hc + g.offC);
                 counters[1]++;
                 continue;
             }
@@ -1368,6 +1384,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
             const long m = holders.rim_margin();
             const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
+            const uint16_t lookedR = refi[i], lookedC = refj[i];
             if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
@@ -1379,8 +1396,17 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 refi[i] = refj[i] = 65535;
                 continue;
             }
-            const int32_t missed = counters[0];
+            int32_t missed = counters[0];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
+            // On cells many pixels wide the nearest held cell's holder lies rows away from the
+            // place (beyond a sinusoid's edge, where no quadrilateral holds a cell): the
+            // pixels round the lookup's own entry are tried too.
+            if (counters[0] != missed && rim && !alone && lookedR <= 32767 && lookedC <= 32767 &&
+                (lookedR != sr + g.offR || lookedC != sc + g.offC)) {
+                refi[i] = lookedR, refj[i] = lookedC;
+                missed = counters[0];
+                refine_entry(g, corners, lookedC, lookedR, lon, lat, &refj[i], &refi[i], counters, true);
+            }
             const bool found = counters[0] == missed;
             // No pixel found: left empty on the rim, and elsewhere beyond the reach of the
             // nearest holder's pixel (cells much coarser than the pixels, round a small swath).
