@@ -1415,11 +1415,18 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 continue;
             }
             // The holder the cell started from and the search's tolerant tests may name a
-            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag.
+            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag,
+            // within that pixel's reach only (on cells coarser than the pixels the nearest held
+            // cell's holder lies rows inside the rim, and a cell past the swath's first or last
+            // row is no rim cell by it).
             auto plain = [&](uint16_t v) { return found || v == 0 ? (long)v : 65536L - v; };
             long fr = plain(refi[i]) - g.offR, fc = plain(refj[i]) - g.offC;
             Probe p(lon, lat, corners);
             nearest_beside(g, &fr, &fc, p);
+            if (!found && !within_pixel_reach(g, fr, fc, lon, lat)) {
+                refi[i] = refj[i] = 65535;
+                continue;
+            }
             const int nr = (int)(fr + g.offR), nc = (int)(fc + g.offC);
             refi[i] = found ? (uint16_t)nr : negated(nr), refj[i] = found ? (uint16_t)nc : negated(nc);
         }

@@ -439,13 +439,17 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // of its south-west corner); polar caps on sinusoidals whose seam crosses the cap, of cells
 // many pixels wide: cells beyond the sinusoid's edge near the swath's first columns stayed
 // empty (50848, 70306, 70342), and cells within a few pixels of the pole held a diagonal
-// neighbour of the pixel nearest them (70143, 70498, 70501, 70505, 70507, 70852, 70895).
+// neighbour of the pixel nearest them (70143, 70498, 70501, 70505, 70507, 70852, 70895);
+// polar granules on sinusoidals of cells a few pixels large, where a cell past the swath's
+// first or last row that no search placed kept the rim row's pixel beyond its reach (70173,
+// 70214, 70330, 70672, 70807).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u,
-                                         50848u, 70143u, 70306u, 70342u, 70498u, 70501u, 70505u, 70507u, 70852u, 70895u));
+                                         50848u, 70143u, 70173u, 70214u, 70306u, 70330u, 70342u, 70498u, 70501u,
+                                         70505u, 70507u, 70672u, 70807u, 70852u, 70895u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
