@@ -1691,13 +1691,17 @@ struct ReleaseBreaks {
 // cells on a pixel of the swath's rim: the fill writes a rim pixel (its corners continued,
 // or a scan's last row reaching back across the next scan) over cells beyond its reach.
 // Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
-// that one's reach too.
+// that one's reach too. The other cells of a swath take, from the staging grid's pixel,
+// the one whose centre is nearest: a staging cell holds the last pixel written in it,
+// which where scans overlap, or where the staging cells are larger than the pixels, may
+// lie rows from the cell's position (boxes askew to the swath count as coarse by its rows).
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
     const bool projected = code != 28;
     const ProjectionTransform inverse = TOINVPROJECT;
     if (!searchable(g) || code == 30 || (projected && !inverse)) return;
+    const bool swath = GEOMETRY.gridParams.code == -1 && !is_a_reprojection();
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
@@ -1706,7 +1710,8 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
             const long i = j * mapW + k;
             const long R = refi[i], C = refj[i];
             if (R > 32767 || C > 32767) continue;  // empty, or flagged
-            if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
+            const bool inner = R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns;
+            if (inner && !swath) continue;
             long r = R - g.offR, c = C - g.offC;
             if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
             double lon = 0, lat = 0;
@@ -1717,6 +1722,13 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                 lon *= degrees, lat *= degrees;
             }
             gryvane::continue_position(&lon, &lat);
+            if (inner) {
+                Probe p(lon, lat, nullptr);
+                nearer_across_scans(g, &r, &c, p);
+                nearest_beside(g, &r, &c, p);
+                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                continue;
+            }
             if (within_pixel_reach(g, r, c, lon, lat)) continue;
             Probe p(lon, lat, nullptr);
             nearest_beside(g, &r, &c, p);
