@@ -1705,39 +1705,46 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
-    for (long j = 0; j < mapH; j++)
-        for (long k = 0; k < mapW; k++) {
-            const long i = j * mapW + k;
-            const long R = refi[i], C = refj[i];
-            if (R > 32767 || C > 32767) continue;  // empty, or flagged
-            const bool inner = R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns;
-            if (inner && !swath) continue;
-            long r = R - g.offR, c = C - g.offC;
-            if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
-            double lon = 0, lat = 0;
-            if (!projected) {
-                gryvane::map_cell_position(j, k, &lon, &lat);
-            } else {
-                if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
-                lon *= degrees, lat *= degrees;
-            }
-            gryvane::continue_position(&lon, &lat);
-            if (inner) {
+    auto rows = [&](long first, long last) {
+        for (long j = first; j < last; j++)
+            for (long k = 0; k < mapW; k++) {
+                const long i = j * mapW + k;
+                const long R = refi[i], C = refj[i];
+                if (R > 32767 || C > 32767) continue;  // empty, or flagged
+                const bool inner = R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns;
+                if (inner && !swath) continue;
+                long r = R - g.offR, c = C - g.offC;
+                if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
+                double lon = 0, lat = 0;
+                if (!projected) {
+                    gryvane::map_cell_position(j, k, &lon, &lat);
+                } else {
+                    if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+                    lon *= degrees, lat *= degrees;
+                }
+                gryvane::continue_position(&lon, &lat);
+                if (inner) {
+                    Probe p(lon, lat, nullptr);
+                    nearer_across_scans(g, &r, &c, p);
+                    nearest_beside(g, &r, &c, p);
+                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                    continue;
+                }
+                if (within_pixel_reach(g, r, c, lon, lat)) continue;
                 Probe p(lon, lat, nullptr);
-                nearer_across_scans(g, &r, &c, p);
                 nearest_beside(g, &r, &c, p);
-                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
-                continue;
+                if (within_pixel_reach(g, r, c, lon, lat)) {
+                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                } else {
+                    refi[i] = refj[i] = 65535;
+                }
             }
-            if (within_pixel_reach(g, r, c, lon, lat)) continue;
-            Probe p(lon, lat, nullptr);
-            nearest_beside(g, &r, &c, p);
-            if (within_pixel_reach(g, r, c, lon, lat)) {
-                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
-            } else {
-                refi[i] = refj[i] = 65535;
-            }
-        }
+    };
+    // Each cell is settled on its own: on worker threads where the inverse may run there.
+    if (gryvane::swath_fast() && (!projected || gryvane::transform_reentrant(inverse)))
+        gryvane::parallel_blocks(mapH, 16, rows);
+    else
+        rows(0, mapH);
 }
 
 // The refinement of every row of the maps, on worker threads where it may run there.
