@@ -647,10 +647,12 @@ public:
         return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_, cache) : (long)pixel;
     }
     // Whether map cell i lies where the map bends within a block (close to a pole of a
-    // sinusoidal): a pixel's straight edges in the map stray there from its curved ones.
+    // sinusoidal) or across its cut: a pixel's straight edges in the map stray there from
+    // its curved ones.
     bool curved(long i) const {
         const long bx = std::min((i % mapW_) / kMetricCells, metricW_ - 1), by = (i / mapW_) / kMetricCells;
-        return metric_[(size_t)(by * metricW_ + bx)].sphere;
+        const Metric &m = metric_[(size_t)(by * metricW_ + bx)];
+        return m.sphere || m.unmeasured;
     }
 
 private:
@@ -700,9 +702,12 @@ private:
     // map units would call the wrong one of two pixels nearer.
     // Where the metric changes within a block (cells far larger than the pixels close to a
     // pole of a sinusoidal), a step is measured on the sphere itself (`sphere`).
+    // `unmeasured`: the block's steps cross the map's cut or leave its domain, and map
+    // units stand in for them.
     struct Metric {
         double aa, ab, bb;
         bool sphere = false;
+        bool unmeasured = false;
     };
     std::vector<Metric> metric_;
     long metricW_ = 0;
@@ -966,7 +971,7 @@ void PixelHolders::build_metric() {
     const ProjectionTransform inverse = TOINVPROJECT;
     metricW_ = (mapW_ + kMetricCells - 1) / kMetricCells;
     const long metricH = (mapH_ + kMetricCells - 1) / kMetricCells;
-    metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_});
+    metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_, false, true});
     gryvane::map_cell_position(0, 0, &ox_, &oy_);
     auto at = [&](double u, double v, double out[3]) { return map_unit(u, v, out); };
     auto blocks = [&](long first, long last) {
