@@ -646,6 +646,14 @@ public:
         const uint32_t pixel = (k & ~kContested) - 1;
         return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_, cache) : (long)pixel;
     }
+    // Whether map cell i lies where the map bends within a block (close to a pole of a
+    // sinusoidal) or across its cut: a pixel's straight edges in the map stray there from
+    // its curved ones.
+    bool curved(long i) const {
+        const long bx = std::min((i % mapW_) / kMetricCells, metricW_ - 1), by = (i / mapW_) / kMetricCells;
+        const Metric &m = metric_[(size_t)(by * metricW_ + bx)];
+        return m.sphere || m.unmeasured;
+    }
 
 private:
     static constexpr uint32_t kContested = 1u << 31;
@@ -694,9 +702,12 @@ private:
     // map units would call the wrong one of two pixels nearer.
     // Where the metric changes within a block (cells far larger than the pixels close to a
     // pole of a sinusoidal), a step is measured on the sphere itself (`sphere`).
+    // `unmeasured`: the block's steps cross the map's cut or leave its domain, and map
+    // units stand in for them.
     struct Metric {
         double aa, ab, bb;
         bool sphere = false;
+        bool unmeasured = false;
     };
     std::vector<Metric> metric_;
     long metricW_ = 0;
@@ -960,7 +971,7 @@ void PixelHolders::build_metric() {
     const ProjectionTransform inverse = TOINVPROJECT;
     metricW_ = (mapW_ + kMetricCells - 1) / kMetricCells;
     const long metricH = (mapH_ + kMetricCells - 1) / kMetricCells;
-    metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_});
+    metric_.assign((size_t)(metricW_ * metricH), Metric{xUnit_ * xUnit_, 0, yUnit_ * yUnit_, false, true});
     gryvane::map_cell_position(0, 0, &ox_, &oy_);
     auto at = [&](double u, double v, double out[3]) { return map_unit(u, v, out); };
     auto blocks = [&](long first, long last) {
@@ -1321,7 +1332,17 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             // the staging grid ends, the swath does not.
             if (!alone && refi[i] == 65535 && h < 0) continue;
             if (h >= 0) {
-                refi[i] = (uint16_t)((h >> 16) + g.offR), refj[i] = (uint16_t)((h & 0xffff) + g.offC);
+                long hr = h >> 16, hc = h & 0xffff;
+                // There the cell takes, from its holder, the pixel whose centre is nearest on
+                // the sphere.
+                double lon = 0, lat = 0;
+                if (holders.curved(i) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
+                    lon *= degrees, lat *= degrees;
+                    gryvane::continue_position(&lon, &lat);
+                    Probe p(lon, lat, corners);
+                    nearest_beside(g, &hr, &hc, p);
+                }
+                refi[i] = (uint16_t)(hr + g.offR), refj[i] = (uint16_t)(hc + g.offC);
                 counters[1]++;
                 continue;
             }
@@ -1368,6 +1389,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
             const long m = holders.rim_margin();
             const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
+            const uint16_t lookedR = refi[i], lookedC = refj[i];
             if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
@@ -1379,8 +1401,17 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 refi[i] = refj[i] = 65535;
                 continue;
             }
-            const int32_t missed = counters[0];
+            int32_t missed = counters[0];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters, rim);
+            // On cells many pixels wide the nearest held cell's holder lies rows away from the
+            // place (beyond a sinusoid's edge, where no quadrilateral holds a cell): the
+            // pixels round the lookup's own entry are tried too.
+            if (counters[0] != missed && rim && !alone && lookedR <= 32767 && lookedC <= 32767 &&
+                (lookedR != sr + g.offR || lookedC != sc + g.offC)) {
+                refi[i] = lookedR, refj[i] = lookedC;
+                missed = counters[0];
+                refine_entry(g, corners, lookedC, lookedR, lon, lat, &refj[i], &refi[i], counters, true);
+            }
             const bool found = counters[0] == missed;
             // No pixel found: left empty on the rim, and elsewhere beyond the reach of the
             // nearest holder's pixel (cells much coarser than the pixels, round a small swath).
@@ -1389,11 +1420,18 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 continue;
             }
             // The holder the cell started from and the search's tolerant tests may name a
-            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag.
+            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag,
+            // within that pixel's reach only (on cells coarser than the pixels the nearest held
+            // cell's holder lies rows inside the rim, and a cell past the swath's first or last
+            // row is no rim cell by it).
             auto plain = [&](uint16_t v) { return found || v == 0 ? (long)v : 65536L - v; };
             long fr = plain(refi[i]) - g.offR, fc = plain(refj[i]) - g.offC;
             Probe p(lon, lat, corners);
             nearest_beside(g, &fr, &fc, p);
+            if (!found && !within_pixel_reach(g, fr, fc, lon, lat)) {
+                refi[i] = refj[i] = 65535;
+                continue;
+            }
             const int nr = (int)(fr + g.offR), nc = (int)(fc + g.offC);
             refi[i] = found ? (uint16_t)nr : negated(nr), refj[i] = found ? (uint16_t)nc : negated(nc);
         }
@@ -1658,41 +1696,60 @@ struct ReleaseBreaks {
 // unrefined, but for cells on a pixel of the input's rim: the fill writes a rim pixel (its corners continued,
 // or a scan's last row reaching back across the next scan) over cells beyond its reach.
 // Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
-// that one's reach too.
+// that one's reach too. The other cells of a swath take, from the staging grid's pixel,
+// the one whose centre is nearest: a staging cell holds the last pixel written in it,
+// which where scans overlap, or where the staging cells are larger than the pixels, may
+// lie rows from the cell's position (boxes askew to the swath count as coarse by its rows).
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
     const bool projected = code != 28;
     const ProjectionTransform inverse = TOINVPROJECT;
     if (!searchable(g) || code == 30 || (projected && !inverse)) return;
+    const bool swath = GEOMETRY.gridParams.code == -1 && !is_a_reprojection();
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
-    for (long j = 0; j < mapH; j++)
-        for (long k = 0; k < mapW; k++) {
-            const long i = j * mapW + k;
-            const long R = refi[i], C = refj[i];
-            if (R > 32767 || C > 32767) continue;  // empty, or flagged
-            if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
-            long r = R - g.offR, c = C - g.offC;
-            if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
-            double lon = 0, lat = 0;
-            if (!projected) {
-                gryvane::map_cell_position(j, k, &lon, &lat);
-            } else {
-                if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
-                lon *= degrees, lat *= degrees;
+    auto rows = [&](long first, long last) {
+        for (long j = first; j < last; j++)
+            for (long k = 0; k < mapW; k++) {
+                const long i = j * mapW + k;
+                const long R = refi[i], C = refj[i];
+                if (R > 32767 || C > 32767) continue;  // empty, or flagged
+                const bool inner = R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns;
+                if (inner && !swath) continue;
+                long r = R - g.offR, c = C - g.offC;
+                if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
+                double lon = 0, lat = 0;
+                if (!projected) {
+                    gryvane::map_cell_position(j, k, &lon, &lat);
+                } else {
+                    if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+                    lon *= degrees, lat *= degrees;
+                }
+                gryvane::continue_position(&lon, &lat);
+                if (inner) {
+                    Probe p(lon, lat, nullptr);
+                    nearer_across_scans(g, &r, &c, p);
+                    nearest_beside(g, &r, &c, p);
+                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                    continue;
+                }
+                if (within_pixel_reach(g, r, c, lon, lat)) continue;
+                Probe p(lon, lat, nullptr);
+                nearest_beside(g, &r, &c, p);
+                if (within_pixel_reach(g, r, c, lon, lat)) {
+                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                } else {
+                    refi[i] = refj[i] = 65535;
+                }
             }
-            gryvane::continue_position(&lon, &lat);
-            if (within_pixel_reach(g, r, c, lon, lat)) continue;
-            Probe p(lon, lat, nullptr);
-            nearest_beside(g, &r, &c, p);
-            if (within_pixel_reach(g, r, c, lon, lat)) {
-                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
-            } else {
-                refi[i] = refj[i] = 65535;
-            }
-        }
+    };
+    // Each cell is settled on its own: on worker threads where the inverse may run there.
+    if (gryvane::swath_fast() && (!projected || gryvane::transform_reentrant(inverse)))
+        gryvane::parallel_blocks(mapH, 16, rows);
+    else
+        rows(0, mapH);
 }
 
 // The refinement of every row of the maps, on worker threads where it may run there.

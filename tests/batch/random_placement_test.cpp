@@ -436,16 +436,28 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // a SINUSOIDAL map centred on 0, a few cells by its first column at a scan's last row just
 // beyond the reach of the pixel they held (8), and a narrow LINEAR box across 180 written past
 // -180 (51300: the swath rows its corners were looked for at, as written, left out the rows
-// of its south-west corner); and boxes far from the map's middle, where the map shears the
-// swath so that cells come out over four times coarser than the pixels across it, and were
-// left unrefined on the pixel the fill gave them, beside the nearest (70421, 70777 and 90496
-// at 500 m; 70784, 70817, 90005, 90692: only 0.33-0.64 of the cells on the nearest pixel).
+// of its south-west corner); polar caps on sinusoidals whose seam crosses the cap, of cells
+// many pixels wide: cells beyond the sinusoid's edge near the swath's first columns stayed
+// empty (50848, 70306, 70342), and cells within a few pixels of the pole held a diagonal
+// neighbour of the pixel nearest them (70143, 70498, 70501, 70505, 70507, 70852, 70895);
+// polar granules on sinusoidals of cells a few pixels large, where a cell past the swath's
+// first or last row that no search placed kept the rim row's pixel beyond its reach (70173,
+// 70214, 70330, 70672, 70807); and coarse maps of polar granules on sinusoidals, boxes
+// askew to the swath whose cells kept the staging grid's pixel of the other scan or rows
+// from the nearest (9047, 70784, 70817: 60-64 % on the nearest pixel), and a cap across a
+// sinusoid's cut by the pole, where a cell a pixel's quadrilateral held in the map lay
+// nearer, on the sphere, a pixel rows from it (83724); and boxes far from the map's middle,
+// where the map shears the swath so that cells come out over four times coarser than the
+// pixels across it, left unrefined on the pixel the fill gave them (70421, 70777 and 90496
+// at 500 m; 90005, 90692: only 0.33-0.49 of the cells on the nearest pixel).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u,
-                                         70421u, 70777u, 70784u, 70817u, 90005u, 90496u, 90692u));
+                                         9047u, 50848u, 70143u, 70173u, 70214u, 70306u, 70330u, 70342u, 70421u,
+                                         70498u, 70501u, 70505u, 70507u, 70672u, 70777u, 70784u, 70807u, 70817u,
+                                         70852u, 70895u, 83724u, 90005u, 90496u, 90692u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
