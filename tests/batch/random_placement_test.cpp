@@ -436,12 +436,18 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // a SINUSOIDAL map centred on 0, a few cells by its first column at a scan's last row just
 // beyond the reach of the pixel they held (8), and a narrow LINEAR box across 180 written past
 // -180 (51300: the swath rows its corners were looked for at, as written, left out the rows
-// of its south-west corner).
+// of its south-west corner); 1 km granules on pole-centred maps, a LAMBERT on 90 N with a box
+// near 180 (20467: an empty export) and an AZIMUTHAL over the South Pole (20842: a cell at the
+// rim just beyond its pixel's reach); and 500 m granules over a pole on pole-centred maps,
+// where at the swath's edge the last row of a scan reaches across the rows of the scans that
+// overlap it, one scan deep or two: a cell beyond the edge kept that row's pixel, within its
+// reach but beyond that of the pixels nearer to it (70473, 70614, 70754).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
-                                         9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u));
+                                         9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 20467u, 20842u, 30047u, 51300u,
+                                         70473u, 70614u, 70754u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
