@@ -1260,6 +1260,23 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
     return chord(p, centre) <= reach;
 }
 
+// Whether a position lies within the reach of pixel (r, c) and of the pixel whose centre
+// is nearest to it, found from (r, c) across the scans: a scan's last row at the swath's
+// edge reaches across the rows of the scans that overlap it, farther than the pixels
+// nearer to the position reach.
+bool within_nearest_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
+    if (!within_pixel_reach(g, r, c, lon, lat)) return false;
+    Probe p(lon, lat, nullptr);
+    // Scans overlapping more than one deep are crossed one at a time.
+    for (int step = 0; step < 4; step++) {
+        const long r0 = r, c0 = c;
+        nearest_beside(g, &r, &c, p);
+        nearer_across_scans(g, &r, &c, p);
+        if (r == r0 && c == c0) break;
+    }
+    return within_pixel_reach(g, r, c, lon, lat);
+}
+
 // Whether the map's position (x, y) lies beyond the map's own edge (a sinusoidal's corners,
 // a Mercator past its seam): its inverse is a place (lon, lat, radians) that the map shows
 // at another position. No quadrilateral holds such a cell; its place is looked for.
@@ -1374,8 +1391,8 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                         nearer_across_scans(g, &fr, &fc, p);
                         nearest_beside(g, &fr, &fc, p);
                         refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
-                    } else if (beyond || !within_pixel_reach(g, std::min<long>(r0, g.rows - 2),
-                                                             std::min<long>(c0, g.cols - 2), lon, lat)) {
+                    } else if (beyond || !within_nearest_reach(g, std::min<long>(r0, g.rows - 2),
+                                                               std::min<long>(c0, g.cols - 2), lon, lat)) {
                         refi[i] = refj[i] = 65535;
                     }
                     continue;
@@ -1479,10 +1496,11 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
             const long c0 = refj[i] > 32767 ? 65536 - refj[i] : refj[i];
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
             // No pixel found: the entry keeps the pixel the fill gave it only within that
-            // pixel's reach (cells written round a pole or across a scan reach farther).
+            // pixel's reach and the nearest one's (cells written round a pole or across a
+            // scan reach farther).
             if (counters[0] != missed &&
-                !within_pixel_reach(g, std::min<long>(r0 - g.offR, g.rows - 2), std::min<long>(c0 - g.offC, g.cols - 2),
-                                    lon, lat))
+                !within_nearest_reach(g, std::min<long>(r0 - g.offR, g.rows - 2),
+                                      std::min<long>(c0 - g.offC, g.cols - 2), lon, lat))
                 refi[i] = refj[i] = 65535;
         }
     }
