@@ -1262,7 +1262,14 @@ bool beyond_map_edge(double x, double y, double lon, double lat) {
 
 }  // namespace
 
-bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double y1) {
+namespace {
+
+// Whether the border of the rectangle x0..x1, y0..y1 holds a position beyond the map's own
+// edge for which `counts(lon, lat)` (degrees, continued as the swath's are) holds. The map
+// shows a convex region (where x repeats, a turn of it), so the region beyond its edge
+// reaches the border wherever there is one: a cell's step along it.
+template <typename Counts>
+bool border_beyond_edge(double x0, double y0, double x1, double y1, Counts counts) {
     const ProjectionTransform inverse = TOINVPROJECT;
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
     if (!inverse || !(xs > 0) || !(ys > 0) || !(x0 <= x1) || !(y0 <= y1)) return false;
@@ -1271,10 +1278,8 @@ bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double 
         if (inverse(x, y, &lon, &lat) != 0 || !beyond_map_edge(x, y, lon, lat)) return false;
         lon /= PI180, lat /= PI180;
         gryvane::continue_position(&lon, &lat);
-        return in_granule_box(lon, lat);
+        return counts(lon, lat);
     };
-    // The region beyond the edge reaches the border wherever there is one: a cell's step
-    // along it.
     const long nx = std::min(1L << 16, (long)((x1 - x0) * xs) + 1), ny = std::min(1L << 16, (long)((y1 - y0) * ys) + 1);
     for (long k = 0; k <= nx; k++) {
         const double x = x0 + (x1 - x0) * k / nx;
@@ -1286,6 +1291,18 @@ bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double 
     }
     return false;
 }
+
+}  // namespace
+
+bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double y1) {
+    return border_beyond_edge(x0, y0, x1, y1, in_granule_box);
+}
+
+bool gryvane::reaches_beyond_edge(double x0, double y0, double x1, double y1) {
+    return border_beyond_edge(x0, y0, x1, y1, [](double, double) { return true; });
+}
+
+bool gryvane::beyond_edge(double x, double y, double lon, double lat) { return beyond_map_edge(x, y, lon, lat); }
 
 namespace {
 
