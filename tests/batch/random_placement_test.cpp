@@ -439,13 +439,16 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // of its south-west corner).
 // 500 m granules round a pole on sinusoidals, whose cells beyond the map's edge there, each
 // spanning many turns, held the pixel of whatever place the inverse's rounding gave (9054,
-// 9134, 70061, 70215).
+// 9134, 70061, 70215); 500 m granules far from the middle of a sinusoidal or of a polar
+// AZIMUTHAL map, whose sheared cells span many pixels one way and were left as the staging
+// grid gave them (70421, 70777); a box ending on a sinusoid's edge at 180, whose cells by
+// the edge lie in pixels the edge tears apart (9027).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u,
-                                         9054u, 9134u, 70061u, 70215u));
+                                         9027u, 9054u, 9134u, 70061u, 70215u, 70421u, 70777u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
