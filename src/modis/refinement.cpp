@@ -1685,6 +1685,47 @@ struct ReleaseBreaks {
     ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
 };
 
+// Grids onto cells much coarser than their pixels keep the fill's entries unrefined, but
+// for cells on a pixel of the rim: the fill writes a rim pixel (its corners continued,
+// or a scan's last row reaching back across the next scan) over cells beyond its reach.
+// Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
+// that one's reach too.
+void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const int code = paramsTO.code;
+    const bool projected = code != 28;
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (!searchable(g) || code == 30 || (projected && !inverse)) return;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
+    for (long j = 0; j < mapH; j++)
+        for (long k = 0; k < mapW; k++) {
+            const long i = j * mapW + k;
+            const long R = refi[i], C = refj[i];
+            if (R > 32767 || C > 32767) continue;  // empty, or flagged
+            if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
+            long r = R - g.offR, c = C - g.offC;
+            if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
+            double lon = 0, lat = 0;
+            if (!projected) {
+                gryvane::map_cell_position(j, k, &lon, &lat);
+            } else {
+                if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;
+                lon *= degrees, lat *= degrees;
+            }
+            gryvane::continue_position(&lon, &lat);
+            if (within_pixel_reach(g, r, c, lon, lat)) continue;
+            Probe p(lon, lat, nullptr);
+            nearest_beside(g, &r, &c, p);
+            if (within_pixel_reach(g, r, c, lon, lat)) {
+                refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+            } else {
+                refi[i] = refj[i] = 65535;
+            }
+        }
+}
+
 // The refinement of every row of the maps, on worker threads where it may run there.
 void refine_all_rows(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
                      const PixelHolders *holders, bool alone) {
@@ -1735,15 +1776,20 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     ReleaseBreaks releaseBreaks;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
-    // Cells much coarser than the pixels are refined too: the fill's entry is the last pixel
+    // A swath's cells much coarser than its pixels are refined too: the fill's entry is the last pixel
     // whose box covered the staging cell, a pixel or more from the one nearest the cell's
     // centre (and where the map is sheared, far from its centre, a cell spans many pixels one
     // way and few the other). Holders serve finer cells only: pixels much smaller than the
     // cells mark few of them, and a pass over every pixel would cost more than the searches.
     PixelHolders holders;
     const SearchGrid g = search_grid();
-    const bool held = rc < 4 && rr < 4 && holders_apply(g) && holders.build(g, mapW, mapH);
-    refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
+    const bool fine = rc < 4 && rr < 4;
+    if (grid && !fine) {
+        rim_entries(g, mapW, mapH, refi, refj);
+    } else {
+        const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
+        refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
+    }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;
 }
