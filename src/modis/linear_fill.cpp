@@ -542,6 +542,15 @@ int coarselinearprojectiondirect(int, int) {
     }
     t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    // Cells coarser than the pixels take the pixel that holds their position, which may lie
+    // in a border the fill left out: they stay empty as the border's own cells do.
+    if (MISC_OPTIONS.noBorders > 0) {
+        const long first = MISC_OPTIONS.noBorders, last = scanWidth - MISC_OPTIONS.noBorders;
+        for (long i = 0, n = (long)t.gridWidth * t.gridHeight; i < n; i++) {
+            const long c = t.REFJ[i] > 32767 ? 65536L - t.REFJ[i] : t.REFJ[i];
+            if (t.REFI[i] != 65535 && (c < first || c > last)) t.REFI[i] = t.REFJ[i] = 65535;
+        }
+    }
     times.refinement = gryvane::swath_clock() - t0;
     t0 = gryvane::swath_clock();
     FILL_IMAINDEX(t.gridWidth, t.gridHeight, t.dataWidth, t.dataHeight, t.REFI, t.REFJ);

@@ -1163,6 +1163,23 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     CentreCache cache;
     for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true, cache);
     if (gryvane::swath_fast()) keep_centres_only();
+    // A pixel across the map's own edge marks cells beyond it, which show no place: they
+    // are left to the searches, which leave them empty.
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (inverse && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) * xUnit_, oy + (mapH - 1) * yUnit_)) {
+        auto unmark = [&](long first, long last) {
+            for (long j = first; j < last; j++)
+                for (long k = 0; k < mapW; k++) {
+                    uint32_t &key = keys[j * mapW + k];
+                    if (!key) continue;
+                    const double x = ox + k * xUnit_, y = oy + j * yUnit_;
+                    double lon = 0, lat = 0;
+                    if (inverse(x, y, &lon, &lat) != 0 || gryvane::beyond_edge(x, y, lon, lat)) key = 0;
+                }
+        };
+        if (threads && gryvane::transform_reentrant(inverse)) gryvane::parallel_rows(mapH, 16, unmark);
+        else unmark(0, mapH);
+    }
     rowHeld_.assign(2 * (size_t)mapH, -1);
     gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
         for (long j = first; j < last; j++) {
@@ -1290,7 +1307,14 @@ bool beyond_map_edge(double x, double y, double lon, double lat) {
 
 }  // namespace
 
-bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double y1) {
+namespace {
+
+// Whether the border of the rectangle x0..x1, y0..y1 holds a position beyond the map's own
+// edge for which `counts(lon, lat)` (degrees, continued as the swath's are) holds. The map
+// shows a convex region (where x repeats, a turn of it), so the region beyond its edge
+// reaches the border wherever there is one: a cell's step along it.
+template <typename Counts>
+bool border_beyond_edge(double x0, double y0, double x1, double y1, Counts counts) {
     const ProjectionTransform inverse = TOINVPROJECT;
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale;
     if (!inverse || !(xs > 0) || !(ys > 0) || !(x0 <= x1) || !(y0 <= y1)) return false;
@@ -1299,10 +1323,8 @@ bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double 
         if (inverse(x, y, &lon, &lat) != 0 || !beyond_map_edge(x, y, lon, lat)) return false;
         lon /= PI180, lat /= PI180;
         gryvane::continue_position(&lon, &lat);
-        return in_granule_box(lon, lat);
+        return counts(lon, lat);
     };
-    // The region beyond the edge reaches the border wherever there is one: a cell's step
-    // along it.
     const long nx = std::min(1L << 16, (long)((x1 - x0) * xs) + 1), ny = std::min(1L << 16, (long)((y1 - y0) * ys) + 1);
     for (long k = 0; k <= nx; k++) {
         const double x = x0 + (x1 - x0) * k / nx;
@@ -1314,6 +1336,18 @@ bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double 
     }
     return false;
 }
+
+}  // namespace
+
+bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double y1) {
+    return border_beyond_edge(x0, y0, x1, y1, in_granule_box);
+}
+
+bool gryvane::reaches_beyond_edge(double x0, double y0, double x1, double y1) {
+    return border_beyond_edge(x0, y0, x1, y1, [](double, double) { return true; });
+}
+
+bool gryvane::beyond_edge(double x, double y, double lon, double lat) { return beyond_map_edge(x, y, lon, lat); }
 
 namespace {
 
@@ -1410,6 +1444,12 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (alone || rim) refi[i] = (uint16_t)(sr + g.offR), refj[i] = (uint16_t)(sc + g.offC);
             double lon = 0, lat = 0;
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
+            // Beyond the map's own edge the cell shows no place: it stays empty, as the
+            // staging lookup leaves it.
+            if (beyond_map_edge(ox + k / xs, oy + j / ys, lon, lat)) {
+                refi[i] = refj[i] = 65535;
+                continue;
+            }
             lon *= degrees, lat *= degrees;
             gryvane::continue_position(&lon, &lat);
             // Beyond the granule's box no pixel lies: the cell stays empty, as a staging
@@ -1429,7 +1469,21 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 missed = counters[0];
                 refine_entry(g, corners, lookedC, lookedR, lon, lat, &refj[i], &refi[i], counters, true);
             }
-            const bool found = counters[0] == missed;
+            bool found = counters[0] == missed;
+            // Pixels that the map's own edge tears apart hold no cell: beside them the nearest
+            // holder may lie on the rim while the cell lies inside the swath, in a pixel that
+            // the search farther afield finds and that holds it exactly (the searches' tolerance
+            // would take cells just beyond the rim).
+            if (!found && rim) {
+                int fr = (int)(sr + g.offR), fc = (int)(sc + g.offC);
+                Probe p(lon, lat, corners);
+                if ((strip_search(g, &fr, &fc, p) || wide_search(g, &fr, &fc, p)) &&
+                    g.cell(p, fr - g.offR, fc - g.offC, 0, false)) {
+                    counters[0] = missed, counters[2]++;
+                    refi[i] = (uint16_t)fr, refj[i] = (uint16_t)fc;
+                    found = true;
+                }
+            }
             // No pixel found: left empty on the rim, and elsewhere beyond the reach of the
             // nearest holder's pixel (cells much coarser than the pixels, round a small swath).
             if (!found && (rim || (alone && !within_pixel_reach(g, sr, sc, lon, lat)))) {
@@ -1710,21 +1764,17 @@ struct ReleaseBreaks {
     ~ReleaseBreaks() { scanBreaks = ScanBreaks(); }
 };
 
-// Maps of a grid input with cells much coarser than its pixels keep the fill's entries
-// unrefined, but for cells on a pixel of the input's rim: the fill writes a rim pixel (its corners continued,
+// Grids onto cells much coarser than their pixels keep the fill's entries unrefined, but
+// for cells on a pixel of the rim: the fill writes a rim pixel (its corners continued,
 // or a scan's last row reaching back across the next scan) over cells beyond its reach.
 // Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
-// that one's reach too. The other cells of a swath take, from the staging grid's pixel,
-// the one whose centre is nearest: a staging cell holds the last pixel written in it,
-// which where scans overlap, or where the staging cells are larger than the pixels, may
-// lie rows from the cell's position (boxes askew to the swath count as coarse by its rows).
+// that one's reach too.
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
     const bool projected = code != 28;
     const ProjectionTransform inverse = TOINVPROJECT;
     if (!searchable(g) || code == 30 || (projected && !inverse)) return;
-    const bool swath = GEOMETRY.gridParams.code == -1 && !is_a_reprojection();
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
@@ -1734,8 +1784,7 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                 const long i = j * mapW + k;
                 const long R = refi[i], C = refj[i];
                 if (R > 32767 || C > 32767) continue;  // empty, or flagged
-                const bool inner = R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns;
-                if (inner && !swath) continue;
+                if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
                 long r = R - g.offR, c = C - g.offC;
                 if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
                 double lon = 0, lat = 0;
@@ -1746,13 +1795,6 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                     lon *= degrees, lat *= degrees;
                 }
                 gryvane::continue_position(&lon, &lat);
-                if (inner) {
-                    Probe p(lon, lat, nullptr);
-                    nearer_across_scans(g, &r, &c, p);
-                    nearest_beside(g, &r, &c, p);
-                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
-                    continue;
-                }
                 if (within_pixel_reach(g, r, c, lon, lat)) continue;
                 Probe p(lon, lat, nullptr);
                 nearest_beside(g, &r, &c, p);
@@ -1820,20 +1862,19 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     ReleaseBreaks releaseBreaks;
     const double rc = (double)cols / mapW, rr = (double)rows / mapH;
     b.active = 1;
-    if (rc < 4 && rr < 4) {
-        PixelHolders holders;
-        const SearchGrid g = search_grid();
-        const bool held = holders_apply(g) && holders.build(g, mapW, mapH);
-        refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
-    } else if (!grid && MISC_OPTIONS.noBorders == 0) {
-        // Cells much coarser than the pixels are searched too, one by one without holders:
-        // the fill gives a cell the last pixel whose box covers it, a pixel or more from the
-        // one whose quadrilateral holds it where the map shears the swath, and a coarse map
-        // has few cells to search. The search knows no border columns: with those left out,
-        // the fill's entries stay.
-        refine_all_rows(search_grid(), mapW, mapH, refi, refj, nullptr, false);
+    // A swath's cells much coarser than its pixels are refined too: the fill's entry is the last pixel
+    // whose box covered the staging cell, a pixel or more from the one nearest the cell's
+    // centre (and where the map is sheared, far from its centre, a cell spans many pixels one
+    // way and few the other). Holders serve finer cells only: pixels much smaller than the
+    // cells mark few of them, and a pass over every pixel would cost more than the searches.
+    PixelHolders holders;
+    const SearchGrid g = search_grid();
+    const bool fine = rc < 4 && rr < 4;
+    if (grid && !fine) {
+        rim_entries(g, mapW, mapH, refi, refj);
     } else {
-        rim_entries(search_grid(), mapW, mapH, refi, refj);
+        const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
+        refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;

@@ -127,10 +127,19 @@ void place_data_extent(int code) {
 
 int shifted_inverse_finish(double x, int status, double *lon, double *lat);
 
+// Whether the output grid from the origin (ox, oy) reaches beyond the map's own edge.
+bool grid_beyond_edge(double ox, double oy) {
+    const ReprojectionState &t = TOWOMOD;
+    if (t.gridWidth < 1 || t.gridHeight < 1 || !TOPROJECT) return false;
+    return gryvane::reaches_beyond_edge(ox, oy, ox + (t.gridWidth - 1) / t.xScale, oy + (t.gridHeight - 1) / t.yScale);
+}
+
 // Staging cells (or -1) of the output rows [first, last) from the origin, a row at a time,
-// handed to each(r, cells); `shifted` takes the date-line rule of TOINVPROJECTNEW.
+// handed to each(r, cells); `shifted` takes the date-line rule of TOINVPROJECTNEW. With
+// `edge` (the grid reaches beyond the map's own edge) a cell there is -1: the map shows
+// nothing at it, and the place its inverse wraps round to may lie anywhere.
 template <typename Each>
-void for_each_staging_row(const IndexMapGrid &s, bool shifted, double ox, double oy, long first,
+void for_each_staging_row(const IndexMapGrid &s, bool shifted, bool edge, double ox, double oy, long first,
                           long last, Each each) {
     const long W = TOWOMOD.gridWidth;
     if (W < 1) return;
@@ -158,6 +167,11 @@ void for_each_staging_row(const IndexMapGrid &s, bool shifted, double ox, double
         } else {
             for (long c = 0; c < W; c++) cell[c] = st[c] ? -1L : at.at(lo[c] * kDegrees, la[c] * kDegrees);
         }
+        if (edge) {
+            const double y = oy + r / TOWOMOD.yScale, radians = shifted ? PI180 : 1;
+            for (long c = 0; c < W; c++)
+                if (cell[c] >= 0 && gryvane::beyond_edge(ox + c / xs, y, lo[c] * radians, la[c] * radians)) cell[c] = -1;
+        }
         each(r, (const long *)cell);
     }
 }
@@ -167,8 +181,9 @@ void for_each_staging_row(const IndexMapGrid &s, bool shifted, double ox, double
 void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double ox, double oy) {
     ReprojectionState &t = TOWOMOD;
     const long W = t.gridWidth, H = t.gridHeight;
+    const bool edge = grid_beyond_edge(ox, oy);
     auto rows = [&](long first, long last) {
-        for_each_staging_row(s, shifted, ox, oy, first, last, [&](long r, const long *cells) {
+        for_each_staging_row(s, shifted, edge, ox, oy, first, last, [&](long r, const long *cells) {
             const long row = bottomUp ? H - 1 - r : r;
             uint16_t *const ri = t.REFI + row * W, *const rj = t.REFJ + row * W;
             // The cells of a row lie along a curve through the staging rows, which the
@@ -187,7 +202,7 @@ void staging_lookup(const IndexMapGrid &s, bool shifted, bool bottomUp, double o
     };
     // Blocks of whole bands of the inverse's rows: a block's first band costs one more row.
     if (gryvane::swath_fast() && gryvane::transform_reentrant(TOINVPROJECT) &&
-        (!shifted || gryvane::transform_reentrant(TOPROJECT))) {
+        (!(shifted || edge) || gryvane::transform_reentrant(TOPROJECT))) {
         gryvane::parallel_blocks(H, 32, rows);
         return;
     }
@@ -247,7 +262,7 @@ bool fill_output(const IndexMapGrid &s) {
     }
     // The first pass walks the data's grid from its own corner (e[6], e[4]).
     long count = 0, minR = 9999999, maxR = -1, minC = 9999999, maxC = -1;
-    for_each_staging_row(s, false, e[6], e[4], 0, t.gridHeight, [&](long r, const long *cells) {
+    for_each_staging_row(s, false, grid_beyond_edge(e[6], e[4]), e[6], e[4], 0, t.gridHeight, [&](long r, const long *cells) {
         for (long c = 0; c < t.gridWidth; c++) {
             const long i = cells[c];
             if (i < 0 || s.REFI[i] == 65535) continue;

@@ -107,6 +107,12 @@ bool maps_from_holders(int mapWidth, int mapHeight, uint16_t *refi, uint16_t *re
 // scales) holds positions beyond the map's own edge whose inverse, wrapped round, is a
 // place of the granule's box: the map shows that part of the granule a second time there.
 bool shows_granule_beyond_edge(double x0, double y0, double x1, double y1);
+// Whether the rectangle holds any position beyond the map's own edge, and whether the map's
+// position (x, y) is one, its inverse being (lon, lat) in radians: a place that the map
+// shows elsewhere. Far beyond a sinusoid's edge close to a pole, where a cell spans many
+// turns, that place is no more than the rounding of the inverse.
+bool reaches_beyond_edge(double x0, double y0, double x1, double y1);
+bool beyond_edge(double x, double y, double lon, double lat);
 }  // namespace gryvane
 
 // Source-cell interpolation.

@@ -455,15 +455,20 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // rim just beyond its pixel's reach); and 500 m granules over a pole on pole-centred maps,
 // where at the swath's edge the last row of a scan reaches across the rows of the scans that
 // overlap it, one scan deep or two: a cell beyond the edge kept that row's pixel, within its
-// reach but beyond that of the pixels nearer to it (70473, 70614, 70754).
+// reach but beyond that of the pixels nearer to it (70473, 70614, 70754); 500 m granules
+// round a pole on sinusoidals, whose cells beyond the map's edge there, each spanning many
+// turns, held the pixel of whatever place the inverse's rounding gave (9054, 9134, 70061,
+// 70215); and a box ending on a sinusoid's edge at 180, whose cells by the edge lie in
+// pixels the edge tears apart (9027).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
-                                         9047u, 9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 20467u, 20842u, 30047u,
-                                         50848u, 51300u, 70143u, 70173u, 70214u, 70306u, 70330u, 70342u, 70421u,
-                                         70473u, 70498u, 70501u, 70505u, 70507u, 70614u, 70672u, 70754u, 70777u,
-                                         70784u, 70807u, 70817u, 70852u, 70895u, 83724u, 90005u, 90496u, 90692u));
+                                         9027u, 9047u, 9054u, 9134u, 9208u, 9222u, 9259u, 9274u, 9276u, 9283u,
+                                         20467u, 20842u, 30047u, 50848u, 51300u, 70061u, 70143u, 70173u, 70214u,
+                                         70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u, 70501u, 70505u,
+                                         70507u, 70614u, 70672u, 70754u, 70777u, 70784u, 70807u, 70817u, 70852u,
+                                         70895u, 83724u, 90005u, 90496u, 90692u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.

@@ -558,7 +558,7 @@ void lattice_arrays(std::vector<float> &lat, std::vector<float> &lon, int w, int
     BILINPIXEL.geoRows = h, BILINPIXEL.geoColumns = w, BILINPIXEL.rowsPerGeoRow = 1;
 }
 
-TEST_F(SwathFill, RefinementWindowAndResolutionLimit) {
+TEST_F(SwathFill, RefinementWindowAtEveryResolution) {
     std::vector<float> lat, lon;
     paramsTO.code = 28;
     set_grid(0, 0, 0.01, 2, 1);
@@ -574,24 +574,21 @@ TEST_F(SwathFill, RefinementWindowAndResolutionLimit) {
     EXPECT_EQ(BILINPIXEL.winColumns, 30);
     EXPECT_EQ(BILINPIXEL.active, 1);
 
-    // Entries over 390 columns make cells over four times coarser than the pixels: searched
-    // one by one all the same, but for border columns left out, which the search knows not.
-    struct Case {
-        int maxCol, borders;
-        bool refined;
-    } cases[] = {{380, 0, true}, {390, 0, true}, {390, 5, false}};
-    for (const Case &c : cases) {
+    // Maps up to four times coarser than the window and beyond: both entries are refined, the
+    // first one moved from a pixel 12 rows off onto the pixel that holds its cell.
+    for (int maxCol : {380, 390, 1200}) {
         clear_BILINPIXEL();
         BILINPIXEL = BilinearPixelState{};
-        MISC_OPTIONS.noBorders = c.borders;
-        lattice_arrays(lat, lon, 500, 500);
-        set_grid(0, 0, 0.01, 100, 100);
+        lattice_arrays(lat, lon, 1300, 500);
+        set_grid(0.005, 0.005, 0.01, 100, 100);  // cell 0 inside pixel (0, 0)
         std::vector<uint16_t> ri(100 * 100, 65535), rj(100 * 100, 65535);
-        ri[0] = 12, rj[0] = 10, ri[1] = 378, rj[1] = (uint16_t)c.maxCol;
+        ri[0] = 12, rj[0] = 10, ri[1] = 378, rj[1] = (uint16_t)maxCol;
         ADJUST_ACCURACY(100, 100, ri.data(), rj.data());
         const int tried = BILINPIXEL.refineCounters[0] + BILINPIXEL.refineCounters[1] +
                           BILINPIXEL.refineCounters[2];
-        EXPECT_EQ(tried, c.refined ? 2 : 0) << c.maxCol << " " << c.borders;
+        EXPECT_EQ(tried, 2) << maxCol;
+        EXPECT_EQ(ri[0], 0) << maxCol;
+        EXPECT_EQ(rj[0], 0) << maxCol;
         EXPECT_EQ(BILINPIXEL.active, 0);  // switch off: refined or not, nearest pixels
         EXPECT_EQ(BILINPIXEL.latitudes, nullptr);
     }

@@ -22,6 +22,8 @@ one column from the nearest. `far` is the share of all filled pixels whose centr
 farther from every source pixel than that pixel's own spacing (one-sided at the edges);
 `held`, with "index", the share whose centre lies farther from the source pixel it holds
 than that pixel's step to its farthest neighbour, diagonals included (0 without "index").
+A cell beyond the map's own edge, where the inverse wraps round to a place that the map
+shows elsewhere, is never inside; filled, it is held wrongly unless it straddles the edge.
 """
 import sys
 
@@ -80,6 +82,31 @@ def main():
         judge(one_lat, one_lon, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index, bound)
 
 
+def shown_here(srs, geo, pts, x, y, dx, dy):
+    """Whether the map shows each place at its cell: its forward projection comes back
+    within half a cell. Beyond a map's own edge (past a sinusoid's side, or above it close
+    to a pole) the inverse wraps the longitude round to a place that the map shows
+    elsewhere, and near a pole, where one cell spans many turns, to whichever longitude
+    the rounding gives: such a cell shows no place, and leaving it empty is right. Where
+    the meridians are parallel lines (Mercator) x repeats every turn: a cell past the
+    map's side shows the place a turn away."""
+    to_map = osr.CoordinateTransformation(geo, srs)
+    shown = np.zeros(len(pts), dtype=bool)
+    ok = np.isfinite(pts[:, :2]).all(axis=1)
+    if not ok.any():
+        return shown
+    back = np.array(to_map.TransformPoints(pts[ok, :2]))
+    miss_x, miss_y = back[:, 0] - x[ok], back[:, 1] - y[ok]
+    lon0 = srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN, 0.0)
+    east = np.array(to_map.TransformPoints([(lon0 + 90, 0.0), (lon0 + 90, 60.0), (lon0 - 90, 0.0)]))
+    turn = 2 * (east[0, 0] - east[2, 0])
+    if np.isfinite(east[:, :2]).all() and abs(east[0, 0] - east[1, 0]) <= 1e-6 * abs(turn) and turn > 0:
+        miss_x = miss_x - turn * np.round(miss_x / turn)
+    with np.errstate(invalid="ignore"):
+        shown[ok] = (np.abs(miss_x) <= dx / 2) & (np.abs(miss_y) <= dy / 2)
+    return shown
+
+
 def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index, bound):
     ds = gdal.Open(lat_tif)
     gt = ds.GetGeoTransform()
@@ -95,6 +122,19 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
     # Cells off the projection's domain (corners of a whole-globe map) lie nowhere: outside
     # the swath, and far when filled.
     on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
+    dx, dy = abs(gt[1]), abs(gt[5])
+    on_map = on_earth & shown_here(srs, geo, pts, x.ravel(), y.ravel(), dx, dy)
+    # A cell that straddles the map's edge (a corner of it on the map) may hold what its
+    # centre's place wraps round to, just across the edge; one wholly beyond holds nothing.
+    straddles = on_map.copy()
+    beyond = np.flatnonzero(on_earth & ~on_map)
+    gdal.PushErrorHandler("CPLQuietErrorHandler")  # corners past a pole have no place
+    for sx, sy in ((-0.5, -0.5), (0.5, -0.5), (-0.5, 0.5), (0.5, 0.5)):
+        if len(beyond):
+            cx, cy = x.ravel()[beyond] + sx * dx, y.ravel()[beyond] + sy * dy
+            corner = np.array(to_geo.TransformPoints(np.column_stack((cx, cy))))
+            straddles[beyond] |= shown_here(srs, geo, corner, cx, cy, dx, dy)
+    gdal.PopErrorHandler()
     # A row of cells centred on a pole comes back a last bit beyond it.
     pts[:, 1] = np.clip(pts[:, 1], -90, 90)
     dist = np.full((len(pts), 4), np.inf)
@@ -116,7 +156,7 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
         if nodata is not None:
             filled &= v != nodata
     near = source[:, 0]
-    inside = interior.ravel()[near] & (dist[:, 0] <= step.ravel()[near])
+    inside = interior.ravel()[near] & (dist[:, 0] <= step.ravel()[near]) & on_map
 
     tol = 1.5 / scale
     if by_index:
@@ -174,7 +214,7 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
         held = np.where(real, np.clip(tr, 0, h - 1) * w + np.clip(tc, 0, w - 1), 0)
         cell = unit(pts[:, 1], pts[:, 0])
         gap = np.linalg.norm(cell - vec.reshape(-1, 3)[held], axis=1)
-        bad = filled & (~real | ~valid.ravel()[held] | ~on_earth |
+        bad = filled & (~real | ~valid.ravel()[held] | ~on_earth | ~straddles |
                         ~(gap <= np.nan_to_num(reach.ravel()[held]) * (1 + 1e-6)))
         held_share = bad.sum() / int(filled.sum())
     n = int(inside.sum())
