@@ -635,7 +635,9 @@ int coarsestdprojectiondirect(int, int) {
         return 0;
     }
     const double windowFactor = gh > 0 ? (double)t.dataHeight / gh : 1.0;
-    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1);
+    // The rows that can reach every cell the fill box holds: on a map far from its centre
+    // the image's rectangle, which the fill box covers, reaches well beyond the box.
+    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1, f);
     gryvane::SwathStageTimes &times = gryvane::swath_times;
     times = {};
     auto release = [&]() {

@@ -439,13 +439,16 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // of its south-west corner); and the same area written two ways: a LINEAR box of 158.7
 // degrees whose span rounded a last bit short of its cells one way (70130: another grid),
 // and 500 m granules on maps, a cap of a whole turn over a granule across 0 (70133) and a
-// box across 180 on a Mercator centred on 180 (70585), staged in other cells one way.
+// box across 180 on a Mercator centred on 180 (70585), staged in other cells one way; and
+// narrow boxes far from the middle of a map (a pole-centred AZIMUTHAL, 84023; a
+// SINUSOIDAL, 84270), whose image reaches well beyond the box, where the rows read for
+// the box alone left a corner of it empty.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9208u, 9222u, 9259u, 9274u, 9276u, 9283u, 30047u, 51300u,
-                                         70130u, 70133u, 70585u));
+                                         70130u, 70133u, 70585u, 84023u, 84270u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
