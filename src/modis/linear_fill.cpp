@@ -435,13 +435,13 @@ void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, boo
 
 }  // namespace
 
-gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int step) {
+gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int step, const double *box) {
     const SatelliteFileState &a = ATMCOR;
     const int32_t dw = TOWOMOD.dataWidth, dh = TOWOMOD.dataHeight;
     SwathGeolocation g;
     g.lat = a.workLat, g.lon = a.workLon, g.w = a.workGeoWidth, g.h = a.workGeoHeight;
     g.ratio = row_ratio(g.h);
-    compute_indi1indi2(&g.first, &g.last, factor, step > 0 ? step : g.ratio);
+    compute_indi1indi2(&g.first, &g.last, factor, step > 0 ? step : g.ratio, box);
     const bool sizeOff = std::abs(g.h - dh) > 1 || std::abs(g.w - dw) > 1;
     const bool fileFits = a.fileGeoWidth == dw && a.fileGeoHeight == dh;
     if (sizeOff && (fileFits || g.h == 0) && a.fileLat) {
@@ -609,11 +609,11 @@ void check_extreme_longitudes() {
     work[0] = std::max(lo, req[0]), work[1] = std::min(hi, req[1]);
 }
 
-void compute_indi1indi2(int *first, int *last, double factor, int step) {
+void compute_indi1indi2(int *first, int *last, double factor, int step, const double *box) {
     const int32_t dh = TOWOMOD.dataHeight;
     *first = 0, *last = dh;
     if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
-    const double *req = TOWOMOD.requestedBox;
+    const double *req = box ? box : TOWOMOD.requestedBox;
     // The rows of the box's four corners: where the swath runs askew to the box, the
     // north-west or south-east corner lies beyond the rows of the other two. The corners
     // are looked for as places: a box written past 180 or -180 names the same ones as

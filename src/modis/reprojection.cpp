@@ -53,7 +53,10 @@ int no_memory() {
     return 0;
 }
 
-int cells_over(double span, double cell) { return float_to_int<int>(span / cell + 1); }
+// A span of whole cells counts them all: its quotient rounds a last bit either side of the
+// whole number, the way the box was written deciding which (a box written a turn away
+// would then lose a cell, or be rescaled for it).
+int cells_over(double span, double cell) { return float_to_int<int>(span / cell + 1 + 1e-6); }
 
 // Cells from the one starting at `low` (on a cell of `origin`) to the last one starting at
 // or before `high`, counted from `origin`.

@@ -79,20 +79,26 @@ public:
         : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell),
           wholeTurn_(s.lonMax - s.lonMin >= 360 - 1e-9) {}
     long at(double lon, double lat) const {
-        const long sr = float_to_int<long>((lat - s_.latMin) * perLat_);
-        long sc = float_to_int<long>((lon - s_.lonMin) * perLon_);
+        const long sr = cell(lat - s_.latMin, perLat_);
+        long sc = cell(lon - s_.lonMin, perLon_);
         // A staging grid written past 180 or -180 holds the position a turn away. On a grid
         // of a whole turn the cell from its eastern edge on lies beyond it, over the first
         // cell, and holds only the pixels that cross that edge: a position there is the
         // first cell's.
-        if (sc < 0) sc = float_to_int<long>((lon + 360 - s_.lonMin) * perLon_);
+        if (sc < 0) sc = cell(lon + 360 - s_.lonMin, perLon_);
         else if (sc >= s_.width || (wholeTurn_ && lon >= s_.lonMax))
-            sc = float_to_int<long>((lon - 360 - s_.lonMin) * perLon_);
+            sc = cell(lon - 360 - s_.lonMin, perLon_);
         if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
         return sr * s_.width + sc;
     }
 
 private:
+    // The output cells' corners often fall on staging cells' edges (both grids divide one
+    // box), where a box written a turn away rounds the other way: a position within a
+    // billionth of a cell of an edge takes the cell the edge starts, whichever way it was
+    // written.
+    static long cell(double offset, double per) { return float_to_int<long>(offset * per + 1e-9); }
+
     const IndexMapGrid &s_;
     double perLon_, perLat_;
     bool wholeTurn_;
@@ -529,11 +535,21 @@ void reach_beyond_box(double f[4], const double data[4], int code) {
     f[0] = std::min(f[0], std::max(lo0, data[0])), f[1] = std::max(f[1], std::min(lo1, data[1]));
 }
 
-// The work box with its longitudes in the turn of a box written past 180 or -180.
+// A requested box of a whole turn over data of less than one (data of a whole turn take
+// the box's, as any box's): its longitudes bound nothing, whichever one it starts from.
+bool whole_turn_request(int code) {
+    const double *w = TOWOMOD.workBox, *req = TOWOMOD.requestedBox;
+    return code != 27 && req[2] != req[3] && req[1] - req[0] >= 360 - 1e-6 && w[1] - w[0] < 359.9;
+}
+
+// The work box with its longitudes in the turn of a box written past 180 or -180. Under a
+// whole turn they stay in their own: taken toward the box, data across its seam would meet
+// it on both sides and span more than a turn, and another start would give another fill
+// box, staged in other cells.
 void work_box_toward_request(double data[4], int code) {
     const double *w = TOWOMOD.workBox, *req = TOWOMOD.requestedBox;
     std::copy(w, w + 4, data);
-    if (code != 27 && req[0] != req[1] && req[2] != req[3])
+    if (code != 27 && req[0] != req[1] && req[2] != req[3] && !whole_turn_request(code))
         gryvane::longitudes_toward_box(&data[0], &data[1], req[0], req[1]);
 }
 
@@ -560,8 +576,10 @@ void set_up_fill_box(double f[4], int code) {
     double data[4];
     work_box_toward_request(data, code);
     if (code != 27 && req[0] != req[1] && req[2] != req[3]) {
-        if (data[0] != w[0]) gryvane::longitudes_toward_box(&f[0], &f[1], req[0], req[1]);
-        f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
+        if (!whole_turn_request(code)) {
+            if (data[0] != w[0]) gryvane::longitudes_toward_box(&f[0], &f[1], req[0], req[1]);
+            f[0] = std::max(f[0], req[0]), f[1] = std::min(f[1], req[1]);
+        }
         f[2] = std::max(f[2], req[2]), f[3] = std::min(f[3], req[3]);
     }
     set_up_final_MODIS_image_param(f[0], f[1], f[2], f[3], 1000.0);
@@ -632,7 +650,9 @@ int coarsestdprojectiondirect(int, int) {
         return 0;
     }
     const double windowFactor = gh > 0 ? (double)t.dataHeight / gh : 1.0;
-    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1);
+    // The rows that can reach every cell the fill box holds: on a map far from its centre
+    // the image's rectangle, which the fill box covers, reaches well beyond the box.
+    const gryvane::SwathGeolocation g = gryvane::select_swath_geolocation(windowFactor, 1, f);
     gryvane::SwathStageTimes &times = gryvane::swath_times;
     times = {};
     auto release = [&]() {

@@ -31,8 +31,9 @@ void compute_trapeze_surf(uint8_t *mask, int n, int m, int firstRow, int firstCo
                           const int rows[4], const int cols[4]);
 
 // Direct swath fill helpers.
-// Reading window of source rows that can reach the requested box.
-void compute_indi1indi2(int *first, int *last, double factor, int step);
+// Reading window of source rows that can reach the requested box, or `box` (lon min, lon
+// max, lat min, lat max) when given.
+void compute_indi1indi2(int *first, int *last, double factor, int step, const double *box = nullptr);
 // Writes the densified latitude/longitude files of the current pair; 1 when written.
 int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *latitudes, const float *longitudes,
                                    int32_t w, int32_t h);

@@ -64,8 +64,8 @@ struct SwathGeolocation {
 
 // Working geolocation, or the file's own as a fallback (window made whole, footprint
 // model dropped); hands the set over to the refinement. The window is computed with the
-// given factor; step 0 means the row ratio.
-SwathGeolocation select_swath_geolocation(double windowFactor, int windowStep);
+// given factor over `box` (the requested box when null); step 0 means the row ratio.
+SwathGeolocation select_swath_geolocation(double windowFactor, int windowStep, const double *box = nullptr);
 
 // Walks the source rows of the window, writing accepted quadrilaterals into INDEXCOMP;
 // quadrilaterals must meet `box` (lon min, lon max, lat min, lat max). Columns run from

@@ -458,17 +458,24 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // reach but beyond that of the pixels nearer to it (70473, 70614, 70754); 500 m granules
 // round a pole on sinusoidals, whose cells beyond the map's edge there, each spanning many
 // turns, held the pixel of whatever place the inverse's rounding gave (9054, 9134, 70061,
-// 70215); and a box ending on a sinusoid's edge at 180, whose cells by the edge lie in
-// pixels the edge tears apart (9027).
+// 70215); a box ending on a sinusoid's edge at 180, whose cells by the edge lie in pixels
+// the edge tears apart (9027); the same area written two ways: a LINEAR box of 158.7
+// degrees whose span rounded a last bit short of its cells one way (70130: another grid),
+// and 500 m granules on maps, a cap of a whole turn over a granule across 0 (70133) and a
+// box across 180 on a Mercator centred on 180 (70585), staged in other cells one way; and
+// narrow boxes far from the middle of a map (a pole-centred AZIMUTHAL, 84023; a
+// SINUSOIDAL, 84270), whose image reaches well beyond the box, where the rows read for
+// the box alone left a corner of it empty.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
                                          9036u, 9037u, 9051u, 9081u, 9099u, 9110u, 9129u, 9152u, 9170u, 9171u, 9199u,
                                          9027u, 9047u, 9054u, 9134u, 9208u, 9222u, 9259u, 9274u, 9276u, 9283u,
-                                         20467u, 20842u, 30047u, 50848u, 51300u, 70061u, 70143u, 70173u, 70214u,
-                                         70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u, 70501u, 70505u,
-                                         70507u, 70614u, 70672u, 70754u, 70777u, 70784u, 70807u, 70817u, 70852u,
-                                         70895u, 83724u, 90005u, 90496u, 90692u));
+                                         20467u, 20842u, 30047u, 50848u, 51300u, 70061u, 70130u, 70133u, 70143u,
+                                         70173u, 70214u, 70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u,
+                                         70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
+                                         70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
+                                         90692u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -552,6 +559,26 @@ TEST_F(RandomPlacement, MapBoxesWrittenPast180EitherWay) {
                    {{164.1, 189.9}, {-195.9, -170.1}}, 142, 126),
     };
     for (const Case &c : cases) run_named(c);
+}
+
+// The same area written two ways on maps filled through a staging grid: a box across 180
+// on a Mercator centred on 180, whose cells' corners fall on the staging cells' edges in
+// every third column (written past 180 they rounded into the cell beside), and a cap of a
+// whole turn on a pole-centred map over a granule across 0, written 0..360 and -180..180
+// (the first writing staged the granule from both sides of its seam, in other cells).
+TEST_F(RandomPlacement, MapBoxesWrittenTwoWaysOnTheSameStagingCells) {
+    Case cases[] = {
+        named_case("mercatorStagingEdges", orbit_granule(-22.7242, -180, false, 1, 6), "MERCATOR CenterLongitudeTo=180",
+                   -24.2, -20.6, {{178.2, 190.2}, {-181.8, -169.8}}, 600, 300),
+        named_case("capAcrossItsSeam", orbit_granule(80.0509, -60.4919, true, 1, 8),
+                   "AZIMUTHAL CenterLatitudeTo=90 CenterLongitudeTo=180", 83.6, 90, {{0, 360}, {-180, 180}}, 600, 600),
+    };
+    for (Case &c : cases) {
+        c.fine = true;  // the 500 m field: staged far finer than its 1 km geolocation
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon, 2);
+        run_case(c, lat, lon);
+    }
 }
 
 // A LINEAR box of a whole turn written -180..180 and 0..360 (its cells half a degree, the

@@ -227,6 +227,33 @@ TEST_F(IndexMaps, LinearGridOfARequestedSquareOutput) {
     EXPECT_EQ(TOWOMOD.REFI, nullptr);
 }
 
+// The same box written a turn away, on the same cells: its span, divided by its cells'
+// size, rounds a last bit below the whole number one way (129.587663 .. 288.268218 gave
+// 458.99999999999994 cells of 459), which lost a cell and rescaled the grid by about 1e-6
+// of a cell; the other way it is exactly 459.
+TEST_F(IndexMaps, LinearGridOfABoxWrittenATurnAway) {
+    paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.00899321;
+    const double writings[][2] = {{129.587663, 288.268218}, {-230.412337, -71.731782}};
+    double scale[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        const double *w = writings[k];
+        TOWOMOD.workBox[0] = TOWOMOD.requestedBox[0] = w[0];
+        TOWOMOD.workBox[1] = TOWOMOD.requestedBox[1] = w[1];
+        TOWOMOD.workBox[2] = TOWOMOD.requestedBox[2] = -89.764632;
+        TOWOMOD.workBox[3] = TOWOMOD.requestedBox[3] = -62.584989;
+        TOWOMOD.requestedWidth = 460, TOWOMOD.requestedHeight = 171;
+        TOWOMOD.squarePixel = 0;
+        TOWOMOD.dataWidth = TOWOMOD.dataHeight = 100;
+        ASSERT_EQ(gryvane::linear_output_grid(false), 1) << w[0];
+        EXPECT_EQ(TOWOMOD.gridWidth, 460) << w[0];
+        EXPECT_EQ(TOWOMOD.gridHeight, 171) << w[0];
+        EXPECT_EQ(TOWOMOD.placement[1], 459) << w[0];
+        scale[k] = TOWOMOD.xScale;
+    }
+    EXPECT_NEAR(scale[0], (288.268218 - 129.587663) / 459, 1e-12);
+    EXPECT_NEAR(scale[1], scale[0], 1e-12);
+}
+
 TEST_F(IndexMaps, NoMemoryForTheMaps) {
     gryvane::PROBE_BUDGET = 0;
     paramsTO.pixelSizeLon = paramsTO.pixelSizeLat = 0.00899321;
