@@ -638,6 +638,8 @@ public:
     // Pixels from the lattice's edge within which the holder of a held cell two map cells
     // away may lie from a cell beyond the rim: two, and more where pixels are smaller than
     // the cells.
+    // Whether the map reaches beyond its own edge (cells there show no place).
+    bool reaches_beyond_edge() const { return edge_; }
     long rim_margin() const { return std::min(64L, 1 + (long)std::ceil(2 / std::max(typical_, 2.0 / 63))); }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
     long at(long i, CentreCache &cache) const {
@@ -689,6 +691,7 @@ private:
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
     bool centred_ = false;     // points_ holds the pixels' centres instead
+    bool edge_ = false;        // the map reaches beyond its own edge
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -1166,7 +1169,8 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
     // A pixel across the map's own edge marks cells beyond it, which show no place: they
     // are left to the searches, which leave them empty.
     const ProjectionTransform inverse = TOINVPROJECT;
-    if (inverse && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) * xUnit_, oy + (mapH - 1) * yUnit_)) {
+    edge_ = inverse && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) * xUnit_, oy + (mapH - 1) * yUnit_);
+    if (edge_) {
         auto unmark = [&](long first, long last) {
             for (long j = first; j < last; j++)
                 for (long k = 0; k < mapW; k++) {
@@ -1298,6 +1302,9 @@ bool within_nearest_reach(const SearchGrid &g, long r, long c, double lon, doubl
 // a Mercator past its seam): its inverse is a place (lon, lat, radians) that the map shows
 // at another position. No quadrilateral holds such a cell; its place is looked for.
 bool beyond_map_edge(double x, double y, double lon, double lat) {
+    // A UTM map shows every place once and has no such edge; far from its zone the series
+    // of its two transforms part by more than half a cell.
+    if (paramsTO.code == 31) return false;
     double X = 0, Y = 0;
     if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
     X = toward_image_x(X, gryvane::map_x_turn(TOPROJECT, paramsTO.code));
@@ -1446,7 +1453,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             // Beyond the map's own edge the cell shows no place: it stays empty, as the
             // staging lookup leaves it.
-            if (beyond_map_edge(ox + k / xs, oy + j / ys, lon, lat)) {
+            if (holders.reaches_beyond_edge() && beyond_map_edge(ox + k / xs, oy + j / ys, lon, lat)) {
                 refi[i] = refj[i] = 65535;
                 continue;
             }
