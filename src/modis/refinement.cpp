@@ -27,6 +27,8 @@ const int inw[8] = {-1, 1, 0, -1, 1, 0, -1, 1};
 constexpr double kPlaneLatitude = 60.0;
 constexpr double kPlaneLongitudeSpan = 90.0;
 
+constexpr int kUtm = 31;  // the projection code of UTM
+
 // far_from_plane by latitude alone.
 bool far_from_plane(double lat, const double cy[4]) {
     if (std::fabs(lat) > kPlaneLatitude) return true;
@@ -1298,21 +1300,21 @@ bool within_nearest_reach(const SearchGrid &g, long r, long c, double lon, doubl
     return within_pixel_reach(g, r, c, lon, lat);
 }
 
+}  // namespace
+
 // Whether the map's position (x, y) lies beyond the map's own edge (a sinusoidal's corners,
 // a Mercator past its seam): its inverse is a place (lon, lat, radians) that the map shows
 // at another position. No quadrilateral holds such a cell; its place is looked for.
-bool beyond_map_edge(double x, double y, double lon, double lat) {
+bool gryvane::beyond_edge(double x, double y, double lon, double lat) {
     // A UTM map shows every place once and has no such edge; far from its zone the series
     // of its two transforms part by more than half a cell.
-    if (paramsTO.code == 31) return false;
+    if (paramsTO.code == kUtm) return false;
     double X = 0, Y = 0;
     if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
     X = toward_image_x(X, gryvane::map_x_turn(TOPROJECT, paramsTO.code));
     const double ux = 0.5 / TOWOMOD.xScale, uy = 0.5 / TOWOMOD.yScale;
     return !(std::fabs(X - x) <= ux && std::fabs(Y - y) <= uy);
 }
-
-}  // namespace
 
 namespace {
 
@@ -1327,7 +1329,7 @@ bool border_beyond_edge(double x0, double y0, double x1, double y1, Counts count
     if (!inverse || !(xs > 0) || !(ys > 0) || !(x0 <= x1) || !(y0 <= y1)) return false;
     auto beyond = [&](double x, double y) {
         double lon = 0, lat = 0;
-        if (inverse(x, y, &lon, &lat) != 0 || !beyond_map_edge(x, y, lon, lat)) return false;
+        if (inverse(x, y, &lon, &lat) != 0 || !gryvane::beyond_edge(x, y, lon, lat)) return false;
         lon /= PI180, lat /= PI180;
         gryvane::continue_position(&lon, &lat);
         return counts(lon, lat);
@@ -1353,8 +1355,6 @@ bool gryvane::shows_granule_beyond_edge(double x0, double y0, double x1, double 
 bool gryvane::reaches_beyond_edge(double x0, double y0, double x1, double y1) {
     return border_beyond_edge(x0, y0, x1, y1, [](double, double) { return true; });
 }
-
-bool gryvane::beyond_edge(double x, double y, double lon, double lat) { return beyond_map_edge(x, y, lon, lat); }
 
 namespace {
 
@@ -1418,7 +1418,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                 double lon = 0, lat = 0;
                 const double x = ox + k / xs, y = oy + j / ys;
                 if (inverse(x, y, &lon, &lat) == 0) {
-                    const bool beyond = beyond_map_edge(x, y, lon, lat);
+                    const bool beyond = gryvane::beyond_edge(x, y, lon, lat);
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     const int32_t missed = counters[0];
@@ -1453,7 +1453,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (inverse(ox + k / xs, oy + j / ys, &lon, &lat) != 0) continue;  // as it is
             // Beyond the map's own edge the cell shows no place: it stays empty, as the
             // staging lookup leaves it.
-            if (holders.reaches_beyond_edge() && beyond_map_edge(ox + k / xs, oy + j / ys, lon, lat)) {
+            if (holders.reaches_beyond_edge() && gryvane::beyond_edge(ox + k / xs, oy + j / ys, lon, lat)) {
                 refi[i] = refj[i] = 65535;
                 continue;
             }
