@@ -1280,7 +1280,10 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
             reach = std::max(reach, chord(centre, v));
     }
     unit_vector(lat, lon, p);
-    return chord(p, centre) <= reach;
+    // A centre taken as the mean of float corners lies a few parts in ten thousand of a
+    // 500 m pixel off the file's own: a cell at the very edge of the reach would pass on
+    // that error alone.
+    return chord(p, centre) <= reach * (1 - 2e-3);
 }
 
 // Whether a position lies within the reach of pixel (r, c) and of the pixel whose centre

@@ -85,6 +85,7 @@ struct Case {
     std::string projection, form;
     double latMin = 0, latMax = 0;
     std::vector<std::pair<double, double>> writings;  // the box's longitudes, one or two ways
+    bool exactOther = false;  // the other writing's longitudes lie on the first's cells: every digit counts
     int width = 0, height = 0;
 
     std::string label() const { return seed ? "seed " + std::to_string(seed) : name; }
@@ -270,6 +271,7 @@ void on_the_same_cells(Case *c) {
     if (span < 360 - 1e-9 || other.second - other.first < 360 - 1e-9) return;
     other.first = c->writings[0].first + cell * std::round((other.first - c->writings[0].first) / cell);
     other.second = other.first + span;
+    c->exactOther = true;
 }
 
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
@@ -331,9 +333,13 @@ protected:
         std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\nSET_INPUT_HDF_FILE " + input + "\n", files[2];
         for (size_t k = 0; k < c.writings.size(); k++) {
             char line[512];
+            // Six decimals would move a whole turn started between cells by up to half a
+            // millionth of a degree, off the first writing's cells.
+            const char *lon = k > 0 && c.exactOther ? "%.17g" : "%.6f";
             std::snprintf(line, sizeof line,
-                          "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
-                          "LongitudeMinTo=%.6f LongitudeMaxTo=%.6f WidthTo=%d HeightTo=%d\n",
+                          ("SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
+                           "LongitudeMinTo=" + std::string(lon) + " LongitudeMaxTo=" + lon + " WidthTo=%d HeightTo=%d\n")
+                              .c_str(),
                           c.projection.c_str(), c.latMin, c.latMax, c.writings[k].first, c.writings[k].second, c.width,
                           c.height);
             cmd += line;
@@ -465,7 +471,11 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // box across 180 on a Mercator centred on 180 (70585), staged in other cells one way; and
 // narrow boxes far from the middle of a map (a pole-centred AZIMUTHAL, 84023; a
 // SINUSOIDAL, 84270), whose image reaches well beyond the box, where the rows read for
-// the box alone left a corner of it empty.
+// the box alone left a corner of it empty; a 500 m granule along 180 over the North Pole on a
+// whole turn of LINEAR (96182: a pixels' edge lies on 180, and the other writing, written to
+// six decimals, lay off the first one's cells), and a 500 m granule at 79 S on AZIMUTHAL
+// whose cells just past the swath's first or last row passed a pixel's reach on the error of
+// its float corners alone (96831).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -475,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70173u, 70214u, 70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
-                                         90692u));
+                                         90692u, 96182u, 96831u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
