@@ -134,6 +134,9 @@ TEST_F(BrowserWindowX, NoticeThenRequestsFromServerAndCache) {
     EXPECT_EQ(PARAM.force_check, 1);
     activate(c.UxpushButton2);
     EXPECT_EQ(count_of(server.log_through("extract 502 "), "extract 502 10|79|Vorlane|03/11/1999|11"), 1);
+    // The exchange's close reaches the server's log after its request: waited for here, so
+    // that it is not counted with the area's requests below.
+    EXPECT_EQ(count_of(server.log_through("extract 506"), "extract 506"), 1);
     ASSERT_NE(SCROLLEDTEXT, nullptr);
     EXPECT_NE(SCROLLEDTEXT->find("PHOTOMETER: 79 : Vorlane"), std::string::npos);
     EXPECT_NE(gryvane_test::text_of(c.UxscrolledText1).find("PHOTOMETER: 79 : Vorlane"), std::string::npos);
