@@ -467,7 +467,9 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // SINUSOIDAL, 84270), whose image reaches well beyond the box, where the rows read for
 // the box alone left a corner of it empty; and whole turns round the South Pole on LINEAR,
 // whose last column, on the first one's meridian, held another pixel than the first or
-// none (90631, 92018, 93800).
+// none (90631, 92018, 93800), and a cap over the pole where the pole lies by a granule's
+// last row, whose cells by the pole were moved onto the pixel one past that row, which
+// no file holds, and so left empty (100220).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -478,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
                                          90692u,
-                                         90631u, 92018u, 93800u));
+                                         90631u, 92018u, 93800u, 100220u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -635,6 +637,15 @@ TEST_F(RandomPlacement, WholeTurnEdgeColumnsOnOneMeridian) {
                    {turn, whole}, 169, 30),
     };
     for (const Case &c : cases) run_named(c);
+}
+
+// A cap round the North Pole over a granule whose last rows pass by the pole: the cells
+// by the pole, nearest to the pixels of the last rows but one, were moved onto a pixel
+// one past the last row (the lattice's last corners), which the data do not hold, and
+// stayed empty (3.9 %).
+TEST_F(RandomPlacement, CapWithThePoleByTheLastRow) {
+    run_named(named_case("poleByTheLastRow", orbit_granule(77.7992, 179.0512, true), "LINEAR", 89.43359, 90,
+                         {{-180, 180}, {6.206897, 366.206897}}, 30, 30));
 }
 
 // Reduced granules (pixels ten and five times the size, neighbouring scans overlapping at
