@@ -433,6 +433,20 @@ void walk_memory(const gryvane::SwathGeolocation &g, Scan s, uint8_t *marks, boo
     }
 }
 
+// A grid of a whole turn whose cells' centres lie on both of its edges shows its first
+// column's places again in its last. The fill reaches the first column from east of its
+// meridian, as it reaches every other column, but the last one only from west of it (the
+// box ends there): the last column takes the first one's pixels.
+void repeat_first_column(const IndexMapGrid &g, uint16_t *refi, uint16_t *refj) {
+    if (g.width < 2 || g.columnsCut == 1 || !refi || !refj) return;
+    const double turn = (g.width - 1) * g.lonCell;
+    if (std::fabs(turn - 360) > 1e-6 || std::fabs(g.lonMax - g.lonMin - 360) > 1e-6) return;
+    for (long r = 0, W = g.width; r < g.height; r++) {
+        refi[r * W + W - 1] = refi[r * W];
+        refj[r * W + W - 1] = refj[r * W];
+    }
+}
+
 }  // namespace
 
 gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int step, const double *box) {
@@ -542,6 +556,7 @@ int coarselinearprojectiondirect(int, int) {
     }
     t0 = gryvane::swath_clock();
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
+    repeat_first_column(INDEXCOMP, t.REFI, t.REFJ);
     // Cells coarser than the pixels take the pixel that holds their position, which may lie
     // in a border the fill left out: they stay empty as the border's own cells do.
     if (MISC_OPTIONS.noBorders > 0) {

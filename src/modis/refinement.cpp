@@ -418,16 +418,18 @@ public:
         if (!gnomonic_) scale_ = std::cos(lat_ * PI180);
     }
 
-    // Of pixel (r, c) of the search grid; infinite when it has no corners there. A pixel
-    // whose step to the next row is a scan break (the last row of its scan) has no lower
-    // corners of its own: its centre lies half its scan's row step past its upper edge.
+    // Of pixel (r, c) of the search grid; infinite when it has no corners there (the
+    // lattice's last row of corners is the lower edge of its last pixels, no pixel of its
+    // own). A pixel whose step to the next row is a scan break (the last row of its scan)
+    // has no lower corners of its own: its centre lies half its scan's row step past its
+    // upper edge.
     double operator()(long r, long c) const {
-        if (r < 0 || c < 0 || r >= g_.rows || c + 1 >= g_.cols) return HUGE_VAL;
+        if (r < 0 || c < 0 || r + 1 >= g_.rows || c + 1 >= g_.cols) return HUGE_VAL;
         double u0, v0, u1, v1;
         if (!edge_middle(r, c, &u0, &v0)) return HUGE_VAL;
         const bool broken = g_.mask && (g_.mask[r * g_.cols + c] || g_.mask[r * g_.cols + c + 1]);
         double u, v;
-        if (r + 1 < g_.rows && !broken) {
+        if (!broken) {
             if (!edge_middle(r + 1, c, &u1, &v1)) return HUGE_VAL;
             u = (u0 + u1) / 2, v = (v0 + v1) / 2;
         } else if (r >= 1 && edge_middle(r - 1, c, &u1, &v1)) {

@@ -475,7 +475,11 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // whole turn of LINEAR (96182: a pixels' edge lies on 180, and the other writing, written to
 // six decimals, lay off the first one's cells), and a 500 m granule at 79 S on AZIMUTHAL
 // whose cells just past the swath's first or last row passed a pixel's reach on the error of
-// its float corners alone (96831).
+// its float corners alone (96831); whole turns round the South Pole on LINEAR, whose last
+// column, on the first one's meridian, held another pixel than the first or none (90631,
+// 92018, 93800), and a cap over the pole where the pole lies by a granule's last row, whose
+// cells by the pole were moved onto the pixel one past that row, which no file holds, and so
+// left empty (100220).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -485,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70173u, 70214u, 70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
-                                         90692u, 96182u, 96831u));
+                                         90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -625,6 +629,32 @@ TEST_F(RandomPlacement, GranuleRunningOnPast180UnderAWholeTurn) {
 TEST_F(RandomPlacement, WholeTurnRoundThePole) {
     run_named(named_case("roundTheSouthPole", orbit_granule(-90, -178.4, true), "LINEAR", -90, -82.7,
                          {{-180, 180}, {0, 360}}, 721, 66));
+}
+
+// A whole turn round the South Pole whose cells' centres lie on both of its edges: its
+// first and last columns lie on one meridian. Over the swath's rim, where scans overlap,
+// the last column held another pixel than the first or none at all (the fill reached it
+// only from west of the meridian): the other writing holds that meridian inside.
+TEST_F(RandomPlacement, WholeTurnEdgeColumnsOnOneMeridian) {
+    const std::pair<double, double> whole{-180, 180}, turn{0, 360};
+    const Case cases[] = {
+        named_case("edgesOverlappingScans", orbit_granule(-90, -35.5001, false), "LINEAR", -90, -82.637452,
+                   {whole, turn}, 219, 34),
+        named_case("edgesRimOn180", orbit_granule(-80.9874, -180, false), "LINEAR", -90, -85.628925,
+                   {whole, {1.44, 361.44}}, 126, 30),
+        named_case("edgesRimFromZero", orbit_granule(-87.9012, 138.5855, false), "LINEAR", -90, -85.252498,
+                   {turn, whole}, 169, 30),
+    };
+    for (const Case &c : cases) run_named(c);
+}
+
+// A cap round the North Pole over a granule whose last rows pass by the pole: the cells
+// by the pole, nearest to the pixels of the last rows but one, were moved onto a pixel
+// one past the last row (the lattice's last corners), which the data do not hold, and
+// stayed empty (3.9 %).
+TEST_F(RandomPlacement, CapWithThePoleByTheLastRow) {
+    run_named(named_case("poleByTheLastRow", orbit_granule(77.7992, 179.0512, true), "LINEAR", 89.43359, 90,
+                         {{-180, 180}, {6.206897, 366.206897}}, 30, 30));
 }
 
 // Reduced granules (pixels ten and five times the size, neighbouring scans overlapping at
