@@ -84,9 +84,10 @@ public:
         // A staging grid written past 180 or -180 holds the position a turn away. On a grid
         // of a whole turn the cell from its eastern edge on lies beyond it, over the first
         // cell, and holds only the pixels that cross that edge: a position there is the
-        // first cell's.
+        // first cell's. So is a position that the rounding below puts in it: the inverse
+        // on that edge's meridian gives its longitude give or take a few ulps.
         if (sc < 0) sc = cell(lon + 360 - s_.lonMin, perLon_);
-        else if (sc >= s_.width || (wholeTurn_ && lon >= s_.lonMax))
+        else if (sc >= s_.width || (wholeTurn_ && sc == s_.width - 1))
             sc = cell(lon - 360 - s_.lonMin, perLon_);
         if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
         return sr * s_.width + sc;
