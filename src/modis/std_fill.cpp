@@ -79,17 +79,28 @@ public:
         : s_(s), perLon_(1 / s.lonCell), perLat_(1 / s.latCell),
           wholeTurn_(s.lonMax - s.lonMin >= 360 - 1e-9) {}
     long at(double lon, double lat) const {
-        const long sr = cell(lat - s_.latMin, perLat_);
-        long sc = cell(lon - s_.lonMin, perLon_);
+        const double y = lat - s_.latMin;
+        const long sr = cell(y, perLat_);
+        double x = lon - s_.lonMin;
+        long sc = cell(x, perLon_);
         // A staging grid written past 180 or -180 holds the position a turn away. On a grid
         // of a whole turn the cell from its eastern edge on lies beyond it, over the first
         // cell, and holds only the pixels that cross that edge: a position there is the
-        // first cell's.
-        if (sc < 0) sc = cell(lon + 360 - s_.lonMin, perLon_);
-        else if (sc >= s_.width || (wholeTurn_ && lon >= s_.lonMax))
-            sc = cell(lon - 360 - s_.lonMin, perLon_);
+        // first cell's. So is a position that the rounding below puts in it: the inverse
+        // on that edge's meridian gives its longitude give or take a few ulps.
+        if (sc < 0) x += 360, sc = cell(x, perLon_);
+        else if (sc >= s_.width || (wholeTurn_ && sc == s_.width - 1)) x -= 360, sc = cell(x, perLon_);
         if (sr < 0 || sr >= s_.height || sc < 0 || sc >= s_.width) return -1;
-        return sr * s_.width + sc;
+        const long i = sr * s_.width + sc;
+        // The fill samples a cell at its middle: a position on the edge before it lies as
+        // near the middle of the cell before, and an empty cell gives way to a filled one
+        // there (a swath's rim along that edge, 180 on a map centred on it).
+        const bool onColumnEdge = on_edge(x, perLon_, sc), onRowEdge = on_edge(y, perLat_, sr);
+        if (!(onColumnEdge || onRowEdge) || s_.REFI[i] != 65535) return i;
+        const long before = sc > 0 ? sc - 1 : wholeTurn_ ? s_.width - 2 : -1;
+        if (onColumnEdge && before >= 0 && s_.REFI[i - sc + before] != 65535) return i - sc + before;
+        if (onRowEdge && sr > 0 && s_.REFI[i - s_.width] != 65535) return i - s_.width;
+        return i;
     }
 
 private:
@@ -98,6 +109,8 @@ private:
     // billionth of a cell of an edge takes the cell the edge starts, whichever way it was
     // written.
     static long cell(double offset, double per) { return float_to_int<long>(offset * per + 1e-9); }
+    // Whether the offset that cell() puts in cell k lies on that cell's first edge.
+    static bool on_edge(double offset, double per, long k) { return offset * per < (double)k + 1e-9; }
 
     const IndexMapGrid &s_;
     double perLon_, perLat_;

@@ -479,7 +479,9 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // column, on the first one's meridian, held another pixel than the first or none (90631,
 // 92018, 93800), and a cap over the pole where the pole lies by a granule's last row, whose
 // cells by the pole were moved onto the pixel one past that row, which no file holds, and so
-// left empty (100220).
+// left empty (100220); a 500 m granule along 180 round the South Pole on a pole-centred
+// AZIMUTHAL, whose cells on 180 itself stayed empty (80976), and the same on a SINUSOIDAL
+// centred on 180, the swath's rim along 180 (102377).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -489,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70173u, 70214u, 70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
-                                         90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u));
+                                         90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -589,6 +591,30 @@ TEST_F(RandomPlacement, MapBoxesWrittenTwoWaysOnTheSameStagingCells) {
     };
     for (Case &c : cases) {
         c.fine = true;  // the 500 m field: staged far finer than its 1 km geolocation
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon, 2);
+        run_case(c, lat, lon);
+    }
+}
+
+// 500 m granules round the South Pole on maps whose cells on 180 lie on an edge of the
+// staging cells, a whole turn written -180..180 and 0..360: an AZIMUTHAL centred on the pole
+// at 0, the granule's scans along 180, whose cells there lie on the eastern edge of the
+// staging grid's turn (the inverse gives a few ulps short of 180 near the pole); and a
+// SINUSOIDAL centred on 180, the swath's rim along 180 on the western edge of the staging
+// cell that the fill samples beyond the rim. Both left the map's middle column empty down
+// the swath.
+TEST_F(RandomPlacement, CellsOnTheStagingCellsEdges) {
+    OrbitGranule along = orbit_granule(-90, -180, true, 1, 9);
+    along.seam = 180, along.turn = 0.028338473;
+    Case cases[] = {
+        named_case("alongTheMeridian", along, "AZIMUTHAL CenterLatitudeTo=-90 CenterLongitudeTo=0", -90, -70.785449,
+                   {{-180, 180}, {0, 360}}, 800, 800),
+        named_case("rimOnTheMeridian", orbit_granule(-90, 178.0898, true, 1, 12), "SINUSOIDAL CenterLongitudeTo=180",
+                   -84.189437, -71.313545, {{-180, 180}, {0, 360}}, 800, 800),
+    };
+    for (Case &c : cases) {
+        c.fine = true;
         std::vector<float> lat, lon;
         c.g.fill(&lat, &lon, 2);
         run_case(c, lat, lon);
