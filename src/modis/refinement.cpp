@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "app/app.h"
@@ -1848,13 +1849,32 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         }
         return -1L;
     };
-    std::vector<uint8_t> offered((size_t)(mapW * mapH), 0);
-    std::vector<long> frontier;
-    for (long j = 0; j < mapH; j++)
-        for (long k = 0; k < mapW; k++) {
-            const long i = j * mapW + k;
-            if (refi[i] == 65535 && start_of(i) >= 0) frontier.push_back(i), offered[(size_t)i] = 1;
+    // The first and last filled column of each row (-1: none): only the cells within one of
+    // them, in a row beside one, can lie beside a filled cell.
+    std::vector<long> held(2 * (size_t)mapH, -1);
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        for (long j = first; j < last; j++) {
+            const uint16_t *row = refi + j * mapW;
+            long k0 = 0, k1 = mapW - 1;
+            while (k0 < mapW && row[k0] == 65535) k0++;
+            if (k0 == mapW) continue;
+            while (row[k1] == 65535) k1--;
+            held[2 * (size_t)j] = k0, held[2 * (size_t)j + 1] = k1;
         }
+    });
+    std::vector<long> frontier;
+    for (long j = 0; j < mapH; j++) {
+        long k0 = mapW, k1 = -1;
+        for (long y = std::max(0L, j - 1); y <= std::min(mapH - 1, j + 1); y++)
+            if (held[2 * (size_t)y] >= 0)
+                k0 = std::min(k0, held[2 * (size_t)y] - 1), k1 = std::max(k1, held[2 * (size_t)y + 1] + 1);
+        for (long k = std::max(0L, k0); k <= std::min(mapW - 1, k1); k++) {
+            const long i = j * mapW + k;
+            if (refi[i] == 65535 && start_of(i) >= 0) frontier.push_back(i);
+        }
+    }
+    // The cells offered once, in a search or waiting for one, are not offered again.
+    std::unordered_set<long> offered(frontier.begin(), frontier.end());
     const bool threads = gryvane::swath_fast() && gryvane::transform_reentrant(inverse) &&
                          (!edge || gryvane::transform_reentrant(TOPROJECT));
     std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
@@ -1893,8 +1913,8 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
             const long j = frontier[f] / mapW, k = frontier[f] % mapW;
             for (int m = 0; m < 8; m++) {
                 const long y = j + dj[m], x = k + dk[m], i = y * mapW + x;
-                if (y < 0 || x < 0 || y >= mapH || x >= mapW || offered[(size_t)i] || refi[i] != 65535) continue;
-                offered[(size_t)i] = 1, next.push_back(i);
+                if (y < 0 || x < 0 || y >= mapH || x >= mapW || refi[i] != 65535 || !offered.insert(i).second) continue;
+                next.push_back(i);
             }
         }
         frontier.swap(next);
