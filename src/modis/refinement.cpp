@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "app/app.h"
@@ -1824,6 +1826,107 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
         rows(0, mapH);
 }
 
+// Rounds of growth across the rim at most: each one reaches a cell further.
+constexpr int kRimRounds = 64;
+
+// Cells beside the filled ones that the staging lookup left empty. A staging cell many
+// pixels wide holds the pixel at its own centre: where the swath's rim crosses it askew,
+// a map cell inside the swath meets a staging cell whose centre lies beyond the rim. Each
+// such cell is searched from a filled neighbour's pixel and takes the pixel whose
+// quadrilateral holds its position; the cells filled so offer their empty neighbours in
+// the next round, until no search finds a pixel (the rim). A cell beyond the map's own
+// edge shows no place and stays empty. Each round reads the maps as the last one left
+// them, so that the threads change no map.
+void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+    const ProjectionTransform inverse = TOINVPROJECT;
+    if (!searchable(g) || !inverse) return;
+    double ox = 0, oy = 0;
+    gryvane::map_cell_position(0, 0, &ox, &oy);
+    const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
+    const bool edge = gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) / xs, oy + (mapH - 1) / ys);
+    static const int dj[8] = {-1, 1, 0, 0, -1, -1, 1, 1}, dk[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    // The first filled neighbour of cell i, sides before corners, or -1.
+    auto start_of = [&](long i) {
+        const long j = i / mapW, k = i % mapW;
+        for (int n = 0; n < 8; n++) {
+            const long y = j + dj[n], x = k + dk[n];
+            if (y >= 0 && x >= 0 && y < mapH && x < mapW && refi[y * mapW + x] != 65535) return y * mapW + x;
+        }
+        return -1L;
+    };
+    // The first and last filled column of each row (-1: none): only the cells within one of
+    // them, in a row beside one, can lie beside a filled cell.
+    std::vector<long> held(2 * (size_t)mapH, -1);
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        for (long j = first; j < last; j++) {
+            const uint16_t *row = refi + j * mapW;
+            long k0 = 0, k1 = mapW - 1;
+            while (k0 < mapW && row[k0] == 65535) k0++;
+            if (k0 == mapW) continue;
+            while (row[k1] == 65535) k1--;
+            held[2 * (size_t)j] = k0, held[2 * (size_t)j + 1] = k1;
+        }
+    });
+    std::vector<long> frontier;
+    for (long j = 0; j < mapH; j++) {
+        long k0 = mapW, k1 = -1;
+        for (long y = std::max(0L, j - 1); y <= std::min(mapH - 1, j + 1); y++)
+            if (held[2 * (size_t)y] >= 0)
+                k0 = std::min(k0, held[2 * (size_t)y] - 1), k1 = std::max(k1, held[2 * (size_t)y + 1] + 1);
+        for (long k = std::max(0L, k0); k <= std::min(mapW - 1, k1); k++) {
+            const long i = j * mapW + k;
+            if (refi[i] == 65535 && start_of(i) >= 0) frontier.push_back(i);
+        }
+    }
+    // The cells offered once, in a search or waiting for one, are not offered again.
+    std::unordered_set<long> offered(frontier.begin(), frontier.end());
+    const bool threads = gryvane::swath_fast() && gryvane::transform_reentrant(inverse) &&
+                         (!edge || gryvane::transform_reentrant(TOPROJECT));
+    std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
+    std::vector<uint32_t> found;
+    for (int round = 0; round < kRimRounds && !frontier.empty(); round++) {
+        found.assign(frontier.size(), ~0u);
+        auto search = [&](long first, long last) {
+            int32_t counters[3] = {0, 0, 0};
+            for (long n = first; n < last; n++) {
+                const long i = frontier[(size_t)n], s = start_of(i);
+                const double x = ox + (i % mapW) / xs, y = oy + (i / mapW) / ys;
+                double lon = 0, lat = 0;
+                if (s < 0 || inverse(x, y, &lon, &lat) != 0 || (edge && gryvane::beyond_edge(x, y, lon, lat)))
+                    continue;
+                lon *= degrees, lat *= degrees;
+                gryvane::continue_position(&lon, &lat);
+                auto plain = [](uint16_t v) { return v > 32767 ? 65536 - v : (int)v; };
+                uint16_t r = 0, c = 0;
+                const int32_t missed = counters[0];
+                refine_entry(g, nullptr, plain(refj[s]), plain(refi[s]), lon, lat, &c, &r, counters);
+                if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
+            }
+            for (int k = 0; k < 3; k++) totals[k] += counters[k];
+        };
+        const long n = (long)frontier.size();
+        if (threads) gryvane::parallel_blocks(n, 64, search);
+        else search(0, n);
+        std::vector<long> next;
+        for (size_t f = 0; f < frontier.size(); f++) {
+            if (found[f] == ~0u) continue;
+            const long i = frontier[f];
+            refi[i] = (uint16_t)(found[f] >> 16), refj[i] = (uint16_t)(found[f] & 0xffff);
+        }
+        for (size_t f = 0; f < frontier.size(); f++) {
+            if (found[f] == ~0u) continue;
+            const long j = frontier[f] / mapW, k = frontier[f] % mapW;
+            for (int m = 0; m < 8; m++) {
+                const long y = j + dj[m], x = k + dk[m], i = y * mapW + x;
+                if (y < 0 || x < 0 || y >= mapH || x >= mapW || refi[i] != 65535 || !offered.insert(i).second) continue;
+                next.push_back(i);
+            }
+        }
+        frontier.swap(next);
+    }
+    for (int k = 0; k < 3; k++) BILINPIXEL.refineCounters[k] += totals[k];
+}
+
 // The refinement of every row of the maps, on worker threads where it may run there.
 void refine_all_rows(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
                      const PixelHolders *holders, bool alone) {
@@ -1887,6 +1990,9 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     } else {
         const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
+        // Without holders the cells a staging lookup left empty inside the rim are searched.
+        const int code = paramsTO.code;
+        if (!grid && !held && code != 27 && code != 28 && code != 30) grow_across_rim(g, mapW, mapH, refi, refj);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;

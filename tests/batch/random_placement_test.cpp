@@ -481,7 +481,10 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // cells by the pole were moved onto the pixel one past that row, which no file holds, and so
 // left empty (100220); a 500 m granule along 180 round the South Pole on a pole-centred
 // AZIMUTHAL, whose cells on 180 itself stayed empty (80976), and the same on a SINUSOIDAL
-// centred on 180, the swath's rim along 180 (102377).
+// centred on 180, the swath's rim along 180 (102377); a narrow box across a sinusoid's seam
+// over a 500 m polar granule, whose image spans the map's width in cells 37 pixels wide
+// (90867: at the swath's first and last rows the staging cells' centres lay beyond the rim
+// while the cells' own lay inside, 1.9 % empty).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -491,7 +494,8 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70173u, 70214u, 70215u, 70306u, 70330u, 70342u, 70421u, 70473u, 70498u,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
-                                         90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u));
+                                         90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u,
+                                         90867u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
@@ -795,6 +799,21 @@ TEST_F(RandomPlacement, NarrowGranuleBeyondThePoleOnPoleCentredMaps) {
                           named_case("nearPoleAzimuthal", nearPole, "AZIMUTHAL CenterLatitudeTo=90 CenterLongitudeTo=60",
                                      87, 90, {whole, turn}, 300, 300)})
         run_named(c);
+}
+
+// A box across a sinusoid's seam spans the map's width: its cells are many pixels wide
+// and a few high, and the map fills through a staging grid as coarse across. A 500 m
+// granule over the pole whose first and last rows cross the box askew: cells inside the
+// swath met staging cells whose centres lay beyond it (1.8 % of the cells inside stayed
+// empty).
+TEST_F(RandomPlacement, EndsOfAGranuleInCellsManyPixelsWide) {
+    Case fine = named_case("fineEndsInWideCells", orbit_granule(90, 175.2520, true, 1, 6),
+                           "SINUSOIDAL CenterLongitudeTo=-180", 77.3401, 79.1634, {{-3.4147, 5.5402}}, 469, 435);
+    fine.g.turn = 185.704121911;
+    fine.fine = true;
+    std::vector<float> lat, lon;
+    fine.g.fill(&lat, &lon, 2);
+    run_case(fine, lat, lon);
 }
 
 }  // namespace
