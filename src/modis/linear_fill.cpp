@@ -644,8 +644,9 @@ void compute_indi1indi2(int *first, int *last, double factor, int step, const do
     float *la = nullptr, *lo = nullptr;
     set_geometry_arrays(&w, &h, &la, &lo);
     // The scans overlapping at the box's edges reach a few rows beyond, whichever way the
-    // swath runs.
-    if (r1 != 0 && r2 != dh && la && w > 0 && h > 1) {
+    // swath runs, and on the box's side within the granule too when the other side runs
+    // past the granule's end.
+    if (la && w > 0 && h > 1) {
         int margin = std::max((r2 - r1) / 4, columns / 4);
         if (margin == 0) margin = 4;
         r1 = std::max(r1 - margin, 0);

@@ -484,7 +484,9 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // centred on 180, the swath's rim along 180 (102377); a narrow box across a sinusoid's seam
 // over a 500 m polar granule, whose image spans the map's width in cells 37 pixels wide
 // (90867: at the swath's first and last rows the staging cells' centres lay beyond the rim
-// while the cells' own lay inside, 1.9 % empty).
+// while the cells' own lay inside, 1.9 % empty); and a narrow LINEAR box past
+// the first rows of a granule, whose rows read stopped at the row of its north-west corner
+// with no margin, so its top row stayed empty by the swath's first columns (103231).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -495,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
                                          90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u,
-                                         90867u));
+                                         90867u, 103231u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
