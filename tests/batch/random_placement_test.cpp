@@ -364,6 +364,8 @@ protected:
             ChildOptions o;
             o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
                       std::to_string(W), std::to_string(H), columns, rows, "1", "index"};
+            // A 500 m case takes the reference seconds alone, and long runs load the machine.
+            o.timeoutSeconds = 240;
             const ChildResult ref = run_child("/usr/bin/python3", o);
             std::istringstream lines(ref.out);
             std::string text;
@@ -484,9 +486,11 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // centred on 180, the swath's rim along 180 (102377); a narrow box across a sinusoid's seam
 // over a 500 m polar granule, whose image spans the map's width in cells 37 pixels wide
 // (90867: at the swath's first and last rows the staging cells' centres lay beyond the rim
-// while the cells' own lay inside, 1.9 % empty); and a narrow LINEAR box past
-// the first rows of a granule, whose rows read stopped at the row of its north-west corner
-// with no margin, so its top row stayed empty by the swath's first columns (103231).
+// while the cells' own lay inside, 1.9 % empty); a narrow LINEAR box past the first rows
+// of a granule, whose rows read stopped at the row of its north-west corner with no margin,
+// so its top row stayed empty by the swath's first columns (103231); and a polar granule on
+// AZIMUTHAL over the South Pole, whose last-row pixel, by its continued corners, held cells
+// past the rim that lay nearer its neighbour, beyond its own reach (103026).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -497,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
                                          90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u,
-                                         90867u, 103231u));
+                                         90867u, 103231u, 103026u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
