@@ -1843,7 +1843,9 @@ constexpr int kRimRounds = 64;
 // quadrilateral holds its position; the cells filled so offer their empty neighbours in
 // the next round, until no search finds a pixel (the rim). A cell beyond the map's own
 // edge shows no place and stays empty. Each round reads the maps as the last one left
-// them, so that the threads change no map.
+// them, so that the threads change no map. With holders the same search takes the cells
+// by a pole whose holders the map's bend hid (a sinusoid's cap, where a cell spans a
+// quarter turn and a pixel's quadrilateral in the map is no straight-sided shape).
 void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const ProjectionTransform inverse = TOINVPROJECT;
     if (!searchable(g) || !inverse) return;
@@ -1997,9 +1999,9 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
     } else {
         const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
-        // Without holders the cells a staging lookup left empty inside the rim are searched.
+        // The cells a staging lookup left empty inside the rim are searched.
         const int code = paramsTO.code;
-        if (!grid && !held && code != 27 && code != 28 && code != 30) grow_across_rim(g, mapW, mapH, refi, refj);
+        if (!grid && code != 27 && code != 28 && code != 30) grow_across_rim(g, mapW, mapH, refi, refj);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;
