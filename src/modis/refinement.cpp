@@ -1398,21 +1398,14 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (!alone && refi[i] == 65535 && h < 0) continue;
             if (h >= 0) {
                 long hr = h >> 16, hc = h & 0xffff;
-                // A pixel of the swath's first or last row or column holds cells past the rim
-                // by its continued corners, which near a pole swing across its neighbours'.
-                const bool rim = hr == 0 || hc == 0 || hr + 2 >= g.rows || hc + 2 >= g.cols;
                 // There the cell takes, from its holder, the pixel whose centre is nearest on
-                // the sphere; past the rim, only within that pixel's reach.
+                // the sphere.
                 double lon = 0, lat = 0;
-                if ((holders.curved(i) || rim) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
+                if (holders.curved(i) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     Probe p(lon, lat, corners);
                     nearest_beside(g, &hr, &hc, p);
-                    if (rim && !within_pixel_reach(g, hr, hc, lon, lat)) {
-                        refi[i] = refj[i] = 65535;
-                        continue;
-                    }
                 }
                 refi[i] = (uint16_t)(hr + g.offR), refj[i] = (uint16_t)(hc + g.offC);
                 counters[1]++;

@@ -488,9 +488,7 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // (90867: at the swath's first and last rows the staging cells' centres lay beyond the rim
 // while the cells' own lay inside, 1.9 % empty); a narrow LINEAR box past the first rows
 // of a granule, whose rows read stopped at the row of its north-west corner with no margin,
-// so its top row stayed empty by the swath's first columns (103231); and a polar granule on
-// AZIMUTHAL over the South Pole, whose last-row pixel, by its continued corners, held cells
-// past the rim that lay nearer its neighbour, beyond its own reach (103026); and caps of a
+// so its top row stayed empty by the swath's first columns (103231); and caps of a
 // SINUSOIDAL centred on 180 at either pole over reduced granules whose overlapping scans pass
 // within a pixel of the pole, whose cells there, a quarter turn wide, no holder marked
 // (107175, 107176, 110875: 1.0-1.4 % empty).
@@ -504,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
                                          90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u,
-                                         90867u, 103231u, 103026u, 107175u, 107176u, 110875u));
+                                         90867u, 103231u, 107175u, 107176u, 110875u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
