@@ -31,6 +31,29 @@ constexpr double kPlaneLongitudeSpan = 90.0;
 
 constexpr int kUtm = 31;  // the projection code of UTM
 
+// Whether the output projection is a map of its own transforms (not POLDER, LINEAR or none).
+bool map_of_its_own(int code) { return code != 27 && code != 28 && code != 30; }
+
+// The first and last column of each map row whose cell is not `empty`, into spans (two per
+// row, -1: none).
+template <typename T>
+void filled_spans(const T *cells, long mapW, long mapH, T empty, std::vector<long> *spans) {
+    spans->assign(2 * (size_t)mapH, -1);
+    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
+        for (long j = first; j < last; j++) {
+            const T *row = cells + j * mapW;
+            long k0 = 0, k1 = mapW - 1;
+            while (k0 < mapW && row[k0] == empty) k0++;
+            if (k0 == mapW) continue;
+            while (row[k1] == empty) k1--;
+            (*spans)[2 * (size_t)j] = k0, (*spans)[2 * (size_t)j + 1] = k1;
+        }
+    });
+}
+
+// An entry without its flag (a negated entry names its pixel as 65536 - v).
+long unflagged(uint16_t v) { return v > 32767 ? 65536L - v : (long)v; }
+
 // far_from_plane by latitude alone.
 bool far_from_plane(double lat, const double cy[4]) {
     if (std::fabs(lat) > kPlaneLatitude) return true;
@@ -637,7 +660,7 @@ public:
     bool reach(long j, long *k0, long *k1) const {
         long lo = mapW_, hi = -1;
         for (long y = std::max(0L, j - 2); y <= std::min(mapH_ - 1, j + 2); y++)
-            lo = std::min(lo, (long)rowHeld_[2 * y]), hi = std::max(hi, (long)rowHeld_[2 * y + 1]);
+            lo = std::min(lo, rowHeld_[2 * y]), hi = std::max(hi, rowHeld_[2 * y + 1]);
         *k0 = std::max(0L, lo - 2), *k1 = std::min(mapW_ - 1, hi + 2);
         return hi >= 0;
     }
@@ -701,7 +724,7 @@ private:
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
-    std::vector<int32_t> rowHeld_;  // first and last held column of each map row (-1: none)
+    std::vector<long> rowHeld_;  // first and last held column of each map row (-1: none)
     long rows_ = 0, cols_ = 0, mapW_ = 0, mapH_ = 0;
     double xs_ = 1, ys_ = 1;
     double xUnit_ = 1, yUnit_ = 1;  // projection units of a map cell
@@ -1190,17 +1213,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         if (threads && gryvane::transform_reentrant(inverse)) gryvane::parallel_rows(mapH, 16, unmark);
         else unmark(0, mapH);
     }
-    rowHeld_.assign(2 * (size_t)mapH, -1);
-    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
-        for (long j = first; j < last; j++) {
-            const uint32_t *row = keys + j * mapW;
-            long k0 = 0, k1 = mapW - 1;
-            while (k0 < mapW && !row[k0]) k0++;
-            if (k0 == mapW) continue;
-            while (!row[k1]) k1--;
-            rowHeld_[2 * j] = (int32_t)k0, rowHeld_[2 * j + 1] = (int32_t)k1;
-        }
-    });
+    filled_spans(keys, mapW, mapH, 0u, &rowHeld_);
     return true;
 }
 
@@ -1208,7 +1221,7 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
 bool holders_apply(const SearchGrid &g) {
     const int code = paramsTO.code;
     return GEOMETRY.gridParams.code == -1 && !is_a_reprojection() && !refines_on_window() &&
-           code != 27 && code != 28 && code != 30 && TOPROJECT && TOINVPROJECT && searchable(g) &&
+           map_of_its_own(code) && TOPROJECT && TOINVPROJECT && searchable(g) &&
            g.offR == 0 && g.offC == 0;
 }
 
@@ -1560,8 +1573,7 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
             }
             if (code != 30) gryvane::continue_position(&lon, &lat);
             const int32_t missed = counters[0];
-            const long r0 = refi[i] > 32767 ? 65536 - refi[i] : refi[i];
-            const long c0 = refj[i] > 32767 ? 65536 - refj[i] : refj[i];
+            const long r0 = unflagged(refi[i]), c0 = unflagged(refj[i]);
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
             // No pixel found: the entry keeps the pixel the fill gave it only within that
             // pixel's reach and the nearest one's (cells written round a pole or across a
@@ -1858,17 +1870,8 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     };
     // The first and last filled column of each row (-1: none): only the cells within one of
     // them, in a row beside one, can lie beside a filled cell.
-    std::vector<long> held(2 * (size_t)mapH, -1);
-    gryvane::parallel_rows(mapH, 64, [&](long first, long last) {
-        for (long j = first; j < last; j++) {
-            const uint16_t *row = refi + j * mapW;
-            long k0 = 0, k1 = mapW - 1;
-            while (k0 < mapW && row[k0] == 65535) k0++;
-            if (k0 == mapW) continue;
-            while (row[k1] == 65535) k1--;
-            held[2 * (size_t)j] = k0, held[2 * (size_t)j + 1] = k1;
-        }
-    });
+    std::vector<long> held;
+    filled_spans(refi, mapW, mapH, (uint16_t)65535, &held);
     std::vector<long> frontier;
     for (long j = 0; j < mapH; j++) {
         long k0 = mapW, k1 = -1;
@@ -1898,10 +1901,9 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                     continue;
                 lon *= degrees, lat *= degrees;
                 gryvane::continue_position(&lon, &lat);
-                auto plain = [](uint16_t v) { return v > 32767 ? 65536 - v : (int)v; };
                 uint16_t r = 0, c = 0;
                 const int32_t missed = counters[0];
-                refine_entry(g, nullptr, plain(refj[s]), plain(refi[s]), lon, lat, &c, &r, counters);
+                refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
                 if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
             }
             for (int k = 0; k < 3; k++) totals[k] += counters[k];
@@ -1993,8 +1995,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
         // The cells a staging lookup left empty inside the rim are searched.
-        const int code = paramsTO.code;
-        if (!grid && code != 27 && code != 28 && code != 30) grow_across_rim(g, mapW, mapH, refi, refj);
+        if (!grid && map_of_its_own(paramsTO.code)) grow_across_rim(g, mapW, mapH, refi, refj);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;
