@@ -213,6 +213,10 @@ struct BilinearPixelState {
     int32_t rowsPerGeoRow;    // source rows per geolocation row; 0 for a grid
     float *latitudes;
     float *longitudes;
+    // The pixels' own centres whose corners the lattice above holds (one row and column
+    // fewer), or null; not owned.
+    const float *centreLat;
+    const float *centreLon;
     double dataExtent[4];     // x min, y min, x max, y max in output projection units
     int32_t rowLimit, colLimit;
 };

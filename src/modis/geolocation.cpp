@@ -85,6 +85,21 @@ float *read_floats(int fd, long count) {
 
 }  // namespace
 
+bool own_pixel_positions(const float *lat, int32_t W, int32_t H, const float **ownLat, const float **ownLon) {
+    const SatelliteFileState &a = ATMCOR;
+    if (!lat || lat != a.workLat || a.srcGeoWidth < 1 || W != a.srcGeoWidth + 1 || H != a.srcGeoHeight + 1)
+        return false;
+    if (a.srcLat && a.srcLon) {
+        *ownLat = a.srcLat, *ownLon = a.srcLon;
+        return true;
+    }
+    if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight) {
+        *ownLat = a.fileLat, *ownLon = a.fileLon;
+        return true;
+    }
+    return false;
+}
+
 void set_geometry_arrays(int32_t *width, int32_t *height, float **lat, float **lon) {
     if (GEOMETRY.gridParams.code == 77) {
         *width = GEOMETRY.gridWidth;

@@ -149,10 +149,12 @@ void scan_row(const Scan &s, const float *t, const float *g, long width, int r) 
         if (latMax - latMin > FOV.latStepLimit) continue;
         if (latMin > s.box[3] || latMax < s.box[2]) continue;
         if (std::fabs(lonMax - lonMin) < 180 && !pole) {
-            // A box wider than a turn (a staging grid over a map's whole width and the
-            // granule's own turn beside it) holds the pixel in each turn that meets it.
+            // A box of a turn or wider (a staging grid over a map's whole width and the
+            // granule's own turn beside it) holds the pixel in each turn that meets it: a
+            // pixel touching one edge of a whole turn touches the other too, and the cells
+            // on both edges take it in the same order as the cells inside a turn do.
             for (double turn : {0.0, 360.0, -360.0}) {
-                if (turn != 0 && s.box[1] - s.box[0] <= 360) break;
+                if (turn != 0 && s.box[1] - s.box[0] < 360 - 1e-9) break;
                 if (lonMin + turn > s.box[1] || lonMax + turn < s.box[0]) continue;
                 float at[4];
                 for (int i = 0; i < 4; i++) at[i] = (float)(lo[i] + turn);
@@ -472,12 +474,18 @@ gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int s
     // lattice does. The record owns them until the next fill or the granule's close.
     float *la = nullptr, *lo = nullptr;
     int32_t W = 0, H = 0;
+    // The centres a lattice of the pixels' own corners was made from.
+    const float *centreLat = nullptr, *centreLon = nullptr;
+    if (g.ratio == 1 && !own_pixel_positions(g.lat, g.w, g.h, &centreLat, &centreLon))
+        centreLat = centreLon = nullptr;
     if (g.fileOwn && (g.ratio == 1 || (is_fine_type(a.productType) && g.ratio >= 2)) &&
         corner_lattice(g.lat, g.lon, g.w, g.h, &la, &lo, &W, &H)) {
+        if (g.ratio == 1 && W == g.w + 1 && H == g.h + 1) centreLat = g.lat, centreLon = g.lon;
         g.lat = la, g.lon = lo, g.w = W, g.h = H;
         B.owned = 1;
     }
     B.latitudes = g.lat, B.longitudes = g.lon;
+    B.centreLat = centreLat, B.centreLon = centreLon;
     B.geoRows = g.h, B.geoColumns = g.w;
     B.rowsPerGeoRow = g.ratio;
     if (is_fine_type(a.productType) && g.ratio >= 2) {

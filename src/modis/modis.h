@@ -78,6 +78,9 @@ void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, dou
 // Current geolocation: working, source or file set, the first that holds arrays; the
 // binned image size for a binned file. lat/lon are written only when lat is not null.
 void set_geometry_arrays(int32_t *width, int32_t *height, float **lat, float **lon);
+// The pixels' own positions (their centres, as read) whose corners the working lattice
+// `lat` of W x H holds; false when it is no such lattice or they are gone.
+bool own_pixel_positions(const float *lat, int32_t W, int32_t H, const float **ownLat, const float **ownLon);
 // Size and pixel size of the geolocation grid (the grid's own for a gridded file).
 void set_onekm_geometry(int32_t *width, int32_t *height, double *pixelX, double *pixelY);
 // Latitude range along the middle column and longitude range along the middle row of

@@ -165,12 +165,7 @@ DumpGrid dump_grid() {
     const SatelliteFileState &a = ATMCOR;
     g.corners = lat && lat == a.workLat && a.srcGeoWidth > 0 && a.workGeoWidth == a.srcGeoWidth + 1 &&
                 a.workGeoHeight == a.srcGeoHeight + 1;
-    if (g.corners && a.srcLat && a.srcLon) {
-        g.ownLat = a.srcLat, g.ownLon = a.srcLon;
-    } else if (g.corners && a.fileLat && a.fileLon && a.fileGeoWidth == g.width() &&
-               a.fileGeoHeight == g.height()) {
-        g.ownLat = a.fileLat, g.ownLon = a.fileLon;
-    }
+    if (g.corners) own_pixel_positions(lat, a.workGeoWidth, a.workGeoHeight, &g.ownLat, &g.ownLon);
     return g;
 }
 

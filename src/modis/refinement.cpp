@@ -183,8 +183,13 @@ class Probe {
 public:
     Probe(double lon, double lat, CornerVectors *corners)
         : lon(lon), lat(lat), corners(corners), stamp(corners ? corners->next_probe() : 0) {}
+    // On the date line, -180 and 180 make planes a rounding apart, and a pixels' edge along
+    // it would fall to either side by the way the box was written: both take 180's.
     const GnomonicPlane &plane() {
-        if (!planeReady_) plane_ = GnomonicPlane(lat, lon), planeReady_ = true;
+        if (!planeReady_) {
+            const double d = std::remainder(lon - 180, 360.0);
+            plane_ = GnomonicPlane(lat, std::fabs(d) < 1e-9 ? 180.0 : lon), planeReady_ = true;
+        }
         return plane_;
     }
 
@@ -1261,11 +1266,24 @@ bool in_granule_box(double lon, double lat) {
     return false;
 }
 
-// The centre of pixel (r, c) of the grid as a unit vector: the mean of its corners, or for
-// the last row of a scan (a scan break below it, no lower corners of its own) half its
-// scan's row step past its upper edge. False beyond the lattice.
+// The centre of pixel (r, c) of the grid as a unit vector: the file's own where the lattice
+// was made from it; else the mean of its corners, or for the last row of a scan (a scan
+// break below it, no lower corners of its own) half its scan's row step past its upper
+// edge. False beyond the lattice.
 bool pixel_centre(const SearchGrid &g, long r, long c, double out[3]) {
     if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
+    // Corners continued past the rim, close to a pole, put the mean of a rim pixel's corners
+    // a fifth of its spacing off its centre.
+    const BilinearPixelState &state = BILINPIXEL;
+    const bool live = state.centreLat && (state.centreLat == ATMCOR.srcLat || state.centreLat == ATMCOR.fileLat);
+    if (live && state.centreLon && g.lat == state.latitudes) {
+        const long i = (r + g.offR) * (state.geoColumns - 1) + c + g.offC;
+        const float la = state.centreLat[i], lo = state.centreLon[i];
+        if (std::fabs(la) <= 90 && std::fabs(lo) <= 360) {
+            unit_vector(la, lo, out);
+            return true;
+        }
+    }
     auto corner = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
     double a[3], b[3], d[3], e[3];
     corner(r, c, a), corner(r, c + 1, b);
@@ -1301,6 +1319,13 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
     // 500 m pixel off the file's own: a cell at the very edge of the reach would pass on
     // that error alone.
     return chord(p, centre) <= reach * (1 - 2e-3);
+}
+
+// Whether pixel (r, c) of the grid lies on the lattice's rim: its outer corners continued.
+bool on_rim(const SearchGrid &g, long r, long c) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const long R = r + g.offR, C = c + g.offC;
+    return R == 0 || C == 0 || R + 2 >= b.geoRows || C + 2 >= b.geoColumns;
 }
 
 // Whether a position lies within the reach of pixel (r, c) and of the pixel whose centre
@@ -1411,14 +1436,26 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             if (!alone && refi[i] == 65535 && h < 0) continue;
             if (h >= 0) {
                 long hr = h >> 16, hc = h & 0xffff;
-                // There the cell takes, from its holder, the pixel whose centre is nearest on
-                // the sphere.
+                const bool curved = holders.curved(i), rimPixel = on_rim(g, hr, hc);
                 double lon = 0, lat = 0;
-                if (holders.curved(i) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
+                if ((curved || rimPixel) && inverse(ox + k / xs, oy + j / ys, &lon, &lat) == 0) {
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     Probe p(lon, lat, corners);
-                    nearest_beside(g, &hr, &hc, p);
+                    // Where the map bends, the cell takes, from its holder, the pixel whose
+                    // centre is nearest on the sphere.
+                    if (curved) {
+                        nearest_beside(g, &hr, &hc, p);
+                    } else if (!within_pixel_reach(g, hr, hc, lon, lat)) {
+                        // A rim pixel's outer corners are continued, and close to a pole its
+                        // quadrilateral reaches past its own spacing, towards other pixels'
+                        // centres: the cell takes the nearest, within its reach.
+                        nearest_beside(g, &hr, &hc, p);
+                        if (!within_pixel_reach(g, hr, hc, lon, lat)) {
+                            refi[i] = refj[i] = 65535;
+                            continue;
+                        }
+                    }
                 }
                 refi[i] = (uint16_t)(hr + g.offR), refj[i] = (uint16_t)(hc + g.offC);
                 counters[1]++;
@@ -1718,6 +1755,7 @@ bool compute_grid_arrays() {
     b.rowsPerGeoRow = 0;
     b.geoRows = (int32_t)H, b.geoColumns = (int32_t)W;
     b.latitudes = la, b.longitudes = lo;
+    b.centreLat = b.centreLon = nullptr;
     return true;
 }
 
@@ -1732,6 +1770,7 @@ void clear_BILINPIXEL() {
         std::free(b.longitudes);
     }
     b.latitudes = b.longitudes = nullptr;
+    b.centreLat = b.centreLon = nullptr;
     free_window();
     std::free(b.jumpMask);
     b.jumpMask = nullptr;
