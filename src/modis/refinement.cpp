@@ -1356,9 +1356,13 @@ bool gryvane::beyond_edge(double x, double y, double lon, double lat) {
     if (paramsTO.code == kUtm) return false;
     double X = 0, Y = 0;
     if (!TOPROJECT || TOPROJECT(lon, lat, &X, &Y) != 0) return false;
-    X = toward_image_x(X, gryvane::map_x_turn(TOPROJECT, paramsTO.code));
+    // Where x repeats every turn (a Mercator), the place is shown at x in any turn of its
+    // own: an image a whole turn wide has its first and last columns on the map's cut, the
+    // same distance from its middle.
+    const double turn = gryvane::map_x_turn(TOPROJECT, paramsTO.code);
+    const double dx = turn > 0 ? std::remainder(X - x, turn) : X - x;
     const double ux = 0.5 / TOWOMOD.xScale, uy = 0.5 / TOWOMOD.yScale;
-    return !(std::fabs(X - x) <= ux && std::fabs(Y - y) <= uy);
+    return !(std::fabs(dx) <= ux && std::fabs(Y - y) <= uy);
 }
 
 namespace {
