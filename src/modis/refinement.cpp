@@ -1316,9 +1316,10 @@ bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double 
     }
     unit_vector(lat, lon, p);
     // A centre taken as the mean of float corners lies a few parts in ten thousand of a
-    // 500 m pixel off the file's own: a cell at the very edge of the reach would pass on
-    // that error alone.
-    return chord(p, centre) <= reach * (1 - 2e-3);
+    // 500 m pixel off the file's own, and at a granule's last row, whose lower corners are
+    // continued, a few parts in a thousand: a cell at the very edge of the reach would pass
+    // on that error alone.
+    return chord(p, centre) <= reach * (1 - 1e-2);
 }
 
 // Whether pixel (r, c) of the grid lies on the lattice's rim: its outer corners continued.
