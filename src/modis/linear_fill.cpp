@@ -476,8 +476,7 @@ gryvane::SwathGeolocation gryvane::select_swath_geolocation(double factor, int s
     int32_t W = 0, H = 0;
     // The centres a lattice of the pixels' own corners was made from.
     const float *centreLat = nullptr, *centreLon = nullptr;
-    if (g.ratio == 1 && !own_pixel_positions(g.lat, g.w, g.h, &centreLat, &centreLon))
-        centreLat = centreLon = nullptr;
+    if (g.ratio == 1) own_pixel_positions(g.lat, g.w, g.h, &centreLat, &centreLon);
     if (g.fileOwn && (g.ratio == 1 || (is_fine_type(a.productType) && g.ratio >= 2)) &&
         corner_lattice(g.lat, g.lon, g.w, g.h, &la, &lo, &W, &H)) {
         if (g.ratio == 1 && W == g.w + 1 && H == g.h + 1) centreLat = g.lat, centreLon = g.lon;
