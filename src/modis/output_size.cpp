@@ -140,6 +140,23 @@ int is_a_reprojection() {
     return GEOMETRY.gridParams.code != -1 && (type == 5 || type == 9 || type == 98) ? 1 : 0;
 }
 
+namespace {
+
+// Some two neighbouring positions (in a row or a column) lie more than half a turn apart:
+// the pixel between them crosses the date line.
+bool neighbours_across_date_line(const float *lon, const float *lat, long width, long height) {
+    auto valid = [&](long i) { return std::fabs(lat[i]) <= 90 && std::fabs(lon[i]) <= 180; };
+    auto across = [&](long i, long j) { return valid(i) && valid(j) && std::fabs(lon[i] - lon[j]) > 180; };
+    for (long r = 0; r < height; r++)
+        for (long k = 0; k < width; k++) {
+            const long i = r * width + k;
+            if ((k + 1 < width && across(i, i + 1)) || (r + 1 < height && across(i, i + width))) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 // Clamped extremes; a colatitude array (maximum above 90) is brought back by 90.
 void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, double *latMax,
                              const float *longitudes, const float *latitudes, int32_t width,
@@ -180,6 +197,12 @@ void compute_correctedlatlon(double *lonMin, double *lonMax, double *latMin, dou
                 a = -180.0, b = 180.0;
             }
     }
+    // A swath that crosses the date line as read reaches 180 on both sides, though no point
+    // lies on it: the pixels across it cover the cells by 180 that the points' extremes leave
+    // out.
+    if (!wide && b - a > 180 && (a > -180 || b < 180) &&
+        neighbours_across_date_line(longitudes, latitudes, width, height))
+        a = -180.0, b = 180.0;
     *lonMin = a, *lonMax = b, *latMin = c, *latMax = d;
 }
 

@@ -501,7 +501,10 @@ TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam())
 // on the map's cut, half a turn from the image's middle as its last does: taken for a column
 // beyond the map's edge, it stayed empty (129344: 1.25 %); and a 500 m granule's last row
 // on a SINUSOIDAL, a cell just past it kept that row's pixel at 1.0003 times its spacing,
-// within its reach by the centre of its corners, the lower ones continued (130942).
+// within its reach by the centre of its corners, the lower ones continued (130942); and a
+// reduced granule that passes the South Pole and crosses 180 as read, on a LINEAR box from
+// -180, whose data's extent, from its points alone, ended a little east of -180, so that the
+// box was narrowed past its first column and the pixels across 180 there were lost (136219).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                          19u, 20u, 21u, 22u, 23u, 24u, 5004u, 5007u, 9001u, 9010u, 9016u, 9018u,
@@ -512,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomPlacementSeeds,
                                          70501u, 70505u, 70507u, 70585u, 70614u, 70672u, 70754u, 70777u, 70784u,
                                          70807u, 70817u, 70852u, 70895u, 83724u, 84023u, 84270u, 90005u, 90496u,
                                          90692u, 96182u, 96831u, 90631u, 92018u, 93800u, 100220u, 80976u, 102377u,
-                                         90867u, 103231u, 107175u, 107176u, 110875u, 105908u, 103026u, 129344u, 130942u));
+                                         90867u, 103231u, 107175u, 107176u, 110875u, 105908u, 103026u, 129344u, 130942u, 136219u));
 
 // Runs `run` (true: the case holds) over the seeds FIRST:COUNT that the environment's
 // `variable` names, for long runs, and prints how many ran and failed under `what`.
