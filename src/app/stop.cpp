@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -36,9 +37,18 @@ struct StopFile {
 StopFile stopFiles[32];
 bool outputFailed = false;
 
+// Directories where this run makes working copies of outputs, each named before a copy is
+// made in it: a stop removes every copy of this run there, one made but not yet held too.
+StopFile copyDirs[16];
+char copyPrefix[400] = "";  // ".gryvane-out.<pid>@<host>.", set before the first directory
+
+void remove_copies(const StopFile &dir);
+
 void remove_stop_files() {
     for (StopFile &f : stopFiles)
         if (f.used) unlink(f.path);
+    for (const StopFile &d : copyDirs)
+        if (d.used) remove_copies(d);
 }
 
 void remove_tmp_files_all() { call_hook(APP_HOOKS.remove_working_files); }
@@ -59,9 +69,10 @@ void write_all(int fd, const char *s) {
     }
 }
 
-// Removes the entries of the open directory `fd` (links as links, never followed), with
-// system calls only, so that the signal handler may use it too.
-void empty_dir_fd(int fd) {
+// Removes the entries of the open directory `fd` (links as links, never followed) whose
+// names start with `prefix` (every entry without one), with system calls only, so that the
+// signal handler may use it too.
+void empty_dir_fd(int fd, const char *prefix = nullptr) {
     alignas(8) char buf[4096];
     for (;;) {
         long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
@@ -76,10 +87,35 @@ void empty_dir_fd(int fd) {
             };
             const Entry *e = reinterpret_cast<const Entry *>(buf + off);
             const char *name = buf + off + offsetof(Entry, name);
-            if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) unlinkat(fd, name, 0);
+            const bool taken = prefix ? strncmp(name, prefix, strlen(prefix)) == 0
+                                      : strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+            if (taken) unlinkat(fd, name, 0);
             off += e->reclen;
         }
     }
+}
+
+void remove_copies(const StopFile &dir) {
+    if (!copyPrefix[0]) return;
+    const int fd = open(dir.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    empty_dir_fd(fd, copyPrefix);
+    close(fd);
+}
+
+// Names `dir` among the directories of working copies, before the first copy in it.
+void note_copy_dir(const std::string &dir, const std::string &prefix) {
+    if (prefix.size() >= sizeof copyPrefix || dir.size() >= sizeof copyDirs[0].path) return;
+    if (!copyPrefix[0]) memcpy(copyPrefix, prefix.c_str(), prefix.size() + 1);
+    for (const StopFile &d : copyDirs)
+        if (d.used && dir == d.path) return;
+    for (StopFile &d : copyDirs)
+        if (!d.used) {
+            memcpy(d.path, dir.c_str(), dir.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // the name before the flag
+            d.used = 1;
+            return;
+        }
 }
 
 // Empties and removes the run directory with system calls only.
@@ -239,7 +275,9 @@ int make_output_copy(const std::string &output, std::string &tmp) {
         cleaned.push_back(dir);
         remove_leftovers(dir.empty() ? "." : dir, prefix);
     }
-    tmp = dir + prefix + run_mark() + ".XXXXXX";
+    const std::string mine = prefix + run_mark() + ".";
+    note_copy_dir(dir.empty() ? "." : dir, mine);
+    tmp = dir + mine + "XXXXXX";
     const int fd = mkstemp(&tmp[0]);
     if (fd < 0) return -1;
     const mode_t mask = umask(0);

@@ -91,6 +91,34 @@ TEST(Leftovers, OutputCopiesOfDeadRunsGoTheOthersStay) {
     for (const std::string &f : kept) EXPECT_EQ(read_file(f), "keep") << f;
 }
 
+// A stop by signal removes the run's own copies beside outputs, a copy made but not yet
+// handed to the stop's list (the signal came between the two) too; other runs' stay.
+TEST(Leftovers, StopRemovesTheRunsOwnCopiesHeldOrNot) {
+    const std::string out = tmp_dir() + "/stopped";
+    make_dirs(out);
+    const std::string other = out + "/.gryvane-out." + mark(long(getppid())) + "a1b2c3";
+    write_file(other, "keep");
+    for (bool held : {false, true}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            NODISPLAY = 1;
+            CollectSignals();
+            std::string tmp;
+            const int fd = gryvane::make_output_copy(out + "/result.hdf", tmp);
+            if (fd < 0) _exit(7);
+            if (held) gryvane::hold_stop_file(tmp.c_str());
+            raise(SIGTERM);
+            _exit(8);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << held;
+        for (const auto &e : std::filesystem::directory_iterator(out))
+            EXPECT_EQ(e.path().string().find(mark(long(pid))), std::string::npos) << held << " " << e.path();
+    }
+    EXPECT_EQ(read_file(other), "keep");
+}
+
 TEST(Leftovers, WorkingDirectoriesOfDeadRunsGoTheLockedOneStays) {
     const std::string base = tmp_dir() + "/tmp";
     make_dirs(base);
