@@ -106,7 +106,8 @@ void remove_copies(const StopFile &dir) {
 // Names `dir` among the directories of working copies, before the first copy in it.
 void note_copy_dir(const std::string &dir, const std::string &prefix) {
     if (prefix.size() >= sizeof copyPrefix || dir.size() >= sizeof copyDirs[0].path) return;
-    if (!copyPrefix[0]) memcpy(copyPrefix, prefix.c_str(), prefix.size() + 1);
+    // Set once; again only in a forked child, whose copies carry its own mark.
+    if (prefix != copyPrefix) memcpy(copyPrefix, prefix.c_str(), prefix.size() + 1);
     for (const StopFile &d : copyDirs)
         if (d.used && dir == d.path) return;
     for (StopFile &d : copyDirs)
