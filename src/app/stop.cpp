@@ -103,13 +103,16 @@ void remove_copies(const StopFile &dir) {
     close(fd);
 }
 
+// The start of this run's copies' names: set once, again only in a forked child, whose
+// copies carry its own mark.
+void note_copy_prefix(const std::string &prefix) {
+    if (prefix.size() < sizeof copyPrefix && prefix != copyPrefix)
+        memcpy(copyPrefix, prefix.c_str(), prefix.size() + 1);
+}
+
 // Names `dir` among the directories of working copies, before the first copy in it.
-void note_copy_dir(const std::string &dir, const std::string &prefix) {
-    if (prefix.size() >= sizeof copyPrefix || dir.size() >= sizeof copyDirs[0].path) return;
-    // Set once; again only in a forked child, whose copies carry its own mark.
-    if (prefix != copyPrefix) memcpy(copyPrefix, prefix.c_str(), prefix.size() + 1);
-    for (const StopFile &d : copyDirs)
-        if (d.used && dir == d.path) return;
+void note_copy_dir(const std::string &dir) {
+    if (dir.size() >= sizeof copyDirs[0].path) return;
     for (StopFile &d : copyDirs)
         if (!d.used) {
             memcpy(d.path, dir.c_str(), dir.size() + 1);
@@ -271,13 +274,13 @@ int make_output_copy(const std::string &output, std::string &tmp) {
     static std::vector<std::string> cleaned;
     const size_t slash = output.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
-    const std::string prefix = ".gryvane-out.";
+    const std::string prefix = ".gryvane-out.", mine = prefix + run_mark() + ".";
+    note_copy_prefix(mine);
     if (std::find(cleaned.begin(), cleaned.end(), dir) == cleaned.end()) {
         cleaned.push_back(dir);
         remove_leftovers(dir.empty() ? "." : dir, prefix);
+        note_copy_dir(dir.empty() ? "." : dir);
     }
-    const std::string mine = prefix + run_mark() + ".";
-    note_copy_dir(dir.empty() ? "." : dir, mine);
     tmp = dir + mine + "XXXXXX";
     const int fd = mkstemp(&tmp[0]);
     if (fd < 0) return -1;
