@@ -92,8 +92,8 @@ TEST_F(CommandMistakes, BadOptionsAreNamedWithTheirLineAndNothingIsWritten) {
                  "ADD_MAPS Coastlines=yes Boundaries=NO Rivers=NONE\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
                  "EXPORT_RAW_SDS FileName=r Scaling=\"none\"\n"
                  "CREATE_MODIS_SDS_JPEG_IMAGE FileName=s.jpg LUTMode=log Min=0 Max=100\n"
-                 "SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=>0 "
-                 "MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=2,h,w FilterValue=>0\n");
+                 "SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=0 "
+                 "MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=2,h,w FilterValue=0\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> written = products();
     EXPECT_TRUE(std::count(written.begin(), written.end(), "s.jpg")) << r.out;
