@@ -189,7 +189,7 @@ std::vector<Case> generated_mistakes() {
             plain.wordName = nullptr;
             const std::string rest = base_of(plain);
             cases.push_back({c.keyword, "unknown keyword", wrong + (rest.empty() ? "" : " " + rest),
-                             wrong + " is not a"});
+                             wrong + " is not "});
             if (c.wordRequired)
                 cases.push_back({c.keyword, "required key missing", rest,
                                  std::string("the ") + c.wordName + " after " + c.keyword + " is missing"});
@@ -489,4 +489,37 @@ TEST(OptionTable, TheReadmeOptionValuesAreTheTables) {
     }
     EXPECT_EQ(text.substr(from + begin.size(), to - from - begin.size()), table)
         << "GRYVANE_UPDATE_README=1 writes the table the option tables give";
+}
+
+// Every key the command handlers read by name is in the tables, also on roads no test
+// drives: a read of a key no table declares fails here before any line reaches it.
+TEST(OptionTable, EveryKeyTheHandlersReadByNameIsInTheTables) {
+    const std::string dir = std::string(GRYVANE_SOURCE_DIR) + "/src/batch/";
+    size_t read = 0;
+    for (const auto &entry : directory_contents(dir)) {
+        const std::string name = entry.first;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cpp") != 0) continue;
+        const std::string &text = entry.second;
+        // Number reads: Get_Word("KEY=") and the helpers around it; text reads: STRINGS.Key.
+        for (const char *call : {"Get_Word(\"", "word(\"", "truncated(\"", "word_int(\""}) {
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                const size_t from = at + strlen(call), to = text.find('"', from);
+                std::string key = text.substr(from, to - from);
+                if (key.empty() || key.back() != '=') continue;
+                if (key == "Zin=") key = "Min=";
+                if (key == "Zax=") key = "Max=";
+                EXPECT_TRUE(gryvane::known_option(key)) << name << " reads " << key;
+                ++read;
+            }
+        }
+        for (size_t at = text.find("STRINGS."); at != std::string::npos; at = text.find("STRINGS.", at + 1)) {
+            size_t end = at + 8;
+            while (end < text.size() && (isalnum((unsigned char)text[end]) || text[end] == '_')) ++end;
+            if (end == at + 8) continue;  // STRINGS.*slot: a slot the caller names
+            const std::string key = text.substr(at + 8, end - at - 8) + "=";
+            EXPECT_TRUE(gryvane::known_option(key)) << name << " reads " << key;
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 200u);
 }

@@ -124,6 +124,7 @@ TEST_F(PixelDump, ColumnSetGivesTheHeader) {
                   "scaling: y=x/a+b      : \"Filled\"",
                   "scaling: y=a(x-b)     : \"Filled\"",
                   "scaling: Radiance     : \"Filled\"",
+                  "scaling: Default      : \"Filled\"",
                   "scaling: Default      : \"Table : u16\"",
                   "scaling: Default      : \"VDRECNO 2 \"",
               }));
