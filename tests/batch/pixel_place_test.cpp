@@ -321,7 +321,7 @@ TEST_F(PixelPlace, BadPlacesAreRefused) {
         {set, "LatitudeMin=40 LatitudeMax=41 LongitudeMin=10 LongitudeMax=365",
          "PIXEL_DUMP: LongitudeMax=365 refused: longitude outside -180 .. 360!!", false},
         {set, "LatitudeMin=40 LongitudeMin=10 LongitudeMax=11",
-         "PIXEL_DUMP: LatitudeMin=, LongitudeMin=, LongitudeMax= are given without LatitudeMax=!!", true},
+         "PIXEL_DUMP: LongitudeMax= is given without LatitudeMax=!!", true},
         {"", "Point=40.1,10.2", "PIXEL_DUMP: no PIXEL_DUMP_SET before it: nothing written!!", false},
     };
     for (const auto &c : cases) {
