@@ -158,36 +158,23 @@ TEST_F(DamagedOpen, StopSignalStopsWhileTheLibraryLoops) {
     }
 }
 
-// The read-files window refuses a file the library crashes or loops on with a message
-// dialog and stays: the run lives on until it is stopped, and stops through its clean-up.
+// The read-files window refuses a file the library crashes or loops on, and one that is no
+// HDF file at all, given at start-up, with a message dialog and stays: the run lives on
+// until it is stopped, and stops through its clean-up.
 TEST_F(DamagedOpen, WindowShowsAMessageAndStays) {
     if (!require_display()) return;
-    for (const char *file :
-         {"hdf4crash-2-46.hdf", "timeout-1-104.hdf", "hdf4crash-roads-11.hdf", "chunkcrash-22426.hdf"}) {
-        const std::string bad = kept(file);
-        const ForkResult r = run_forked(
-            [&] {
-                gryvane::OPEN_PROBE_SECONDS = 2;
-                const pid_t run = getpid();
-                if (fork() == 0) {
-                    close(1);
-                    const bool seen = wait_for_mapped_window("HDF_message", run, nullptr, 30);
-                    usleep(300000);
-                    kill(run, seen ? SIGINT : SIGKILL);
-                    _exit(0);
-                }
-                char program[] = "gryvane";
-                std::string arg = bad;
-                char *argv[] = {program, &arg[0], nullptr};
-                gryvane_main(2, argv);
-            },
-            40);
-        // Killed only when the dialog never came; the interrupt is taken by the main loop.
-        EXPECT_EQ(r.termSignal, 0) << file << "\n" << r.out;
-        EXPECT_EQ(r.status, 255) << file << "\n" << r.out;
-        EXPECT_NE(r.out.find("Gryvane : EXIT 255 - (SIGINT) interrupt"), std::string::npos)
-            << file << "\n" << r.out;
-        EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    write_file(path("text.hdf"), "just some words\n");
+    write_file(path("empty.hdf"), "");
+    write_file(path("cut.hdf"), read_file(good_).substr(0, 12));
+    make_dirs(path("dir.hdf"));
+    ASSERT_EQ(mkfifo(path("fifo.hdf").c_str(), 0600), 0);
+    for (const std::string &file :
+         {kept("hdf4crash-2-46.hdf"), kept("timeout-1-104.hdf"), kept("hdf4crash-roads-11.hdf"),
+          kept("chunkcrash-22426.hdf"), path("text.hdf"), path("empty.hdf"), path("cut.hdf"),
+          path("dir.hdf"), path("fifo.hdf")}) {
+        const WindowRoad road = open_in_window(file, 2, 40);
+        EXPECT_EQ(window_road_failure(road, true), "") << file;
+        EXPECT_EQ(road.run.out.find("Skipped"), std::string::npos) << road.run.out;
     }
 }
 
