@@ -12,6 +12,7 @@
 // which the HDF library itself fails (crashes or loops in the probe's child) take the roads.
 #include "batch_fixture.h"
 #include "support/modis_fixtures.h"
+#include "support/window_road.h"
 #include "support/xwindows.h"
 
 #include <csignal>
@@ -188,17 +189,6 @@ void write_stored_granule(const std::string &path) {
     write_sds_file(path, sets,
                    {text_attribute("CoreMetadata.0",
                                    ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
-}
-
-// Whether process `run` sleeps and has no child but the caller.
-bool waits_alone(pid_t run) {
-    const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
-    std::istringstream children(read_file(proc + "/children"));
-    for (long child; children >> child;)
-        if (child != long(getpid())) return false;
-    const std::string stat = read_file(proc + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
 
 class MutantRoads : public BatchChild {

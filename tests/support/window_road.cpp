@@ -12,7 +12,7 @@
 
 namespace gryvane_test {
 
-bool sleeps_alone(pid_t run) {
+bool waits_alone(pid_t run) {
     const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
     std::istringstream children(read_file(proc + "/children"));
     for (long child; children >> child;)
@@ -42,7 +42,7 @@ WindowRoad open_in_window(const std::string &file, int probeSeconds, double boun
                 seen->window = wait_for_mapped_window("HDF_read_files", run, nullptr, bound / 2);
                 for (int quiet = 0, n = 0; seen->window && quiet < 3 && n < 400; n++) {
                     usleep(50000);
-                    quiet = sleeps_alone(run) ? quiet + 1 : 0;
+                    quiet = waits_alone(run) ? quiet + 1 : 0;
                 }
                 seen->message = seen->window && window_is_mapped("HDF_message", run);
                 kill(run, seen->window ? SIGINT : SIGKILL);

@@ -26,6 +26,6 @@ WindowRoad open_in_window(const std::string &file, int probeSeconds = 2, double 
 std::string window_road_failure(const WindowRoad &road, bool refused);
 
 // Whether process `run` sleeps and has no child but the caller.
-bool sleeps_alone(pid_t run);
+bool waits_alone(pid_t run);
 
 }  // namespace gryvane_test
