@@ -222,39 +222,9 @@ protected:
             failures += "-LIST: status " + std::to_string(list.status) + " signal " +
                         std::to_string(list.termSignal) + (list.timedOut ? " timed out" : "") +
                         "\n" + list.out;
-        // The read-files window opens the file at start-up and stays: the interrupt is then
-        // taken by the main loop, whose stop rewrites the defaults file (the stop a signal
-        // makes by itself, while the run does not come round, does not).
-        const std::string defaults = home_dir() + "/.Gryvane/GryvaneDefaults";
-        unlink(defaults.c_str());
-        const ForkResult window = run_forked(
-            [&] {
-                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
-                const pid_t run = getpid();
-                if (fork() == 0) {
-                    close(1);
-                    const bool seen = wait_for_mapped_window("HDF_read_files", run, nullptr, 30);
-                    // The opening is over once the run waits with no probe child of its own.
-                    for (int quiet = 0, n = 0; seen && quiet < 3 && n < 400; n++) {
-                        usleep(50000);
-                        quiet = waits_alone(run) ? quiet + 1 : 0;
-                    }
-                    kill(run, seen ? SIGINT : SIGKILL);
-                    _exit(0);
-                }
-                static char program[] = "gryvane";
-                std::string arg = file;
-                char *argv[] = {program, &arg[0], nullptr};
-                gryvane_main(2, argv);
-            },
-            kBound);
-        if (window.timedOut || window.termSignal || window.status != 255 ||
-            window.out.find("Gryvane : EXIT 255 - (SIGINT)") == std::string::npos ||
-            !file_exists(defaults))
-            failures += "read-files window: status " + std::to_string(window.status) + " signal " +
-                        std::to_string(window.termSignal) + (window.timedOut ? " timed out" : "") +
-                        (file_exists(defaults) ? "" : " (the main loop did not take the stop)") +
-                        "\n" + window.out;
+        // The read-files window opens the file at start-up and stays, and its main loop takes
+        // the interrupt.
+        failures += window_road_failure(open_in_window(file, kProbeSeconds, kBound), false);
         const std::string out = test_root() + "/out";
         make_dirs(out);
         const char *products[] = {"mos", "raw", "dump.txt", "p.tif"};

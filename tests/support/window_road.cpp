@@ -12,6 +12,9 @@
 
 namespace gryvane_test {
 
+namespace {
+
+// Whether process `run` sleeps and has no child but the caller.
 bool waits_alone(pid_t run) {
     const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
     std::istringstream children(read_file(proc + "/children"));
@@ -21,6 +24,8 @@ bool waits_alone(pid_t run) {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
+
+}  // namespace
 
 WindowRoad open_in_window(const std::string &file, int probeSeconds, double bound) {
     // What the watcher saw, in a page it shares with the test.

@@ -25,7 +25,4 @@ WindowRoad open_in_window(const std::string &file, int probeSeconds = 2, double 
 // got a message dialog.
 std::string window_road_failure(const WindowRoad &road, bool refused);
 
-// Whether process `run` sleeps and has no child but the caller.
-bool waits_alone(pid_t run);
-
 }  // namespace gryvane_test
