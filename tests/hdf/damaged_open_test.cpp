@@ -163,15 +163,10 @@ TEST_F(DamagedOpen, StopSignalStopsWhileTheLibraryLoops) {
 // until it is stopped, and stops through its clean-up.
 TEST_F(DamagedOpen, WindowShowsAMessageAndStays) {
     if (!require_display()) return;
-    write_file(path("text.hdf"), "just some words\n");
-    write_file(path("empty.hdf"), "");
-    write_file(path("cut.hdf"), read_file(good_).substr(0, 12));
-    make_dirs(path("dir.hdf"));
-    ASSERT_EQ(mkfifo(path("fifo.hdf").c_str(), 0600), 0);
-    for (const std::string &file :
-         {kept("hdf4crash-2-46.hdf"), kept("timeout-1-104.hdf"), kept("hdf4crash-roads-11.hdf"),
-          kept("chunkcrash-22426.hdf"), path("text.hdf"), path("empty.hdf"), path("cut.hdf"),
-          path("dir.hdf"), path("fifo.hdf")}) {
+    std::vector<std::string> files = {kept("hdf4crash-2-46.hdf"), kept("timeout-1-104.hdf"),
+                                      kept("hdf4crash-roads-11.hdf"), kept("chunkcrash-22426.hdf")};
+    for (const std::string &f : files_the_window_refuses(work_dir(), read_file(good_))) files.push_back(f);
+    for (const std::string &file : files) {
         const WindowRoad road = open_in_window(file, 2, 40);
         EXPECT_EQ(window_road_failure(road, true), "") << file;
         EXPECT_EQ(road.run.out.find("Skipped"), std::string::npos) << road.run.out;

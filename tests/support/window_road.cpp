@@ -5,9 +5,12 @@
 #include "support/test_env.h"
 #include "support/xwindows.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <sstream>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gryvane_test {
@@ -64,6 +67,16 @@ WindowRoad open_in_window(const std::string &file, int probeSeconds, double boun
     road.loopStopped = file_exists(defaults);
     munmap(page, sizeof(Seen));
     return road;
+}
+
+std::vector<std::string> files_the_window_refuses(const std::string &dir, const std::string &sound) {
+    const std::string fifo = dir + "/fifo.hdf", folder = dir + "/dir.hdf";
+    write_file(dir + "/text.hdf", "just some words\n");
+    write_file(dir + "/empty.hdf", "");
+    write_file(dir + "/cut.hdf", sound.substr(0, 12));
+    make_dirs(folder);
+    if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO " << fifo;
+    return {fifo, dir + "/text.hdf", dir + "/empty.hdf", dir + "/cut.hdf", folder};
 }
 
 std::string window_road_failure(const WindowRoad &road, bool refused) {

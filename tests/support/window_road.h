@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/child.h"
 
@@ -20,6 +21,11 @@ struct WindowRoad {
 
 // `probeSeconds`: the open probe's bound in the run; `bound`: the whole run's.
 WindowRoad open_in_window(const std::string &file, int probeSeconds = 2, double bound = 40);
+
+// Files the window must refuse with a message dialog, made in `dir` (which exists) from the
+// bytes of a sound HDF file: a FIFO, a text file, an empty file, the file cut short, a
+// directory.
+std::vector<std::string> files_the_window_refuses(const std::string &dir, const std::string &sound);
 
 // What went wrong on the road, "" when nothing did. With `refused` the file must also have
 // got a message dialog.
