@@ -230,4 +230,58 @@ TEST_F(DamagedOpen, OnlyRegularFilesAreOpenedAndNoneWaits) {
     }
 }
 
+// The installed program, not a test's fork of its start: on a FIFO the listing is refused at
+// once, well within the probe's own bound, and the read-files window comes up with its
+// message dialog; a stop signal then ends the run through its stop line and clean-up.
+TEST_F(DamagedOpen, TheProgramNeverWaitsOnAFifo) {
+    if (!require_display()) return;
+    const std::string fifo = path("fifo.hdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    ChildOptions list;
+    list.args = {"-LIST", fifo};
+    list.timeoutSeconds = 30;
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult listed = run_gryvane(list);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(listed.timedOut) << listed.out;
+    EXPECT_EQ(listed.termSignal, 0) << listed.out;
+    EXPECT_EQ(listed.exitStatus, 1) << listed.out;
+    EXPECT_NE(listed.out.find("Unable to open " + fifo + ": it is a FIFO, not a regular file\n"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_LT(took, gryvane::OPEN_PROBE_SECONDS / 2.0);
+
+    const std::string defaults = home_dir() + "/.Gryvane/GryvaneDefaults";
+    struct Case {
+        int sig;
+        const char *line;
+    };
+    const Case cases[] = {
+        {SIGTERM, "Gryvane : EXIT 255 - (SIGTERM) termination request\n"},
+        {SIGINT, "Gryvane : EXIT 255 - (SIGINT) interrupt, generated from term special char\n"},
+    };
+    for (const Case &c : cases) {
+        unlink(defaults.c_str());
+        bool window = false, message = false;
+        ChildOptions o;
+        o.args = {fifo};
+        o.timeoutSeconds = 40;
+        o.whileRunning = [&](pid_t run) {
+            window = wait_for_mapped_window("HDF_read_files", run, nullptr, 20);
+            message = window && wait_for_mapped_window("HDF_message", run, nullptr, 10);
+            kill(run, window ? c.sig : SIGKILL);
+        };
+        const ChildResult r = run_gryvane(o);
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_TRUE(window) << r.out;
+        EXPECT_TRUE(message) << r.out;
+        EXPECT_EQ(r.termSignal, 0) << r.out;
+        EXPECT_EQ(r.exitStatus, 255) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        // The clean-up ran: it rewrites the defaults file.
+        EXPECT_TRUE(file_exists(defaults)) << r.out;
+    }
+}
+
 }  // namespace
