@@ -207,24 +207,25 @@ protected:
             kBound);
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
-    // file, which must list and write.
+    // file, which must list and write; `notHdf` for a file that is no HDF file at all, which
+    // the read-files window must refuse with its message dialog.
     // `box`: the box of the mosaic and of the projected export; `dataSet`: the data set they,
     // the raw export and the pixel dump take; `valueBytes`: the bytes of its values.
     std::string roads(const std::string &file, const std::string &box, const std::string &dataSet,
-                      size_t valueBytes, bool sound = false) {
+                      size_t valueBytes, bool sound = false, bool notHdf = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
         static const std::regex entry("(^|\n) *[0-9]+: ");
         const bool listed = list.status == 255 && std::regex_search(list.out, entry);
         const bool refused = list.status == 1 && list.out.find("Unable to ") != std::string::npos;
-        if (list.timedOut || list.termSignal || !(listed || (refused && !sound)))
+        if (list.timedOut || list.termSignal || !(listed || (refused && !sound)) || (notHdf && !refused))
             failures += "-LIST: status " + std::to_string(list.status) + " signal " +
                         std::to_string(list.termSignal) + (list.timedOut ? " timed out" : "") +
                         "\n" + list.out;
         // The read-files window opens the file at start-up and stays, and its main loop takes
         // the interrupt.
-        failures += window_road_failure(open_in_window(file, kProbeSeconds, kBound), false);
+        failures += window_road_failure(open_in_window(file, kProbeSeconds, kBound), notHdf);
         const std::string out = test_root() + "/out";
         make_dirs(out);
         const char *products[] = {"mos", "raw", "dump.txt", "p.tif"};
@@ -332,6 +333,22 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     }
     std::printf("%zu mutants drawn, %d taken, %d runs, %d failing\n", drawn.size(), taken, runs,
                 failing);
+}
+
+// What no mutation of a file's bytes makes: a FIFO, a directory, a text file, an empty file, a
+// file cut to its first bytes. Each takes every road and gets its answer there at once.
+TEST_F(MutantRoads, FifosAndNonHdfFilesGetAnAnswer) {
+    if (!require_display()) return;
+    const std::string sound = test_root() + "/MOD04_L2.A2000001.0100.hdf";
+    write_aod_granule(sound, 2, 2, 10);
+    const std::string dir = test_root() + "/not-hdf";
+    make_dirs(dir);
+    for (const std::string &file : files_the_window_refuses(dir, read_file(sound))) {
+        const std::string failures =
+            roads(file, "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40", "AOD", 2,
+                  false, true);
+        EXPECT_EQ(failures, "") << file;
+    }
 }
 
 }  // namespace
