@@ -7,10 +7,10 @@
 
 #include "app/app.h"
 #include "app/hook.h"
+#include "hdf/regular_file.h"
 #include "modis/modis.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,17 +39,9 @@ const char *const kRecognitionKeywords[] = {
     "SEND_TO_PS_FILE", "SEND_EXIT", "SET_BORDERLIGHTNING", "SET_MISC_OPTIONS",
 };
 
-// The argument opened for reading, or null; a directory is not a file to read.
-FILE *open_argument(const char *path) {
-    FILE *f = fopen(path, "r");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return nullptr;
-    }
-    return f;
-}
+// The argument opened for reading, or null: only a regular file is a command file (a FIFO
+// would hold the start-up in its open).
+FILE *open_argument(const char *path) { return open_regular_stream(path); }
 
 void scan_recognition_line(std::string &line) {
     if (line.size() > kMaxCommandLine) return;
@@ -80,7 +72,7 @@ int isstringascii(const unsigned char *bytes, size_t length) {
 }
 
 int isfileASCII(const char *path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = gryvane::open_regular_file(path).fd;
     if (fd < 0) return 1;
     struct stat st;
     size_t want = 0;
