@@ -678,6 +678,10 @@ int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *lat, const float *lon
     GEOMETRY.lonShifted = 1;
     latitude_longitude_shiftsimple(la.data(), lo.data(), w, h);
     GEOMETRY.lonShifted = saved;
+    const float *centreLat = nullptr, *centreLon = nullptr;
+    if (own_pixel_positions(lat, w, h, &centreLat, &centreLon))
+        return gryvane::densify_pixel_centres(MISCFILES.curLatFile, MISCFILES.curLonFile, ratio, w - 1, h - 1,
+                                              centreLat, centreLon);
     return compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, ratio, w,
                                           h, la.data(), lo.data());
 }

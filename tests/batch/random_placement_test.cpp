@@ -82,6 +82,7 @@ struct Case {
     std::string name;
     OrbitGranule g;
     bool fine = false;  // the 500 m field of a level-1B granule
+    bool quarter = false;  // with `fine`: its 250 m field instead
     std::string projection, form;
     double latMin = 0, latMax = 0;
     std::vector<std::pair<double, double>> writings;  // the box's longitudes, one or two ways
@@ -92,10 +93,10 @@ struct Case {
     std::string text() const {
         char b[512];
         std::snprintf(b, sizeof b,
-                      "%s: granule lat %.4f lon %.4f %s reduce %d scans %d turn %.9f seam %g%s; %s box %s lat "
-                      "%.4f..%.4f lon %.4f..%.4f%s, %d x %d",
-                      label().c_str(), g.latitude, g.longitude, g.ascending ? "ascending" : "descending", g.reduce, g.scans(), g.turn,
-                      g.seam, fine ? " 500 m" : "", projection.c_str(), form.c_str(), latMin, latMax,
+                      "%s: granule lat %.4f lon %.4f %s reduce %d scans %d samples %d+%d turn %.9f seam %g%s; %s box "
+                      "%s lat %.4f..%.4f lon %.4f..%.4f%s, %d x %d",
+                      label().c_str(), g.latitude, g.longitude, g.ascending ? "ascending" : "descending", g.reduce, g.scans(),
+                      g.firstSample, g.columns(), g.turn, g.seam, !fine ? "" : quarter ? " 250 m" : " 500 m", projection.c_str(), form.c_str(), latMin, latMax,
                       writings[0].first, writings[0].second, writings.size() > 1 ? " (and the other way)" : "",
                       width, height);
         return b;
@@ -252,7 +253,7 @@ void draw_projection(Draw &d, const Footprint &f, Case *c) {
     // Cells from 0.4 to 2.5 times the pixels where the box is widest (on LINEAR finer
     // toward the pole), at most 800 a side: cells many times the pixels would hold a pixel
     // the cell's width from their centre.
-    const double cell = c->g.reduce * (c->fine ? 0.5 : 1.0) * d.uniform(0.4, 2.5);
+    const double cell = c->g.reduce * (!c->fine ? 1.0 : c->quarter ? 0.25 : 0.5) * d.uniform(0.4, 2.5);
     const double equatorward = std::min(std::fabs(c->latMin), std::fabs(c->latMax));
     double wide = across * 111 * std::cos(equatorward * M_PI / 180), high = (c->latMax - c->latMin) * 111;
     if (c->projection != "LINEAR" && across > 180) wide = high = 2 * (90 - equatorward) * 111;
@@ -274,6 +275,21 @@ void on_the_same_cells(Case *c) {
     c->exactOther = true;
 }
 
+// The box, the projection and the size of a case round its granule, whose pixel centres
+// are `lat` and `lon`; false when no box form applied.
+bool draw_geometry(Draw &d, Case *c, const std::vector<float> &lat, const std::vector<float> &lon) {
+    double la, middle;
+    c->g.at(c->g.rows() / 2, c->g.columns() / 2, &la, &middle);
+    const Footprint f = footprint_of(lat, lon, middle);
+    for (int tries = 0; tries < 20; tries++)
+        if (draw_box(d, *c, f, lat, lon, c)) {
+            draw_projection(d, f, c);
+            on_the_same_cells(c);
+            return true;
+        }
+    return false;
+}
+
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
     Draw d(seed);
     Case c;
@@ -282,15 +298,7 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
         c.fine = d.chance(0.2);
         c.g = draw_granule(d, c.fine);
         c.g.fill(lat, lon, c.fine ? 2 : 1);
-        double la, middle;
-        c.g.at(c.g.rows() / 2, c.g.columns() / 2, &la, &middle);
-        const Footprint f = footprint_of(*lat, *lon, middle);
-        for (int tries = 0; tries < 20; tries++)
-            if (draw_box(d, c, f, *lat, *lon, &c)) {
-                draw_projection(d, f, &c);
-                on_the_same_cells(&c);
-                return c;
-            }
+        if (draw_geometry(d, &c, *lat, *lon)) return c;
     }
 }
 
@@ -321,9 +329,11 @@ protected:
         std::string input, sets[2], index[2];
         if (c.fine) {
             LatticeGranuleOptions o = orbit_level1b_options(c.g);
-            o.withHalfKm = true;
-            input = write_lattice_granule(dir, o).halfKm;
-            sets[0] = sets[1] = "EV_500_RefSB", index[0] = " Index=1,h,w", index[1] = " Index=2,h,w";
+            o.withHalfKm = !c.quarter, o.withQuarterKm = c.quarter;
+            const LatticeGranule files = write_lattice_granule(dir, o);
+            input = c.quarter ? files.quarterKm : files.halfKm;
+            sets[0] = sets[1] = c.quarter ? "EV_250_RefSB" : "EV_500_RefSB";
+            index[0] = " Index=1,h,w", index[1] = " Index=2,h,w";
         } else {
             input = write_orbit_swath(dir, "granule", c.g).hdf;
             sets[0] = "Column", sets[1] = "Row";
@@ -359,7 +369,7 @@ protected:
             columns += (k ? "," : "") + dir + "/out/w" + std::to_string(k) + "_0.tif";
             rows += (k ? "," : "") + dir + "/out/w" + std::to_string(k) + "_1.tif";
         }
-        const int W = c.g.columns() * (c.fine ? 2 : 1), H = c.g.rows() * (c.fine ? 2 : 1);
+        const int a = !c.fine ? 1 : c.quarter ? 4 : 2, W = c.g.columns() * a, H = c.g.rows() * a;
         if (r.exitStatus == 0) {
             ChildOptions o;
             o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
@@ -1033,5 +1043,163 @@ TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
     run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
 }
+
+}  // namespace
+
+
+namespace {
+
+// Granules of the finer fields: 500 m and 250 m level-1B granules at the full width of the
+// scan, with pixels a few times larger or cut to a part of the scan, often by 180 and with
+// a pixel centre exactly on it, drawn from seeds of their own with the boxes, projections
+// and sizes of the cases above. Their pixel centres are the 1 km ones densified: fine
+// column x at 1 km column x / a, fine row m at 1 km line (m + 0.5) / a - 0.5, a fine
+// pixels per 1 km pixel. GRYVANE_FINE_SEEDS=FIRST:COUNT runs that range instead.
+
+// Turns `g` so that the centre of fine pixel (m, x), `a` per 1 km pixel, lies exactly on
+// `seam`.
+void centre_on(OrbitGranule *g, int a, int m, int x, double seam) {
+    double la, lo;
+    g->turn = 0;
+    g->at((m + 0.5) / a - 0.5, double(x) / a, &la, &lo);
+    g->seam = seam, g->turn = seam - lo;
+}
+
+OrbitGranule draw_fine_granule(Draw &d, int a) {
+    const double where = d.uniform(), sign = d.chance(0.5) ? 1 : -1;
+    const double lat = where < 0.2 ? 90 * sign : where < 0.3 ? sign * d.uniform(75, 88) : d.uniform(-80, 80);
+    const double how = d.uniform();
+    const double lon = how < 0.4    ? wrap180(180 + d.uniform(-5, 5))
+                       : how < 0.55 ? d.pick({180.0, -180.0})
+                                    : d.uniform(-180, 180);
+    // The whole scan, pixels a few times larger, or a part of the scan; a few scans (a
+    // whole 250 m granule holds 44 million pixels).
+    const double width = d.uniform();
+    const int reduce = width < 0.7 ? 1 : d.pick({2, 3, 5, 10});
+    OrbitGranule g = orbit_granule(lat, lon, d.chance(0.5), reduce, a == 4 ? 3 + d.below(6) : 4 + d.below(10));
+    if (width >= 0.35 && width < 0.7) {
+        const int n = g.samples();
+        g.sampleCount = 12 + d.below(n - 12);
+        g.firstSample = d.below(n - g.sampleCount + 1);
+    }
+    // The middle of the granule or a pixel of its middle line exactly on the date line.
+    if (d.chance(0.35)) {
+        const int x = d.chance(0.5) ? a * g.columns() / 2 : d.below(a * g.columns());
+        centre_on(&g, a, a * g.rows() / 2, x, d.pick({180.0, -180.0}));
+    }
+    return g;
+}
+
+Case draw_fine_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
+    Draw d(uint64_t(seed) + 0xF1AE000000000000ull);
+    Case c;
+    c.name = "fine" + std::to_string(seed);
+    c.fine = true;
+    for (;;) {
+        c.quarter = d.chance(0.5);
+        const int a = c.quarter ? 4 : 2;
+        c.g = draw_fine_granule(d, a);
+        c.g.fill(lat, lon, a);
+        if (draw_geometry(d, &c, *lat, *lon)) return c;
+    }
+}
+
+// A fine case of its own: `g`'s 500 m (a = 2) or 250 m (a = 4) field.
+Case fine_case(const std::string &name, const OrbitGranule &g, int a, const std::string &projection, double latMin,
+               double latMax, std::vector<std::pair<double, double>> writings, int width, int height) {
+    Case c = named_case(name, g, projection, latMin, latMax, std::move(writings), width, height);
+    c.fine = true, c.quarter = a == 4;
+    return c;
+}
+
+class FinePlacement : public RandomPlacement {
+protected:
+    bool run_fine(uint32_t seed) {
+        std::vector<float> lat, lon;
+        if (run_case(draw_fine_case(seed, &lat, &lon), lat, lon)) return true;
+        std::printf("(GRYVANE_FINE_SEEDS=%u:1 draws fine%u again)\n", seed, seed);
+        return false;
+    }
+    bool run_fine(const Case &c) {
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon, c.quarter ? 4 : 2);
+        return run_case(c, lat, lon);
+    }
+};
+
+class RandomFinePlacement : public FinePlacement, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) { run_fine(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement, testing::Range(1u, 25u));
+
+class RandomFineRange : public FinePlacement {};
+
+TEST_F(RandomFineRange, SeedRangeFromTheEnvironment) {
+    run_seed_range("GRYVANE_FINE_SEEDS", "fine cases", [this](uint32_t s) { return run_fine(s); });
+}
+
+// The footprint of `g`'s pixels at `a` per 1 km pixel and a little round it, in cells
+// about a fine pixel large.
+Case fine_footprint_case(const std::string &name, const OrbitGranule &g, int a, const std::string &projection) {
+    std::vector<float> lat, lon;
+    g.fill(&lat, &lon, a);
+    double la, middle;
+    g.at(g.rows() / 2, g.columns() / 2, &la, &middle);
+    const Footprint f = footprint_of(lat, lon, middle);
+    const double km = g.reduce * 1.0 / a, across = (f.east - f.west + 0.2) * 111 * std::cos(la * M_PI / 180);
+    return fine_case(name, g, a, projection, f.latMin - 0.1, f.latMax + 0.1, {{f.west - 0.1, f.east + 0.1}},
+                     std::clamp(int(across / km), 30, 800), std::clamp(int((f.latMax - f.latMin + 0.2) * 111 / km), 30, 800));
+}
+
+// 500 m and 250 m granules narrower than the scan: 250 of its 1 km columns, or pixels five
+// times larger. Their 1 km positions were stretched over the finer pixels as a grid of tie
+// points, which put the pixels up to one and a half pixels off across the line (a tenth
+// of the cells on the nearest pixel, 0.36-0.37 on one of the four nearest).
+TEST_F(FinePlacement, GranulesNarrowerThanTheScan) {
+    OrbitGranule cut = orbit_granule(20, 30, false, 1, 6);
+    cut.firstSample = 552, cut.sampleCount = 250;
+    const OrbitGranule reduced = orbit_granule(20, 30, false, 5, 6);
+    for (int a : {2, 4})
+        for (const OrbitGranule *g : {(const OrbitGranule *)&cut, &reduced})
+            for (const char *projection : {"LINEAR", "LAMBERT CenterLatitudeTo=20 CenterLongitudeTo=30"}) {
+                const std::string name = std::string(g == &cut ? "cut" : "reduced") + std::to_string(a) +
+                                         std::string(projection).substr(0, 3);
+                run_fine(fine_footprint_case(name, *g, a, projection));
+            }
+}
+
+// Descending granules whose middle pixel lies exactly on 180, at 20 S and 60 N, at the
+// full width and cut to 250 columns, on LINEAR and on a SINUSOIDAL centred on 180, each box
+// written either side of 180. Cut to 250 columns, their longitudes were stretched over the
+// finer pixels across the date line: cells were written over the whole box, pixels up to
+// 200 km from their cells.
+struct OnTheDateLine {
+    int a;
+    bool cut;
+};
+class FineCentresOnTheDateLine : public FinePlacement, public testing::WithParamInterface<OnTheDateLine> {};
+
+TEST_P(FineCentresOnTheDateLine, AreNotSmeared) {
+    const int a = GetParam().a;
+    for (double lat : {-20.0, 60.0}) {
+        OrbitGranule g = orbit_granule(lat, 180, false, 1, 6);
+        if (GetParam().cut) g.firstSample = 552, g.sampleCount = 250;
+        centre_on(&g, a, a * g.rows() / 2, a * g.columns() / 2, 180);
+        const std::pair<double, double> east{179, 181}, west{-181, -179};
+        for (const char *projection : {"LINEAR", "SINUSOIDAL CenterLongitudeTo=180"}) {
+            const std::string name = std::string(projection).substr(0, 3) + std::to_string(int(lat)) + "_" +
+                                     std::to_string(a) + (GetParam().cut ? "cut" : "full");
+            run_fine(fine_case(name, g, a, projection, lat - 1, lat + 1, {east, west}, 600, 600));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FineCentresOnTheDateLine,
+                         testing::Values(OnTheDateLine{2, true}, OnTheDateLine{4, true}, OnTheDateLine{2, false},
+                                         OnTheDateLine{4, false}),
+                         [](const testing::TestParamInfo<OnTheDateLine> &i) {
+                             return std::string(i.param.a == 2 ? "HalfKm" : "QuarterKm") + (i.param.cut ? "Cut" : "Full");
+                         });
 
 }  // namespace
