@@ -11,6 +11,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
+#include "hdf/read_memory.h"
 #include "hdf/sd_calls.h"
 #include "hdf/slice_read.h"
 
@@ -300,9 +301,25 @@ void share_values_of() {
     valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
 }
 
+// Bytes of the values data set `index` of `path` declares; 0 when it cannot be described.
+size_t declared_bytes(const char *path, int32 index) {
+    const int32_t sd = SDSTART(path, DFACC_READ);
+    hdf_sd::Description d;
+    const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, index, &d);
+    if (sds == FAIL) return 0;
+    hdf_sd::calls.endaccess(sds);
+    size_t bytes = size_t(std::max<int32>(0, DFKNTsize(d.type | DFNT_NATIVE)));
+    for (int32 k = 0; k < d.rank; k++)
+        bytes = hdf_memory::checked_size(bytes, size_t(std::max<int32>(0, d.dims[k])));
+    return bytes;
+}
+
+// `index` below 0: the walk of the opening; else the read of that data set's values, whose
+// bound grows by a second for every 16 MB they declare (a whole large grid, a loaded machine).
 std::string walk_fault(const char *path, int32 index = -1) {
     wait_for_reads_ahead();
-    const int seconds = std::max(1, OPEN_PROBE_SECONDS);
+    const size_t extra = index < 0 ? 0 : declared_bytes(path, index) >> 24;
+    const int seconds = std::max(1, OPEN_PROBE_SECONDS) + int(std::min<size_t>(extra, 600));
     share_values_of();
     int status = 0;
     Ending ending = Ending::TimedOut;
