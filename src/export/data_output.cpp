@@ -512,8 +512,9 @@ bool holds(int32 type, double x) {
 double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFillOnly) {
     const double background = PIXELFILTER.background_value;
     if (sdsIndex < 0 || export_values_calibrated()) return background;
-    const int32 sd = SDstart(HDFFileName, DFACC_READ);
-    if (sd == FAIL) return background;
+    // The open-file table's handle: each opening of a damaged file can cost seconds.
+    const int32 sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd == -1) return background;
     double value = background;
     const int32 sds = SDselect(sd, sdsIndex);
     if (sds != FAIL) {
@@ -530,7 +531,7 @@ double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFil
         }
         SDendaccess(sds);
     }
-    SDend(sd);
+    SDEND(sd);
     return value;
 }
 

@@ -129,14 +129,13 @@ constexpr int kUnreadStatus = 3;
 // its element, a chunk table) only on the values it concerns. A data set the file holds no
 // values of is read as its fill by the library, without a look at the file.
 void read_all_values(const char *path, int32 index) {
-    const int32 sd = SDstart(path, DFACC_READ);
-    if (sd == FAIL) return;
+    // The run's own handle, as the run's readers take it: the library's opening of some
+    // damaged files costs seconds.
+    const int32 sd = SDSTART(path, DFACC_READ);
+    if (sd == -1) return;
     hdf_sd::Description d;
     const int32 sds = hdf_sd::describe(sd, index, &d);
-    if (sds == FAIL) {
-        SDend(sd);
-        return;
-    }
+    if (sds == FAIL) return;
     std::snprintf(valuesOf, kValuesOfRoom, "%.*s", int(kValuesOfRoom - 1), d.name);
     const int32 valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
     intn empty = 0;
@@ -169,7 +168,6 @@ void read_all_values(const char *path, int32 index) {
         }
     }
     hdf_sd::calls.endaccess(sds);
-    SDend(sd);
     if (!read) _exit(kUnreadStatus);
     valuesOf[0] = '\0';
 }
@@ -269,7 +267,7 @@ struct Walked {
     timespec mtime;
     std::string fault;
     bool said = false;  // by a quiet repeat (open_probe_passes)
-    std::vector<ValuesRead> reads;
+    std::vector<ValuesRead> reads = {};
 };
 // A deque: records stay where they are while others are added.
 std::deque<Walked> walked;
@@ -364,7 +362,7 @@ Walked *walk_of(const char *path) {
     if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     if (Walked *w = walked_before(st)) return w;
     const std::string fault = walk_fault(path);
-    walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault, false, {}});
+    walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault});
     return &walked.back();
 }
 
