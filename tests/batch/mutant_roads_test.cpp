@@ -213,7 +213,8 @@ bool waits_alone(pid_t run) {
 
 class MutantRoads : public BatchChild {
 protected:
-    static ForkResult run_program(std::vector<std::string> args, bool display) {
+    static ForkResult run_program(std::vector<std::string> args, bool display,
+                                  double bound = kBound) {
         return run_forked(
             [&] {
                 gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
@@ -224,7 +225,7 @@ protected:
                 argv.push_back(nullptr);
                 gryvane_main(int(argv.size()) - 1, argv.data());
             },
-            kBound);
+            bound);
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
     // file, which must list and write.
@@ -333,7 +334,8 @@ protected:
             all += "SELECT_SDS SDSno=" + std::to_string(k) + "\nEXPORT_RAW_SDS FileName=all" +
                    std::to_string(k) + "\n";
         write_file(work_dir() + "/all.cmd", all);
-        const ForkResult whole = run_program({"all.cmd"}, false);
+        // Each data set's values are read in a child of their own first.
+        const ForkResult whole = run_program({"all.cmd"}, false, kBound + dataSets);
         for (const std::string &name : list_directory(out))
             if (name.rfind("all", 0) == 0) unlink((out + "/" + name).c_str());
         const bool wholeSaid = (whole.status == 1 || whole.status == 255) && !whole.out.empty();
