@@ -11,6 +11,7 @@
 // that keeps the mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on
 // which the HDF library itself fails (crashes or loops in the probe's child) take the roads.
 #include "batch_fixture.h"
+#include "damaged_bytes.h"
 #include "support/modis_fixtures.h"
 #include "support/workspace_home.h"
 #include "support/xwindows.h"
@@ -36,16 +37,6 @@ struct Mutant {
     std::string bytes;
     std::string changes;  // what was done, for the failure report
 };
-
-// Big-endian integer of `width` bytes at `at`, and its writing back.
-uint32_t word_at(const std::string &b, size_t at, int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; i++) v = v << 8 | (unsigned char)b[at + size_t(i)];
-    return v;
-}
-void put_word(std::string &b, size_t at, int width, uint32_t v) {
-    for (int i = width - 1; i >= 0; i--, v >>= 8) b[at + size_t(i)] = char(v);
-}
 
 // A value a damaged size or offset field takes in place of `was`.
 uint32_t damaged_value(uint32_t was, std::mt19937 &random) {
