@@ -299,13 +299,15 @@ void share_values_of() {
     valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
 }
 
-// Bytes of the values data set `index` of `path` declares; 0 when it cannot be described.
-size_t declared_bytes(const char *path, int32 index) {
+// Bytes of the values data set `index` of `path` declares, its name in `name`; 0 when it
+// cannot be described.
+size_t declared_bytes(const char *path, int32 index, std::string *name) {
     const int32_t sd = SDSTART(path, DFACC_READ);
     hdf_sd::Description d;
     const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, index, &d);
     if (sds == FAIL) return 0;
     hdf_sd::calls.endaccess(sds);
+    *name = d.name;
     size_t bytes = size_t(std::max<int32>(0, DFKNTsize(d.type | DFNT_NATIVE)));
     for (int32 k = 0; k < d.rank; k++)
         bytes = hdf_memory::checked_size(bytes, size_t(std::max<int32>(0, d.dims[k])));
@@ -316,7 +318,8 @@ size_t declared_bytes(const char *path, int32 index) {
 // bound grows by a second for every 16 MB they declare (a whole large grid, a loaded machine).
 std::string walk_fault(const char *path, int32 index = -1) {
     wait_for_reads_ahead();
-    const size_t extra = index < 0 ? 0 : declared_bytes(path, index) >> 24;
+    std::string name;
+    const size_t extra = index < 0 ? 0 : declared_bytes(path, index, &name) >> 24;
     const int seconds = std::max(1, OPEN_PROBE_SECONDS) + int(std::min<size_t>(extra, 600));
     share_values_of();
     int status = 0;
@@ -334,8 +337,9 @@ std::string walk_fault(const char *path, int32 index = -1) {
     }
     if (ending == Ending::Sound) return "";
     valuesOf[kValuesOfRoom - 1] = '\0';
-    const std::string dataSet =
-        valuesOf[0] ? std::string(" the values of its ") + valuesOf + " data set" : "";
+    // A read of values names its data set even when its child ended before it named it.
+    if (valuesOf[0]) name = valuesOf;
+    const std::string dataSet = name.empty() ? "" : " the values of its " + name + " data set";
     if (ending == Ending::Unread) return "the HDF library cannot read" + dataSet;
     char said[96];
     if (ending == Ending::TimedOut) {

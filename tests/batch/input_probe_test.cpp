@@ -112,6 +112,15 @@ protected:
                "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 "
                "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"\n";
     }
+    // The mosaic of pattern_run holds the granules before and after the refused one.
+    void expect_sound_granules_mosaicked(const ForkResult &r) const {
+        const std::string bytes = read_file(t_ + "/out/mos");
+        ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
+        std::vector<int16_t> v(size_t(kW) * kH);
+        std::memcpy(v.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(v[cell(7, 6)], 10);
+        EXPECT_EQ(v[cell(10, 30)], 30);
+    }
     static std::string single_run(const std::string &input) {
         return "SET_INPUT_HDF_FILE " + input + "\nVERBOSE\nSET_INPUT_HDF_FILE " + input + "\n";
     }
@@ -133,12 +142,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
               std::string::npos)
         << r.out;
     // The granules before and after it are in the mosaic and in the status file.
-    const std::string bytes = read_file(t_ + "/out/mos");
-    ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
-    std::vector<int16_t> v(size_t(kW) * kH);
-    std::memcpy(v.data(), bytes.data(), bytes.size());
-    EXPECT_EQ(v[cell(7, 6)], 10);
-    EXPECT_EQ(v[cell(10, 30)], 30);
+    expect_sound_granules_mosaicked(r);
     const std::string status = read_file(t_ + "/out//run.cmd_STATUS");
     EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 2) << status;
     EXPECT_EQ(status.find("0200"), std::string::npos) << status;
@@ -326,12 +330,7 @@ TEST_F(InputProbe, AGranuleOfAPatternWhoseValuesCannotBeReadIsSkipped) {
                                  "the HDF library cannot read the values of its AOD data set")),
               std::string::npos)
         << r.out;
-    const std::string mosaic = read_file(t_ + "/out/mos");
-    ASSERT_EQ(mosaic.size(), size_t(kW) * kH * 2) << r.out;
-    std::vector<int16_t> v(size_t(kW) * kH);
-    std::memcpy(v.data(), mosaic.data(), mosaic.size());
-    EXPECT_EQ(v[cell(7, 6)], 10);
-    EXPECT_EQ(v[cell(10, 30)], 30);
+    expect_sound_granules_mosaicked(r);
 }
 
 // A plain data set whose dimension record says more rows than its element holds: the raw

@@ -325,8 +325,10 @@ protected:
             all += "SELECT_SDS SDSno=" + std::to_string(k) + "\nEXPORT_RAW_SDS FileName=all" +
                    std::to_string(k) + "\n";
         write_file(work_dir() + "/all.cmd", all);
-        // Each data set's values are read in a child of their own first.
-        const ForkResult whole = run_program({"all.cmd"}, false, kBound + dataSets);
+        // Each data set's values are read in a child of their own first, which may take its
+        // whole bound: a loaded machine, a damaged file the library opens slowly.
+        const ForkResult whole =
+            run_program({"all.cmd"}, false, kBound + dataSets * (kProbeSeconds + 1));
         for (const std::string &name : list_directory(out))
             if (name.rfind("all", 0) == 0) unlink((out + "/" + name).c_str());
         const bool wholeSaid = (whole.status == 1 || whole.status == 255) && !whole.out.empty();
