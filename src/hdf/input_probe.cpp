@@ -370,6 +370,14 @@ Walked *walk_of(const char *path) {
     return &walked.back();
 }
 
+// The library's own calls for the guard's work, whatever table the readers use: a failure
+// a test stages for a reader is the reader's to report.
+struct LibraryCalls {
+    hdf_sd::Calls kept = hdf_sd::calls;
+    LibraryCalls() { hdf_sd::calls = hdf_sd::library_calls(); }
+    ~LibraryCalls() { hdf_sd::calls = kept; }
+};
+
 // What the read of data set `index` of `path` says, made now when it was not made on the
 // file as it is; null for what is not probed.
 ValuesRead *values_read_of(const char *path, int32_t index) {
@@ -377,6 +385,11 @@ ValuesRead *values_read_of(const char *path, int32_t index) {
     if (!w || index < 0) return nullptr;
     for (ValuesRead &r : w->reads)
         if (r.index == index) return &r;
+    const LibraryCalls own;
+    // A data set that cannot be described is left to its reader, which says so itself.
+    std::string name;
+    if (w->fault.empty() && declared_bytes(path, index, &name) == 0 && name.empty())
+        return nullptr;
     // A file the walk refused is refused here too, for every data set.
     std::string fault = w->fault;
     // More values than the file holds: the library would give fill or garbage for them.
@@ -435,7 +448,8 @@ bool open_probe_passes(const char *path, bool everyTime) {
 namespace hdf_sd {
 
 bool values_pass(int32 sd, int32 index) {
-    if (sd == FAIL) return true;
+    // No data set at that index (a Vdata's reference): the reader says so in its own words.
+    if (sd == FAIL || index < 0 || index >= dataset_count(sd)) return true;
     for (const OpenFileEntry &e : OPENFILE)
         if (e.path && e.id == sd) return gryvane::values_read_passes(e.path, index);
     return true;  // a file of the run's own (an output), not an outside one
