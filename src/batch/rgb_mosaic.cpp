@@ -22,6 +22,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/whole_file.h"
+#include "hdf/sd_calls.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
@@ -227,7 +228,7 @@ bool read_hdf_planes(const std::string &path, std::vector<unsigned char> &rgb, i
             ok = false;
             break;
         }
-        const int32 sds = SDselect(sd, index);
+        const int32 sds = hdf_sd::select_values(sd, index);
         char found[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
         if (sds == -1 || SDgetinfo(sds, found, &rank, dims, &type, &attributes) == -1) {
