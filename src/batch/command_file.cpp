@@ -216,6 +216,7 @@ void reset_command_tables() {
     for (std::string &slot : LDIRITEMSBK) slot.clear();
     HDFVERBOSE = 0;
     create_MODIS_SDS_JPEG_image = 0;
+    forget_line_settings();
     OUTPUTDIRECT.clear();
     clear_pixel_dump_state();
     for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};
