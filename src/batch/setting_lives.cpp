@@ -36,11 +36,13 @@ void restore_product_line_options() {
     STRINGS.SDSNameR = kept.SDSNameR;
     STRINGS.SDSNameG = kept.SDSNameG;
     STRINGS.SDSNameB = kept.SDSNameB;
+    STRINGS.Command = kept.Command;
     g_beforeProductLine.reset();
 }
 
 void forget_slice_selection() { INDEX = SliceSelection{}; }
-void forget_current_entry() { HDFFILE.current = -1; }
+// The entry a run starts at.
+void forget_current_entry() { HDFFILE.current = 0; }
 void forget_dump_input() { PIXEL_DUMP.input_file.clear(); }
 void forget_sds_image_flag() { create_MODIS_SDS_JPEG_image = 0; }
 
@@ -72,6 +74,11 @@ const SettingLifeEntry SETTING_LIVES[] = {
     // an export line's choice is the next line's, the export's own being made before it.
     {"SDSName=", SettingLife::File, nullptr},
     {"SDSno=", SettingLife::File, nullptr},
+    // A mosaic's picture requests carry to the next mosaic line, which may continue the same
+    // output; a printer's command to the next print-out.
+    {"CreateJPEG=", SettingLife::File, nullptr},
+    {"CreateGEOTIFF=", SettingLife::File, nullptr},
+    {"Command=", SettingLife::File, nullptr},
     // The slice of the data set chosen: worked out for each chosen data set from the
     // slice expression in force, so that no data set is read through another's slice.
     {"INDEX", SettingLife::Selection, forget_slice_selection},

@@ -131,7 +131,9 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(kReal + "MOD29E1D_2000_02_24.EXAMPLE.hdf", ease,
                                    std::filesystem::copy_options::overwrite_existing);
-        write_grid(in + "/grid/tile.hdf");
+        write_half_fill_tile(in + "/grid/tile.hdf", {"Land", "SNSOID", "60", "60", "0", "3400000", "360000", "3040000",
+                                                     "6371007.181", "col_s,row_s"});
+        if (HasFatalFailure()) return;
 
         Input granule = input("l1b", in + "/l1b/MOD021KM.A2003001.1200.005.hdf", in + "/l1b/MOD021KM*.hdf");
         granule.sets = {{"EV_250_Aggr1km_RefSB", {2}, "1"},
@@ -202,26 +204,6 @@ protected:
                     std::string(kCommands[c].keyword) != "EXPORT_PROJECTION")
                     cases_.push_back({i, c, 1});
             }
-    }
-
-    static void write_grid(const std::string &path) {
-        ChildOptions w;
-        w.args = {path, "Land", "SNSOID", "60", "60", "0", "3400000", "360000", "3040000", "6371007.181", "col_s,row_s"};
-        ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
-        const int32 sd = SDstart(path.c_str(), DFACC_WRITE);
-        ASSERT_NE(sd, FAIL);
-        const int32 sds = SDselect(sd, SDnametoindex(sd, "col_s"));
-        ASSERT_NE(sds, FAIL);
-        std::vector<uint16> v(60 * 60);
-        int32 start[2] = {0, 0}, edges[2] = {60, 60};
-        ASSERT_EQ(SDreaddata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        for (int r = 0; r < 60; r++)
-            for (int c = 30; c < 60; c++) v[size_t(r * 60 + c)] = 65535;
-        ASSERT_EQ(SDwritedata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        const uint16 fill = 65535;
-        ASSERT_EQ(SDsetattr(sds, "_FillValue", DFNT_UINT16, 1, &fill), SUCCEED);
-        SDendaccess(sds);
-        SDend(sd);
     }
 
     // A slice of the data set as a user may write it: a band within it, every band, or the
@@ -298,6 +280,9 @@ protected:
         b += "SET_PROJECTION_TO_GEOMETRY " + geometry + "\n";
         std::string line = std::string(cmd.keyword) + " FileName=" + name + cmd.extension;
         if (cmd.needs & kList) line += " ClearFile=YES";
+        // Picture requests stay in force from one mosaic line to the next: the second gives
+        // its own.
+        if ((cmd.needs & kList) && !rng) line += " CreateJPEG=NO CreateGEOTIFF=NO";
         if (cmd.hdfName) line += " OUTPUTSDSname=\"" + name + "\"";
         if (rng && (cmd.needs & kSds) && !slice.empty() && b.find("Index=") == std::string::npos)
             line += " Index=" + slice;

@@ -141,24 +141,8 @@ TEST_F(SettingLives, AFillOnlyGridBoxIsRefusedAfterALevel1BExport) {
     make_dirs(work_dir() + "/in");
     const LatticeGranule g = write_lattice_granule(work_dir() + "/in");
     const std::string tile = test_root() + "/tile.hdf";
-    ChildOptions w;
-    w.args = {tile, "Land", "SNSOID", "60", "60", "0", "3400000", "360000", "3040000", "6371007.181", "col_s"};
-    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
-    {
-        const int32 sd = SDstart(tile.c_str(), DFACC_WRITE);
-        ASSERT_NE(sd, FAIL);
-        const int32 sds = SDselect(sd, SDnametoindex(sd, "col_s"));
-        std::vector<uint16> v(60 * 60);
-        int32 start[2] = {0, 0}, edges[2] = {60, 60};
-        ASSERT_EQ(SDreaddata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        for (int r = 0; r < 60; r++)
-            for (int c = 30; c < 60; c++) v[size_t(r * 60 + c)] = 65535;
-        ASSERT_EQ(SDwritedata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        const uint16 fill = 65535;
-        ASSERT_EQ(SDsetattr(sds, "_FillValue", DFNT_UINT16, 1, &fill), SUCCEED);
-        SDendaccess(sds);
-        SDend(sd);
-    }
+    write_half_fill_tile(tile, {"Land", "SNSOID", "60", "60", "0", "3400000", "360000", "3040000", "6371007.181", "col_s"});
+    if (HasFatalFailure()) return;
     const std::string granule = "SET_INPUT_HDF_FILE " + g.oneKm + "\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
                                 "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41.2 LatitudeMaxTo=42.8 "
                                 "LongitudeMinTo=3.2 LongitudeMaxTo=4.8\n";
@@ -199,12 +183,12 @@ TEST_F(SettingLives, AProductLinesOptionsServeItsProductOnly) {
         std::string setting, first, second;
         const char *product;
     } cases[] = {
-        {"mosaic pictures and day/night", "",
-         list + box + "CREATE_MODIS_RGB_MOSAIC FileName=first ClearFile=YES CreateGEOTIFF=YES OnlyNight=YES\n",
+        {"mosaic day/night", "",
+         list + box + "CREATE_MODIS_RGB_MOSAIC FileName=first ClearFile=YES OnlyNight=YES\n",
          list + box + "CREATE_MODIS_RGB_MOSAIC FileName=second ClearFile=YES\n", "second.R"},
         // The mosaic line's DayNight= is its own: the file's OnlyDay= comes back.
         {"a setting outlives a product line", "SET_MISC_OPTIONS OnlyDay=YES\n",
-         list + band + box + "CREATE_MODIS_SDS_MOSAIC FileName=first ClearFile=YES DayNight=YES CreateJPEG=YES\n",
+         list + band + box + "CREATE_MODIS_SDS_MOSAIC FileName=first ClearFile=YES DayNight=YES\n",
          list + band + box + "CREATE_MODIS_SDS_MOSAIC FileName=second ClearFile=YES\n", "second_1"},
         {"an image's range", "", one + band + box + "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=first.tif Min=10 Max=300\n",
          one + band + box + "CREATE_MODIS_SDS_GEOTIFF_IMAGE FileName=second.tif\n", "second.tif"},
