@@ -1,6 +1,7 @@
 // Batch entry: the text test, the recognition of command files, the directory pre-pass,
 // the run of a whole file and the two exits of the language.
 #include "batch/batch.h"
+#include "batch/option_table.h"
 #include "batch/hooks.h"
 #include "modis/pixel_dump.h"
 
@@ -57,9 +58,11 @@ void scan_recognition_line(std::string &line) {
     for (const char *keyword : kRecognitionKeywords) {
         if (strcasecmp(prepared.word.c_str(), keyword) == 0) ++recognised;
     }
-    // RGB mosaic outputs are counted before anything runs.
-    if (strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_MOSAIC") == 0 ||
-        strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_HDF_MOSAIC") == 0)
+    // RGB mosaic outputs are counted before anything runs; a line its table refuses is
+    // left for the run, which names it.
+    const bool mosaic = strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_MOSAIC") == 0 ||
+                        strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_HDF_MOSAIC") == 0;
+    if (mosaic && line_faults(prepared.word, line.c_str() + prepared.rest).empty())
         load_dumprgbfilename(line.c_str() + prepared.rest);
 }
 
@@ -121,7 +124,8 @@ int Ftr_get_scan_linefirst(std::string &line) {
         {"SET_TMP_DIRECTORY", Ftrdec_set_tmp_directory},
     };
     for (const DirectoryCommand &c : kFirst) {
-        if (strncasecmp(prepared.word.c_str(), c.keyword, strlen(c.keyword)) == 0) {
+        // The whole word, as the dispatcher runs it.
+        if (strcasecmp(prepared.word.c_str(), c.keyword) == 0) {
             c.handler(&line[prepared.rest]);
             return 1;
         }
@@ -217,6 +221,8 @@ void reset_command_tables() {
     HDFVERBOSE = 0;
     create_MODIS_SDS_JPEG_image = 0;
     forget_line_settings();
+    current_line_number = 0;
+    set_running_command("");
     OUTPUTDIRECT.clear();
     clear_pixel_dump_state();
     for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};
