@@ -130,6 +130,8 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
     gryvane::refuse_large_size_options();
+    // A mosaic is made at the projection's size: the memory for it is there, or nothing starts.
+    gryvane::refuse_without_memory(Get_Word("WidthTo="), Get_Word("HeightTo="));
     set_last_dravost_geometry(0, 0);
     const std::string fileName = option_text(STRINGS.FileName);
     if (HDFFileName[0] == '\0' || (fileName.empty() && word("Plane=") <= 0)) {
@@ -166,7 +168,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
         return 0;
-    if (!hdf && (word("WidthTo=") != 0 || word("HeightTo=") != 0)) gryvane::refuse_large_grid();
+    if (!hdf) gryvane::refuse_large_grid();
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();
