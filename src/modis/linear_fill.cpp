@@ -502,7 +502,7 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
     // a box of a whole turn or less takes them in its own turn (a box wider than a turn,
     // as they come, in each turn that meets them).
     const double across = box[1] - box[0];
-    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && (across < 359 || std::fabs(across - 360) < 1e-6));
+    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && across < 360 + 1e-6);
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);

@@ -741,6 +741,29 @@ TEST_F(RandomPlacement, NarrowBoxesAskewToTheSwath) {
     for (const Case &c : cases) run_named(c);
 }
 
+// A narrow granule across 180 by the South Pole (not over it) under LINEAR boxes of nearly
+// a whole turn that end at 180 or start from -180: the granule's longitudes past 180, made
+// continuous, were compared with the box as they came, and its cells beyond 180 stayed
+// empty (43-57 % of the cells within 4 degrees of it).
+TEST_F(RandomPlacement, PolarBoxesEndingAt180) {
+    OrbitGranule g = orbit_granule(-90, 0, false, 1, 10);
+    // The 200 samples round the one whose middle lies at 87.6 S, turned onto 178.6 E.
+    int best = 0;
+    double gap = 1e9, la, lo;
+    for (int c = 0; c < g.columns(); c++) {
+        g.at(g.rows() / 2, c, &la, &lo);
+        if (std::fabs(la + 87.6) < gap) gap = std::fabs(la + 87.6), best = c;
+    }
+    g.firstSample = std::max(0, best - 100), g.sampleCount = 200;
+    g.at(g.rows() / 2, 100, &la, &lo);
+    g.turn = 178.6 - lo;
+    for (const std::pair<double, double> &box : {std::pair<double, double>{-180, 179}, {-180, 179.9}, {-179.5, 180}, {-179, 180}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "polarEnd%g_%g", box.first, box.second);
+        run_named(named_case(name, g, "LINEAR", -88.5, -86.5, {box}, 4000, 300));
+    }
+}
+
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
 // whose box reaches past the map's edge (cells there show, through the inverse, the places
 // across the seam once more), its cells far wider than high (pixels torn across the seam
