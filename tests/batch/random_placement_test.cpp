@@ -196,6 +196,16 @@ bool draw_box(Draw &d, const Case &c, const Footprint &f, const std::vector<floa
             latMax = std::min(latMax, edge), latMin = -90;
         }
         west = -180, east = 180;
+        {
+            // Or nearly a whole turn, ending at 180 or starting from -180 (drawn on a generator
+            // of its own, so that the other cases of a seed stay as they were).
+            Draw more(uint64_t(c.seed) * 0x2545F4914F6CDD1Dull + 180);
+            if (more.chance(0.4)) {
+                const double shave = more.pick({0.1, 1.0, more.uniform(0.01, 3.0)});
+                if (more.chance(0.5)) east = 180 - shave, out->form = "poleEndsAt180";
+                else west = -180 + shave, out->form = "poleStartsAt180";
+            }
+        }
         break;
     default: {  // ending at or starting from 180, where the footprint crosses it
         const double w = wrap180(west), e = w + (east - west);
@@ -294,6 +304,31 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
     }
 }
 
+// The cells of an export (or a mosaic: `granules` in the order written) judged by the
+// granules' footprints: no filled cell outside the footprint of the granule whose pixel it
+// holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
+// the cells inside a footprint empty.
+void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
+                      const std::vector<std::string> &granules, std::ostringstream &why) {
+    ChildOptions o;
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", columns, rows, std::to_string(scanRows)};
+    o.args.insert(o.args.end(), granules.begin(), granules.end());
+    o.timeoutSeconds = 240;
+    const ChildResult r = run_child("/usr/bin/python3", o);
+    long cells = 0, filled = 0, inside = 0;
+    double outside = 0, earlier = 0, empty = 0;
+    if (std::sscanf(r.out.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells, &filled,
+                    &outside, &earlier, &inside, &empty) != 6) {
+        why << "footprint reference: " << r.out << r.err << "\n";
+        return;
+    }
+    std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", label.c_str(), filled,
+                outside, earlier, inside, empty);
+    if (outside > 0) why << outside << " of the filled cells outside the footprint of the granule they hold\n";
+    if (earlier > 0) why << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
+    if (inside >= 100 && empty > 0.01) why << empty << " of the cells inside a footprint empty\n";
+}
+
 struct Figures {
     int inside = 0;
     double nearest = 0, four = 0, empty = 1, ratio = 0, within = 0, far = 1, held = 1;
@@ -388,6 +423,12 @@ protected:
                 if (f.inside >= 100 && f.four < 0.99)
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
+            // Each writing by the granule's footprint (a 500 m scan holds 20 rows).
+            for (size_t k = 0; k < c.writings.size(); k++)
+                judge_footprints(c.label() + " writing " + std::to_string(k), dir + "/out/w" + std::to_string(k) + "_0.tif",
+                                 dir + "/out/w" + std::to_string(k) + "_1.tif", c.fine ? 20 : 10,
+                                 {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
+                                 why);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
@@ -870,13 +911,21 @@ namespace {
 // command file, when a cell does not.
 class RandomMosaic : public RandomPlacement, public testing::WithParamInterface<uint32_t> {
 protected:
-    bool run_mosaic(uint32_t seed, bool onPass = false) {
+    // `wide`: granules of the full width or a half or a fifth of it, a few scans long, in
+    // place of the tenth.
+    bool run_mosaic(uint32_t seed, bool onPass = false, bool wide = false) {
         Draw d(seed ^ 0x5eedu);
         std::vector<float> lat, lon;
         Case c = draw_case(seed, &lat, &lon);
         OrbitGranule middle = c.g;
         middle.reduce = 10, middle.scanCount = 0, middle.firstSample = middle.sampleCount = 0;
         middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, 10);
+        if (wide) {
+            Draw w(seed ^ 0x77696465u);
+            const int reduce = w.pick({1, 2, 5});
+            middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, reduce,
+                                   reduce == 1 ? 6 + w.below(8) : reduce == 2 ? 8 + w.below(10) : 0);
+        }
         // The box round the middle granule, reaching into the other two.
         middle.fill(&lat, &lon);
         double la, centre;
@@ -890,8 +939,9 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
-        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "");
-        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : ""), tag, middle, m, onPass);
+        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "") + (wide ? "wide" : "");
+        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : "") + (wide ? " (wide)" : ""), tag,
+                            middle, m, onPass);
     }
 
     // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
@@ -903,9 +953,12 @@ protected:
         make_dirs(dir + "/out");
         int rows = 0;
         std::string passLat, passLon;  // the pass's own geolocation, granule after granule
+        std::vector<std::string> footprints;  // each granule's centres for the footprint judge
         for (int k = 0; k < 3; k++) {
             const OrbitSwathFiles f =
                 write_orbit_swath(dir, "SEQ.A2003001.12" + std::to_string(k) + "0", pass[size_t(k)], 0, rows);
+            footprints.push_back(f.latRaw + ":" + f.lonRaw + ":" + std::to_string(f.columns) + ":" +
+                                 std::to_string(f.rows) + ":" + std::to_string(rows));
             rows += f.rows;
             passLat += read_file(f.latRaw), passLon += read_file(f.lonRaw);
         }
@@ -984,6 +1037,7 @@ protected:
                         << " far from every pixel of the pass\n";
                 std::printf("%s on the pass: inside %d four %.4f empty %.4f far %.4f held %.4f\n", label.c_str(),
                             g.inside, g.four, g.empty, g.far, g.held);
+                judge_footprints(label, dir + "/out/Column_values.tif", dir + "/out/Row_values.tif", 10, footprints, why);
             }
         }
         if (why.str().empty()) {
@@ -1028,6 +1082,27 @@ TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
+// Full-width granules of a pass at 56.6 N on a LINEAR box over their seams: the earlier
+// granule's last row took cells of the next granule's first row beyond its own footprint
+// (16 % of the cells nearest that row), as each granule's single export spilled them too.
+TEST_F(RandomMosaicRange, FullWidthPassOnLinear) {
+    const OrbitGranule middle = orbit_granule(56.6, 30, false, 1, 12);
+    const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
+    double la0, lo0, la1, lo1;
+    pass[1].at(-0.5, 0, &la0, &lo0), pass[1].at(-0.5, middle.columns() - 1, &la1, &lo1);
+    // Each seam of the middle granule within the box, its whole width.
+    const Case m = named_case("fullWidthLinear", middle, "LINEAR", std::min(la0, la1) - 1.3, std::max(la0, la1) + 0.2,
+                              {{std::min(lo0, lo1) - 0.5, std::max(lo0, lo1) + 0.5}}, 800, 440);
+    judge_mosaic("full-width pass on LINEAR", "fullWidthLinear", middle, m, true);
+}
+
+// Passes of granules of the full width, a half or a fifth of it (the other mosaics take a
+// tenth), judged on the pass by the footprints: on LINEAR the earlier granule's edge pixels
+// reached beyond its footprint over the next granule's first row.
+TEST_F(RandomMosaicRange, WidePassesByTheFootprints) {
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 7u}) run_mosaic(seed, true, true);
+}
+
 // LINEAR boxes up to the North Pole, where a few cells at the swath's first or last
 // column, inside the next scan's first row, held the last row of the scan before it (a
 // tenth beyond its reach).
@@ -1054,7 +1129,11 @@ TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
 // Each mosaic of the range is judged both ways: with the default filler by the first
 // covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) {
+        // A third of them of wider granules, judged on the pass by the footprints.
+        const bool wide = Draw(s ^ 0x3d1du).chance(1.0 / 3);
+        return run_mosaic(s) & run_mosaic(s, true) & (!wide || run_mosaic(s, true, true));
+    });
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""Judges reprojected swath cells by the granules' footprints.
+
+Usage: footprint_reference.py COLUMN.tif ROW.tif SCANROWS GRANULE [GRANULE ...]
+
+GRANULE is LAT.raw:LON.raw:WIDTH:HEIGHT:FIRSTROW, the granules of a mosaic in the order
+they were written (one for a single export). The raw planes hold each granule's pixel
+centres (float32, row by row, -999 missing). COLUMN.tif and ROW.tif hold, per cell, the
+column + 1 and the row + 1 of the pixel it took (rows counted along the pass: FIRSTROW + row
++ 1), 0 or the declared NoData value where the cell stayed empty; each cell centre is placed
+by the GeoTIFF's own georeferencing through GDAL/PROJ.
+
+A pixel's footprint reaches half the step to each of its neighbours within its scan
+(SCANROWS rows) and, where it has none (a granule's or a scan's edge), half the step inward:
+the quadrilateral whose corners are the means of the four centres round them, the centres
+continued by one step beyond the edges. A granule's footprint is the union of its pixels'.
+A cell lies in a footprint when it is inside it by more than 15 % of the pixel's half
+diagonal, and outside it when it lies beyond it by as much; between, on the edge, either
+counts: the edges of a lattice whose steps grow (toward a swath's edge, at a coarse
+granule's rim) lie a few hundredths of a pixel apart by the way their corners are taken.
+
+Prints: cells=N filled=N outside=F earlier=F inside=N empty=F
+  outside: share of the filled cells that lie outside the footprint of the granule whose
+           pixel they hold;
+  earlier: share of the filled cells that hold a later granule's pixel inside an earlier
+           granule's footprint (a mosaic cell belongs to the first granule that holds it);
+  inside:  cells in some granule's footprint, on the map;
+  empty:   share of those that stayed empty.
+"""
+import os
+import sys
+
+import numpy as np
+from osgeo import gdal, osr
+from scipy.spatial import cKDTree
+
+EDGE = 0.15
+
+
+def unit(lat, lon):
+    phi, lam = np.radians(lat), np.radians(lon)
+    return np.stack((np.cos(phi) * np.cos(lam), np.cos(phi) * np.sin(lam), np.sin(phi)), axis=-1)
+
+
+def normalised(v):
+    return v / np.linalg.norm(v, axis=-1, keepdims=True)
+
+
+class Granule:
+    def __init__(self, spec, scan):
+        lat_raw, lon_raw, w, h, first = spec.split(":")
+        self.w, self.h, self.first = int(w), int(h), int(first)
+        lat = np.fromfile(lat_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
+        lon = np.fromfile(lon_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
+        self.valid = (lat != -999) & (lon != -999) & (np.abs(lat) <= 90)
+        v = unit(np.where(self.valid, lat, 0), np.where(self.valid, lon, 0))
+        # Corners of every pixel, scan by scan: centres continued one step past each edge,
+        # then the normalised mean of the four round each corner.
+        corners = np.zeros((self.h + 1, self.w + 1, 3))
+        cvalid = np.zeros((self.h + 1, self.w + 1), dtype=bool)
+        self.ok = np.zeros((self.h, self.w), dtype=bool)
+        self.quad = np.zeros((self.h, self.w, 4, 3))
+        for s0 in range(0, self.h, scan):
+            s1 = min(s0 + scan, self.h)
+            c = v[s0:s1]
+            ok = self.valid[s0:s1]
+            n = s1 - s0
+            p = np.zeros((n + 2, self.w + 2, 3))
+            q = np.zeros((n + 2, self.w + 2), dtype=bool)
+            p[1:-1, 1:-1], q[1:-1, 1:-1] = c, ok
+            if n > 1:
+                p[0, 1:-1], p[-1, 1:-1] = 2 * c[0] - c[1], 2 * c[-1] - c[-2]
+                q[0, 1:-1], q[-1, 1:-1] = ok[0] & ok[1], ok[-1] & ok[-2]
+            else:
+                # A scan of one row (a granule cut mid-scan) has no step of its own along
+                # the track: it takes the step across as its own.
+                p[0, 1:-1], p[-1, 1:-1] = c[0], c[0]
+                q[0, 1:-1], q[-1, 1:-1] = False, False
+            p[:, 0], p[:, -1] = 2 * p[:, 1] - p[:, 2], 2 * p[:, -2] - p[:, -3]
+            q[:, 0], q[:, -1] = q[:, 1] & q[:, 2], q[:, -2] & q[:, -3]
+            k = normalised(p[:-1, :-1] + p[:-1, 1:] + p[1:, :-1] + p[1:, 1:])
+            kv = q[:-1, :-1] & q[:-1, 1:] & q[1:, :-1] & q[1:, 1:]
+            quad = np.stack((k[:-1, :-1], k[:-1, 1:], k[1:, 1:], k[1:, :-1]), axis=2)
+            self.quad[s0:s1] = quad
+            self.ok[s0:s1] = kv[:-1, :-1] & kv[:-1, 1:] & kv[1:, 1:] & kv[1:, :-1] & ok
+        flat = np.flatnonzero(self.ok)
+        self.flat = flat
+        self.tree = cKDTree(v.reshape(-1, 3)[flat]) if len(flat) else None
+        q = self.quad.reshape(-1, 4, 3)
+        # Inward normal of each edge; a quadrilateral turning either way.
+        normals = np.cross(q, np.roll(q, -1, axis=1))
+        middle = normalised(q.sum(axis=1))
+        turn = np.sign(np.einsum("nkj,nj->n", normals, middle))
+        turn[turn == 0] = 1
+        self.normals = normalised(normals * turn[:, None, None])
+        self.size = np.linalg.norm(q[:, 0] - q[:, 2], axis=1) / 2 + 1e-300
+        longest = np.nanmax(np.where(self.ok.ravel(), np.linalg.norm(q[:, 0] - q[:, 2], axis=1), np.nan)) \
+            if len(flat) else 0
+        self.bound = 2 * longest if longest > 0 else np.inf
+
+    def depth(self, p, pixels):
+        """How deep each point lies inside the given pixels' footprints, in pixel sizes
+        (negative outside)."""
+        n = self.normals[pixels]  # (m, 4, 3)
+        d = np.einsum("mkj,mj->mk", n, p).min(axis=1)
+        return d / self.size[pixels]
+
+    def deepest(self, p, k=8):
+        """The depth of each point in the granule's footprint (in its deepest pixel, in pixel
+        sizes, negative outside) and the size (half diagonal) of its nearest pixel."""
+        out = np.full(len(p), -np.inf)
+        size = np.zeros(len(p))
+        if self.tree is None or not len(p):
+            return out, size
+        k = min(k, len(self.flat))
+        dist, idx = self.tree.query(p, k=k, distance_upper_bound=self.bound)
+        dist, idx = dist.reshape(len(p), k), idx.reshape(len(p), k)
+        found = idx[:, 0] < len(self.flat)
+        size[found] = self.size[self.flat[idx[found, 0]]]
+        for j in range(k):
+            found = idx[:, j] < len(self.flat)
+            if not found.any():
+                continue
+            pix = self.flat[idx[found, j]]
+            out[found] = np.maximum(out[found], self.depth(p[found], pix))
+        return out, size
+
+    def within(self, p, margin):
+        """Whether each point lies in the footprint by more than `margin` pixel sizes: the
+        points round it at that distance all lie in some pixel of it (a point beside the
+        edge two pixels share lies in the one or the other)."""
+        d, size = self.deepest(p)
+        sure = d > 0
+        near = np.flatnonzero(sure & (d <= margin))
+        if len(near):
+            q = p[near]
+            a = normalised(np.cross(q, np.where(np.abs(q[:, 2:3]) < 0.9, [[0.0, 0.0, 1.0]], [[1.0, 0.0, 0.0]])))
+            b = np.cross(q, a)
+            ok = np.ones(len(near), dtype=bool)
+            for t in np.arange(8) * np.pi / 4:
+                o = normalised(q + (margin * size[near])[:, None] * (np.cos(t) * a + np.sin(t) * b))
+                ok &= self.deepest(o)[0] >= 0
+            sure[near] = ok
+        return sure
+
+
+def values(ds):
+    band = ds.GetRasterBand(1)
+    types = {gdal.GDT_Int16: "<i2", gdal.GDT_UInt16: "<u2", gdal.GDT_Int32: "<i4",
+             gdal.GDT_UInt32: "<u4", gdal.GDT_Float32: "<f4", gdal.GDT_Byte: "u1"}
+    v = np.frombuffer(band.ReadRaster(), types[band.DataType]).astype(np.float64)
+    nodata = band.GetNoDataValue()
+    return v, (v != 0) & ((v != nodata) if nodata is not None else True)
+
+
+def main():
+    col_tif, row_tif, scan = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    granules = [Granule(spec, scan) for spec in sys.argv[4:]]
+    ds = gdal.Open(col_tif)
+    gt = ds.GetGeoTransform()
+    srs = ds.GetSpatialRef()
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    geo = srs.CloneGeogCS()
+    geo.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    to_geo = osr.CoordinateTransformation(srs, geo)
+    to_map = osr.CoordinateTransformation(geo, srs)
+    cols, rows = np.meshgrid(np.arange(ds.RasterXSize) + 0.5, np.arange(ds.RasterYSize) + 0.5)
+    x = (gt[0] + cols * gt[1] + rows * gt[2]).ravel()
+    y = (gt[3] + cols * gt[4] + rows * gt[5]).ravel()
+    gdal.PushErrorHandler("CPLQuietErrorHandler")
+    pts = np.array(to_geo.TransformPoints(np.column_stack((x, y))))
+    on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
+    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own.
+    shown = np.zeros(len(pts), dtype=bool)
+    if on_earth.any():
+        back = np.array(to_map.TransformPoints(pts[on_earth, :2]))
+        with np.errstate(invalid="ignore"):
+            shown[on_earth] = (np.abs(back[:, 0] - x[on_earth]) <= abs(gt[1]) / 2) & \
+                              (np.abs(back[:, 1] - y[on_earth]) <= abs(gt[5]) / 2)
+    # A turn of longitude (LINEAR) or of a map's x (a Mercator) is the same place.
+    if srs.IsGeographic():
+        shown = on_earth
+    gdal.PopErrorHandler()
+    pts[:, 1] = np.clip(pts[:, 1], -90, 90)
+    p = unit(pts[:, 1], pts[:, 0])
+    p[~on_earth] = 0
+    cv, cfilled = values(ds)
+    rv, rfilled = values(gdal.Open(row_tif))
+    filled = (cfilled | rfilled) & on_earth
+    depth = np.full((len(granules), len(p)), -np.inf)
+    sure = np.zeros((len(granules), len(p)), dtype=bool)
+    for k, g in enumerate(granules):
+        depth[k, on_earth] = g.deepest(p[on_earth])[0]
+        sure[k, on_earth] = g.within(p[on_earth], EDGE)
+    inside_any = sure.any(axis=0) & shown
+    # The granule a filled cell's pixel belongs to, by its row along the pass.
+    held = np.full(len(p), -1)
+    row = rv - 1
+    for k, g in enumerate(granules):
+        held[filled & (row >= g.first) & (row < g.first + g.h)] = k
+    n_filled = int(filled.sum())
+    outside = filled & ((held < 0) | (depth[np.maximum(held, 0), np.arange(len(p))] < -EDGE))
+    earlier = np.zeros(len(p), dtype=bool)
+    for k in range(len(granules)):
+        mine = filled & (held == k)
+        for j in range(k):
+            earlier |= mine & sure[j]
+    if os.environ.get("FOOTPRINT_DETAIL"):
+        for i in np.flatnonzero(outside)[:: max(1, int(outside.sum()) // 40)]:
+            k = held[i]
+            g = granules[k] if k >= 0 else None
+            print("outside: cell %d granule %d row %d col %d depth %s lat %.5f lon %.5f" % (
+                i, k, row[i] - (g.first if g else 0), cv[i] - 1, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
+    if os.environ.get("FOOTPRINT_DETAIL"):
+        for i in np.flatnonzero(inside_any & ~filled)[:40]:
+            print("empty: cell %d depth %s lat %.5f lon %.5f" % (i, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
+    n_inside = int(inside_any.sum())
+    empty = inside_any & ~filled
+    print("cells=%d filled=%d outside=%.6f earlier=%.6f inside=%d empty=%.6f" % (
+        len(p), n_filled, outside.sum() / max(n_filled, 1), earlier.sum() / max(n_filled, 1), n_inside,
+        empty.sum() / max(n_inside, 1)))
+
+
+main()
