@@ -674,6 +674,9 @@ public:
     // the cells.
     // Whether the map reaches beyond its own edge (cells there show no place).
     bool reaches_beyond_edge() const { return edge_; }
+    // Whether the map tore some pixel apart (across its cut or its own edge): such a pixel
+    // holds no cell, and a cell in it lies beside held ones whose holders are on the rim.
+    bool torn() const { return torn_.load(std::memory_order_relaxed); }
     long rim_margin() const { return std::min(64L, 1 + (long)std::ceil(2 / std::max(typical_, 2.0 / 63))); }
     // The pixel holding map cell i as row << 16 | column of the search grid, or -1: of the
     // pixels whose quadrilaterals hold it, the one whose centre is nearest.
@@ -718,6 +721,7 @@ private:
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
     bool edge_ = false;        // the map reaches beyond its own edge
+    std::atomic<bool> torn_{false};
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -850,9 +854,15 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
         if (!(turn * orient_ > 0)) return true;
     }
     const double span = std::max(u1 - u0, v1 - v0);
-    if (span > kMaxHolderSpan) return true;
+    if (span > kMaxHolderSpan) {
+        torn_.store(true, std::memory_order_relaxed);
+        return true;
+    }
     if (span > 4 * typical_ && !large) return false;
-    if (span > 8 * typical_ && !plausible(g, r, c, u1 - u0, v1 - v0)) return true;
+    if (span > 8 * typical_ && !plausible(g, r, c, u1 - u0, v1 - v0)) {
+        torn_.store(true, std::memory_order_relaxed);
+        return true;
+    }
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
     double a[4], b[4], e[4], inv[4];
@@ -1144,6 +1154,8 @@ bool holders_apply(const SearchGrid &g) {
 
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
+bool settled_on_footprint(const SearchGrid &g, long *row, long *col, double lon, double lat);
+
 // The searches of one entry at (lon, lat) over grid g, counted into counters (not found,
 // near, wide); `corners` may be null. With `around` only the entry's pixel and the eight
 // beside it are tried.
@@ -1153,15 +1165,18 @@ void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row,
     int r = row, c = col;
     Probe p(lon, lat, corners);
     const bool usable = searchable(g);
-    int found = usable && near_search(g, &r, &c, p);
-    if (found) counters[1]++;
-    else if (!around && (found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p))))
-        counters[2]++;
-    else counters[0]++;
+    int found = usable && near_search(g, &r, &c, p), how = 1;
+    if (!found && !around) found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p)), how = 2;
     if (found) {
         long sr = r - g.offR, sc = c - g.offC;
         nearer_across_scans(g, &sr, &sc, p);
+        // A rim pixel's quadrilateral of the lattice, its outer corners continued in degrees,
+        // strays from its footprint: there the footprint says.
+        if (!settled_on_footprint(g, &sr, &sc, lon, lat)) found = 0;
         r = (int)(sr + g.offR), c = (int)(sc + g.offC);
+    }
+    counters[found ? how : 0]++;
+    if (found) {
         *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
     } else {
         *rowEntry = negated(row), *colEntry = negated(col);
@@ -1347,6 +1362,15 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     }
     double p[3];
     unit_vector(lat, lon, p);
+    // A position farther from the nearest pixel's corners of the lattice than twice that
+    // pixel's extent lies in no footprint round it (most cells beyond the rim).
+    {
+        double a[3], b[3], d[3], e[3];
+        unit_vector(g.LA(r, c), g.LO(r, c), a), unit_vector(g.LA(r + 1, c + 1), g.LO(r + 1, c + 1), d);
+        unit_vector(g.LA(r, c + 1), g.LO(r, c + 1), b), unit_vector(g.LA(r + 1, c), g.LO(r + 1, c), e);
+        const double size = std::max(chord(a, d), chord(b, e));
+        if (std::min({chord(p, a), chord(p, b), chord(p, d), chord(p, e)}) > 2 * size) return false;
+    }
     if (in_footprint(g, r, c, p)) {
         *row = r, *col = c;
         return true;
@@ -1366,6 +1390,16 @@ bool on_rim(const SearchGrid &g, long r, long c) {
     const BilinearPixelState &b = BILINPIXEL;
     const long R = r + g.offR, C = c + g.offC;
     return R == 0 || C == 0 || R + 2 >= b.geoRows || C + 2 >= b.geoColumns;
+}
+
+// Whether the position lies in the footprint of pixel (r, c) of a swath, found by the
+// lattice's quadrilaterals: at the granule's rim the pixel whose footprint holds it (moved
+// there), none beyond it. Inside the rim the quadrilaterals are the footprints.
+bool settled_on_footprint(const SearchGrid &g, long *row, long *col, double lon, double lat) {
+    if (GEOMETRY.gridParams.code != -1 || is_a_reprojection() || !on_rim(g, *row, *col)) return true;
+    double p[3];
+    unit_vector(lat, lon, p);
+    return in_footprint(g, *row, *col, p) || footprint_pixel(g, row, col, lon, lat);
 }
 
 }  // namespace
@@ -1470,13 +1504,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     Probe p(lon, lat, corners);
                     // Where the map bends, the cell takes, from its holder, the pixel whose
                     // centre is nearest on the sphere.
-                    double at[3];
-                    unit_vector(lat, lon, at);
-                    if (curved) {
-                        nearest_beside(g, &hr, &hc, p);
-                    } else if (!in_footprint(g, hr, hc, at) && !footprint_pixel(g, &hr, &hc, lon, lat)) {
-                        // A rim pixel's quadrilateral in the map has straight sides: close to a
-                        // pole they stray from its footprint's, beyond which no pixel reaches.
+                    if (curved) nearest_beside(g, &hr, &hc, p);
+                    // A rim pixel's quadrilateral in the map has straight sides: close to a pole
+                    // they stray from its footprint's, beyond which no pixel reaches.
+                    if (!settled_on_footprint(g, &hr, &hc, lon, lat)) {
                         refi[i] = refj[i] = 65535;
                         continue;
                     }
@@ -1512,7 +1543,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                         nearest_beside(g, &fr, &fc, p);
                         nearer_across_scans(g, &fr, &fc, p);
                         nearest_beside(g, &fr, &fc, p);
-                        refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                        if (settled_on_footprint(g, &fr, &fc, lon, lat))
+                            refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                        else
+                            refi[i] = refj[i] = 65535;
                     } else if (!beyond && footprint_pixel(g, &r0, &c0, lon, lat)) {
                         refi[i] = (uint16_t)(r0 + g.offR), refj[i] = (uint16_t)(c0 + g.offC);
                     } else {
@@ -1563,7 +1597,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             // holder may lie on the rim while the cell lies inside the swath, in a pixel that
             // the search farther afield finds and that holds it exactly (the searches' tolerance
             // would take cells just beyond the rim).
-            if (!found && rim) {
+            if (!found && rim && (holders.torn() || holders.reaches_beyond_edge())) {
                 int fr = (int)(sr + g.offR), fc = (int)(sc + g.offC);
                 Probe p(lon, lat, corners);
                 if ((strip_search(g, &fr, &fc, p) || wide_search(g, &fr, &fc, p)) &&
@@ -1573,11 +1607,11 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     found = true;
                 }
             }
-            // No pixel found: left empty on the rim; elsewhere the cell takes the pixel whose
-            // footprint holds it, and stays empty beyond the granule's footprint.
+            // No pixel found: the cell takes the pixel whose footprint holds it, and stays empty
+            // beyond the granule's footprint.
             if (!found) {
                 long fr = rim || alone ? sr : unflagged(refi[i]) - g.offR, fc = rim || alone ? sc : unflagged(refj[i]) - g.offC;
-                if (rim || !footprint_pixel(g, &fr, &fc, lon, lat)) {
+                if (!footprint_pixel(g, &fr, &fc, lon, lat)) {
                     refi[i] = refj[i] = 65535;
                 } else {
                     refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
@@ -1589,7 +1623,10 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             long fr = (long)refi[i] - g.offR, fc = (long)refj[i] - g.offC;
             Probe p(lon, lat, corners);
             nearest_beside(g, &fr, &fc, p);
-            refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+            if (settled_on_footprint(g, &fr, &fc, lon, lat))
+                refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+            else
+                refi[i] = refj[i] = 65535;
         }
     }
 }
@@ -2176,12 +2213,50 @@ int compute_bjmp250m() {
     uint8_t *mask = b.jumpMask;
     std::memset(mask + (rows - 1) * cols, 0, (size_t)cols);
     gryvane::parallel_rows(rows - 1, 64, [&](long first, long last) {
-        // Unit vectors of the rows a block reads, made once each.
         const long r0 = std::max(0L, std::min(first, rows - 1 - scan));
         const long r1 = std::min(rows - 1, std::max(last, std::min(rows - 1, last - 1 + scan)));
+        // Away from the poles and the date line the steps are short straight lines in
+        // degrees, a degree of longitude cos(latitude) of one of latitude: their product
+        // there has the sign of the product on the sphere. Rows elsewhere take unit vectors.
+        std::vector<uint8_t> flatRow((size_t)(r1 - r0 + 1)), needed(flatRow.size(), 0);
+        for (long r = r0; r <= r1; r++) {
+            const float *la = lat + r * cols, *lo = lon + r * cols;
+            float a = la[0], b = la[0], w = lo[0], e = lo[0];
+            for (long c = 0; c < cols; c++)
+                a = std::min(a, la[c]), b = std::max(b, la[c]), w = std::min(w, lo[c]), e = std::max(e, lo[c]);
+            flatRow[(size_t)(r - r0)] = a > -60 && b < 60 && w > -170 && e < 170;
+        }
+        auto window = [&](long i, long *j0, long *j1) {
+            *j0 = std::max(0L, std::min(i, rows - 1 - scan)), *j1 = std::min(rows - 1, *j0 + scan);
+        };
+        auto flat = [&](long i) {
+            long j0, j1;
+            window(i, &j0, &j1);
+            return flatRow[(size_t)(i - r0)] && flatRow[(size_t)(i + 1 - r0)] && flatRow[(size_t)(j0 - r0)] &&
+                   flatRow[(size_t)(j1 - r0)];
+        };
+        for (long i = first; i < last; i++) {
+            if (!flat(i)) {
+                long j0, j1;
+                window(i, &j0, &j1);
+                for (long r : {i, i + 1, j0, j1}) needed[(size_t)(r - r0)] = 1;
+                continue;
+            }
+            long j0, j1;
+            window(i, &j0, &j1);
+            const float *pl = lat + i * cols, *ql = pl + cols, *al = lat + j0 * cols, *el = lat + j1 * cols;
+            const float *po = lon + i * cols, *qo = po + cols, *ao = lon + j0 * cols, *eo = lon + j1 * cols;
+            for (long c = 0; c < cols; c++) {
+                const float k = std::cos(pl[c] * (float)PI180);
+                const float d = (ql[c] - pl[c]) * (el[c] - al[c]) + k * k * (qo[c] - po[c]) * (eo[c] - ao[c]);
+                mask[i * cols + c] = d < 0;
+            }
+        }
+        if (std::none_of(needed.begin(), needed.end(), [](uint8_t n) { return n != 0; })) return;
+        // Unit vectors of the rows the others read, made once each.
         std::vector<float> v((size_t)(r1 - r0 + 1) * cols * 3);
         for (long r = r0; r <= r1; r++)
-            for (long c = 0; c < cols; c++) {
+            for (long c = 0; needed[(size_t)(r - r0)] && c < cols; c++) {
                 // In single precision: the vectors are kept so, and only the sign of a step
                 // along a scan against the track is asked of them.
                 const float phi = lat[r * cols + c] * (float)PI180, lambda = lon[r * cols + c] * (float)PI180;
@@ -2192,7 +2267,9 @@ int compute_bjmp250m() {
             }
         auto at = [&](long r, long c) { return &v[((r - r0) * cols + c) * 3]; };
         for (long i = first; i < last; i++) {
-            const long j0 = std::max(0L, std::min(i, rows - 1 - scan)), j1 = std::min(rows - 1, j0 + scan);
+            if (flat(i)) continue;
+            long j0, j1;
+            window(i, &j0, &j1);
             for (long c = 0; c < cols; c++) {
                 const float *p = at(i, c), *q = at(i + 1, c), *a = at(j0, c), *e = at(j1, c);
                 const float d = (q[0] - p[0]) * (e[0] - a[0]) + (q[1] - p[1]) * (e[1] - a[1]) +

@@ -305,28 +305,38 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 }
 
 // The cells of an export (or a mosaic: `granules` in the order written) judged by the
-// granules' footprints: no filled cell outside the footprint of the granule whose pixel it
+// granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
 // holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
 // the cells inside a footprint empty.
+// `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
+// edge (either side counts).
 void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
-                      const std::vector<std::string> &granules, std::ostringstream &why) {
+                      const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02) {
     ChildOptions o;
-    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", columns, rows, std::to_string(scanRows)};
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), columns, rows,
+              std::to_string(scanRows)};
     o.args.insert(o.args.end(), granules.begin(), granules.end());
     o.timeoutSeconds = 240;
     const ChildResult r = run_child("/usr/bin/python3", o);
-    long cells = 0, filled = 0, inside = 0;
-    double outside = 0, earlier = 0, empty = 0;
-    if (std::sscanf(r.out.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells, &filled,
-                    &outside, &earlier, &inside, &empty) != 6) {
-        why << "footprint reference: " << r.out << r.err << "\n";
-        return;
+    std::istringstream lines(r.out);
+    std::string text;
+    for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
+        long cells = 0, filled = 0, inside = 0;
+        double outside = 0, earlier = 0, empty = 0;
+        if (!std::getline(lines, text) ||
+            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
+                        &filled, &outside, &earlier, &inside, &empty) != 6) {
+            why << "footprint reference: " << r.out << r.err << "\n";
+            return;
+        }
+        const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
+        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
+                    filled, outside, earlier, inside, empty);
+        if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
+        if (earlier > 0)
+            why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
+        if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
     }
-    std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", label.c_str(), filled,
-                outside, earlier, inside, empty);
-    if (outside > 0) why << outside << " of the filled cells outside the footprint of the granule they hold\n";
-    if (earlier > 0) why << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
-    if (inside >= 100 && empty > 0.01) why << empty << " of the cells inside a footprint empty\n";
 }
 
 struct Figures {
@@ -423,12 +433,11 @@ protected:
                 if (f.inside >= 100 && f.four < 0.99)
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
-            // Each writing by the granule's footprint (a 500 m scan holds 20 rows).
-            for (size_t k = 0; k < c.writings.size(); k++)
-                judge_footprints(c.label() + " writing " + std::to_string(k), dir + "/out/w" + std::to_string(k) + "_0.tif",
-                                 dir + "/out/w" + std::to_string(k) + "_1.tif", c.fine ? 20 : 10,
-                                 {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
-                                 why);
+            // Each writing by the granule's footprint (a 500 m scan holds 20 rows; its positions,
+            // densified from the 1 km ones, lie a few hundredths of a pixel off its own).
+            judge_footprints(c.label(), columns, rows, c.fine ? 20 : 10,
+                             {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
+                             why, c.fine ? 0.15 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Judges reprojected swath cells by the granules' footprints.
 
-Usage: footprint_reference.py COLUMN.tif ROW.tif SCANROWS GRANULE [GRANULE ...]
+Usage: footprint_reference.py [--edge F] COLUMN.tif ROW.tif SCANROWS GRANULE [GRANULE ...]
+
+COLUMN.tif and ROW.tif may each be a comma-separated list of the same length: one line of
+figures per pair, the granules' footprints built once.
 
 GRANULE is LAT.raw:LON.raw:WIDTH:HEIGHT:FIRSTROW, the granules of a mosaic in the order
 they were written (one for a single export). The raw planes hold each granule's pixel
@@ -14,12 +17,12 @@ A pixel's footprint reaches half the step to each of its neighbours within its s
 (SCANROWS rows) and, where it has none (a granule's or a scan's edge), half the step inward:
 the quadrilateral whose corners are the means of the four centres round them, the centres
 continued by one step beyond the edges. A granule's footprint is the union of its pixels'.
-A cell lies in a footprint when it is inside it by more than 15 % of the pixel's half
-diagonal, and outside it when it lies beyond it by as much; between, on the edge, either
-counts: the edges of a lattice whose steps grow (toward a swath's edge, at a coarse
-granule's rim) lie a few hundredths of a pixel apart by the way their corners are taken.
+A cell lies in a footprint when it is inside it by more than F (default 0.02) of the
+pixel's half diagonal, and outside it when it lies beyond it by as much; between, on the
+edge, either counts (the rounding of positions; a finer field's positions densified by
+splines lie a few hundredths of a pixel off the true ones).
 
-Prints: cells=N filled=N outside=F earlier=F inside=N empty=F
+Prints, per pair: cells=N filled=N outside=F earlier=F inside=N empty=F
   outside: share of the filled cells that lie outside the footprint of the granule whose
            pixel they hold;
   earlier: share of the filled cells that hold a later granule's pixel inside an earlier
@@ -34,7 +37,7 @@ import numpy as np
 from osgeo import gdal, osr
 from scipy.spatial import cKDTree
 
-EDGE = 0.15
+EDGE = 0.02
 
 
 def unit(lat, lon):
@@ -49,17 +52,17 @@ def normalised(v):
 class Granule:
     def __init__(self, spec, scan):
         lat_raw, lon_raw, w, h, first = spec.split(":")
-        self.w, self.h, self.first = int(w), int(h), int(first)
+        self.w, self.h, self.first, self.scan = int(w), int(h), int(first), scan
         lat = np.fromfile(lat_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
         lon = np.fromfile(lon_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
         self.valid = (lat != -999) & (lon != -999) & (np.abs(lat) <= 90)
         v = unit(np.where(self.valid, lat, 0), np.where(self.valid, lon, 0))
         # Corners of every pixel, scan by scan: centres continued one step past each edge,
-        # then the normalised mean of the four round each corner.
-        corners = np.zeros((self.h + 1, self.w + 1, 3))
-        cvalid = np.zeros((self.h + 1, self.w + 1), dtype=bool)
+        # then the normalised mean of the four round each corner. Scan s has the corner rows
+        # s0 + s .. s1 + s + 1 of `corners`.
+        scans = (self.h + scan - 1) // scan
+        self.corners = np.zeros((self.h + scans, self.w + 1, 3))
         self.ok = np.zeros((self.h, self.w), dtype=bool)
-        self.quad = np.zeros((self.h, self.w, 4, 3))
         for s0 in range(0, self.h, scan):
             s1 = min(s0 + scan, self.h)
             c = v[s0:s1]
@@ -71,39 +74,39 @@ class Granule:
             if n > 1:
                 p[0, 1:-1], p[-1, 1:-1] = 2 * c[0] - c[1], 2 * c[-1] - c[-2]
                 q[0, 1:-1], q[-1, 1:-1] = ok[0] & ok[1], ok[-1] & ok[-2]
-            else:
-                # A scan of one row (a granule cut mid-scan) has no step of its own along
-                # the track: it takes the step across as its own.
-                p[0, 1:-1], p[-1, 1:-1] = c[0], c[0]
-                q[0, 1:-1], q[-1, 1:-1] = False, False
             p[:, 0], p[:, -1] = 2 * p[:, 1] - p[:, 2], 2 * p[:, -2] - p[:, -3]
             q[:, 0], q[:, -1] = q[:, 1] & q[:, 2], q[:, -2] & q[:, -3]
             k = normalised(p[:-1, :-1] + p[:-1, 1:] + p[1:, :-1] + p[1:, 1:])
             kv = q[:-1, :-1] & q[:-1, 1:] & q[1:, :-1] & q[1:, 1:]
-            quad = np.stack((k[:-1, :-1], k[:-1, 1:], k[1:, 1:], k[1:, :-1]), axis=2)
-            self.quad[s0:s1] = quad
+            at = s0 + s0 // scan
+            self.corners[at:at + n + 1] = k
             self.ok[s0:s1] = kv[:-1, :-1] & kv[:-1, 1:] & kv[1:, 1:] & kv[1:, :-1] & ok
         flat = np.flatnonzero(self.ok)
         self.flat = flat
         self.tree = cKDTree(v.reshape(-1, 3)[flat]) if len(flat) else None
-        q = self.quad.reshape(-1, 4, 3)
-        # Inward normal of each edge; a quadrilateral turning either way.
-        normals = np.cross(q, np.roll(q, -1, axis=1))
-        middle = normalised(q.sum(axis=1))
-        turn = np.sign(np.einsum("nkj,nj->n", normals, middle))
-        turn[turn == 0] = 1
-        self.normals = normalised(normals * turn[:, None, None])
-        self.size = np.linalg.norm(q[:, 0] - q[:, 2], axis=1) / 2 + 1e-300
-        longest = np.nanmax(np.where(self.ok.ravel(), np.linalg.norm(q[:, 0] - q[:, 2], axis=1), np.nan)) \
-            if len(flat) else 0
-        self.bound = 2 * longest if longest > 0 else np.inf
+        # The longest diagonal bounds the search: a cell farther than that from every
+        # centre lies in no footprint.
+        d = np.linalg.norm(self.corners[:-1, :-1] - self.corners[1:, 1:], axis=2)
+        self.bound = 2 * float(d.max()) if len(flat) else np.inf
+
+    def quads(self, pixels):
+        """Corners (m, 4, 3) of the given pixels, in order round each."""
+        r, c = pixels // self.w, pixels % self.w
+        top = r + r // self.scan
+        k = self.corners
+        return np.stack((k[top, c], k[top, c + 1], k[top + 1, c + 1], k[top + 1, c]), axis=1)
 
     def depth(self, p, pixels):
         """How deep each point lies inside the given pixels' footprints, in pixel sizes
-        (negative outside)."""
-        n = self.normals[pixels]  # (m, 4, 3)
-        d = np.einsum("mkj,mj->mk", n, p).min(axis=1)
-        return d / self.size[pixels]
+        (negative outside), and those sizes (half diagonals)."""
+        q = self.quads(pixels)
+        normals = np.cross(q, np.roll(q, -1, axis=1))
+        middle = normalised(q.sum(axis=1))
+        turn = np.sign(np.einsum("mkj,mj->m", normals, middle))
+        turn[turn == 0] = 1
+        n = normalised(normals * turn[:, None, None])
+        size = np.linalg.norm(q[:, 0] - q[:, 2], axis=1) / 2 + 1e-300
+        return np.einsum("mkj,mj->mk", n, p).min(axis=1) / size, size
 
     def deepest(self, p, k=8):
         """The depth of each point in the granule's footprint (in its deepest pixel, in pixel
@@ -115,14 +118,15 @@ class Granule:
         k = min(k, len(self.flat))
         dist, idx = self.tree.query(p, k=k, distance_upper_bound=self.bound)
         dist, idx = dist.reshape(len(p), k), idx.reshape(len(p), k)
-        found = idx[:, 0] < len(self.flat)
-        size[found] = self.size[self.flat[idx[found, 0]]]
         for j in range(k):
             found = idx[:, j] < len(self.flat)
             if not found.any():
                 continue
             pix = self.flat[idx[found, j]]
-            out[found] = np.maximum(out[found], self.depth(p[found], pix))
+            d, s = self.depth(p[found], pix)
+            out[found] = np.maximum(out[found], d)
+            if j == 0:
+                size[found] = s
         return out, size
 
     def within(self, p, margin):
@@ -154,8 +158,17 @@ def values(ds):
 
 
 def main():
-    col_tif, row_tif, scan = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    granules = [Granule(spec, scan) for spec in sys.argv[4:]]
+    global EDGE
+    args = sys.argv[1:]
+    if args[:1] == ["--edge"]:
+        EDGE, args = float(args[1]), args[2:]
+    col_tifs, row_tifs, scan = args[0].split(","), args[1].split(","), int(args[2])
+    granules = [Granule(spec, scan) for spec in args[3:]]
+    for col_tif, row_tif in zip(col_tifs, row_tifs):
+        judge(col_tif, row_tif, granules)
+
+
+def judge(col_tif, row_tif, granules):
     ds = gdal.Open(col_tif)
     gt = ds.GetGeoTransform()
     srs = ds.GetSpatialRef()
@@ -170,14 +183,20 @@ def main():
     gdal.PushErrorHandler("CPLQuietErrorHandler")
     pts = np.array(to_geo.TransformPoints(np.column_stack((x, y))))
     on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
-    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own.
+    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own. Where
+    # the meridians are parallel lines (LINEAR, a Mercator) x repeats every turn: a cell past
+    # the map's side shows the place a turn away.
     shown = np.zeros(len(pts), dtype=bool)
     if on_earth.any():
         back = np.array(to_map.TransformPoints(pts[on_earth, :2]))
+        miss_x, miss_y = back[:, 0] - x[on_earth], back[:, 1] - y[on_earth]
+        lon0 = srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN, 0.0)
+        east = np.array(to_map.TransformPoints([(lon0 + 90, 0.0), (lon0 + 90, 60.0), (lon0 - 90, 0.0)]))
+        turn = 2 * (east[0, 0] - east[2, 0])
+        if np.isfinite(east[:, :2]).all() and abs(east[0, 0] - east[1, 0]) <= 1e-6 * abs(turn) and turn > 0:
+            miss_x = miss_x - turn * np.round(miss_x / turn)
         with np.errstate(invalid="ignore"):
-            shown[on_earth] = (np.abs(back[:, 0] - x[on_earth]) <= abs(gt[1]) / 2) & \
-                              (np.abs(back[:, 1] - y[on_earth]) <= abs(gt[5]) / 2)
-    # A turn of longitude (LINEAR) or of a map's x (a Mercator) is the same place.
+            shown[on_earth] = (np.abs(miss_x) <= abs(gt[1]) / 2) & (np.abs(miss_y) <= abs(gt[5]) / 2)
     if srs.IsGeographic():
         shown = on_earth
     gdal.PopErrorHandler()
@@ -214,6 +233,11 @@ def main():
     if os.environ.get("FOOTPRINT_DETAIL"):
         for i in np.flatnonzero(inside_any & ~filled)[:40]:
             print("empty: cell %d depth %s lat %.5f lon %.5f" % (i, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
+    if os.environ.get("FOOTPRINT_DETAIL"):
+        for i in np.flatnonzero(earlier)[:40]:
+            k = held[i]
+            print("earlier: cell %d granule %d row %d col %d depth %s lat %.5f lon %.5f" % (
+                i, k, row[i] - granules[k].first, cv[i] - 1, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
     n_inside = int(inside_any.sum())
     empty = inside_any & ~filled
     print("cells=%d filled=%d outside=%.6f earlier=%.6f inside=%d empty=%.6f" % (
