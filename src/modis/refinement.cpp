@@ -1353,6 +1353,7 @@ bool in_footprint(const SearchGrid &g, long r, long c, const double p[3]) {
 // when the position lies in none of them: beyond the granule's footprint.
 bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, double lat) {
     long r = std::min<long>(std::max(*row, 0L), g.rows - 2), c = std::min<long>(std::max(*col, 0L), g.cols - 2);
+    const long startR = r, startC = c;
     Probe probe(lon, lat, nullptr);
     for (int step = 0; step < 4; step++) {
         const long r0 = r, c0 = c;
@@ -1362,26 +1363,29 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     }
     double p[3];
     unit_vector(lat, lon, p);
-    // A position farther from the nearest pixel's corners of the lattice than twice that
+    // A position farther from the nearest pixel's corners of the lattice than three times that
     // pixel's extent lies in no footprint round it (most cells beyond the rim).
     {
         double a[3], b[3], d[3], e[3];
         unit_vector(g.LA(r, c), g.LO(r, c), a), unit_vector(g.LA(r + 1, c + 1), g.LO(r + 1, c + 1), d);
         unit_vector(g.LA(r, c + 1), g.LO(r, c + 1), b), unit_vector(g.LA(r + 1, c), g.LO(r + 1, c), e);
         const double size = std::max(chord(a, d), chord(b, e));
-        if (std::min({chord(p, a), chord(p, b), chord(p, d), chord(p, e)}) > 2 * size) return false;
+        if (std::min({chord(p, a), chord(p, b), chord(p, d), chord(p, e)}) > 3 * size) return false;
     }
-    if (in_footprint(g, r, c, p)) {
-        *row = r, *col = c;
-        return true;
-    }
+    // Round the nearest one, then round the one it started from: where scans overlap, the
+    // nearest centre may be the other scan's while the position lies in this one's pixel.
     // Two rows each way: beside a scan's last row the next row may be the other scan's.
-    for (long dr : {0L, -1L, 1L, -2L, 2L})
-        for (long dc : {0L, -1L, 1L}) {
-            if ((dr == 0 && dc == 0) || !in_footprint(g, r + dr, c + dc, p)) continue;
-            *row = r + dr, *col = c + dc;
-            return true;
-        }
+    const long starts[2][2] = {{r, c}, {startR, startC}};
+    for (int k = 0; k < 2; k++) {
+        if (k == 1 && startR == r && startC == c) break;
+        for (long dr : {0L, -1L, 1L, -2L, 2L})
+            for (long dc : {0L, -1L, 1L}) {
+                const long rr = starts[k][0] + dr, cc = starts[k][1] + dc;
+                if (!in_footprint(g, rr, cc, p)) continue;
+                *row = rr, *col = cc;
+                return true;
+            }
+    }
     return false;
 }
 

@@ -3,15 +3,19 @@
 // date line, ascending or descending, full or reduced, its 1 km or a 500 m field), a
 // projection (LINEAR; SINUSOIDAL and MERCATOR of any centre; LAMBERT and AZIMUTHAL
 // centred on either pole at any longitude or on the granule; UTM of the automatic zone), a
-// box (the footprint, narrow, at the pole, cut across the swath on each side, ending at or
-// starting from 180) written one way or another (past 180 on either side, 0..360,
-// -180..180) and a size. The export of each pixel's column and row is judged against the
-// granule's own geolocation (a k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing):
-// nothing farther than the pixel spacing from the pixel it holds, at most 1 % of the cells
-// inside the footprint empty, at least 99 % on one of the four nearest pixels, and the box
-// written the other way gives the same cells (but for one in ten thousand, on an edge two
-// pixels share). Mosaics of consecutive granules of a pass
-// hold in every cell the first covering granule's own pixel.
+// box (the footprint, narrow, at the pole or nearly a whole turn round it ending at 180 or
+// starting from -180, cut across the swath on each side, ending at or starting from 180)
+// written one way or another (past 180 on either side, 0..360, -180..180) and a size. The
+// export of each pixel's column and row is judged against the granule's own geolocation (a
+// k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing): nothing farther than the pixel
+// spacing from the pixel it holds, at most 1 % of the cells inside the footprint empty, at
+// least 99 % on one of the four nearest pixels, and the box written the other way gives the
+// same cells (but for one in ten thousand, on an edge two pixels share); and by the
+// granule's footprint (each pixel reaching half the step to its neighbours, half the step
+// inward at an edge): no filled cell outside it, at most 1 % of the cells inside it empty.
+// Mosaics of consecutive granules of a pass hold in every cell the first covering granule's
+// own pixel, and without the filler, judged by the footprints, no cell outside the footprint
+// of the granule it holds or holding a later granule inside an earlier one's.
 //
 // A failing case prints its seed and its command file. GRYVANE_PLACEMENT_SEEDS=FIRST:COUNT
 // runs that range of seeds instead (tools/placement_random runs thousands), and

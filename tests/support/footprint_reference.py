@@ -50,13 +50,22 @@ def normalised(v):
 
 
 class Granule:
-    def __init__(self, spec, scan):
+    def __init__(self, spec, scan, cap=None):
         lat_raw, lon_raw, w, h, first = spec.split(":")
-        self.w, self.h, self.first, self.scan = int(w), int(h), int(first), scan
-        lat = np.fromfile(lat_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
-        lon = np.fromfile(lon_raw, "<f4").reshape(self.h, self.w).astype(np.float64)
-        self.valid = (lat != -999) & (lon != -999) & (np.abs(lat) <= 90)
-        v = unit(np.where(self.valid, lat, 0), np.where(self.valid, lon, 0))
+        self.w, self.rows, self.first, self.scan = int(w), int(h), int(first), scan
+        lat = np.fromfile(lat_raw, "<f4").reshape(self.rows, self.w).astype(np.float64)
+        lon = np.fromfile(lon_raw, "<f4").reshape(self.rows, self.w).astype(np.float64)
+        valid = (lat != -999) & (lon != -999) & (np.abs(lat) <= 90)
+        v = unit(np.where(valid, lat, 0), np.where(valid, lon, 0))
+        # Only the scans with centres near the cells (`cap`: a centre and a chord round it)
+        # are built: a box of a full granule holds a few of them.
+        r0, r1 = 0, self.rows
+        if cap is not None:
+            near = ((np.linalg.norm(v - cap[0], axis=2) <= cap[1]) & valid).any(axis=1)
+            rows = np.flatnonzero(near)
+            r0, r1 = (rows[0] // scan * scan, min(self.rows, (rows[-1] // scan + 1) * scan)) if len(rows) else (0, 0)
+        self.h = r1 - r0
+        self.valid, v = valid[r0:r1], v[r0:r1]
         # Corners of every pixel, scan by scan: centres continued one step past each edge,
         # then the normalised mean of the four round each corner. Scan s has the corner rows
         # s0 + s .. s1 + s + 1 of `corners`.
@@ -163,12 +172,20 @@ def main():
     if args[:1] == ["--edge"]:
         EDGE, args = float(args[1]), args[2:]
     col_tifs, row_tifs, scan = args[0].split(","), args[1].split(","), int(args[2])
-    granules = [Granule(spec, scan) for spec in args[3:]]
-    for col_tif, row_tif in zip(col_tifs, row_tifs):
-        judge(col_tif, row_tif, granules)
+    cells = [cell_points(t) for t in col_tifs]
+    every = np.concatenate([c[1][c[2]] for c in cells] + [np.zeros((0, 3))])
+    cap = None
+    if len(every):
+        middle = normalised(every.sum(axis=0))
+        cap = (middle, float(np.linalg.norm(every - middle, axis=1).max()) + 0.05)
+    granules = [Granule(spec, scan, cap) for spec in args[3:]]
+    for (ds, p, on_earth, shown, pts), row_tif in zip(cells, row_tifs):
+        judge(ds, p, on_earth, shown, pts, row_tif, granules)
 
 
-def judge(col_tif, row_tif, granules):
+def cell_points(col_tif):
+    """The GeoTIFF, its cells' centres as unit vectors, whether each lies on the earth and
+    whether the map shows it there, and its longitude and latitude."""
     ds = gdal.Open(col_tif)
     gt = ds.GetGeoTransform()
     srs = ds.GetSpatialRef()
@@ -203,6 +220,10 @@ def judge(col_tif, row_tif, granules):
     pts[:, 1] = np.clip(pts[:, 1], -90, 90)
     p = unit(pts[:, 1], pts[:, 0])
     p[~on_earth] = 0
+    return ds, p, on_earth, shown, pts
+
+
+def judge(ds, p, on_earth, shown, pts, row_tif, granules):
     cv, cfilled = values(ds)
     rv, rfilled = values(gdal.Open(row_tif))
     filled = (cfilled | rfilled) & on_earth
@@ -216,7 +237,7 @@ def judge(col_tif, row_tif, granules):
     held = np.full(len(p), -1)
     row = rv - 1
     for k, g in enumerate(granules):
-        held[filled & (row >= g.first) & (row < g.first + g.h)] = k
+        held[filled & (row >= g.first) & (row < g.first + g.rows)] = k
     n_filled = int(filled.sum())
     outside = filled & ((held < 0) | (depth[np.maximum(held, 0), np.arange(len(p))] < -EDGE))
     earlier = np.zeros(len(p), dtype=bool)
