@@ -1193,62 +1193,6 @@ bool in_granule_box(double lon, double lat) {
     return false;
 }
 
-// The centre of pixel (r, c) of the grid as a unit vector: the file's own where the lattice
-// was made from it; else the mean of its corners, or for the last row of a scan (a scan
-// break below it, no lower corners of its own) half its scan's row step past its upper
-// edge. False beyond the lattice.
-bool pixel_centre(const SearchGrid &g, long r, long c, double out[3]) {
-    if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
-    // Corners continued past the rim, close to a pole, put the mean of a rim pixel's corners
-    // a fifth of its spacing off its centre.
-    const BilinearPixelState &state = BILINPIXEL;
-    const bool live = state.centreLat && (state.centreLat == ATMCOR.srcLat || state.centreLat == ATMCOR.fileLat);
-    if (live && state.centreLon && g.lat == state.latitudes) {
-        const long i = (r + g.offR) * (state.geoColumns - 1) + c + g.offC;
-        const float la = state.centreLat[i], lo = state.centreLon[i];
-        if (std::fabs(la) <= 90 && std::fabs(lo) <= 360) {
-            unit_vector(la, lo, out);
-            return true;
-        }
-    }
-    auto corner = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
-    double a[3], b[3], d[3], e[3];
-    corner(r, c, a), corner(r, c + 1, b);
-    const bool broken = g.mask && (g.mask[r * g.cols + c] || g.mask[r * g.cols + c + 1]);
-    if (broken && r >= 1) {
-        corner(r - 1, c, d), corner(r - 1, c + 1, e);
-        for (int k = 0; k < 3; k++) out[k] = 0.75 * (a[k] + b[k]) - 0.25 * (d[k] + e[k]);
-    } else {
-        corner(r + 1, c, d), corner(r + 1, c + 1, e);
-        for (int k = 0; k < 3; k++) out[k] = a[k] + b[k] + d[k] + e[k];
-    }
-    const double norm = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    if (!(norm > 0)) return false;
-    for (int k = 0; k < 3; k++) out[k] /= norm;
-    return true;
-}
-
-// Whether a position lies within the reach of pixel (r, c) of the grid: no farther from its
-// centre than the farthest centre of the four pixels beside it (its spacing). The pixel's
-// quadrilateral would not do: beyond the swath's rim its corners are continued, and that of
-// a scan's last row reaches back across the next scan's first rows.
-bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
-    double centre[3], p[3];
-    if (!pixel_centre(g, r, c, centre)) return false;
-    double reach = 0;
-    for (int k = 0; k < 4; k++) {
-        double v[3];
-        if (pixel_centre(g, r + (k == 0) - (k == 1), c + (k == 2) - (k == 3), v))
-            reach = std::max(reach, chord(centre, v));
-    }
-    unit_vector(lat, lon, p);
-    // A centre taken as the mean of float corners lies a few parts in ten thousand of a
-    // 500 m pixel off the file's own, and at a granule's last row, whose lower corners are
-    // continued, a few parts in a thousand: a cell at the very edge of the reach would pass
-    // on that error alone.
-    return chord(p, centre) <= reach * (1 - 1e-2);
-}
-
 // The pixels' own centres of the grid, where the lattice was made from them: a footprint's
 // corners are taken from them on the sphere, as the lattice's continued corners near a pole
 // are not.
@@ -1895,9 +1839,9 @@ struct ReleaseBreaks {
 
 // Grids onto cells much coarser than their pixels keep the fill's entries unrefined, but
 // for cells on a pixel of the rim: the fill writes a rim pixel (its corners continued,
-// or a scan's last row reaching back across the next scan) over cells beyond its reach.
-// Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
-// that one's reach too.
+// or a scan's last row reaching back across the next scan) over cells beyond its
+// footprint. Such a cell takes the pixel whose footprint holds it, and stays empty
+// beyond the granule's footprint.
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
@@ -1924,10 +1868,10 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                     lon *= degrees, lat *= degrees;
                 }
                 gryvane::continue_position(&lon, &lat);
-                if (within_pixel_reach(g, r, c, lon, lat)) continue;
-                Probe p(lon, lat, nullptr);
-                nearest_beside(g, &r, &c, p);
-                if (within_pixel_reach(g, r, c, lon, lat)) {
+                double p[3];
+                unit_vector(lat, lon, p);
+                if (in_footprint(g, r, c, p)) continue;
+                if (footprint_pixel(g, &r, &c, lon, lat)) {
                     refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
                 } else {
                     refi[i] = refj[i] = 65535;

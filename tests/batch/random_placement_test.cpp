@@ -602,8 +602,10 @@ Case named_case(const std::string &name, const OrbitGranule &g, const std::strin
 
 // A granule descending across 180 near 20 N at full size, in its middle and at its
 // southern end (on maps it smeared pixels over the next granule's rows; on LINEAR its
-// second row was lost).
-TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
+// second row was lost). One test a case: each takes a full granule's references.
+class FullGranuleDescendingAcross180 : public RandomPlacement, public testing::WithParamInterface<int> {};
+
+TEST_P(FullGranuleDescendingAcross180, EveryCellOnItsNearestPixels) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
     const std::pair<double, double> near180{178, 182}, near180West{-182, -178};
     const Case cases[] = {
@@ -613,8 +615,10 @@ TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
         named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
         named_case("acrossEndLinear", across, "LINEAR", 7, 13, {{177, 183}, {-183, -177}}, 600, 600),
     };
-    for (const Case &c : cases) run_named(c);
+    run_named(cases[GetParam()]);
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomPlacement, FullGranuleDescendingAcross180, testing::Range(0, 5));
 
 // A level-2 swath west of 180 written past it (its cells were looked for a turn away), and
 // granules whose first or last column lies exactly on 180 or -180.

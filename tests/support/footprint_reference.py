@@ -37,6 +37,9 @@ import numpy as np
 from osgeo import gdal, osr
 from scipy.spatial import cKDTree
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nearest_reference import shown_here  # noqa: E402
+
 EDGE = 0.02
 
 
@@ -193,27 +196,14 @@ def cell_points(col_tif):
     geo = srs.CloneGeogCS()
     geo.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
     to_geo = osr.CoordinateTransformation(srs, geo)
-    to_map = osr.CoordinateTransformation(geo, srs)
     cols, rows = np.meshgrid(np.arange(ds.RasterXSize) + 0.5, np.arange(ds.RasterYSize) + 0.5)
     x = (gt[0] + cols * gt[1] + rows * gt[2]).ravel()
     y = (gt[3] + cols * gt[4] + rows * gt[5]).ravel()
     gdal.PushErrorHandler("CPLQuietErrorHandler")
     pts = np.array(to_geo.TransformPoints(np.column_stack((x, y))))
     on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
-    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own. Where
-    # the meridians are parallel lines (LINEAR, a Mercator) x repeats every turn: a cell past
-    # the map's side shows the place a turn away.
-    shown = np.zeros(len(pts), dtype=bool)
-    if on_earth.any():
-        back = np.array(to_map.TransformPoints(pts[on_earth, :2]))
-        miss_x, miss_y = back[:, 0] - x[on_earth], back[:, 1] - y[on_earth]
-        lon0 = srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN, 0.0)
-        east = np.array(to_map.TransformPoints([(lon0 + 90, 0.0), (lon0 + 90, 60.0), (lon0 - 90, 0.0)]))
-        turn = 2 * (east[0, 0] - east[2, 0])
-        if np.isfinite(east[:, :2]).all() and abs(east[0, 0] - east[1, 0]) <= 1e-6 * abs(turn) and turn > 0:
-            miss_x = miss_x - turn * np.round(miss_x / turn)
-        with np.errstate(invalid="ignore"):
-            shown[on_earth] = (np.abs(miss_x) <= abs(gt[1]) / 2) & (np.abs(miss_y) <= abs(gt[5]) / 2)
+    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own.
+    shown = shown_here(srs, geo, pts, x, y, abs(gt[1]), abs(gt[5])) & on_earth
     if srs.IsGeographic():
         shown = on_earth
     gdal.PopErrorHandler()
