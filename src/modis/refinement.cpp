@@ -1935,7 +1935,6 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     std::unordered_set<long> offered(frontier.begin(), frontier.end());
     const bool threads = gryvane::swath_fast() && (linear || (gryvane::transform_reentrant(inverse) &&
                                                               (!edge || gryvane::transform_reentrant(TOPROJECT))));
-    std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
     std::vector<uint32_t> found;
     for (int round = 0; round < kRimRounds && !frontier.empty(); round++) {
         found.assign(frontier.size(), ~0u);
@@ -1963,7 +1962,6 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                 else if (footprint_pixel(g, &fr, &fc, lon, lat))
                     found[(size_t)n] = (uint32_t)(fr + g.offR) << 16 | (uint32_t)(fc + g.offC);
             }
-            for (int k = 0; k < 3; k++) totals[k] += counters[k];
         };
         const long n = (long)frontier.size();
         if (threads) gryvane::parallel_blocks(n, 64, search);
@@ -1985,7 +1983,6 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         }
         frontier.swap(next);
     }
-    for (int k = 0; k < 3; k++) BILINPIXEL.refineCounters[k] += totals[k];
 }
 
 // The refinement of every row of the maps, on worker threads where it may run there.
