@@ -3,15 +3,19 @@
 // date line, ascending or descending, full or reduced, its 1 km or a 500 m field), a
 // projection (LINEAR; SINUSOIDAL and MERCATOR of any centre; LAMBERT and AZIMUTHAL
 // centred on either pole at any longitude or on the granule; UTM of the automatic zone), a
-// box (the footprint, narrow, at the pole, cut across the swath on each side, ending at or
-// starting from 180) written one way or another (past 180 on either side, 0..360,
-// -180..180) and a size. The export of each pixel's column and row is judged against the
-// granule's own geolocation (a k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing):
-// nothing farther than the pixel spacing from the pixel it holds, at most 1 % of the cells
-// inside the footprint empty, at least 99 % on one of the four nearest pixels, and the box
-// written the other way gives the same cells (but for one in ten thousand, on an edge two
-// pixels share). Mosaics of consecutive granules of a pass
-// hold in every cell the first covering granule's own pixel.
+// box (the footprint, narrow, at the pole or nearly a whole turn round it ending at 180 or
+// starting from -180, cut across the swath on each side, ending at or starting from 180)
+// written one way or another (past 180 on either side, 0..360, -180..180) and a size. The
+// export of each pixel's column and row is judged against the granule's own geolocation (a
+// k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing): nothing farther than the pixel
+// spacing from the pixel it holds, at most 1 % of the cells inside the footprint empty, at
+// least 99 % on one of the four nearest pixels, and the box written the other way gives the
+// same cells (but for one in ten thousand, on an edge two pixels share); and by the
+// granule's footprint (each pixel reaching half the step to its neighbours, half the step
+// inward at an edge): no filled cell outside it, at most 1 % of the cells inside it empty.
+// Mosaics of consecutive granules of a pass hold in every cell the first covering granule's
+// own pixel, and without the filler, judged by the footprints, no cell outside the footprint
+// of the granule it holds or holding a later granule inside an earlier one's.
 //
 // A failing case prints its seed and its command file. GRYVANE_PLACEMENT_SEEDS=FIRST:COUNT
 // runs that range of seeds instead (tools/placement_random runs thousands), and
@@ -197,6 +201,16 @@ bool draw_box(Draw &d, const Case &c, const Footprint &f, const std::vector<floa
             latMax = std::min(latMax, edge), latMin = -90;
         }
         west = -180, east = 180;
+        {
+            // Or nearly a whole turn, ending at 180 or starting from -180 (drawn on a generator
+            // of its own, so that the other cases of a seed stay as they were).
+            Draw more(uint64_t(c.seed) * 0x2545F4914F6CDD1Dull + 180);
+            if (more.chance(0.4)) {
+                const double shave = more.pick({0.1, 1.0, more.uniform(0.01, 3.0)});
+                if (more.chance(0.5)) east = 180 - shave, out->form = "poleEndsAt180";
+                else west = -180 + shave, out->form = "poleStartsAt180";
+            }
+        }
         break;
     default: {  // ending at or starting from 180, where the footprint crosses it
         const double w = wrap180(west), e = w + (east - west);
@@ -302,6 +316,41 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
     }
 }
 
+// The cells of an export (or a mosaic: `granules` in the order written) judged by the
+// granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
+// holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
+// the cells inside a footprint empty.
+// `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
+// edge (either side counts).
+void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
+                      const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02) {
+    ChildOptions o;
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), columns, rows,
+              std::to_string(scanRows)};
+    o.args.insert(o.args.end(), granules.begin(), granules.end());
+    o.timeoutSeconds = 240;
+    const ChildResult r = run_child("/usr/bin/python3", o);
+    std::istringstream lines(r.out);
+    std::string text;
+    for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
+        long cells = 0, filled = 0, inside = 0;
+        double outside = 0, earlier = 0, empty = 0;
+        if (!std::getline(lines, text) ||
+            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
+                        &filled, &outside, &earlier, &inside, &empty) != 6) {
+            why << "footprint reference: " << r.out << r.err << "\n";
+            return;
+        }
+        const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
+        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
+                    filled, outside, earlier, inside, empty);
+        if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
+        if (earlier > 0)
+            why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
+        if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
+    }
+}
+
 struct Figures {
     int inside = 0;
     double nearest = 0, four = 0, empty = 1, ratio = 0, within = 0, far = 1, held = 1;
@@ -398,6 +447,11 @@ protected:
                 if (f.inside >= 100 && f.four < 0.99)
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
+            // Each writing by the granule's footprint (a 500 m scan holds 20 rows; its positions,
+            // densified from the 1 km ones, lie a few hundredths of a pixel off its own).
+            judge_footprints(c.label(), columns, rows, c.fine ? 20 : 10,
+                             {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
+                             why, c.fine ? 0.15 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
@@ -558,8 +612,10 @@ Case named_case(const std::string &name, const OrbitGranule &g, const std::strin
 
 // A granule descending across 180 near 20 N at full size, in its middle and at its
 // southern end (on maps it smeared pixels over the next granule's rows; on LINEAR its
-// second row was lost).
-TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
+// second row was lost). One test a case: each takes a full granule's references.
+class FullGranuleDescendingAcross180 : public RandomPlacement, public testing::WithParamInterface<int> {};
+
+TEST_P(FullGranuleDescendingAcross180, EveryCellOnItsNearestPixels) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
     const std::pair<double, double> near180{178, 182}, near180West{-182, -178};
     const Case cases[] = {
@@ -569,8 +625,10 @@ TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
         named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
         named_case("acrossEndLinear", across, "LINEAR", 7, 13, {{177, 183}, {-183, -177}}, 600, 600),
     };
-    for (const Case &c : cases) run_named(c);
+    run_named(cases[GetParam()]);
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomPlacement, FullGranuleDescendingAcross180, testing::Range(0, 5));
 
 // A level-2 swath west of 180 written past it (its cells were looked for a turn away), and
 // granules whose first or last column lies exactly on 180 or -180.
@@ -751,6 +809,29 @@ TEST_F(RandomPlacement, NarrowBoxesAskewToTheSwath) {
     for (const Case &c : cases) run_named(c);
 }
 
+// A narrow granule across 180 by the South Pole (not over it) under LINEAR boxes of nearly
+// a whole turn that end at 180 or start from -180: the granule's longitudes past 180, made
+// continuous, were compared with the box as they came, and its cells beyond 180 stayed
+// empty (43-57 % of the cells within 4 degrees of it).
+TEST_F(RandomPlacement, PolarBoxesEndingAt180) {
+    OrbitGranule g = orbit_granule(-90, 0, false, 1, 10);
+    // The 200 samples round the one whose middle lies at 87.6 S, turned onto 178.6 E.
+    int best = 0;
+    double gap = 1e9, la, lo;
+    for (int c = 0; c < g.columns(); c++) {
+        g.at(g.rows() / 2, c, &la, &lo);
+        if (std::fabs(la + 87.6) < gap) gap = std::fabs(la + 87.6), best = c;
+    }
+    g.firstSample = std::max(0, best - 100), g.sampleCount = 200;
+    g.at(g.rows() / 2, 100, &la, &lo);
+    g.turn = 178.6 - lo;
+    for (const std::pair<double, double> &box : {std::pair<double, double>{-180, 179}, {-180, 179.9}, {-179.5, 180}, {-179, 180}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "polarEnd%g_%g", box.first, box.second);
+        run_named(named_case(name, g, "LINEAR", -88.5, -86.5, {box}, 4000, 300));
+    }
+}
+
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
 // whose box reaches past the map's edge (cells there show, through the inverse, the places
 // across the seam once more), its cells far wider than high (pixels torn across the seam
@@ -857,13 +938,21 @@ namespace {
 // command file, when a cell does not.
 class RandomMosaic : public RandomPlacement, public testing::WithParamInterface<uint32_t> {
 protected:
-    bool run_mosaic(uint32_t seed, bool onPass = false) {
+    // `wide`: granules of the full width or a half or a fifth of it, a few scans long, in
+    // place of the tenth.
+    bool run_mosaic(uint32_t seed, bool onPass = false, bool wide = false) {
         Draw d(seed ^ 0x5eedu);
         std::vector<float> lat, lon;
         Case c = draw_case(seed, &lat, &lon);
         OrbitGranule middle = c.g;
         middle.reduce = 10, middle.scanCount = 0, middle.firstSample = middle.sampleCount = 0;
         middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, 10);
+        if (wide) {
+            Draw w(seed ^ 0x77696465u);
+            const int reduce = w.pick({1, 2, 5});
+            middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, reduce,
+                                   reduce == 1 ? 6 + w.below(8) : reduce == 2 ? 8 + w.below(10) : 0);
+        }
         // The box round the middle granule, reaching into the other two.
         middle.fill(&lat, &lon);
         double la, centre;
@@ -877,8 +966,9 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
-        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "");
-        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : ""), tag, middle, m, onPass);
+        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "") + (wide ? "wide" : "");
+        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : "") + (wide ? " (wide)" : ""), tag,
+                            middle, m, onPass);
     }
 
     // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
@@ -890,9 +980,12 @@ protected:
         make_dirs(dir + "/out");
         int rows = 0;
         std::string passLat, passLon;  // the pass's own geolocation, granule after granule
+        std::vector<std::string> footprints;  // each granule's centres for the footprint judge
         for (int k = 0; k < 3; k++) {
             const OrbitSwathFiles f =
                 write_orbit_swath(dir, "SEQ.A2003001.12" + std::to_string(k) + "0", pass[size_t(k)], 0, rows);
+            footprints.push_back(f.latRaw + ":" + f.lonRaw + ":" + std::to_string(f.columns) + ":" +
+                                 std::to_string(f.rows) + ":" + std::to_string(rows));
             rows += f.rows;
             passLat += read_file(f.latRaw), passLon += read_file(f.lonRaw);
         }
@@ -971,6 +1064,7 @@ protected:
                         << " far from every pixel of the pass\n";
                 std::printf("%s on the pass: inside %d four %.4f empty %.4f far %.4f held %.4f\n", label.c_str(),
                             g.inside, g.four, g.empty, g.far, g.held);
+                judge_footprints(label, dir + "/out/Column_values.tif", dir + "/out/Row_values.tif", 10, footprints, why);
             }
         }
         if (why.str().empty()) {
@@ -1015,6 +1109,27 @@ TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
+// Full-width granules of a pass at 56.6 N on a LINEAR box over their seams: the earlier
+// granule's last row took cells of the next granule's first row beyond its own footprint
+// (16 % of the cells nearest that row), as each granule's single export spilled them too.
+TEST_F(RandomMosaicRange, FullWidthPassOnLinear) {
+    const OrbitGranule middle = orbit_granule(56.6, 30, false, 1, 12);
+    const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
+    double la0, lo0, la1, lo1;
+    pass[1].at(-0.5, 0, &la0, &lo0), pass[1].at(-0.5, middle.columns() - 1, &la1, &lo1);
+    // Each seam of the middle granule within the box, its whole width.
+    const Case m = named_case("fullWidthLinear", middle, "LINEAR", std::min(la0, la1) - 1.3, std::max(la0, la1) + 0.2,
+                              {{std::min(lo0, lo1) - 0.5, std::max(lo0, lo1) + 0.5}}, 800, 440);
+    judge_mosaic("full-width pass on LINEAR", "fullWidthLinear", middle, m, true);
+}
+
+// Passes of granules of the full width, a half or a fifth of it (the other mosaics take a
+// tenth), judged on the pass by the footprints: on LINEAR the earlier granule's edge pixels
+// reached beyond its footprint over the next granule's first row.
+TEST_F(RandomMosaicRange, WidePassesByTheFootprints) {
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 7u}) run_mosaic(seed, true, true);
+}
+
 // LINEAR boxes up to the North Pole, where a few cells at the swath's first or last
 // column, inside the next scan's first row, held the last row of the scan before it (a
 // tenth beyond its reach).
@@ -1041,7 +1156,11 @@ TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
 // Each mosaic of the range is judged both ways: with the default filler by the first
 // covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) {
+        // A third of them of wider granules, judged on the pass by the footprints.
+        const bool wide = Draw(s ^ 0x3d1du).chance(1.0 / 3);
+        return run_mosaic(s) & run_mosaic(s, true) & (!wide || run_mosaic(s, true, true));
+    });
 }
 
 }  // namespace
