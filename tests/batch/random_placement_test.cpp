@@ -447,9 +447,10 @@ protected:
                 if (f.inside >= 100 && f.four < 0.99)
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
-            // Each writing by the granule's footprint (a 500 m scan holds 20 rows; its positions,
-            // densified from the 1 km ones, lie a few hundredths of a pixel off its own).
-            judge_footprints(c.label(), columns, rows, c.fine ? 20 : 10,
+            // Each writing by the granule's footprint (a scan holds 10 rows of 1 km, 20 of 500 m,
+            // 40 of 250 m; fine positions, densified from the 1 km ones, lie a few hundredths of
+            // a pixel off their own).
+            judge_footprints(c.label(), columns, rows, 10 * a,
                              {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
                              why, c.fine ? 0.15 : 0.02);
             if (c.writings.size() > 1) {
