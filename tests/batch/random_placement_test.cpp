@@ -448,11 +448,13 @@ protected:
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
             // Each writing by the granule's footprint (a scan holds 10 rows of 1 km, 20 of 500 m,
-            // 40 of 250 m; fine positions, densified from the 1 km ones, lie a few hundredths of
-            // a pixel off their own).
+            // 40 of 250 m). The fine centres here come from the orbit itself; the program can only
+            // densify the file's 1 km ones, which gives them a few hundredths of a pixel off inside
+            // a scan and up to a third of a half diagonal off at a scan's corner on the swath's
+            // edge, where it extends the 1 km lattice both ways.
             judge_footprints(c.label(), columns, rows, 10 * a,
                              {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
-                             why, c.fine ? 0.15 : 0.02);
+                             why, c.fine ? 0.4 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
