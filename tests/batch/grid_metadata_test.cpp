@@ -17,6 +17,8 @@ using namespace gryvane_test;
 namespace {
 
 const std::string kRealIce = GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf";
+const std::string kRealSwath =
+    GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf";
 const char *const kArctic =
     "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180";
 // Tiles h18v05 and h19v05 of the MODIS sinusoidal tiling: latitude 30 to 40 north.
@@ -160,10 +162,10 @@ TEST_F(GridMetadata, MosaicOverAPatternLeavesTheDamagedTileOut) {
     EXPECT_EQ(status.find("h19v05"), std::string::npos) << status;
 }
 
-// Each damage of two values (drawn with a fixed seed) of the corners, the projection, its
-// parameters and the sizes, through the export: either the refusal (status 1, nothing
-// written) or the sound file's very product. Only a sign changed may give another
-// plausible grid, and then a product without a word.
+// Each damage of two values (drawn with a fixed seed) of a grid's corners, projection, its
+// parameters and sizes, and of a swath's dimensions and fields, through the export: either
+// the refusal (status 1, nothing written) or the sound file's very product. Only a sign
+// changed in a grid may give another plausible grid, and then a product without a word.
 TEST_F(GridMetadata, DamagedValuesAreRefusedOrChangeNothing) {
     const std::string out = test_root() + "/out";
     make_dirs(out);
@@ -171,15 +173,21 @@ TEST_F(GridMetadata, DamagedValuesAreRefusedOrChangeNothing) {
         std::string bytes;
         const char *name, *dataSet;
         std::string box;
+        std::set<std::string> keys;
     };
+    const std::set<std::string> grid = {"UpperLeftPointMtrs", "LowerRightMtrs", "ProjParams",
+                                        "Projection", "XDim", "YDim"};
+    // A swath's positions are its own data sets: its metadata changes nothing.
     const Subject subjects[] = {
         {write_tile(test_root() + "/written.hdf", kTile18),
          "MOD09A1.A2004001.h18v05.005.2004010000000.hdf", "sur_refl_b01",
-         "LongitudeMinTo=0 LongitudeMaxTo=15 LatitudeMinTo=30 LatitudeMaxTo=40"},
-        {read_file(kRealIce), "MOD29E1D_2000_02_24.EXAMPLE.hdf", "Sea_Ice_by_Reflectance_NP", kArctic},
+         "LongitudeMinTo=0 LongitudeMaxTo=15 LatitudeMinTo=30 LatitudeMaxTo=40", grid},
+        {read_file(kRealIce), "MOD29E1D_2000_02_24.EXAMPLE.hdf", "Sea_Ice_by_Reflectance_NP",
+         kArctic, grid},
+        {read_file(kRealSwath), "MOD04_L2.A2021213.0005.061.2021269031524.hdf",
+         "Optical_Depth_Land_And_Ocean", kArctic,
+         {"SwathName", "DimensionName", "Size", "GeoFieldName", "DimList", "GROUP"}},
     };
-    const std::set<std::string> keys = {"UpperLeftPointMtrs", "LowerRightMtrs", "ProjParams",
-                                        "Projection", "XDim", "YDim"};
     std::mt19937 random(126);
     int refused = 0;
     for (const Subject &s : subjects) {
@@ -191,11 +199,15 @@ TEST_F(GridMetadata, DamagedValuesAreRefusedOrChangeNothing) {
         for (MetadataDamage kind : kMetadataDamages) {
             std::vector<std::pair<MetadataValue, std::string>> damaged;
             for (const MetadataValue &v : struct_metadata_values(s.bytes))
-                if (keys.count(v.key)) {
+                if (s.keys.count(v.key)) {
                     std::string bytes = damage_struct_metadata(s.bytes, v, kind);
                     if (!bytes.empty()) damaged.emplace_back(v, bytes);
                 }
-            ASSERT_FALSE(damaged.empty()) << damage_name(kind);
+            const bool swath = s.keys.count("SwathName") > 0;
+            if (damaged.empty()) {
+                EXPECT_TRUE(swath && kind == MetadataDamage::SwappedCorners) << damage_name(kind);
+                continue;
+            }
             for (int pick = 0; pick < 2; pick++) {
                 const auto &d = damaged[random() % damaged.size()];
                 SCOPED_TRACE(std::string(s.name) + ": " + d.first.group + " " + d.first.key + "[" +
@@ -207,9 +219,10 @@ TEST_F(GridMetadata, DamagedValuesAreRefusedOrChangeNothing) {
                 EXPECT_EQ(r.termSignal, 0) << r.out;
                 if (r.out.find("Damaged grid metadata in " + file + ": ") != std::string::npos) {
                     refused++;
+                    EXPECT_FALSE(swath) << r.out;
                     EXPECT_EQ(r.exitStatus, 1) << r.out;
                     EXPECT_FALSE(file_exists(out + "/p.tif"));
-                } else if (kind != MetadataDamage::Negative) {
+                } else if (kind != MetadataDamage::Negative || swath) {
                     EXPECT_EQ(r.exitStatus, 0) << r.out;
                     EXPECT_TRUE(read_file(out + "/p.tif") == sound) << r.out;
                 }
