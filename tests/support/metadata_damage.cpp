@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 
 namespace gryvane_test {
@@ -155,22 +156,40 @@ std::string damage_struct_metadata(const std::string &bytes, const MetadataValue
     return out;
 }
 
-std::string damage_struct_metadata(const std::string &bytes, uint32_t seed, std::string *said) {
+DrawnMetadataDamage draw_struct_metadata_damage(const std::string &bytes, uint32_t seed) {
+    DrawnMetadataDamage drawn;
     const std::vector<MetadataValue> values = struct_metadata_values(bytes);
-    if (values.empty()) return "";
+    if (values.empty()) return drawn;
+    static const char *const kPlacing[] = {"UpperLeftPointMtrs", "LowerRightMtrs", "ProjParams",
+                                           "Projection", "XDim", "YDim"};
+    std::vector<MetadataValue> placing;
+    for (const MetadataValue &v : values)
+        if (std::find(std::begin(kPlacing), std::end(kPlacing), v.key) != std::end(kPlacing))
+            placing.push_back(v);
     std::mt19937 random(seed);
-    for (int attempt = 0; attempt < 1000; attempt++) {
-        const MetadataValue &v = values[random() % values.size()];
-        const MetadataDamage kind = kMetadataDamages[random() % 6];
-        std::string out = damage_struct_metadata(bytes, v, kind);
-        if (out.empty()) continue;
-        if (said)
-            *said = "metadata " + v.group + " " + v.key +
-                    (v.element >= 0 ? "[" + std::to_string(v.element) + "]" : "") + ": " +
-                    damage_name(kind);
-        return out;
+    const size_t kinds = sizeof kMetadataDamages / sizeof kMetadataDamages[0];
+    const size_t firstKind = random() % kinds;
+    const bool placed = !placing.empty() && random() % 2 == 0;
+    // Another kind where the one drawn applies nowhere (a swath has no corners to swap).
+    for (size_t k = 0; k < kinds && drawn.bytes.empty(); k++) {
+        const MetadataDamage kind = kMetadataDamages[(firstKind + k) % kinds];
+        const std::vector<MetadataValue> &from = placed ? placing : values;
+        std::vector<size_t> order(from.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        for (const size_t i : order) {
+            std::string out = damage_struct_metadata(bytes, from[i], kind);
+            if (out.empty()) continue;
+            drawn.bytes = std::move(out);
+            drawn.value = from[i];
+            drawn.kind = kind;
+            drawn.said = "metadata " + from[i].group + " " + from[i].key +
+                         (from[i].element >= 0 ? "[" + std::to_string(from[i].element) + "]" : "") +
+                         " \"" + bytes.substr(from[i].at, from[i].length) + "\": " + damage_name(kind);
+            break;
+        }
     }
-    return "";
+    return drawn;
 }
 
 }  // namespace gryvane_test

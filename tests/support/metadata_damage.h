@@ -36,9 +36,16 @@ std::vector<MetadataValue> struct_metadata_values(const std::string &bytes);
 std::string damage_struct_metadata(const std::string &bytes, const MetadataValue &value,
                                    MetadataDamage kind);
 
-// One damage drawn from `seed` among those that apply; `said` (when given) tells which.
-// Empty when the file holds no structure metadata.
-std::string damage_struct_metadata(const std::string &bytes, uint32_t seed,
-                                   std::string *said = nullptr);
+// One damage drawn from `seed`: the kind first, each kind as often, then a value it applies
+// to, for half the draws among the values that place a grid (its corners, projection,
+// parameters and sizes) when the file has any. `bytes` empty when the file holds no
+// structure metadata or no damage applies; `said` tells which value and how.
+struct DrawnMetadataDamage {
+    std::string bytes;
+    MetadataValue value;
+    MetadataDamage kind = MetadataDamage::Letters;
+    std::string said;
+};
+DrawnMetadataDamage draw_struct_metadata_damage(const std::string &bytes, uint32_t seed);
 
 }  // namespace gryvane_test
