@@ -456,9 +456,13 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
     const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
     const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
     const int count = countEnv ? std::atoi(countEnv) : 9;
+    std::vector<unsigned> drawn;
+    for (int n = 0; n < count; n++) drawn.push_back(first + unsigned(n));
+    // With the default seeds, two whose grid was once believed: a tile that lost its
+    // UpperLeftPointMtrs line (20) and a sea-ice grid that lost its LowerRightMtrs (36).
+    if (!seedEnv && !countEnv) drawn.insert(drawn.end(), {20, 36});
     int refused = 0, same = 0, moved = 0, failing = 0;
-    for (int n = 0; n < count; n++) {
-        const unsigned seed = first + unsigned(n);
+    for (const unsigned seed : drawn) {
         const Subject &s = subjects[seed % kSubjects];
         const DrawnMetadataDamage d = draw_struct_metadata_damage(s.bytes, seed);
         ASSERT_FALSE(d.bytes.empty()) << s.name;
@@ -483,9 +487,9 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
         EXPECT_EQ(failures, "") << "seed " << seed << " of " << s.name << ": " << d.said;
         unlink(file.c_str());
     }
-    std::printf("%d metadata mutants: %d refused, %d as the sound file, %d placed elsewhere by a "
+    std::printf("%zu metadata mutants: %d refused, %d as the sound file, %d placed elsewhere by a "
                 "sign, %d failing\n",
-                count, refused, same, moved, failing);
+                drawn.size(), refused, same, moved, failing);
 }
 
 }  // namespace
