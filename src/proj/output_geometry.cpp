@@ -232,6 +232,11 @@ void shown_window_geometry(ReprojectionView *v) {
     set_number(v, HP_text269, "%.5f", latMax);
     set_number(v, HP_text267, "%.5f", lonMin);
     set_number(v, HP_text268, "%.5f", lonMax);
+    // Data without geolocation (a grid) derive nothing for a pair left empty, as the
+    // write-back below leaves one equal to the data's own: that axis is the data's, and the
+    // band typed on the other stays.
+    if (lonMin == lonMax && latMin < latMax) lonMin = GEOMETRY.lonMin, lonMax = GEOMETRY.lonMax;
+    if (latMin == latMax && lonMin < lonMax) latMin = GEOMETRY.latMin, latMax = GEOMETRY.latMax;
     // A band that no geolocation point reaches derives no range: the pair is not given.
     if (latMin > latMax || lonMin > lonMax || latMin == latMax || lonMin == lonMax) {
         latMin = GEOMETRY.latMin, latMax = GEOMETRY.latMax;

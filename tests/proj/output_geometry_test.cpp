@@ -105,6 +105,58 @@ TEST_F(OutputGeometryTest, OneBandDerivesTheOtherRangeFromTheGeolocation) {
     EXPECT_EQ(lonMax, 0);
 }
 
+// Read, forget a data-only box, read again, as every window opening does. The first read
+// empties a pair equal to the data's own, so the second read sees a band alone; without
+// geolocation (a grid) it took the whole data box and lost the typed band.
+TEST_F(OutputGeometryTest, TypedBoxOutlivesTheSecondReadOfAnOpening) {
+    struct Case {
+        const char *name;
+        Box data;
+        bool geolocation;
+        const char *latMin, *latMax, *lonMin, *lonMax;
+        Box want;  // west, east, south, north
+        const char *wantLonMin, *wantLatMin;
+    };
+    const Box polar{-180, 180, -90, 89.9183}, tile{-15.6, 0, 40, 50}, swath{100, 122, 5, 25};
+    const Case cases[] = {
+        {"polar grid, band with the data's longitudes", polar, false, "-85", "-60", "-180", "180",
+         {-180, 180, -85, -60}, "", "-85.00000"},
+        {"polar grid, band with empty longitudes", polar, false, "-60", "-85", "", "",
+         {-180, 180, -85, -60}, "", "-85.00000"},
+        {"tile grid, band with the data's longitudes", tile, false, "42", "44", "-15.6", "0",
+         {-15.6, 0, 42, 44}, "", "42.00000"},
+        {"tile grid, longitudes with the data's latitudes", tile, false, "40", "50", "-10", "-5",
+         {-10, -5, 40, 50}, "-10.00000", ""},
+        {"grid, the data's own box", tile, false, "40", "50", "-15.6", "0", tile, "", ""},
+        {"grid, every field empty", tile, false, "", "", "", "", tile, "", ""},
+        {"grid, a box of its own", tile, false, "41", "43", "-12", "-3", {-12, -3, 41, 43},
+         "-12.00000", "41.00000"},
+        // A swath derives the emptied pair from the points inside the band.
+        {"swath, band with the data's longitudes", swath, true, "10", "20", "100", "122",
+         {101, 121, 10, 20}, "101.00000", "10.00000"},
+        {"swath, every field empty", swath, true, "", "", "", "", swath, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_geometry(c.data);
+        use_geolocation(c.geolocation);
+        USERGEOMETRY = UserGeometry{};
+        LASTPROJ = -1;
+        view.type_box(c.latMin, c.latMax, c.lonMin, c.lonMax);
+        view.texts[HP_text218] = view.texts[HP_text261] = "400";
+        get_user_reprojection_geometry();
+        clean_USERDEFAULTS();
+        get_user_reprojection_geometry();
+        expect_box(c.want.south, c.want.north, c.want.west, c.want.east);
+        EXPECT_EQ(view.texts[HP_text267], c.wantLonMin);
+        EXPECT_EQ(view.texts[HP_text270], c.wantLatMin);
+        const bool dataBox = c.want.west == c.data.west && c.want.east == c.data.east &&
+                             c.want.south == c.data.south && c.want.north == c.data.north;
+        EXPECT_EQ(view.texts[HP_text218], dataBox ? "" : "400");
+        EXPECT_EQ(USERGEOMETRY.width, dataBox ? 0 : 400);
+    }
+}
+
 TEST_F(OutputGeometryTest, BandBoundsCompareInSinglePrecision) {
     use_geolocation(true);
     kGeoLat[3] = 15.1f;  // 15.1 in float is not 15.1 in double
