@@ -167,11 +167,6 @@ bool option_key_at(const char *text, size_t at, const char *key);
 size_t find_number_key(const char *text, const char *key, size_t from);
 // True when the command's text writes the number option `key`.
 bool option_on_line(const char *text, const char *key);
-// Reports, with the line, every option of the command's text that no table knows, that is
-// not among `taken` (null-terminated list of the command's keys), that the text gives
-// twice while not `repeatable` (null-terminated), whose number is malformed or whose
-// keyword value is not one the option knows; false when there is one.
-bool options_valid(const char *text, const char *const *taken, const char *const *repeatable);
 // CLEAR_DATA's part of the number options: 116 keys back to their start values.
 void clear_data_words();
 // Every number option back to its start value.
@@ -179,7 +174,24 @@ void reset_words();
 }  // namespace gryvane
 
 // ---- string options (strings.cpp)
-using StringSlot = std::optional<std::string>;  // absent until first used
+// A text option's slot: absent until first used. Every look at it while a command runs is
+// held against that command's option table (the parsers' own looks are not).
+class StringSlot : public std::optional<std::string> {
+    using Base = std::optional<std::string>;
+
+public:
+    using Base::Base;
+    using Base::operator=;
+    explicit operator bool() const { return noted().has_value(); }
+    bool has_value() const { return noted().Base::has_value(); }
+    const std::string *operator->() const { return noted().Base::operator->(); }
+    std::string *operator->() { return noted(), Base::operator->(); }
+    const std::string &operator*() const { return *noted().Base::operator->(); }
+    std::string &operator*() { return noted(), *Base::operator->(); }
+
+private:
+    const Base &noted() const;
+};
 struct CommandStringsRecord {
     StringSlot ProjectionTo, FileName, Color, FillColor, MaskColor, Command, PaperFormat,
         Orientation, PageTitle, Print, Type, Index, IndexR, IndexG, IndexB;
@@ -299,8 +311,11 @@ int Ftrdec_lutstyle(const char *text);
 // Paper code of the last paper name; 1 (A4) when none.
 int Ftrdec_paperformat(const char *text);
 namespace gryvane {
-// "" when the text names a paper size; otherwise the refusal, listing the names known.
-std::string unknown_paper_format(const char *text);
+// The text holds a colour name (as Ftrdec_colorstyle finds one).
+bool names_colour(const char *text);
+// The colour names and the built-in colour-table names, as a list for messages.
+std::string colour_names();
+std::string colour_table_names();
 }  // namespace gryvane
 // 1 when the last image-kind name is "SDS"; otherwise MAINWINDOWTYPE.
 int Ftrdec_imagestyle(const char *text);
@@ -321,8 +336,8 @@ extern const char *const PROJECTION[34];
 // Bounded lookup: "NONE" for a code without a name.
 const char *command_projection_name(int code);
 void Ftrdec_sendsetprojectionto(char *rest);
-// The projection code of paramsTO from the ProjectionTo= text: the first name the text
-// begins with (any case), else 28 (linear).
+// The projection code of paramsTO from the ProjectionTo= text: the name it is (any case),
+// else 28 (linear).
 void SET_PARAMSTO_PROJTYPE();
 // Parallels, offsets, radius, rows, zone, datum and scale factor of paramsTO from the
 // options.

@@ -1,15 +1,16 @@
 // Batch entry: the text test, the recognition of command files, the directory pre-pass,
 // the run of a whole file and the two exits of the language.
 #include "batch/batch.h"
+#include "batch/option_table.h"
 #include "batch/hooks.h"
 #include "modis/pixel_dump.h"
 
 #include "app/app.h"
 #include "app/hook.h"
+#include "hdf/regular_file.h"
 #include "modis/modis.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,17 +39,9 @@ const char *const kRecognitionKeywords[] = {
     "SEND_TO_PS_FILE", "SEND_EXIT", "SET_BORDERLIGHTNING", "SET_MISC_OPTIONS",
 };
 
-// The argument opened for reading, or null; a directory is not a file to read.
-FILE *open_argument(const char *path) {
-    FILE *f = fopen(path, "r");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return nullptr;
-    }
-    return f;
-}
+// The argument opened for reading, or null: only a regular file is a command file (a FIFO
+// would hold the start-up in its open).
+FILE *open_argument(const char *path) { return open_regular_stream(path); }
 
 void scan_recognition_line(std::string &line) {
     if (line.size() > kMaxCommandLine) return;
@@ -57,9 +50,11 @@ void scan_recognition_line(std::string &line) {
     for (const char *keyword : kRecognitionKeywords) {
         if (strcasecmp(prepared.word.c_str(), keyword) == 0) ++recognised;
     }
-    // RGB mosaic outputs are counted before anything runs.
-    if (strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_MOSAIC") == 0 ||
-        strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_HDF_MOSAIC") == 0)
+    // RGB mosaic outputs are counted before anything runs; a line its table refuses is
+    // left for the run, which names it.
+    const bool mosaic = strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_MOSAIC") == 0 ||
+                        strcasecmp(prepared.word.c_str(), "CREATE_MODIS_RGB_HDF_MOSAIC") == 0;
+    if (mosaic && line_faults(prepared.word, line.c_str() + prepared.rest).empty())
         load_dumprgbfilename(line.c_str() + prepared.rest);
 }
 
@@ -77,7 +72,7 @@ int isstringascii(const unsigned char *bytes, size_t length) {
 }
 
 int isfileASCII(const char *path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = gryvane::open_regular_file(path).fd;
     if (fd < 0) return 1;
     struct stat st;
     size_t want = 0;
@@ -121,7 +116,8 @@ int Ftr_get_scan_linefirst(std::string &line) {
         {"SET_TMP_DIRECTORY", Ftrdec_set_tmp_directory},
     };
     for (const DirectoryCommand &c : kFirst) {
-        if (strncasecmp(prepared.word.c_str(), c.keyword, strlen(c.keyword)) == 0) {
+        // The whole word, as the dispatcher runs it.
+        if (strcasecmp(prepared.word.c_str(), c.keyword) == 0) {
             c.handler(&line[prepared.rest]);
             return 1;
         }
@@ -216,6 +212,8 @@ void reset_command_tables() {
     for (std::string &slot : LDIRITEMSBK) slot.clear();
     HDFVERBOSE = 0;
     create_MODIS_SDS_JPEG_image = 0;
+    current_line_number = 0;
+    set_running_command("");
     OUTPUTDIRECT.clear();
     clear_pixel_dump_state();
     for (UserAttributeEntry &a : GLOBAL_SDS_ATTR) a = UserAttributeEntry{};

@@ -3,6 +3,7 @@
 // switches, mosaic brightness harmonisation and the end of a workspace-driven run.
 #include "batch/batch.h"
 #include "batch/handler_text.h"
+#include "batch/option_table.h"
 
 #include "app/app.h"
 #include "app/display_logic.h"
@@ -174,17 +175,14 @@ void echo_misc_options() {
 }  // namespace gryvane
 
 void Ftrdec_set_image_composite(char *rest) {
-    const std::string text(rest ? rest : "");
-    const size_t start = text.find_first_not_of(' ');
-    std::string first;
-    if (start != std::string::npos) first = text.substr(start, text.find(' ', start) - start);
+    const std::string first = gryvane::command_word_of("SET_IMAGE_RGB_COMPOSITE", rest);
     static const struct {
         const char *name;
         int type;
     } kTypes[] = {{"VISIBLE", 0}, {"THERMAL", 3}, {"SWIR", 4}, {"NDVI", 5}, {"THERMALANOMALIES", 2},
                   {"USERRGB", -1}};
     for (const auto &t : kTypes) {
-        if (strncasecmp(first.c_str(), t.name, strlen(t.name)) != 0) continue;
+        if (strcasecmp(first.c_str(), t.name) != 0) continue;
         MAINWINDOWTYPE = t.type;
         if (t.type == -1) MAINUSERWINDOW[0] = 1;
     }
@@ -210,8 +208,7 @@ void Ftrdec_send_sds_enhance(char *rest) {
 void Ftrdec_send_color_scale_name(char *rest) {
     STRINGS.ColorLut.reset();
     Ftr_anallineoptions(rest);
-    std::string name;
-    Ftr_getlaststring(rest, name);
+    const std::string name = gryvane::command_word_of("SET_COLOR_SCALE_NAME", rest);
     const int lut = Ftrdec_lutstyle(name.c_str());
     if (lut >= 0) {
         set_color_lut(lut);
@@ -280,9 +277,11 @@ void Ftrdec_set_borderlightning(char *rest) {
     Ftr_anallineoptions(rest);
     LIGHTNING.borderwidth = word("BorderWidth=");
     if (LIGHTNING.borderwidth < BORDERLIGHTNING_MIN_WIDTH) LIGHTNING.borderwidth = BORDERLIGHTNING_MIN_WIDTH;
-    const char *p = rest ? rest : "";
-    while (*p == ' ') ++p;
-    LIGHTNING.on = strncasecmp(p, "TRUE", 4) == 0 || strncasecmp(p, "YES", 3) == 0 ? 1 : 0;
+    const std::string on = gryvane::command_word_of("SET_BORDERLIGHTNING", rest);
+    LIGHTNING.on = strcasecmp(on.c_str(), "TRUE") == 0 || strcasecmp(on.c_str(), "YES") == 0 ||
+                           on == "1"
+                       ? 1
+                       : 0;
     if (HDFVERBOSE)
         printf("set_BorderLightning %s BorderWidth=%d\n", get_TF(LIGHTNING.on), LIGHTNING.borderwidth);
 }

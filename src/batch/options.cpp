@@ -1,6 +1,7 @@
 // Number options of command lines: the table of KEY=value numbers that lasts for the
 // whole run, its parser and its accessors.
 #include "batch/batch.h"
+#include "batch/option_table.h"
 
 #include <cctype>
 #include <cmath>
@@ -198,6 +199,7 @@ CommandWordEntry WORDS[kCommandWordCount] = {
 const char *const TF[2] = {"NO", "YES"};
 
 int Ftr_anallineoptions(const char *text) {
+    const gryvane::OptionParsing parsing;
     const std::string s = gryvane::prepared_options(text ? text : "");
     for (const CommandWordEntry &w : WORDS) get_val(s.c_str(), w.key);
     return 0;
@@ -251,8 +253,11 @@ void Set_Word(const char *key, double value) {
 
 double Get_Word(const char *key) {
     const size_t len = strlen(key);
-    for (const CommandWordEntry &w : WORDS)
-        if (strncasecmp(w.key, key, len) == 0) return w.value;
+    for (const CommandWordEntry &w : WORDS) {
+        if (strncasecmp(w.key, key, len) != 0) continue;
+        gryvane::note_option_read(w.key);
+        return w.value;
+    }
     printf("Get_Word Unknown word: %s\n", key);
     return 0;
 }

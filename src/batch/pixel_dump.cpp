@@ -88,7 +88,7 @@ void DUMP_SDS_SELECTION(DumpSetEntry &column, const std::string &given, int numb
     if (number == -2) {  // by name
         const std::string wanted = without_blanks(name);
         int found = -1;
-        for (int i = 0; wanted.size() >= 2 && i < CONTENT_SLOTS && HDFFILE.line[i]; ++i) {
+        for (int i = 0; !wanted.empty() && i < CONTENT_SLOTS && HDFFILE.line[i]; ++i) {
             if (HDFFILE.kind[i] == KIND_FREE) continue;
             std::string item;
             STRCPYN(item, HDFFILE.line[i]);

@@ -147,20 +147,6 @@ int Ftrdec_send_to_printer2(char *rest, int destination) {
     const int paper = Ftrdec_paperformat(STRINGS.PaperFormat->c_str());
     const int copies = word("Copies="), dpi = word("DPI=");
     if (HDFVERBOSE) echo(destination, dpi, copies);
-    {
-        const std::string product = destination == 1 ? *STRINGS.FileName : "the print spooler";
-        // A page on another paper, or one copy for a count the printer cannot take, would
-        // be printed without a word: refuse the request instead.
-        const std::string badPaper = gryvane::unknown_paper_format(STRINGS.PaperFormat->c_str());
-        if (!badPaper.empty()) {
-            gryvane::report_output_failure(product, badPaper.c_str());
-            return 0;
-        }
-        if (copies < 1 || copies > 10) {
-            gryvane::report_output_failure(product, "Copies= must be 1 to 10");
-            return 0;
-        }
-    }
     if (HDFFileName[0] == '\0') {
         std::printf("create_MODIS_RGB_image(3) filename error !!\n");
         HDF_exitquitNetERR();

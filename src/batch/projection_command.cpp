@@ -50,39 +50,9 @@ const KeyReset kProjectionKeys[] = {
 
 int word_int(const char *key) { return float_to_int<int>(Get_Word(key)); }
 
-// A mistyped number of the line, refused before it sizes anything: the reason, or empty.
-std::string out_of_bounds(const char *rest) {
-    char text[200];
-    for (const KeyReset &k : kProjectionKeys) {
-        const double v = Get_Word(k.key);
-        if (std::isfinite(v)) continue;
-        std::snprintf(text, sizeof text, "%s%g is not a finite number", k.key, v);
-        return text;
-    }
-    auto range = [&](const char *key, double low, double high, bool automatic) {
-        const double v = Get_Word(key);
-        if ((automatic && v == kAutomatic) || (v >= low && v <= high)) return false;
-        std::snprintf(text, sizeof text, "%s is outside [%g, %g]", option_text(key, v).c_str(),
-                      low, high);
-        return true;
-    };
-    for (const char *key : {"LatitudeMinTo=", "LatitudeMaxTo="})
-        if (range(key, -90, 90, false)) return text;
-    if (range("CenterLatitudeTo=", -90, 90, true)) return text;
-    for (const char *key : {"LongitudeMinTo=", "LongitudeMaxTo="})
-        if (range(key, -540, 540, false)) return text;
-    if (range("CenterLongitudeTo=", -540, 540, true)) return text;
-    for (const char *key : {"WidthTo=", "HeightTo="}) {
-        const double v = Get_Word(key);
-        if (v == 0 && !option_on_line(rest, key)) continue;  // computed from the box
-        if (v < 1 || v > kMaxOutputSide) {
-            std::snprintf(text, sizeof text, "%s is outside [1, %.0f]", option_text(key, v).c_str(),
-                          kMaxOutputSide);
-            return text;
-        }
-    }
-    return sizes_too_large(Get_Word("WidthTo="), Get_Word("HeightTo="));
-}
+// Each value of the line met its table before the command ran; what is left is the size
+// the two sides make together, refused before it sizes anything: the reason, or empty.
+std::string out_of_bounds() { return sizes_too_large(Get_Word("WidthTo="), Get_Word("HeightTo=")); }
 
 void refuse_geometry(const std::string &why) {
     printf("%s%s!!\n", command_label().c_str(), why.c_str());
@@ -102,14 +72,13 @@ double centre(double requestedLow, double requestedHigh, double fileLow, double 
 void SET_PARAMSTO_PROJTYPE() {
     const char *text = STRINGS.ProjectionTo ? STRINGS.ProjectionTo->c_str() : "";
     paramsTO.code = gryvane::kCodeLinear;
+    // The line's name is one of the table's (its option table refuses any other).
     for (int code = 0; strcmp(PROJECTION[code], "*") != 0; ++code) {
-        if (strncasecmp(PROJECTION[code], text, strlen(PROJECTION[code])) == 0) {
+        if (strcasecmp(PROJECTION[code], text) == 0) {
             paramsTO.code = code;
             return;
         }
     }
-    // A mistyped name still gives a map, but never without a word.
-    if (text[0]) printf("Unknown projection \"%s\": LINEAR is used instead\n", text);
 }
 
 void SET_PARAMSTO_PARAMETERS() {
@@ -165,7 +134,7 @@ void Ftrdec_sendsetprojectionto(char *rest) {
     // The line's parameters before the file in force is loaded, which initialises this
     // projection: a UTM record still without its zone would be refused.
     SET_PARAMSTO_PARAMETERS();
-    const std::string refused = gryvane::out_of_bounds(rest);
+    const std::string refused = gryvane::out_of_bounds();
     if (!refused.empty()) gryvane::refuse_geometry(refused);
 
     // A size left to the program comes from the file and data set in force, never from the

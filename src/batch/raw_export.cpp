@@ -82,6 +82,25 @@ bool selected_data_set_readable() {
     return false;
 }
 
+// A first line or column of the sampling beyond the slice would write the whole data set
+// instead: the line is refused, naming the size the slice has.
+void refuse_start_beyond_slice() {
+    int32_t width = 0, height = 0;
+    slice_size(&width, &height);
+    const int factor = OUTFILE.expansionKind == 1 ? 2 : OUTFILE.expansionKind == 2 ? 4 : 1;
+    const struct {
+        const char *key;
+        int32_t size;
+        const char *unit;
+    } starts[] = {{"LineStart=", height * factor, "lines"}, {"ColumnStart=", width * factor, "columns"}};
+    for (const auto &s : starts) {
+        if (s.size <= 0 || word(s.key) <= s.size) continue;
+        std::printf("%s%s%d is beyond the %d %s of the data set!!\n",
+                    gryvane::command_label().c_str(), s.key, word(s.key), int(s.size), s.unit);
+        gryvane::refuse_command_line();
+    }
+}
+
 void echo(const RawExport &c, const std::string &fileName, bool box) {
     using gryvane::handler::text_of;
     const char *index = text_of(STRINGS.Index), *scaling = text_of(STRINGS.Scaling);
@@ -147,6 +166,7 @@ void run_raw_export(const RawExport &c, char *rest) {
     is_an_expand_SDS();
     build_1km_latlon_resolution(HDFFileName, 0, -1);
     const bool box = box_mode();
+    if (!box) refuse_start_beyond_slice();
     int firstColumn = -1, lastColumn = -1, firstLine = -1, lastLine = -1;
     const std::string fileName = gryvane::handler::text_of(STRINGS.FileName);
     const std::string localtext = OUTPUTDIRECT + fileName;

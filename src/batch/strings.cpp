@@ -3,6 +3,7 @@
 #include "batch/batch.h"
 
 #include "app/app.h"
+#include "batch/option_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,17 +83,6 @@ size_t find_key(const std::string &text, const char *key, size_t from = 0) {
     return std::string::npos;
 }
 
-bool is_name_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
-
-bool table_knows(const std::string &name) {
-    for (const CommandWordEntry &w : WORDS)
-        if (strcasecmp(w.key, name.c_str()) == 0) return true;
-    for (const StringKey &k : kStringKeys)
-        if (strcasecmp(k.key, name.c_str()) == 0) return true;
-    for (const char *key : {"SDSNameR=", "SDSNameG=", "SDSNameB=", "Min=", "Max="})
-        if (strcasecmp(key, name.c_str()) == 0) return true;
-    return false;
-}
 
 void create(StringSlot &slot) {
     if (!slot) slot.emplace();
@@ -120,135 +110,28 @@ void remove_quotes(std::string &s) { s.erase(std::remove(s.begin(), s.end(), '"'
 
 }  // namespace
 
-namespace {
-
-bool in_list(const char *const *list, const std::string &name) {
-    for (const char *const *k = list; k && *k; ++k)
-        if (strcasecmp(*k, name.c_str()) == 0) return true;
-    return false;
-}
-
-// Options whose value is a keyword, and the keywords each knows (any case).
-struct KeywordValues {
-    const char *key;
-    std::vector<const char *> values;
-};
-const KeywordValues kKeywordValues[] = {
-    {"Scaling=", {"NONE", "Y=AX", "REFLECTANCE", "RADIANCE", "Y=A(X-B)", "Y=AX+B", "Y=10**(AX+B)",
-                  "Y=X/A+B"}},
-    {"RGBMode=", {"LINEAR", "LOG", "SPEC", "LINEARSTANDARD", "LINEARDESERT", "LINEARPOLE",
-                  "LOGSTANDARD", "LOGDESERT", "LOGPOLE", "BROWSE", "AUTOCORRELATION"}},
-    {"LUTMode=", {"LINEAR", "LOG"}},
-    {"EnhanceLUTMode=", {"LINEAR", "LOG"}},
-};
-
-bool is_string_key(const std::string &name) {
-    for (const StringKey &k : kStringKeys)
-        if (strcasecmp(k.key, name.c_str()) == 0) return true;
-    return false;
-}
-
-bool is_number_key(const std::string &name) {
-    if (is_string_key(name)) return false;
-    if (strcasecmp(name.c_str(), "Min=") == 0 || strcasecmp(name.c_str(), "Max=") == 0)
-        return true;
-    for (const CommandWordEntry &w : WORDS)
-        if (strcasecmp(w.key, name.c_str()) == 0) return true;
-    return false;
-}
-
-// The word that begins at `at` (up to a blank, another white space or the end).
-std::string word_at(const std::string &t, size_t at) {
-    const size_t end = t.find_first_of(" \t\r\n", at);
-    return t.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-// A number option's value: YES, NO (also written NONE), TRUE or FALSE, or a decimal number
-// that fills its whole word.
-bool number_value_sound(const std::string &value) {
-    for (const char *b : {"YES", "NO", "NONE", "TRUE", "FALSE"})
-        if (strcasecmp(value.c_str(), b) == 0) return true;
-    const size_t digits = value.find_first_not_of("+-");
-    if (digits != std::string::npos && value.compare(digits, 2, "0x") == 0) return false;
-    if (digits != std::string::npos && value.compare(digits, 2, "0X") == 0) return false;
-    double v = 0;
-    size_t used = 0;
-    const OptionNumber kind = read_option_number(value.c_str(), &v, &used);
-    // A NaN or an infinity is refused by the number parser under the option's own name.
-    return kind != OptionNumber::Absent && used == value.size();
-}
-
-// The one fault of an option and its value, or "" when it has none.
-std::string option_fault(const std::string &name, const std::string &value,
-                         const char *const *taken) {
-    if (!table_knows(name) && !in_list(taken, name)) return "unknown option " + name;
-    if (!in_list(taken, name)) return name + " is not an option of this command";
-    if (is_number_key(name) && !number_value_sound(value))
-        return name + value + " is not a number";
-    for (const KeywordValues &k : kKeywordValues) {
-        if (strcasecmp(k.key, name.c_str()) != 0) continue;
-        std::string word(value);
-        remove_quotes(word);
-        std::string known;
-        for (const char *v : k.values) {
-            if (strcasecmp(v, word.c_str()) == 0) return "";
-            known += std::string(known.empty() ? "" : ", ") + v;
-        }
-        return name + value + " is not a value of " + name + " (" + known + ")";
-    }
-    return "";
-}
-
-}  // namespace
-
-bool options_valid(const char *text, const char *const *taken, const char *const *repeatable) {
-    const std::string t(text ? text : "");
-    bool sound = true;
-    std::vector<std::string> seen;
-    size_t i = 0;
-    while (i < t.size()) {
-        if (t[i] == '"') {
-            // Quoted text is a value, whatever it holds.
-            const size_t close = t.find('"', i + 1);
-            if (close == std::string::npos) break;
-            i = close + 1;
-            continue;
-        }
-        // An option name begins a blank-separated word and runs up to its "=" (blanks
-        // before the "=" allowed, as the parsers allow them).
-        if ((i > 0 && t[i - 1] != ' ') || !isalpha((unsigned char)t[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < t.size() && is_name_char(t[end])) ++end;
-        size_t eq = end;
-        while (eq < t.size() && t[eq] == ' ') ++eq;
-        if (eq >= t.size() || t[eq] != '=') {
-            i = end;
-            continue;
-        }
-        const std::string name = t.substr(i, end - i) + "=";
-        size_t v = eq + 1;
-        while (v < t.size() && t[v] == ' ') ++v;
-        std::string fault = option_fault(name, word_at(t, v), taken);
-        if (fault.empty() && !in_list(repeatable, name)) {
-            for (const std::string &s : seen)
-                if (strcasecmp(s.c_str(), name.c_str()) == 0) fault = name + " is given twice";
-        }
-        seen.push_back(name);
-        if (!fault.empty()) {
-            printf("%s%s!!\n", command_label().c_str(), fault.c_str());
-            sound = false;
-        }
-        i = eq + 1;
-    }
-    return sound;
-}
-
 }  // namespace gryvane
 
+const std::optional<std::string> &StringSlot::noted() const {
+    using gryvane::StringKey;
+    if (gryvane::running_command()[0] && !gryvane::parsing_options()) {
+        const char *key = nullptr;
+        for (const StringKey &k : gryvane::kStringKeys)
+            if (k.slot && &(STRINGS.*k.slot) == this) key = k.key;
+        const struct {
+            const StringSlot *slot;
+            const char *key;
+        } names[] = {{&STRINGS.SDSName, "SDSName="}, {&STRINGS.SDSNameR, "SDSNameR="},
+                     {&STRINGS.SDSNameG, "SDSNameG="}, {&STRINGS.SDSNameB, "SDSNameB="}};
+        for (const auto &n : names)
+            if (n.slot == this) key = n.key;
+        if (key) gryvane::note_option_read(key);
+    }
+    return *this;
+}
+
 void Ftr_analstrings(const char *text) {
+    const gryvane::OptionParsing parsing;
     for (const gryvane::StringKey &k : gryvane::kStringKeys) {
         switch (k.rule) {
         case 'W': Ftr_analonestring(text, k.key, STRINGS.*k.slot); break;
@@ -266,6 +149,7 @@ void Ftr_analstrings(const char *text) {
 }
 
 void Ftr_analonestring(const char *text, const char *key, StringSlot &slot) {
+    const gryvane::OptionParsing parsing;
     gryvane::create(slot);
     const std::string t(text ? text : "");
     // Keys are whole words: FillColor= and CoastlineColor= are not Color=.
@@ -280,6 +164,7 @@ void Ftr_analonestring(const char *text, const char *key, StringSlot &slot) {
 }
 
 void Ftr_analonestring2(const char *text, const char *key, StringSlot &slot) {
+    const gryvane::OptionParsing parsing;
     gryvane::create(slot);
     const std::string t(text ? text : "");
     size_t at = gryvane::find_key(t, key);
@@ -292,6 +177,7 @@ void Ftr_analonestring2(const char *text, const char *key, StringSlot &slot) {
 }
 
 void Ftr_analonestring3(const char *text, const char *key, StringSlot &slot) {
+    const gryvane::OptionParsing parsing;
     gryvane::create(slot);
     const std::string t(text ? text : "");
     size_t at = gryvane::find_key(t, key);
@@ -336,6 +222,7 @@ void Ftr_analonestring3(const char *text, const char *key, StringSlot &slot) {
 }
 
 void Ftr_analonestringSDSName(const char *text) {
+    const gryvane::OptionParsing parsing;
     struct NameKey {
         const char *key;
         StringSlot *slot;

@@ -67,13 +67,20 @@ int Ftrdec_lutstyle(const char *text) { return scan_names(text, kLuts, false, -1
 
 int Ftrdec_paperformat(const char *text) { return scan_names(text, kPapers, true, 1); }
 
-std::string gryvane::unknown_paper_format(const char *text) {
-    if (scan_names(text, kPapers, true, 0) != 0) return "";
-    std::string names;
-    for (const StyleName &n : kPapers) names += (names.empty() ? "" : ", ") + std::string(n.name);
-    return std::string("PaperFormat=") + (text ? text : "") + " is not a paper name (" + names +
-           ")";
+bool gryvane::names_colour(const char *text) { return scan_names(text, kColors, false, -1) >= 0; }
+
+namespace {
+template <size_t N>
+std::string listed(const StyleName (&names)[N]) {
+    std::string list;
+    for (const StyleName &n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
+    return list;
 }
+}  // namespace
+
+std::string gryvane::colour_names() { return listed(kColors); }
+
+std::string gryvane::colour_table_names() { return listed(kLuts); }
 
 int Ftrdec_imagestyle(const char *text) {
     const int kind = scan_names(text, kImageKinds, true, -1);

@@ -11,6 +11,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
+#include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"
 
 #include <algorithm>
@@ -255,11 +256,13 @@ std::string walk_fault(const char *path) {
 Walked *walk_of(const char *path) {
     if (inProbeChild || !path) return nullptr;
     struct stat st;
-    // What is not there, or is a directory, is left to the opening, which says so; a pipe
-    // or a device, whose opening may wait for ever, is opened in the child too.
-    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    // What is not there is left to the opening, which says so.
+    if (stat(path, &st) != 0) return nullptr;
     if (Walked *w = walked_before(st)) return w;
-    const std::string fault = walk_fault(path);
+    // Only a regular file is walked: the library would wait for ever in the open of a FIFO.
+    bool notRegular = false;
+    std::string fault = regular_file_fault(path, &notRegular);
+    if (!notRegular) fault = walk_fault(path);
     walked.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, fault});
     return &walked.back();
 }

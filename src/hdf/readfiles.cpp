@@ -13,6 +13,7 @@
 #include "hdf/hooks.h"
 #include "hdf/input_probe.h"
 #include "hdf/number_types.h"
+#include "hdf/regular_file.h"
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
@@ -360,11 +361,22 @@ int Zel_readfilecheckHDF(const char *path) {
                                             : gryvane::open_probe_passes(path));
     if (!passes) {
         if (NODISPLAY) gryvane::note_output_failure();
+        // Nothing of the file before stays in the raster list.
+        else Hdf_load_liste(NOT_HDF_TEXT);
         return 0;
     }
+    std::string why = NOT_HDF_TEXT;
     if (path && Hishdf(path) && HDFinfo(path)) {
-        gryvane::call_hook(gryvane::HDF_HOOKS.reset_zoom, 1);
-        return 1;
+        // A file the library cannot open at all (one cut short) lists nothing without a
+        // word: the window would show an empty file.
+        if (NODISPLAY || is_any_image() || is_any_sds() || SDSTART(path, DFACC_READ) != -1) {
+            gryvane::call_hook(gryvane::HDF_HOOKS.reset_zoom, 1);
+            return 1;
+        }
+        why = "it holds no raster image, data set or Vdata field that can be read";
+    } else if (path) {
+        const std::string fault = gryvane::regular_file_fault(path);
+        if (!fault.empty()) why = fault;
     }
     std::snprintf(text, sizeof text, "%s", NOT_HDF_TEXT);
     if (JUSTALIST) {
@@ -372,7 +384,13 @@ int Zel_readfilecheckHDF(const char *path) {
         std::fflush(stdout);
         std::exit(1);
     }
-    if (!NODISPLAY) Hdf_load_liste(text);
+    if (!NODISPLAY) {
+        Hdf_load_liste(text);
+        // The same dialog as for a file the library fails on: the line in the list alone
+        // goes unseen.
+        const std::string said = std::string("Unable to open ") + (path ? path : "") + ": " + why;
+        hdf_message(said.c_str());
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"
 
 char *LDIRITEMS[LDIRITEMS_SIZE] = {};
@@ -225,7 +226,8 @@ void ListDirFiltremodis(const char *directory, char **table, int capacity, const
 
 int is_HDFFILE(const char *directory, const char *file) {
     const std::string path = std::string(directory) + "/" + file;
-    return Hishdf(path.c_str()) ? 1 : 0;
+    // The library's test opens the file by name and would wait on a FIFO.
+    return gryvane::regular_file_fault(path.c_str()).empty() && Hishdf(path.c_str()) ? 1 : 0;
 }
 
 void check_along_directory(int *status, const char *name, std::string &candidate) {

@@ -122,11 +122,12 @@ int gryvane_main(int argc, char **argv) {
     argv0 = argv[0];
     Include_version_manual();
     get_hdf_param_help(argc, argv);
+    // Before the first file is opened: a stop at any point prints its stop line.
+    CollectSignals();
     // A listing lists an HDF file: a command file among the arguments is not run.
     if (!JUSTALIST) main_command_file_nanalfirst(argc, argv);
     main_init();
     init_assocdir();
-    CollectSignals();
     if (NODISPLAYFROMNET) NoDisplayMode(argc);
     if (!JUSTALIST && main_command_file_nanal(argc, argv)) exit(gryvane::batch_end_status());
 

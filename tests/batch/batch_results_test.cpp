@@ -150,16 +150,25 @@ TEST_F(BatchResults, OptionsACommandDoesNotKnowEndTheRunNamingTheLine) {
     EXPECT_TRUE(entries(t_ + "/out").size() >= 1) << r.out;
 }
 
-TEST_F(BatchResults, UnknownProjectionNameWarnsAndFallsBackToLinear) {
-    ChildResult r = run_file("VERBOSE\n" + head("ProjectionTo=POLARSTEREO LatitudeMinTo=41 LatitudeMaxTo=43 "
-                                                "LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=60 HeightTo=60") +
-                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=utm31 LatitudeMinTo=41 LatitudeMaxTo=43 "
-                             "LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=60 HeightTo=60\n");
+// A projection name the program does not know, or one with letters added, used to give a
+// LINEAR map: the line is refused, listing the names known, before anything is written.
+TEST_F(BatchResults, UnknownProjectionNamesAreRefusedNamingTheLine) {
+    for (const char *name : {"POLARSTEREO", "LINEARR", "utm31"}) {
+        ChildResult r = run_file(head(std::string("ProjectionTo=") + name +
+                                      " LatitudeMinTo=41 LatitudeMaxTo=43 LongitudeMinTo=3 "
+                                      "LongitudeMaxTo=5 WidthTo=60 HeightTo=60") +
+                                 "CREATE_MODIS_GEOTIFF_IMAGE FileName=a.tif\n");
+        EXPECT_EQ(r.exitStatus, 1) << name << r.out;
+        EXPECT_TRUE(has(r.out, std::string("Line 3: SET_PROJECTION_TO_GEOMETRY: ProjectionTo=") + name +
+                                   " is not a value of ProjectionTo= (GOODE, MOLLWEIDEEA, "))
+            << r.out;
+        EXPECT_TRUE(entries(t_ + "/out").empty()) << name;
+    }
+    // Known names in any case still run.
+    ChildResult r = run_file(head("ProjectionTo=utm LatitudeMinTo=41 LatitudeMaxTo=43 "
+                                  "LongitudeMinTo=3 LongitudeMaxTo=5 WidthTo=60 HeightTo=60") +
+                             "CREATE_MODIS_GEOTIFF_IMAGE FileName=a.tif\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out;
-    const size_t warning = r.out.find("Unknown projection \"POLARSTEREO\": LINEAR is used instead\n");
-    ASSERT_NE(warning, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Unknown projection", warning + 1), std::string::npos) << "UTM is a known name";
-    EXPECT_TRUE(has(r.out.substr(warning), "ProjectionTo=\"LINEAR\"")) << r.out;
 }
 
 // A data set with a fill value beside valid zeros, added to the granule's 1 km file: rows

@@ -50,7 +50,7 @@ TEST_F(BatchRun, EchoesInFileOrderAndEndsWithStatus1AfterAnUnknownCommand) {
     make_dirs(t + "/out");
     ChildResult r = run_file("VERBOSE\nSET_OUTPUT_DIRECTORY " + t + "/out\nFOO_BAR Width=3\nSEND_SYSTEM \"echo hi\"\n");
     EXPECT_EQ(r.out, verbose_banner() + "set_output_directory  \"" + t + "/out/\"\n" +
-                         "\n!! UNKNOWN OPTION FOO_BAR\n" + "\nsend_system \" echo hi\"\n" + "hi\n");
+                         "\n!! UNKNOWN OPTION FOO_BAR\nLine 3: FOO_BAR is not a command!!\n" + "\nsend_system \" echo hi\"\n" + "hi\n");
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(defaults(), BatchChild::kDefaults);
     EXPECT_FALSE(run_directory_left());
@@ -80,14 +80,22 @@ TEST_F(BatchRun, ObservableRuns) {
         // Recognition registers the mosaic before VERBOSE could run.
         {"VERBOSE\nCREATE_MODIS_RGB_MOSAIC CreateJPEG=YES\n",
          "create_MODIS_RGB_Mosaic(15) filename error !!\n", 255},
-        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n", verbose_banner() + "\n!! UNKNOWN OPTION VERBOSEX\nclear_data\n", 1},
-        {"VERBOSE\n[remark] ADD_TEXT x\n", verbose_banner() + "\n!! UNKNOWN OPTION \n", 1},
-        {"VERBOSE\nFOO", verbose_banner() + "\n!! UNKNOWN OPTION FOO\n", 1},
+        // A command word with letters added is no command.
+        {"VERBOSE\nVERBOSEX\nCLEAR_DATAXY\n",
+         verbose_banner() + "\n!! UNKNOWN OPTION VERBOSEX\nLine 2: VERBOSEX is not a command!!\n" +
+             "\n!! UNKNOWN OPTION CLEAR_DATAXY\nLine 3: CLEAR_DATAXY is not a command!!\n",
+         1},
+        {"VERBOSE\n[remark] ADD_TEXT x\n",
+         verbose_banner() + "\n!! UNKNOWN OPTION \nLine 2: the line holds no command word!!\n", 1},
+        {"VERBOSE\nFOO", verbose_banner() + "\n!! UNKNOWN OPTION FOO\nLine 2: FOO is not a command!!\n", 1},
         {"VERBOSE\n" + std::string(70000, 'x') + "\nVERBOSE\n",
          verbose_banner() + "Command line too long (more than 65535 characters)!!\n", 255},
-        {"VERBOSE\nVERBOSE\nFOO\nVERBOSE\n", verbose_banner() + "\n!! UNKNOWN OPTION FOO\n" + verbose_banner(), 1},
+        {"VERBOSE\nVERBOSE\nFOO\nVERBOSE\n",
+         verbose_banner() + "\n!! UNKNOWN OPTION FOO\nLine 3: FOO is not a command!!\n" + verbose_banner(), 1},
         {"VERBOSE\r\nSET_OUTPUT_DIRECTORY\t/\r\nFOO" + std::string(1, '\0') + "BAR\r\n# x \\\nBAZ\n",
-         verbose_banner() + "set_output_directory  \"/\"\n\n!! UNKNOWN OPTION FOO\n\n!! UNKNOWN OPTION BAZ\n", 1},
+         verbose_banner() + "set_output_directory  \"/\"\n\n!! UNKNOWN OPTION FOO\nLine 3: FOO is not a command!!\n" +
+             "\n!! UNKNOWN OPTION BAZ\nLine 5: BAZ is not a command!!\n",
+         1},
     };
     for (const Case &c : cases) {
         ChildResult r = run_file(c.file);

@@ -92,14 +92,74 @@ TEST_F(CommandMistakes, BadOptionsAreNamedWithTheirLineAndNothingIsWritten) {
                  "ADD_MAPS Coastlines=yes Boundaries=NO Rivers=NONE\nSELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n"
                  "EXPORT_RAW_SDS FileName=r Scaling=\"none\"\n"
                  "CREATE_MODIS_SDS_JPEG_IMAGE FileName=s.jpg LUTMode=log Min=0 Max=100\n"
-                 "SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=>0 "
-                 "MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=2,h,w FilterValue=>0\n");
+                 "SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=0 "
+                 "MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=2,h,w FilterValue=0\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> written = products();
     EXPECT_TRUE(std::count(written.begin(), written.end(), "s.jpg")) << r.out;
     EXPECT_TRUE(std::any_of(written.begin(), written.end(),
                             [](const std::string &p) { return p[0] == 'r'; }))
         << r.out;
+}
+
+// Forms that ran with status 0 before each command's line was held against its table: an
+// unknown keyword, colour or colour table, a malformed filter, half a size, projection or
+// box, a value outside its range and a command word with letters added. Each wrote a
+// product of something else (a 100 x 12 picture, the whole data set, LINEAR).
+TEST_F(CommandMistakes, FormsOnceTakenSilentlyAreNamedWithTheirLine) {
+    const std::string sds = "SELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\"\n";
+    struct Case {
+        std::string lines, message;  // the lines from line 4 on; the message of line 4 or 5
+    } cases[] = {
+        {"CREATE_MODIS_HDF_IMAGE FileName=x.hdf CompressMode=BOGUS",
+         "Line 4: CREATE_MODIS_HDF_IMAGE: CompressMode=BOGUS is not a value of CompressMode= (JPEG, NONE)!!"},
+        {"PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\" SCALING=BOGUS",
+         "Line 4: PIXEL_DUMP_SET: SCALING=BOGUS is not a value of SCALING= ("},
+        {"PIXEL_DUMP_SET SDSNAME=\"EV_250_Aggr1km_RefSB\" INDEX=abc",
+         "Line 4: PIXEL_DUMP_SET: INDEX=abc is not a slice"},
+        {"ADD_GRIDS Color=PURPLE", "Line 4: ADD_GRIDS: Color=PURPLE is not a colour ("},
+        {"SET_IMAGE_BACKGROUND FillColor=-4", "Line 4: SET_IMAGE_BACKGROUND: FillColor=-4 is outside [0, 255]!!"},
+        {"ADD_MAPS CoastlineColor=PURPLEX", "Line 4: ADD_MAPS: CoastlineColor=PURPLEX is not a colour ("},
+        {"SET_COLOR_SCALE_NAME Rainbow99", "Line 4: SET_COLOR_SCALE_NAME: Rainbow99 is not a colour table ("},
+        {"SET_IMAGE_RGB_COMPOSITE VISIBLEX",
+         "Line 4: SET_IMAGE_RGB_COMPOSITE: VISIBLEX is not a value of SET_IMAGE_RGB_COMPOSITE ("},
+        {"SEND_TO_PS_FILE FileName=x.ps Orientation=SIDEWAYS",
+         "Line 4: SEND_TO_PS_FILE: Orientation=SIDEWAYS is not a value of Orientation= (PORTRAIT, LANDSCAPE)!!"},
+        {"SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEARR LatitudeMinTo=42.8 LatitudeMaxTo=43",
+         "Line 4: SET_PROJECTION_TO_GEOMETRY: ProjectionTo=LINEARR is not a value of ProjectionTo= ("},
+        {"SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=abc",
+         "Line 4: SET_PIXEL_FILTER: FilterValue=abc is not a filter value"},
+        {"SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=&0xZZ",
+         "Line 4: SET_PIXEL_FILTER: FilterValue=&0xZZ is not a filter value"},
+        {"SET_PIXEL_FILTER MaskSDSName=\"EV_250_Aggr1km_RefSB\" Index=1,h,w FilterValue=>5",
+         "Line 4: SET_PIXEL_FILTER: FilterValue=>5 is not a filter value"},
+        {sds + "CREATE_MODIS_JPEG_IMAGE FileName=x.jpg Width=100",
+         "Line 5: CREATE_MODIS_JPEG_IMAGE: Width= is given without Height=!!"},
+        {"SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=42.8 LongitudeMinTo=3 "
+         "LongitudeMaxTo=3.2 WidthTo=40 HeightTo=40",
+         "Line 4: SET_PROJECTION_TO_GEOMETRY: LatitudeMinTo= is given without LatitudeMaxTo=!!"},
+        {sds + "PIXEL_DUMP FileName=d.txt LatitudeMin=42.8 LatitudeMax=43 LongitudeMin=3",
+         "Line 5: PIXEL_DUMP: LatitudeMax= is given without LongitudeMax=!!"},
+        {sds + "PIXEL_DUMP FileName=d.txt LatitudeMax=43 LongitudeMin=3 LongitudeMax=3.2",
+         "Line 5: PIXEL_DUMP: LatitudeMax= is given without LatitudeMin=!!"},
+        {"ADD_GRIDS Color=300", "Line 4: ADD_GRIDS: Color=300 is not a colour ("},
+        {"SET_IMAGE_BACKGROUND Color=300", "Line 4: SET_IMAGE_BACKGROUND: Color=300 is outside [0, 255]!!"},
+        {sds + "CREATE_MODIS_JPEG_IMAGE FileName=x.jpg Quality=150",
+         "Line 5: CREATE_MODIS_JPEG_IMAGE: Quality=150 is outside [0, 100]!!"},
+        {sds + "CREATE_MODIS_JPEG_IMAGE FileName=x.jpg Width=0 Height=10",
+         "Line 5: CREATE_MODIS_JPEG_IMAGE: Width=0 is outside [1, "},
+        {sds + "EXPORT_RAW_SDS FileName=r LineStart=999999",
+         "Line 5: EXPORT_RAW_SDS: LineStart=999999 is beyond the 20 lines of the data set!!"},
+        {sds + "EXPORT_RAW_SDS FileName=r LineStep=0", "Line 5: EXPORT_RAW_SDS: LineStep=0 is below 1!!"},
+        {sds + "EXPORT_RAW_SDS FileName=r LineStart=-5", "Line 5: EXPORT_RAW_SDS: LineStart=-5 is below 1!!"},
+        {"SELECT_SDSS SDSName=\"EV_250_Aggr1km_RefSB\"", "Line 4: SELECT_SDSS is not a command!!"},
+    };
+    for (const Case &c : cases) {
+        const ChildResult r = run_file(head() + c.lines + "\nCREATE_MODIS_JPEG_IMAGE FileName=after.jpg\n");
+        EXPECT_EQ(r.exitStatus, 1) << c.lines << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << c.lines << "\n" << r.out;
+        for (const char *p : {"x.hdf", "x.jpg", "x.ps", "d.txt"}) EXPECT_FALSE(file_exists(t_ + "/out/" + p)) << c.lines;
+    }
 }
 
 // A misspelt command name is said, the rest of the file still runs, and the run fails.

@@ -60,7 +60,7 @@ TEST_F(HdfRaster, EachLineAddsOneLabelledRaster) {
     EXPECT_EQ(Get_Word("CenterLatitudeTo="), 8421);
     EXPECT_EQ(Get_Word("CenterLongitudeTo="), 8421);
 
-    dispatch("CREATE_MODIS_SDS_HDF_IMAGE FileName=r.hdf Width=60 Height=40 CompressMode=j");
+    dispatch("CREATE_MODIS_SDS_HDF_IMAGE FileName=r.hdf Width=60 Height=40 CompressMode=NONE");
     EXPECT_EQ(MISC_OPTIONS.quality, 96.0f);  // reset on every line
     EXPECT_EQ(MISC_OPTIONS.hdfCompress, 0);
 
@@ -110,7 +110,7 @@ TEST_F(BatchChild, HdfRasterCommandsWithoutFileNameEndTheRun) {
     const std::string input = test_root() + "/sel.hdf";
     write_selection_fixture(input);
     for (const auto &c : {std::pair<const char *, const char *>{
-                              "CREATE_MODIS_SDS_HDF_IMAGE Width=3",
+                              "CREATE_MODIS_SDS_HDF_IMAGE Width=3 Height=3",
                               "create_MODIS_SDS_HDF_image filename error !!\n"},
                           {"CREATE_MODIS_HDF_IMAGE FileName=", "create_MODIS_HDF_image filename error !!\n"}}) {
         ChildResult r = run_file("SET_INPUT_HDF_FILE " + input + "\n" + c.first + "\n");

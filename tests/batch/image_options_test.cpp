@@ -1,6 +1,7 @@
 // Image option commands: backgrounds and pixel filters, the composite choice with the user
 // RGB composite, the processing switches, the earth icon and the annotation commands.
 #include "batch_fixture.h"
+#include "batch/option_table.h"
 
 #include "app/display_logic.h"
 #include "content/content.h"
@@ -116,11 +117,10 @@ TEST_F(ImageOptions, BackgroundLevelsAndThePixelBackgroundTheyFollowUntilOneIsSe
     EXPECT_EQ(TOWOMOD.background, 255);
     EXPECT_EQ(PIXELFILTER.background_value, -8421.0f);  // chosen by SET_PIXEL_BACKGROUND
 
-    // No word for black, and 8421 is no number: the level stays.
-    dispatch("SET_IMAGE_BACKGROUND Color=Black");
-    EXPECT_EQ(TOWOMOD.background, 255);
-    dispatch("SET_IMAGE_BACKGROUND Color=8421");
-    EXPECT_EQ(TOWOMOD.background, 255);
+    // A word that is no grey level, or a level beyond 0 to 255, is refused with its line.
+    EXPECT_EQ(gryvane::line_faults("SET_IMAGE_BACKGROUND", " Color=Black").size(), 1u);
+    EXPECT_EQ(gryvane::line_faults("SET_IMAGE_BACKGROUND", " Color=8421"),
+              std::vector<std::string>{"Color=8421 is outside [0, 255]"});
     dispatch("SET_IMAGE_BACKGROUND Color=0");
     EXPECT_EQ(TOWOMOD.background, 0);
 }
@@ -244,9 +244,8 @@ TEST_F(ImageOptions, PixelFilterColourTableByNameOrFile) {
     dispatch("SET_PIXEL_FILTER MaskSDSName=a LookUpTable=YES ColorLut=Grey");
     EXPECT_EQ(PIXELFILTER.lut_red[200], PIXELFILTER.lut_blue[200]);
     EXPECT_GT(PIXELFILTER.lut_red[200], PIXELFILTER.lut_red[100]);
-    // A missing file leaves the filter black.
-    dispatch("SET_PIXEL_FILTER MaskSDSName=a LookUpTable=YES ColorLut=absent");
-    EXPECT_EQ(PIXELFILTER.lut_red[7], 0);
+    // A table that is neither built in nor a file is refused with its line.
+    EXPECT_EQ(gryvane::line_faults("SET_PIXEL_FILTER", " MaskSDSName=a LookUpTable=YES ColorLut=absent").size(), 1u);
     // The colour-table option does not carry over.
     dispatch("SET_PIXEL_FILTER MaskSDSName=a");
     EXPECT_FALSE(STRINGS.ColorLut.has_value() && !STRINGS.ColorLut->empty());
@@ -259,9 +258,7 @@ TEST_F(ImageOptions, CompositeTypeWords) {
     struct Case {
         const char *word;
         int type;
-    } cases[] = {{"ThermalAnomalies", 2}, {"Thermal", 3}, {"SWIR", 4}, {"ndvi", 5},
-                 {"Visual", 5},  // no name: the type stays
-                 {"VISIBLE", 0}};
+    } cases[] = {{"ThermalAnomalies", 2}, {"Thermal", 3}, {"SWIR", 4}, {"ndvi", 5}, {"VISIBLE", 0}};
     for (const Case &c : cases) {
         EXPECT_EQ(dispatch(std::string("SET_IMAGE_RGB_COMPOSITE ") + c.word),
                   std::string("set_image_RGB_composite  ") + c.word + "\n");
@@ -269,6 +266,10 @@ TEST_F(ImageOptions, CompositeTypeWords) {
         EXPECT_EQ(SAVEMAINWINDOWTYPE, c.type) << c.word;
     }
     EXPECT_EQ(MAINUSERWINDOW[0], 0);
+    // A word that names no composite, or one with letters added, is refused with its line.
+    for (const char *word : {"Visual", "VISIBLEX", ""})
+        EXPECT_EQ(gryvane::line_faults("SET_IMAGE_RGB_COMPOSITE", (std::string(" ") + word).c_str()).size(), 1u)
+            << word;
 }
 
 TEST_F(ImageOptions, SdsEnhanceAndColourScaleName) {
@@ -279,15 +280,20 @@ TEST_F(ImageOptions, SdsEnhanceAndColourScaleName) {
     EXPECT_EQ(dispatch("SEND_SDS_ENHANCE"), "set_SDS_enhance min=0 max=0\n");
 
     EXPECT_EQ(dispatch("SET_COLOR_SCALE_NAME ColorLut=Rainbow2"),
-              "\nset_color_scale_name  ColorLut=\"ColorLut=Rainbow2\"\n");
+              "\nset_color_scale_name  ColorLut=\"Rainbow2\"\n");
     EXPECT_EQ(gryvane::lastColorLut, 4);
     EXPECT_EQ(dispatch("SEND_COLOR_SCALE_NAME Min=1 Max=9 \"Grey\""),
               "\nset_color_scale_name  ColorLut=\"Grey\"\n");
     EXPECT_EQ(gryvane::lastColorLut, 1);
     EXPECT_EQ(Get_Word("Zax="), 9);
-    // A table file that is not found changes nothing.
-    EXPECT_EQ(dispatch("SET_COLOR_SCALE_NAME nowhere"), "\nset_color_scale_name  ColorLut=\"nowhere\"\n");
-    EXPECT_EQ(gryvane::lastColorLut, 1);
+    // A table that is neither built in nor a file is refused with its line; the name is
+    // the last word that is no option, wherever the options stand.
+    EXPECT_EQ(gryvane::line_faults("SET_COLOR_SCALE_NAME", " nowhere"),
+              std::vector<std::string>{"nowhere is not a colour table (Grey16, Rainbow16, Grey, Rainbow0, "
+                                       "Rainbow1, Rainbow2, Rainbow3, Rainbow4, Geodesic, Seismic, "
+                                       "Topographic, Additive, Cee, X11, or a colour-table file)"});
+    EXPECT_EQ(dispatch("SET_COLOR_SCALE_NAME Rainbow3 Min=1 Max=9"), "\nset_color_scale_name  ColorLut=\"Rainbow3\"\n");
+    EXPECT_EQ(gryvane::lastColorLut, 5);
 }
 
 TEST_F(ImageOptions, MiscOptionsFieldsAndEcho) {
@@ -503,11 +509,13 @@ TEST_F(ImageOptions, EarthIconPlaceSizeAndBox) {
     EXPECT_EQ(Get_Word("LatitudeMin="), 30);        // the image area stays
     EXPECT_EQ(Get_Word("LatitudeMax="), 50);
 
-    EXPECT_EQ(dispatch("ADD_EARTH_ICON X=5 Y=6 Width=70000 Height=-3 LatitudeMin=-10 LatitudeMax=10 "
+    // A size the icon cannot have is refused with its line.
+    EXPECT_EQ(gryvane::line_faults("ADD_EARTH_ICON", " Width=70000 Height=-3").size(), 2u);
+    EXPECT_EQ(dispatch("ADD_EARTH_ICON X=5 Y=6 Width=0 Height=0 LatitudeMin=-10 LatitudeMax=10 "
                        "LongitudeMin=20 LongitudeMax=40"),
-              "add_earth_icon  X= 5 Y= 6 W= 70000 H= -3 \\\n"
+              "add_earth_icon  X= 5 Y= 6 W= 0 H= 0 \\\n"
               "                       LatitudeMin=-10 LatitudeMax=10 LongitudeMin=20 LongitudeMax=40\n");
-    EXPECT_EQ(SMALLICON.width, 0);  // no size the icon can have
+    EXPECT_EQ(SMALLICON.width, 0);
     EXPECT_EQ(SMALLICON.height, 0);
     EXPECT_EQ(SMALLICON.box[1], 10.0f);
     EXPECT_EQ(SMALLICON.box[3], 40.0f);

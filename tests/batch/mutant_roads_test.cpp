@@ -15,6 +15,7 @@
 #include "batch_fixture.h"
 #include "support/metadata_damage.h"
 #include "support/modis_fixtures.h"
+#include "support/window_road.h"
 #include "support/xwindows.h"
 
 #include <csignal>
@@ -193,17 +194,6 @@ void write_stored_granule(const std::string &path) {
                                    ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
 }
 
-// Whether process `run` sleeps and has no child but the caller.
-bool waits_alone(pid_t run) {
-    const std::string proc = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run);
-    std::istringstream children(read_file(proc + "/children"));
-    for (long child; children >> child;)
-        if (child != long(getpid())) return false;
-    const std::string stat = read_file(proc + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
-}
-
 class MutantRoads : public BatchChild {
 protected:
     static ForkResult run_program(std::vector<std::string> args, bool display) {
@@ -220,54 +210,25 @@ protected:
             kBound);
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
-    // file, which must list and write.
+    // file, which must list and write; `notHdf` for a file that is no HDF file at all, which
+    // the read-files window must refuse with its message dialog.
     // `box`: the box of the mosaic and of the projected export; `dataSet`: the data set they,
     // the raw export and the pixel dump take; `valueBytes`: the bytes of its values.
     std::string roads(const std::string &file, const std::string &box, const std::string &dataSet,
-                      size_t valueBytes, bool sound = false) {
+                      size_t valueBytes, bool sound = false, bool notHdf = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
         static const std::regex entry("(^|\n) *[0-9]+: ");
         const bool listed = list.status == 255 && std::regex_search(list.out, entry);
         const bool refused = list.status == 1 && list.out.find("Unable to ") != std::string::npos;
-        if (list.timedOut || list.termSignal || !(listed || (refused && !sound)))
+        if (list.timedOut || list.termSignal || !(listed || (refused && !sound)) || (notHdf && !refused))
             failures += "-LIST: status " + std::to_string(list.status) + " signal " +
                         std::to_string(list.termSignal) + (list.timedOut ? " timed out" : "") +
                         "\n" + list.out;
-        // The read-files window opens the file at start-up and stays: the interrupt is then
-        // taken by the main loop, whose stop rewrites the defaults file (the stop a signal
-        // makes by itself, while the run does not come round, does not).
-        const std::string defaults = home_dir() + "/.Gryvane/GryvaneDefaults";
-        unlink(defaults.c_str());
-        const ForkResult window = run_forked(
-            [&] {
-                gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
-                const pid_t run = getpid();
-                if (fork() == 0) {
-                    close(1);
-                    const bool seen = wait_for_mapped_window("HDF_read_files", run, nullptr, 30);
-                    // The opening is over once the run waits with no probe child of its own.
-                    for (int quiet = 0, n = 0; seen && quiet < 3 && n < 400; n++) {
-                        usleep(50000);
-                        quiet = waits_alone(run) ? quiet + 1 : 0;
-                    }
-                    kill(run, seen ? SIGINT : SIGKILL);
-                    _exit(0);
-                }
-                static char program[] = "gryvane";
-                std::string arg = file;
-                char *argv[] = {program, &arg[0], nullptr};
-                gryvane_main(2, argv);
-            },
-            kBound);
-        if (window.timedOut || window.termSignal || window.status != 255 ||
-            window.out.find("Gryvane : EXIT 255 - (SIGINT)") == std::string::npos ||
-            !file_exists(defaults))
-            failures += "read-files window: status " + std::to_string(window.status) + " signal " +
-                        std::to_string(window.termSignal) + (window.timedOut ? " timed out" : "") +
-                        (file_exists(defaults) ? "" : " (the main loop did not take the stop)") +
-                        "\n" + window.out;
+        // The read-files window opens the file at start-up and stays, and its main loop takes
+        // the interrupt.
+        failures += window_road_failure(open_in_window(file, kProbeSeconds, kBound), notHdf);
         const std::string out = test_root() + "/out";
         make_dirs(out);
         const char *products[] = {"mos", "raw", "dump.txt", "p.tif"};
@@ -490,6 +451,22 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
     std::printf("%zu metadata mutants: %d refused, %d as the sound file, %d placed elsewhere by a "
                 "sign, %d failing\n",
                 drawn.size(), refused, same, moved, failing);
+}
+
+// What no mutation of a file's bytes makes: a FIFO, a directory, a text file, an empty file, a
+// file cut to its first bytes. Each takes every road and gets its answer there at once.
+TEST_F(MutantRoads, FifosAndNonHdfFilesGetAnAnswer) {
+    if (!require_display()) return;
+    const std::string sound = test_root() + "/MOD04_L2.A2000001.0100.hdf";
+    write_aod_granule(sound, 2, 2, 10);
+    const std::string dir = test_root() + "/not-hdf";
+    make_dirs(dir);
+    for (const std::string &file : files_the_window_refuses(dir, read_file(sound))) {
+        const std::string failures =
+            roads(file, "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40", "AOD", 2,
+                  false, true);
+        EXPECT_EQ(failures, "") << file;
+    }
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST_F(PixelDump, ColumnSetGivesTheHeader) {
              "LINEFEED SDSNAME=Scaled FORMAT=\"abc\" SCALING=\"Y=AX\" "
              "SDSNAME=Gained FORMAT=\"%s\" SCALING=Y=AX+B SDSNAME=Wide SCALING=none FORMAT=\"%+08.2E\" "
              "SDSNAME=Filled SCALING=Y=10**(AX+B) SDSNAME=Filled SCALING=y=x/a+b "
-             "SDSNAME=Filled SCALING=Y=A(X-B) SDSNAME=Filled SCALING=RADIANCE SDSNAME=Filled SCALING=odd "
+             "SDSNAME=Filled SCALING=Y=A(X-B) SDSNAME=Filled SCALING=RADIANCE SDSNAME=Filled "
              "VDNAME=\"Table : u16\" VDRECNO=2");
-    dispatch("PIXEL_DUMP FileName=h.txt LatitudeMin=-60");
+    dispatch("PIXEL_DUMP FileName=h.txt LatitudeMin=-60 LongitudeMin=10");
     EXPECT_EQ(dump("h.txt"),
               kPositionHeader + lines_of({
                   "scaling: Reflectance  : \"Filled\"  [    1    2 ]",
@@ -130,7 +130,7 @@ TEST_F(PixelDump, ColumnSetGivesTheHeader) {
               }));
     // A set of Vdata columns and line feeds alone has no position columns.
     dispatch("PIXEL_DUMP_SET VDNAME=\"Table : i8\" LINEFEED VDNAME=\"Table : f32\"");
-    dispatch("PIXEL_DUMP FileName=v.txt LatitudeMin=-60");
+    dispatch("PIXEL_DUMP FileName=v.txt LatitudeMin=-60 LongitudeMin=10");
     EXPECT_EQ(dump("v.txt"), lines_of({"scaling: Default      : \"Table : i8\"", "    LineFeed",
                                        "scaling: Default      : \"Table : f32\""}));
 }
@@ -513,6 +513,38 @@ TEST_F(PixelDumpRun, RefusalsAndUnwritableFiles) {
     EXPECT_TRUE(has(r.out, "Unable to write nodir/x.txt: No such file or directory\n")) << r.out;
     EXPECT_FALSE(file_exists(work_dir() + "/nodir"));
     EXPECT_TRUE(has(read_file(work_dir() + "/ok.txt"), "  2     1     1 40.1000 10.1000     0.500    50.500   100.500\n"));
+}
+
+// A key the column set does not know, an option of another command or a value it cannot
+// take lost its column without a word; a one-letter data-set name ended the run with 255.
+TEST_F(PixelDumpRun, ColumnSetMistakesAreNamedAndShortNamesAreFound) {
+    const std::string input = test_root() + "/short.hdf";
+    std::vector<HdfDataSet> sets = latlon_pair(20, 30, 40, 1.9f, 10, 2.9f);
+    sets.push_back(values_set<int16_t>("a", DFNT_INT16, {20, 30}, [](size_t i) { return int16_t(i); }));
+    sets.push_back(values_set<int16_t>("Scaled", DFNT_INT16, {20, 30}, [](size_t) { return int16_t(5); }));
+    write_sds_file(input, sets);
+    const struct {
+        std::string set, message;
+    } mistakes[] = {
+        {"SSNAME=\"Scaled\"", "Line 2: PIXEL_DUMP_SET: unknown option SSNAME=!!"},
+        {"SDSNAME=\"Scaled\" FileName=x.txt", "Line 2: PIXEL_DUMP_SET: FileName= is not an option of this command!!"},
+        {"SDSNAME=\"Scaled\" SCALING=odd", "Line 2: PIXEL_DUMP_SET: SCALING=odd is not a value of SCALING= ("},
+        {"SDSNAME=\"Scaled\" INDEX=abc", "Line 2: PIXEL_DUMP_SET: INDEX=abc is not a slice"},
+        {"SDSNO=x", "Line 2: PIXEL_DUMP_SET: SDSNO=x is not a number!!"},
+    };
+    for (const auto &m : mistakes) {
+        ChildResult r = run_file("SET_INPUT_HDF_FILE " + input + "\nPIXEL_DUMP_SET " + m.set +
+                                 "\nPIXEL_DUMP FileName=d.txt LCPoint=1,1\n");
+        EXPECT_EQ(r.exitStatus, 1) << m.set << r.out;
+        EXPECT_TRUE(has(r.out, m.message)) << m.set << r.out;
+        EXPECT_FALSE(file_exists(work_dir() + "/d.txt")) << m.set;
+    }
+    ChildResult r = run_file("SET_INPUT_HDF_FILE " + input + "\nPIXEL_DUMP_SET SDSNAME=\"a\" SDSNAME=\"Scaled\"\n"
+                             "PIXEL_DUMP FileName=d.txt LCPoint=2,3\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string text = read_file(work_dir() + "/d.txt");
+    EXPECT_TRUE(has(text, "\"a\"")) << text;
+    EXPECT_TRUE(has(text, "  1     2     3 40.2000 10.3000    63.000     5.000\n")) << text;
 }
 
 TEST_F(PixelDumpRun, LevelOneLinesCarryTheDate) {

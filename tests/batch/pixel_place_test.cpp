@@ -299,35 +299,40 @@ TEST_F(PixelPlace, FillGeolocationLiesInNoBox) {
     EXPECT_GE(written.size(), size_t(29 * 39 - 4));
 }
 
-// Bad places are refused before anything is written, and the run ends with status 1.
+// Bad places are refused before anything is written, and the run ends with status 1: a
+// place that is not written as one ends the run at once, as any mistake of a line does.
 TEST_F(PixelPlace, BadPlacesAreRefused) {
     write_swath(work_dir() + "/swath.hdf", mid_latitude_swath());
     const std::string set = "PIXEL_DUMP_SET SDSNAME=Row\n";
     const struct {
         std::string before, place, message;
+        bool atOnce;
     } cases[] = {
-        {set, "Point=abc,def", "PIXEL_DUMP: Point=abc,def refused: a latitude and a longitude are needed!!"},
-        {set, "Point=95,400", "PIXEL_DUMP: Point=95,400 refused: latitude outside -90 .. 90!!"},
-        {set, "Point=45,400", "PIXEL_DUMP: Point=45,400 refused: longitude outside -180 .. 360!!"},
-        {set, "Point=45,-180.5", "PIXEL_DUMP: Point=45,-180.5 refused: longitude outside -180 .. 360!!"},
-        {set, "Point=nan,nan", "PIXEL_DUMP: Point=nan,nan refused: not a finite number!!"},
-        {set, "Point=82.49", "PIXEL_DUMP: Point=82.49 refused: a latitude and a longitude are needed!!"},
-        {set, "Point=40.1,10.2 Point=40,x", "PIXEL_DUMP: Point=40,x refused: a latitude and a longitude are needed!!"},
-        {set, "LCPoint=7", "PIXEL_DUMP: LCPoint=7 refused: a line and a column are needed!!"},
-        {set, "LatitudeMin=-95 LongitudeMin=10", "PIXEL_DUMP: LatitudeMin=-95 refused: latitude outside -90 .. 90!!"},
-        {set, "LatitudeMin=40 LongitudeMin=10 LongitudeMax=365",
-         "PIXEL_DUMP: LongitudeMax=365 refused: longitude outside -180 .. 360!!"},
-        {"", "Point=40.1,10.2", "PIXEL_DUMP: no PIXEL_DUMP_SET before it: nothing written!!"},
+        {set, "Point=abc,def", "PIXEL_DUMP: Point=abc,def is not two numbers separated by a comma!!", true},
+        {set, "Point=95,400", "PIXEL_DUMP: Point=95,400 refused: latitude outside -90 .. 90!!", false},
+        {set, "Point=45,400", "PIXEL_DUMP: Point=45,400 refused: longitude outside -180 .. 360!!", false},
+        {set, "Point=45,-180.5", "PIXEL_DUMP: Point=45,-180.5 refused: longitude outside -180 .. 360!!", false},
+        {set, "Point=nan,nan", "PIXEL_DUMP: Point=nan,nan is not two numbers separated by a comma!!", true},
+        {set, "Point=82.49", "PIXEL_DUMP: Point=82.49 is not two numbers separated by a comma!!", true},
+        {set, "Point=40.1,10.2 Point=40,x", "PIXEL_DUMP: Point=40,x is not two numbers separated by a comma!!", true},
+        {set, "LCPoint=7", "PIXEL_DUMP: LCPoint=7 is not two numbers separated by a comma!!", true},
+        {set, "LatitudeMin=-95 LatitudeMax=40 LongitudeMin=10 LongitudeMax=11",
+         "PIXEL_DUMP: LatitudeMin=-95 is outside [-90, 90]!!", true},
+        {set, "LatitudeMin=40 LatitudeMax=41 LongitudeMin=10 LongitudeMax=365",
+         "PIXEL_DUMP: LongitudeMax=365 refused: longitude outside -180 .. 360!!", false},
+        {set, "LatitudeMin=40 LongitudeMin=10 LongitudeMax=11",
+         "PIXEL_DUMP: LongitudeMax= is given without LatitudeMax=!!", true},
+        {"", "Point=40.1,10.2", "PIXEL_DUMP: no PIXEL_DUMP_SET before it: nothing written!!", false},
     };
     for (const auto &c : cases) {
         std::remove((work_dir() + "/bad.txt").c_str());
         std::remove((work_dir() + "/next.txt").c_str());
-        // The commands after it still run.
+        // The commands after it still run, unless the line itself was miswritten.
         ChildResult r = run_file("SET_INPUT_HDF_FILE swath.hdf\n" + c.before + "PIXEL_DUMP FileName=bad.txt " +
                                  c.place + "\n" + set + "PIXEL_DUMP FileName=next.txt Point=40.1,10.2\n");
         EXPECT_EQ(r.exitStatus, 1) << c.place << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << c.place << "\n" << r.out;
-        EXPECT_TRUE(file_exists(work_dir() + "/next.txt")) << c.place;
+        EXPECT_EQ(file_exists(work_dir() + "/next.txt"), !c.atOnce) << c.place;
         EXPECT_FALSE(file_exists(work_dir() + "/bad.txt")) << c.place;
     }
     // Good places beside them still run with status 0; an unquoted annotation is kept.

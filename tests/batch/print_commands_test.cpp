@@ -142,11 +142,23 @@ TEST_F(PrintCommands, FailuresEndTheRun) {
 TEST_F(PrintCommands, RequestsThatCannotBeFollowedAreRefusedWithTheReason) {
     const struct {
         const char *options, *file, *said;
-    } rows[] = {
+    } lines[] = {
         {"PaperFormat=LETTER", "letter.ps",
-         "PaperFormat=LETTER is not a paper name (A4, A3, B5, USLETTER, USLEGAL)"},
-        {"Copies=1e12", "many.ps", "Copies= must be 1 to 10"},
-        {"Copies=-3", "negative.ps", "Copies= must be 1 to 10"},
+         "SEND_TO_PS_FILE: PaperFormat=LETTER is not a value of PaperFormat= (A4, A3, B5, USLETTER, "
+         "USLEGAL)!!"},
+        {"Copies=1e12", "many.ps", "SEND_TO_PS_FILE: Copies=1000000000000 is outside [1, 10]!!"},
+        {"Copies=-3", "negative.ps", "SEND_TO_PS_FILE: Copies=-3 is outside [1, 10]!!"},
+    };
+    for (const auto &line : lines) {
+        ChildResult r = run_file(head() + "SEND_TO_PS_FILE FileName=" + t_ + "/" + line.file +
+                                 " " + line.options + "\n");
+        EXPECT_EQ(r.exitStatus, 1) << line.options;
+        EXPECT_NE(r.out.find(line.said), std::string::npos) << r.out;
+        EXPECT_FALSE(file_exists(t_ + "/" + line.file)) << line.file;
+    }
+    const struct {
+        const char *options, *file, *said;
+    } rows[] = {
         {"", "missing/page.ps", "No such file or directory"},
     };
     for (const auto &row : rows) {

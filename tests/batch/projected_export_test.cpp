@@ -299,7 +299,7 @@ TEST_F(ProjectedExport, NoProjectionWritesNoMaps) {
 TEST_F(BatchChild, IndexMapExportWithoutNameEndsTheRun) {
     write_swath(test_root() + "/swath.hdf");
     ChildResult r = run_file("SET_INPUT_HDF_FILE " + test_root() +
-                             "/swath.hdf\nEXPORT_PROJECTION Width=4\nSET_OUTPUT_DIRECTORY /\n");
+                             "/swath.hdf\nEXPORT_PROJECTION Width=4 Height=4\nSET_OUTPUT_DIRECTORY /\n");
     EXPECT_EQ(r.out, "export_projection(1) filename error !!\n");
     EXPECT_EQ(r.exitStatus, 255);
 }

@@ -1,5 +1,6 @@
 // The output projection command: projection names, parameters, centre, size and echo.
 #include "batch_fixture.h"
+#include "batch/option_table.h"
 
 #include "modis/modis.h"
 #include "support/modis_fixtures.h"
@@ -84,15 +85,19 @@ TEST_F(ProjectionCommand, NamesSelectCodesAndTheLastNameStays) {
         const char *line;
         int code;
     } cases[] = {
-        {"ProjectionTo=mollweideea", 2}, {"ProjectionTo=MOLLWEIDE", 16}, {"ProjectionTo=UTM33", 31},
-        {"ProjectionTo=NONE", 0},        {"ProjectionTo=FOO", 28},        {"ProjectionTo=Sinusoidal", 21},
-        {"ProjectionTo=NOPROJECTION", 30}, {"ProjectionTo=polder", 27},   {"DatumTo=12", 27},
-        {"ProjectionTo=\"MERCATOR\"", 32}, {"ProjectionTo=MODIS", 29},    {"ProjectionTo=", 29},
+        {"ProjectionTo=mollweideea", 2}, {"ProjectionTo=MOLLWEIDE", 16}, {"ProjectionTo=UTM", 31},
+        {"ProjectionTo=Sinusoidal", 21}, {"ProjectionTo=NOPROJECTION", 30}, {"ProjectionTo=polder", 27},
+        {"DatumTo=12", 27},              {"ProjectionTo=\"MERCATOR\"", 32}, {"ProjectionTo=MODIS", 29},
     };
     for (const Case &c : cases) {
         dispatch(std::string("SET_PROJECTION_TO_GEOMETRY ") + c.line);
         EXPECT_EQ(paramsTO.code, c.code) << c.line;
     }
+    // A name with letters added, one no projection has, or none at all gave a map all the
+    // same: each is refused with its line.
+    for (const char *line : {" ProjectionTo=UTM33", " ProjectionTo=NONE", " ProjectionTo=FOO", " ProjectionTo=",
+                             " ProjectionTo=LINEARR"})
+        EXPECT_EQ(gryvane::line_faults("SET_PROJECTION_TO_GEOMETRY", line).size(), 1u) << line;
 }
 
 TEST_F(ProjectionCommand, ParametersCountOnlyOnTheirLine) {
@@ -149,7 +154,7 @@ TEST_F(ProjectionCommand, AutomaticCentreFromTheBoxOrTheFile) {
 
 TEST_F(ProjectionCommand, SizeAndBoxGoToTheReprojectionState) {
     dispatch("SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=40 LatitudeMaxTo=50 "
-             "LongitudeMinTo=0 LongitudeMaxTo=10 WidthTo=800.9 HeightTo=600 PixelSizeXTo=5 PixelSizeYTo=6");
+             "LongitudeMinTo=0 LongitudeMaxTo=10 WidthTo=800 HeightTo=600 PixelSizeXTo=5 PixelSizeYTo=6");
     EXPECT_EQ(TOWOMOD.requestedWidth, 800);
     EXPECT_EQ(TOWOMOD.requestedHeight, 600);
     EXPECT_EQ(std::vector<double>(TOWOMOD.requestedBox, TOWOMOD.requestedBox + 4),

@@ -390,22 +390,40 @@ TEST_F(RawExport, HdfExportFillAndValidRangeSayWhatWasWritten) {
     dispatch("SET_PIXEL_BACKGROUND Value=0");
 }
 
-// A zero step: the writers refuse it, the run goes on and ends non-zero with no file.
-TEST_F(BatchChild, RawExportWithZeroStepFailsTheRun) {
+// A zero step, a first line or column below 1 or beyond the data set: each wrote the whole
+// data set, or nothing while the run went on. The line is refused, naming it, and nothing is
+// written.
+TEST_F(BatchChild, RawExportSamplingOutsideTheDataSetIsRefused) {
     const std::string input = test_root() + "/swath.hdf";
     write_swath(input);
-    ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE " +
-                             input + "\nSELECT_SDS SDSName=\"temperature\"\n"
-                             "EXPORT_MODIS_RAW_SDS FileName=zero ColumnStart=1 ColumnStep=0 "
-                             "LineStart=1 LineStep=1\n"
-                             "EXPORT_MODIS_RAW_SDS_TO_HDF FileName=zero.hdf ColumnStart=1 "
-                             "ColumnStep=0 LineStart=1 LineStep=1\nEXPORT_RAW_SDS FileName=next\n");
-    EXPECT_NE(r.out.find("Bad sampling values !!"), std::string::npos) << r.out;
-    EXPECT_TRUE(file_exists(work_dir() + "/next"));
-    EXPECT_NE(r.exitStatus, 0);
-    EXPECT_FALSE(file_exists(work_dir() + "/zero"));
-    EXPECT_FALSE(file_exists(work_dir() + "/zero_60X40.met"));
-    EXPECT_FALSE(file_exists(work_dir() + "/zero.hdf")) << r.out;
+    const struct {
+        const char *sampling, *said;
+    } cases[] = {
+        {"ColumnStart=1 ColumnStep=0 LineStart=1 LineStep=1", "ColumnStep=0 is below 1!!"},
+        {"LineStep=0", "LineStep=0 is below 1!!"},
+        {"LineStart=-5", "LineStart=-5 is below 1!!"},
+        {"LineStart=999999 LineStep=1", "LineStart=999999 is beyond the 40 lines of the data set!!"},
+        {"ColumnStart=61 ColumnStep=2", "ColumnStart=61 is beyond the 60 columns of the data set!!"},
+    };
+    for (const char *command : {"EXPORT_MODIS_RAW_SDS FileName=zero", "EXPORT_RAW_SDS_TO_HDF FileName=zero.hdf"}) {
+        for (const auto &c : cases) {
+            ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE " +
+                                     input + "\nSELECT_SDS SDSName=\"temperature\"\n" + command + " " +
+                                     c.sampling + "\nEXPORT_RAW_SDS FileName=next\n");
+            const std::string keyword = std::string(command).substr(0, std::string(command).find(' '));
+            EXPECT_EQ(r.exitStatus, 1) << command << " " << c.sampling << r.out;
+            EXPECT_NE(r.out.find("Line 4: " + keyword + ": " + c.said), std::string::npos) << r.out;
+            EXPECT_FALSE(file_exists(work_dir() + "/next")) << c.sampling;
+            EXPECT_FALSE(file_exists(work_dir() + "/zero")) << c.sampling;
+            EXPECT_FALSE(file_exists(work_dir() + "/zero_60X40.met")) << c.sampling;
+            EXPECT_FALSE(file_exists(work_dir() + "/zero.hdf")) << r.out;
+        }
+    }
+    // The last line and column of the data set still start a sampling.
+    ChildResult r = run_file("SET_OUTPUT_DIRECTORY " + work_dir() + "\nSET_INPUT_HDF_FILE " + input +
+                             "\nSELECT_SDS SDSName=\"temperature\"\nEXPORT_RAW_SDS FileName=last "
+                             "LineStart=40 LineStep=1 ColumnStart=60 ColumnStep=1\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
 }
 
 // A box beside the data writes nothing, says which box and where the data lie, and the run

@@ -128,7 +128,7 @@ TEST_F(BatchTest, DispatcherPicksTheLongestKeywordAndKeepsTheRest) {
         std::string line;
         std::string call;  // journal entry, the unknown-keyword report, or "" (checked below)
     } cases[] = {
-        {"clear_dataXY", ""},
+        {"clear_dataXY", "\n!! UNKNOWN OPTION clear_dataXY\n"},
         {"ADD_EARTH_ICON X=1", ""},
         {"ADD_EARTH_ICONX", "\n!! UNKNOWN OPTION ADD_EARTH_ICONX\n"},
         {"VERBOSEX", "\n!! UNKNOWN OPTION VERBOSEX\n"},

@@ -340,8 +340,8 @@ TEST_F(SdsMosaic, InputThatHangsTheLibraryIsSkipped) {
     ASSERT_EQ(mkfifo(stuck.c_str(), 0644), 0);
     ChildResult r = run_file(head() + kMosaic);
     EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("Skipped " + t_ + "/in//MOD04_L2.A2000001.0250.hdf: the HDF library did "
-                         "not open and list it within 10 seconds\n"),
+    EXPECT_NE(r.out.find("Skipped " + t_ + "/in//MOD04_L2.A2000001.0250.hdf: it is a FIFO, not a "
+                         "regular file\n"),
               std::string::npos)
         << r.out;
     const std::string status = read_file(out("run.cmd_STATUS"));

@@ -75,7 +75,7 @@ TEST_F(Selection, ByNameThenPrefixOrByNumberWithoutCoordinateVariables) {
         {"SELECT_SDS SDSName=\"Cube\"", "-> Cube\n", 0},
         {"SELECT_SDS SDSNo=1", "-> Cube\n", 0},
         {"SELECT_SDS SDSNo=2", "-> Band_10\n", 0},  // the coordinate variable is passed over
-        {"SELECT_SDS SDSNo=3.9", "-> Band_1\n", 0},
+        {"SELECT_SDS SDSNo=3", "-> Band_1\n", 0},
         {"SELECT_SDS SDSNo=4", "select_sds_no error !! 4 (from 1 to 3)\n", 255},
         {"SELECT_SDS SDSNo=0", "select_sds_no error !! 0 (from 1 to 3)\n", 255},
         // A one-letter name is a name too, matched as a prefix when no name equals it.

@@ -214,19 +214,25 @@ TEST_F(SettingsInForce, AHalfGivenSizeGivesOneGridToEveryCommand) {
 TEST_F(SettingsInForce, EverySizeMeetsTheCapBeforeAnythingIsSized) {
     make_dirs(work_dir() + "/in");
     const LatticeGranule g = write_lattice_granule(work_dir() + "/in");
+    // A side beyond the cap is outside its option's range; two sides within it may still
+    // make more cells than the cap.
     const struct {
         std::string line;
-        const char *command;
+        const char *command, *said;
     } cases[] = {
-        {"CREATE_MODIS_RGB_MOSAIC FileName=big ClearFile=YES WidthTo=2147483647 HeightTo=100", "CREATE_MODIS_RGB_MOSAIC"},
-        {"CREATE_MODIS_SDS_MOSAIC FileName=big ClearFile=YES Index=0 WidthTo=2147483647 HeightTo=100", "CREATE_MODIS_SDS_MOSAIC"},
-        {"CREATE_MODIS_JPEG_IMAGE FileName=big Width=100000 Height=100000", "CREATE_MODIS_JPEG_IMAGE"},
-        {"CREATE_MODIS_SDS_JPEG_IMAGE FileName=big Index=0 Width=2147483648 Height=100", "CREATE_MODIS_SDS_JPEG_IMAGE"},
-        // The other side follows the box: 100000 x 100000.
-        {"CREATE_MODIS_GEOTIFF_IMAGE FileName=big Width=100000", "CREATE_MODIS_GEOTIFF_IMAGE"},
-        {"EXPORT_MODIS_PROJECTED_SDS FileName=big Index=0 Height=3000000", "EXPORT_MODIS_PROJECTED_SDS"},
-        {"CREATE_MODIS_HDF_IMAGE FileName=big Width=70000 Height=70000", "CREATE_MODIS_HDF_IMAGE"},
-        {"SEND_TO_PS_FILE FileName=big.ps WidthTo=100000 HeightTo=100000", "SEND_TO_PS_FILE"},
+        {"CREATE_MODIS_RGB_MOSAIC FileName=big ClearFile=YES WidthTo=2147483647 HeightTo=100", "CREATE_MODIS_RGB_MOSAIC",
+         "WidthTo=2147483647 is outside [1, 1000000]"},
+        {"CREATE_MODIS_SDS_MOSAIC FileName=big ClearFile=YES Index=0 WidthTo=2147483647 HeightTo=100",
+         "CREATE_MODIS_SDS_MOSAIC", "WidthTo=2147483647 is outside [1, 1000000]"},
+        {"CREATE_MODIS_JPEG_IMAGE FileName=big Width=100000 Height=100000", "CREATE_MODIS_JPEG_IMAGE", "an output of "},
+        {"CREATE_MODIS_SDS_JPEG_IMAGE FileName=big Index=0 Width=2147483648 Height=100", "CREATE_MODIS_SDS_JPEG_IMAGE",
+         "Width=2147483648 is outside [1, 1000000]"},
+        {"CREATE_MODIS_GEOTIFF_IMAGE FileName=big Width=100000 Height=100000", "CREATE_MODIS_GEOTIFF_IMAGE",
+         "an output of "},
+        {"EXPORT_MODIS_PROJECTED_SDS FileName=big Index=0 Width=10 Height=3000000", "EXPORT_MODIS_PROJECTED_SDS",
+         "Height=3000000 is outside [1, 1000000]"},
+        {"CREATE_MODIS_HDF_IMAGE FileName=big Width=70000 Height=70000", "CREATE_MODIS_HDF_IMAGE", "an output of "},
+        {"SEND_TO_PS_FILE FileName=big.ps WidthTo=100000 HeightTo=100000", "SEND_TO_PS_FILE", "an output of "},
     };
     make_dirs(work_dir() + "/tmp");
     for (const auto &c : cases) {
@@ -239,7 +245,7 @@ TEST_F(SettingsInForce, EverySizeMeetsTheCapBeforeAnythingIsSized) {
                    "big", &r);
         EXPECT_EQ(r.exitStatus, 1) << c.line << "\n" << r.out;
         EXPECT_FALSE(r.timedOut) << c.line;
-        EXPECT_NE(r.out.find(std::string("Line 6: ") + c.command + ": an output of "), std::string::npos)
+        EXPECT_NE(r.out.find(std::string("Line 6: ") + c.command + ": " + c.said), std::string::npos)
             << c.line << "\n" << r.out;
         for (const char *product : {"big", "big_0", "big.R", "big.jpg", "big.tif", "big.ps"})
             EXPECT_FALSE(file_exists(out(product))) << c.line;

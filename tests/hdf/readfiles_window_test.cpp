@@ -5,13 +5,16 @@
 #include "app/app.h"
 #include "app/forms.h"
 #include "content/content.h"
+#include "hdf/input_probe.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
+#include "support/xvfb.h"
 
 #include <Xm/List.h>
 #include <Xm/Text.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace gryvane_test;
 using hdf_test::WindowTest;
@@ -240,6 +243,66 @@ TEST_F(ReadFilesWindow, FailedTestClearsTheListAndClosesTheDependentWindows) {
         EXPECT_EQ(std::string(HDFFileName), c.typed ? dir() + c.name : r) << c.how;
         EXPECT_EQ(lastdir(), dir() + "\n?\nr.hdf\n") << c.how;
     }
+}
+
+// A file the window does not open, picked, typed or given at start-up, gets the message
+// dialog a damaged file gets, naming the file and why, beside the not-HDF line; the open
+// never waits on a FIFO. A sound file holding only attributes still opens.
+TEST_F(ReadFilesWindow, FilesItDoesNotOpenGetTheMessageDialog) {
+    const std::string good = path("good.hdf");
+    write_sds_file(good, {data_set("Temperature", 22, {4, 5})});
+    const std::string sound = read_file(good);
+    write_file(path("text.hdf"), "just some words\n");
+    write_file(path("empty.hdf"), "");
+    write_file(path("cut.hdf"), sound.substr(0, 12));
+    write_file(path("tail.hdf"), sound.substr(0, sound.size() - 25));
+    make_dirs(path("dir.hdf"));
+    ASSERT_EQ(mkfifo(path("fifo.hdf").c_str(), 0600), 0);
+    write_sds_file(path("attr.hdf"), {}, {text_attribute("title", "only this")});
+    struct ProbeBound {
+        int was = gryvane::OPEN_PROBE_SECONDS;
+        ~ProbeBound() { gryvane::OPEN_PROBE_SECONDS = was; }
+    } keep;
+    gryvane::OPEN_PROBE_SECONDS = 2;
+    enum How { picked, typed, given };
+    const std::string empty = "it holds no raster image, data set or Vdata field that can be read";
+    const struct Case {
+        const char *name;
+        How how;
+        std::string why;
+    } cases[] = {
+        {"text.hdf", picked, NOT_HDF_TEXT},
+        {"empty.hdf", typed, NOT_HDF_TEXT},
+        {"cut.hdf", picked, empty},
+        {"tail.hdf", typed, empty},
+        {"dir.hdf", given, "it is a directory, not an HDF file"},
+        {"fifo.hdf", picked, "it is a FIFO, not a regular file"},
+        {"fifo.hdf", given, "it is a FIFO, not a regular file"},
+        {"gone.hdf", typed, "No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        if (Drawing_window[SLOT_MESSAGE].shown) HDF_messok();
+        if (c.how == given) {
+            // As at start-up with the file given: the form built anew opens the name.
+            if (form()) XtDestroyWidget(XtParent(Drawing_window[SLOT_READ_FILES].widget));
+            std::snprintf(fileName, sizeof fileName, "%s", c.name);
+            open();
+        } else {
+            open();
+            if (c.how == typed) type(form()->Uxtext112, std::string(c.name) + "\n");
+            else pick(form()->UxscrolledList10, c.name);
+        }
+        ASSERT_TRUE(Drawing_window[SLOT_MESSAGE].shown) << c.name;
+        EXPECT_EQ(label_string(XtNameToWidget(Drawing_window[SLOT_MESSAGE].widget, "label153")),
+                  "Unable to open " + dir() + c.name + ": " + c.why)
+            << c.name;
+        EXPECT_EQ(items(form()->UxscrolledList11), std::vector<std::string>{kNotHdfItem}) << c.name;
+        EXPECT_EQ(HDFFILE.line[0], nullptr) << c.name;
+    }
+    HDF_messok();
+    pick(form()->UxscrolledList10, "attr.hdf");
+    EXPECT_FALSE(Drawing_window[SLOT_MESSAGE].shown);
+    EXPECT_TRUE(Drawing_window[SLOT_ATTRIBUTES].shown);
 }
 
 TEST_F(ReadFilesWindow, SpecialLineIsTreatedAsAFile) {
