@@ -524,14 +524,15 @@ int run(int scale, const std::string &dir, const std::string &mode) {
         }
     }
     if (mode == "accuracy") return accuracy_only(scale, dir, label, band);
-    if (mode == "build" || mode == "build-linear") {
+    if (mode == "build" || mode == "build-linear" || mode == "build-plain") {
         // A profiling run: the fast nearest map build five times; with GRYVANE_BENCH_MAPS
         // set, the last maps are written there (to compare two versions of the engine).
         const bool linear = mode == "build-linear";
         const char *proj = linear ? "linear" : "laea";
         BILINPIXEL.bilinear = 0;
-        gryvane::set_swath_fast(true);
-        for (int k = 0; k < 5; k++) {
+        // build-plain: the plain single-threaded path, once (for a count of its work).
+        gryvane::set_swath_fast(mode != "build-plain");
+        for (int k = 0; k < (mode == "build-plain" ? 1 : 5); k++) {
             std::fill(BILINPIXEL.refineCounters, BILINPIXEL.refineCounters + 3, 0);
             const Build b = build_maps(linear ? 28 : 11, scale);
             if (!b.ok) return 1;

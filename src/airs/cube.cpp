@@ -27,7 +27,7 @@ bool current_entry_ok() {
 int32 open_current(const char *path, int32 *sd, hdf_sd::Description *d) {
     *sd = SDSTART(path, DFACC_READ);
     if (*sd == FAIL) return FAIL;
-    int32 sds = hdf_sd::describe(*sd, HDFFILE.index[HDFFILE.current], d);
+    int32 sds = hdf_sd::describe_values(*sd, HDFFILE.index[HDFFILE.current], d);
     if (sds == FAIL) SDEND(*sd);
     return sds;
 }

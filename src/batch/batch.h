@@ -268,6 +268,34 @@ void ListDirBK(std::string &directory, std::vector<std::string> &list, int capac
 // Keeps the first `count` entries that match fileFilter, moved to the front in order.
 void FilterBK(std::vector<std::string> &list, int count);
 
+// ---- settings with a declared life (setting_lives.cpp)
+namespace gryvane {
+// Where a kept setting ends: never before the file's end (CLEAR_DATA aside), at the next
+// input, at each choice of a data set, or before the next line.
+enum class SettingLife { File, Input, Selection, Line };
+struct SettingLifeEntry {
+    const char *setting;  // an option key ("Index=") or a record ("INDEX")
+    SettingLife life;
+    void (*reset)();      // puts it back at the end of its life; null for the file's
+};
+// The one table of the kept settings and their lives.
+extern const SettingLifeEntry SETTING_LIVES[];
+extern const size_t SETTING_LIFE_COUNT;
+// The life of a setting; a setting the table does not name lives for the file.
+SettingLife setting_life(const char *setting);
+// Puts back every setting whose life ends at `boundary` (a new input also ends the
+// selection's).
+void end_setting_lives(SettingLife boundary);
+// True for a command that makes a product: the options its line writes live for the line.
+bool product_command(const char *keyword);
+// True for an option a product command's line writes for the lines after it.
+bool product_line_keeps(const char *key);
+// Called with the keyword of each line just before its command runs.
+void begin_command_line(const char *keyword);
+// No line's options are waiting to be put back (a fresh run).
+void forget_line_settings();
+}  // namespace gryvane
+
 // ---- data-set selection (sds_selection.cpp)
 // Makes the data set chosen by SELECT_SDS the current content entry of the input file and
 // builds its attribute text; ends the run when it does not exist.
@@ -276,7 +304,8 @@ void SDS_SELECTION();
 void get_one_file();
 
 // ---- slice expressions and pixel-filter masks (slice_index.cpp)
-// INIT_INDEX when the expression is present and not empty.
+// INIT_INDEX with the expression, or with none (the data set's default slice) when it is
+// absent or empty.
 void INIT_ALL_INDEX(int32_t line, const char *expression);
 // Fills INDEX for the data set on that content-list line from a slice expression.
 void INIT_INDEX(int32_t line, const char *expression);
@@ -396,12 +425,25 @@ std::string sizes_too_large(double width, double height);
 // anything is sized: a size beyond it, or below 0, ends the run with status 1, the line
 // named.
 void refuse_large_size_options();
-// The size a command asks for, after the cap: its own Width= and Height= when the line
-// gives either, else WidthTo= and HeightTo= of the projection in force (0: free).
+// The size a command asks for, after the cap and the memory: its own Width= and Height=
+// when the line gives either, else WidthTo= and HeightTo= of the projection in force (0:
+// free).
 void command_output_size(int *width, int *height);
-// After the output grid is fixed from an asked size: the same end when it is beyond the
-// cap (a half-given size whose other side follows the box).
+// Once the output grid is fixed (from an asked size, a half-given one whose other side
+// follows the box, or the box alone): the same end when it is beyond the cap or beyond the
+// memory the machine has for it.
 void refuse_large_grid();
+// Bytes an output cell takes while a product is made (index maps, value and colour planes,
+// the picture and its overlays), rounded up from the largest product's.
+constexpr double kBytesPerOutputCell = 16;
+// Memory the run may still take: the machine's available memory, within the bound on the
+// address space when there is one; -1 when unknown.
+double available_memory();
+// Empty when an output of width x height fits in the available memory (or the memory is
+// unknown); otherwise why it does not, with the sizes named.
+std::string memory_too_small(double width, double height);
+// Ends the run with status 1, the line named, when it does not: before anything is sized.
+void refuse_without_memory(double width, double height);
 }  // namespace gryvane
 // Output size and pixel scale of TOWOMOD for a finished mosaic of that size; 0 (scales
 // unchanged) when the size or the box gives no scale.

@@ -212,6 +212,7 @@ void reset_command_tables() {
     for (std::string &slot : LDIRITEMSBK) slot.clear();
     HDFVERBOSE = 0;
     create_MODIS_SDS_JPEG_image = 0;
+    forget_line_settings();
     current_line_number = 0;
     set_running_command("");
     OUTPUTDIRECT.clear();

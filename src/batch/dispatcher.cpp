@@ -141,7 +141,7 @@ bool matches(const std::string &word, const char *keyword) {
 int Ftr_get_scan_line(std::string &line) {
     gryvane::PreparedLine prepared;
     if (!gryvane::prepare_command_line(line, prepared, false)) return 0;
-    create_MODIS_SDS_JPEG_image = 0;
+    gryvane::end_setting_lives(gryvane::SettingLife::Line);
     if (!prepared.wordTooLong) {
         for (const gryvane::KeywordTest &test : gryvane::kKeywords) {
             if (gryvane::matches(prepared.word, test.keyword) ||
@@ -150,6 +150,7 @@ int Ftr_get_scan_line(std::string &line) {
                 // before the command writes anything.
                 if (!gryvane::line_options_valid(test.keyword, &line[prepared.rest]))
                     gryvane::refuse_command_line();
+                gryvane::begin_command_line(test.keyword);
                 gryvane::set_running_command(test.keyword);
                 test.handler(&line[prepared.rest]);
                 gryvane::set_running_command("");

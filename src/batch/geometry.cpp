@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 LastWorkspaceGeometry LASTDRXGEOMETRY = {0, 0, 0, 0, 0, 0};
 
@@ -44,8 +48,59 @@ namespace {
     refuse_command_line();
 }
 
+// Kilobytes of the first "<key> <n> kB" line of a /proc text; -1 when there is none.
+double proc_kilobytes(const char *path, const char *key) {
+    FILE *f = std::fopen(path, "r");
+    if (!f) return -1;
+    char line[256];
+    double kb = -1;
+    const size_t n = std::strlen(key);
+    while (kb < 0 && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0) kb = std::strtod(line + n, nullptr);
+    std::fclose(f);
+    return kb;
+}
+
+std::string gigabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / (1024.0 * 1024 * 1024));
+    return text;
+}
+
 }  // namespace
 }  // namespace gryvane
+
+double gryvane::available_memory() {
+    double bytes = proc_kilobytes("/proc/meminfo", "MemAvailable:") * 1024;
+    if (bytes < 0) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+        bytes = pages > 0 && page > 0 ? double(pages) * double(page) : -1;
+    }
+    // A bound on the address space is memory the run cannot have either.
+    struct rlimit as {};
+    if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+        const double used = proc_kilobytes("/proc/self/status", "VmSize:") * 1024;
+        const double room = std::max(0.0, double(as.rlim_cur) - std::max(0.0, used));
+        bytes = bytes < 0 ? room : std::min(bytes, room);
+    }
+    return bytes;
+}
+
+std::string gryvane::memory_too_small(double width, double height) {
+    if (width < 1 || height < 1) return "";
+    const double needed = width * height * kBytesPerOutputCell;
+    const double available = available_memory();
+    if (available < 0 || needed <= available) return "";
+    char text[200];
+    std::snprintf(text, sizeof text, "an output of %.0f x %.0f pixels needs about %s of memory, more than the %s available",
+                  width, height, gigabytes(needed).c_str(), gigabytes(available).c_str());
+    return text;
+}
+
+void gryvane::refuse_without_memory(double width, double height) {
+    const std::string small = memory_too_small(width, height);
+    if (!small.empty()) refuse_size(small);
+}
 
 void gryvane::refuse_large_size_options() {
     const struct {
@@ -67,13 +122,15 @@ void gryvane::command_output_size(int *width, int *height) {
     const bool own = Get_Word("Width=") != 0 || Get_Word("Height=") != 0;
     *width = float_to_int<int>(Get_Word(own ? "Width=" : "WidthTo="));
     *height = float_to_int<int>(Get_Word(own ? "Height=" : "HeightTo="));
+    refuse_without_memory(*width, *height);
 }
 
 void gryvane::refuse_large_grid() {
     const ReprojectionState &t = TOWOMOD;
-    const std::string large = sizes_too_large(std::max(t.requestedWidth, t.imageWidth),
-                                              std::max(t.requestedHeight, t.imageHeight));
+    const double width = std::max(t.requestedWidth, t.imageWidth), height = std::max(t.requestedHeight, t.imageHeight);
+    const std::string large = sizes_too_large(width, height);
     if (!large.empty()) refuse_size(large);
+    refuse_without_memory(width, height);
 }
 
 void set_user_geometry() {

@@ -37,7 +37,7 @@ bool size_output(int mode, const std::string &path) {
     int width = 0, height = 0;
     gryvane::command_output_size(&width, &height);
     if (compute_image_dimension_set_towomod(mode, HDFFileName, width, height, nullptr, nullptr)) {
-        if (width != 0 || height != 0) gryvane::refuse_large_grid();
+        gryvane::refuse_large_grid();
         return true;
     }
     gryvane::report_output_failure(path, "the output size could not be set");

@@ -169,7 +169,7 @@ void run_image_command(const ImageCommand &c, char *rest) {
         gryvane::report_output_failure(localtext, "the output size could not be set");
         return;
     }
-    if (width != 0 || height != 0) gryvane::refuse_large_grid();
+    gryvane::refuse_large_grid();
     if (sds) {
         INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
         if (!gryvane::user_box_holds_valid_data()) return;

@@ -3,7 +3,6 @@
 
 #include "app/app.h"
 #include "hdf/hdf.h"
-#include "modis/pixel_dump.h"
 #include "proj/proj.h"
 
 #include <algorithm>
@@ -99,12 +98,7 @@ void Ftrdec_set_input_file(char *rest, int echo) {
     std::string name;
     get_directory_name(rest, name);
     SDEND_ALL();
-    // The slice chosen in the data set of the file before says nothing of the new input's
-    // data sets: left in force it would lay their planes out by the old dimensions.
-    INDEX = SliceSelection{};
-    // Pixel dumps prepare the geometry of the input named here afresh, and count their
-    // boxes from 1 again, even when the same file is named again.
-    PIXEL_DUMP.input_file.clear();
+    gryvane::end_setting_lives(gryvane::SettingLife::Input);
     if (name.find('*') == std::string::npos)
         gryvane::open_plain_name(name, echo);
     else

@@ -180,7 +180,7 @@ int Ftrdec_send_to_printer2(char *rest, int destination) {
         u.width = GEOMETRY.idealWidth;
         u.height = GEOMETRY.idealHeight;
     }
-    if (STRINGS.Index) INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
+    if (sds || STRINGS.Index) INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index ? STRINGS.Index->c_str() : "");
     set_user_geometry();
     if (!gryvane::user_box_holds_data()) return 0;
     TOWOMOD.requestedBox[0] = u.lonMin;

@@ -72,7 +72,7 @@ void run_projected_export(bool hdf, char *rest) {
                                        "the output size could not be set");
         return;
     }
-    if (width != 0 || height != 0) gryvane::refuse_large_grid();
+    gryvane::refuse_large_grid();
     INIT_ALL_INDEX(HDFFILE.current, STRINGS.Index->c_str());
     if (!gryvane::user_box_holds_valid_data()) {
         clear_IMAREFI();
@@ -201,7 +201,7 @@ void Ftrdec_export_projection(char *rest) {
         gryvane::report_output_failure(localtext, "the output size could not be set");
         return;
     }
-    if (width != 0 || height != 0) gryvane::refuse_large_grid();
+    gryvane::refuse_large_grid();
     if (width != 0 && height != 0) {
         TOWOMOD.requestedWidth = USERGEOMETRY.width = width;
         TOWOMOD.requestedHeight = USERGEOMETRY.height = height;

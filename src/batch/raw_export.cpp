@@ -51,9 +51,10 @@ int dimension_size(int dim) { return dim >= 0 && dim < 16 ? INDEX.dimSize[dim] :
 bool selected_data_set_readable() {
     const int entry = HDFFILE.current;
     if (entry < 0 || entry >= CONTENT_SLOTS || HDFFILE.kind[entry] != KIND_SDS) return true;
-    // A handle of its own, closed at once: the open-file table's would outlive the file.
-    const int32 sd = SDstart(HDFFileName, DFACC_READ);
-    if (sd == FAIL) return true;
+    // The open-file table's handle, which the export's readers take next: each opening of
+    // a damaged file by the library can cost seconds.
+    const int32 sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd == -1) return true;
     hdf_sd::Description d;
     const int32 sds = hdf_sd::describe(sd, HDFFILE.index[entry], &d);
     std::string fault;
@@ -73,7 +74,7 @@ bool selected_data_set_readable() {
             fault = "cannot be read (its coding is not available)";
         hdf_sd::calls.endaccess(sds);
     }
-    SDend(sd);
+    SDEND(sd);
     if (fault.empty()) return true;
     std::printf("%sdata set %s of %s %s: nothing written!!\n", gryvane::command_label().c_str(),
                 sds == FAIL ? std::to_string(HDFFILE.index[entry]).c_str() : d.name, HDFFileName,

@@ -22,6 +22,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/whole_file.h"
+#include "hdf/sd_calls.h"
 #include "modis/export_rebuild.h"
 #include "modis/modis.h"
 #include "modis/mosaic.h"
@@ -129,6 +130,8 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     Ftr_anallineoptions(rest);
     Ftr_analstrings(rest);
     gryvane::refuse_large_size_options();
+    // A mosaic is made at the projection's size: the memory for it is there, or nothing starts.
+    gryvane::refuse_without_memory(Get_Word("WidthTo="), Get_Word("HeightTo="));
     set_last_dravost_geometry(0, 0);
     const std::string fileName = option_text(STRINGS.FileName);
     if (HDFFileName[0] == '\0' || (fileName.empty() && word("Plane=") <= 0)) {
@@ -165,7 +168,7 @@ int mosaic_granule(bool hdf, char *rest, int first) {
     if (!hdf && !compute_image_dimension_set_towomod(1, HDFFileName, word("WidthTo="),
                                                      word("HeightTo="), nullptr, nullptr))
         return 0;
-    if (!hdf && (word("WidthTo=") != 0 || word("HeightTo=") != 0)) gryvane::refuse_large_grid();
+    if (!hdf) gryvane::refuse_large_grid();
     const std::string path = OUTPUTDIRECT + fileName;
     const std::string label = hdf_label();
     MAINWINDOWTYPE = set_switch_window_type();
@@ -227,7 +230,7 @@ bool read_hdf_planes(const std::string &path, std::vector<unsigned char> &rgb, i
             ok = false;
             break;
         }
-        const int32 sds = SDselect(sd, index);
+        const int32 sds = hdf_sd::select_values(sd, index);
         char found[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
         if (sds == -1 || SDgetinfo(sds, found, &rank, dims, &type, &attributes) == -1) {

@@ -87,6 +87,8 @@ bool mosaic_granule(bool hdf, char *rest, int first) {
     clear_strings();
     gryvane::handler::parse_line(rest);
     gryvane::refuse_large_size_options();
+    // A mosaic is made at the projection's size: the memory for it is there, or nothing starts.
+    gryvane::refuse_without_memory(Get_Word("WidthTo="), Get_Word("HeightTo="));
     set_last_dravost_geometry(0, 1);
     if (HDFFileName[0] == '\0' || (!has_text(STRINGS.FileName) && word("Plane=") <= 0)) {
         std::printf("%s", hdf ? "create_MODIS_SDS_HDF_Mosaic(2) filename error !!\n"

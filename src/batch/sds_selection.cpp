@@ -108,6 +108,7 @@ void end_on_data_set_number(int number, int count) {
 }  // namespace gryvane
 
 void Ftrdec_set_sds_name(char *rest) {
+    gryvane::end_setting_lives(gryvane::SettingLife::Selection);
     Set_Word("SDSno=", -1);
     if (STRINGS.SDSName) STRINGS.SDSName->clear();
     if (!STRINGS.Index) STRINGS.Index.emplace();
@@ -122,6 +123,7 @@ void Ftrdec_set_sds_name(char *rest) {
 }
 
 void SDS_SELECTION() {
+    gryvane::end_setting_lives(gryvane::SettingLife::Selection);
     get_one_file();
     // A one-letter name is a name too: the listing shows such data sets.
     if (STRINGS.SDSName && !STRINGS.SDSName->empty())

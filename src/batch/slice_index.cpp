@@ -58,27 +58,39 @@ ExpressionItems read_expression(const char *expression) {
     return items;
 }
 
-// Fills `entries` (limit of them) and the width, height and layer dimensions of a data set
-// of the given rank and sizes from the expression; ends the run on a rank above the limit
-// or an index beyond its dimension.
-void choose_dimensions(const char *expression, int32_t rank, const int32_t *sizes, int limit,
-                       int32_t *entries, int32_t *width, int32_t *height, int32_t *layer) {
+// The largest dimension other than `other` (the first of equal ones).
+int32_t largest_other(int32_t rank, const int32_t *sizes, int32_t other) {
+    int32_t best = -1;
+    for (int32_t k = 0; k < rank; ++k)
+        if (k != other && (best < 0 || sizes[k] > sizes[best])) best = k;
+    return best < 0 ? other : best;
+}
+
+// Fills `entries` (limit of them) and the width, height and layer dimensions of data set
+// `name` of the given rank and sizes from the expression; ends the run on a rank above the
+// limit or an index beyond its dimension. The expression may be one kept from a line about
+// another data set: it only ever picks a slice this data set has. A data set of two
+// dimensions is its own one slice, read whole whatever the expression says.
+void choose_dimensions(const char *name, const char *expression, int32_t rank, const int32_t *sizes,
+                       int limit, int32_t *entries, int32_t *width, int32_t *height, int32_t *layer) {
     if (rank > limit) {
         printf("SDS rank error %d > %d!!\n", int(rank), limit);
         HDF_exitquitNetERR();
     }
-    int32_t first = 0;
-    for (int32_t k = 1; k < rank; ++k)
-        if (sizes[k] > sizes[first]) first = k;
-    int32_t second = -1;
-    for (int32_t k = 0; k < rank; ++k)
-        if (k != first && (second < 0 || sizes[k] > sizes[second])) second = k;
-    if (second < 0) second = first;
+    const int32_t first = largest_other(rank, sizes, -1);
+    const int32_t second = largest_other(rank, sizes, first);
     *width = std::max(first, second);
     *height = std::min(first, second);
-    const ExpressionItems items = read_expression(expression);
-    if (items.width >= 0 && items.width < rank) *width = items.width;
-    if (items.height >= 0 && items.height < rank) *height = items.height;
+    const ExpressionItems items = rank >= 3 ? read_expression(expression) : ExpressionItems{};
+    const bool ownWidth = items.width >= 0 && items.width < rank;
+    const bool ownHeight = items.height >= 0 && items.height < rank;
+    if (ownWidth) *width = items.width;
+    if (ownHeight) *height = items.height;
+    // One dimension named, the other left to the sizes: never the same one.
+    if (*width == *height) {
+        if (ownWidth && !ownHeight) *height = largest_other(rank, sizes, *width);
+        else if (ownHeight && !ownWidth) *width = largest_other(rank, sizes, *height);
+    }
     for (int k = 0; k < limit; ++k) entries[k] = 0;
     *layer = -1;
     for (int32_t k = 0; k < rank; ++k) {
@@ -89,8 +101,10 @@ void choose_dimensions(const char *expression, int32_t rank, const int32_t *size
         if (index < 0) continue;
         *layer = k;
         if (index > sizes[k]) {
-            printf("SDS Index error %d > %d!!\n", index, int(sizes[k]));
-            HDF_exitquitNetERR();
+            printf("%sSDS Index error %d > %d: the slice Index=%s reaches beyond the %d layers of "
+                   "dimension %d of %s!!\n",
+                   command_label().c_str(), index, int(sizes[k]), expression, int(sizes[k]), int(k), name);
+            refuse_command_line();
         }
         entries[k] = index;
     }
@@ -116,7 +130,9 @@ std::string last_component(const std::string &path) {
 }  // namespace gryvane
 
 void INIT_ALL_INDEX(int32_t line, const char *expression) {
-    if (expression && expression[0]) INIT_INDEX(line, expression);
+    // Without an expression the data set's own default slice, never the slice chosen for
+    // the data set before.
+    INIT_INDEX(line, expression ? expression : "");
 }
 
 void INIT_INDEX(int32_t line, const char *expression) {
@@ -135,7 +151,7 @@ void INIT_INDEX(int32_t line, const char *expression) {
     for (int32 k = 0; k < rank && k < H4_MAX_VAR_DIMS; ++k) sizes[k] = dims[k];
     int32_t entries[kLimit];
     int32_t width = 0, height = 0, layer = -1;
-    gryvane::choose_dimensions(expression, rank, sizes, kLimit, entries, &width, &height, &layer);
+    gryvane::choose_dimensions(d.name, expression, rank, sizes, kLimit, entries, &width, &height, &layer);
     INDEX.rank = rank;
     INDEX.widthDim = width;
     INDEX.heightDim = height;
@@ -218,7 +234,7 @@ void INIT_INDEX_PIXELFILTER(const char *maskfile, const char *dataset, const cha
             if (strcasecmp(name, dataset ? dataset : "") != 0) continue;
             int32_t found[H4_MAX_VAR_DIMS] = {0};
             for (int32 k = 0; k < r && k < H4_MAX_VAR_DIMS; ++k) found[k] = dims[k];
-            gryvane::choose_dimensions(expression, r, found, gryvane::kMaskRank, entries, width,
+            gryvane::choose_dimensions(name, expression, r, found, gryvane::kMaskRank, entries, width,
                                        height, layer);
             *rank = r;
             for (int k = 0; k < gryvane::kMaskRank; ++k) sizes[k] = k < r ? found[k] : 0;

@@ -25,6 +25,8 @@
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/whole_file.h"
+#include "hdf/sd_calls.h"
+#include "hdf/input_probe.h"
 #include "imageview/conversion.h"
 #include "imageview/imageview.h"
 #include "modis/modis.h"
@@ -159,7 +161,7 @@ bool cut_plane(const std::string &path, void *data, int valueSize, int width, in
 // A one-dimensional data set read whole; null after "HDF read error!!".
 void *read_whole_line(int32_t sdsIndex, int32_t *count, int32_t *numberType, int32_t *valueSize) {
     const int32_t sd = SDSTART(HDFFileName, DFACC_READ);
-    const int32 sds = sd == -1 ? FAIL : SDselect(sd, sdsIndex);
+    const int32 sds = sd == -1 ? FAIL : hdf_sd::select_values(sd, sdsIndex);
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
     void *buffer = nullptr;
@@ -510,8 +512,9 @@ bool holds(int32 type, double x) {
 double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFillOnly) {
     const double background = PIXELFILTER.background_value;
     if (sdsIndex < 0 || export_values_calibrated()) return background;
-    const int32 sd = SDstart(HDFFileName, DFACC_READ);
-    if (sd == FAIL) return background;
+    // The open-file table's handle: each opening of a damaged file can cost seconds.
+    const int32 sd = SDSTART(HDFFileName, DFACC_READ);
+    if (sd == -1) return background;
     double value = background;
     const int32 sds = SDselect(sd, sdsIndex);
     if (sds != FAIL) {
@@ -528,7 +531,7 @@ double projected_missing_value(int32_t sdsIndex, int32_t numberType, bool ownFil
         }
         SDendaccess(sds);
     }
-    SDend(sd);
+    SDEND(sd);
     return value;
 }
 
@@ -560,7 +563,9 @@ public:
             GEOMETRY.gridParams.code == 77)
             return;
         sd_ = SDstart(HDFFileName, DFACC_READ);
-        sds_ = sd_ == FAIL ? FAIL : SDselect(sd_, HDFFILE.index[entry]);
+        sds_ = sd_ == FAIL || !gryvane::values_read_passes(HDFFileName, HDFFILE.index[entry])
+                   ? FAIL
+                   : SDselect(sd_, HDFFILE.index[entry]);
         char name[H4_MAX_NC_NAME + 1] = "";
         int32 attributes = 0;
         if (sds_ == FAIL || SDgetinfo(sds_, name, &rank_, dims_, &slice_.numberType, &attributes) == FAIL) return;

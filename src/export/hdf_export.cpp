@@ -153,6 +153,7 @@ void HDF_readfiledumpRAWvaluesHDFdoit(const std::string &path, int firstColumn, 
     if (rank < 1) {
         hdf_message("HDF read error!!");
         SDend(sd);
+        gryvane::note_output_failure();
         return;
     }
     const int32_t sourceType = numberType;

@@ -97,6 +97,7 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
     }
     if (rank < 1) {
         hdf_message("HDF read error!!");
+        gryvane::note_output_failure();
         return;
     }
     const std::string title = sub.active() ? io::sampling_text(sub) + "\n" : std::string();
@@ -108,7 +109,10 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
     if (rank == 1) {
         int32_t n = 0;
         void *values = io::read_whole_line(HDFFILE.index[entry], &n, &numberType, &valueSize);
-        if (!values) return;
+        if (!values) {
+            gryvane::report_output_failure(path, "the data set cannot be read");
+            return;
+        }
         if (toFiles) {
             header.open(n, 0, numberType, path, nullptr);
             if (write_plane(path, values, size_t(n), valueSize)) header.add("\tFILE:%s\n", path);
@@ -122,8 +126,10 @@ void HDF_readfiledumpRAWvaluesdoit(const std::string &path, int firstColumn, int
     } else if (rank == 2) {
         void *data = nullptr;
         if (!HDFgetSDSdirectimage(HDFFileName, &w, &h, &numberType, &valueSize, &data, entry,
-                                  nullptr, INDEX.widthDim, INDEX.heightDim, 1, -1))
+                                  nullptr, INDEX.widthDim, INDEX.heightDim, 1, -1)) {
+            gryvane::report_output_failure(path, "the data set cannot be read");
             return;
+        }
         int nw = w, nh = h;
         if (sub.active() && !io::cut_plane(path, data, valueSize, w, h, sub, &nw, &nh)) {
             std::free(data);

@@ -18,6 +18,7 @@
 #include "hdf/hdf.h"
 #include "hdf/read_memory.h"
 #include "hdf/slice_read.h"
+#include "hdf/sd_calls.h"
 #include "modis/binned.h"
 #include "modis/hooks.h"
 #include "modis/modis.h"
@@ -189,7 +190,7 @@ int HDFgetSDSdirectimage(const char *file, int32_t *width, int32_t *height, int3
 
     if (!starts) {
         const int32_t sd = SDSTART(file, DFACC_READ);
-        const int32 sds = sd == -1 ? FAIL : SDselect(sd, HDFFILE.index[entry]);
+        const int32 sds = sd == -1 ? FAIL : hdf_sd::select_values(sd, HDFFILE.index[entry]);
         char name[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
         if (sds == FAIL || SDgetinfo(sds, name, &rank, dims, &type, &attributes) == FAIL ||

@@ -14,6 +14,7 @@
 #include "app/numeric.h"
 #include "hdf/number_types.h"
 #include "hdf/slices.h"
+#include "hdf/sd_calls.h"
 
 CompactStorageState SPEC_FORM = {0, 0, 0, 0};
 
@@ -186,7 +187,7 @@ struct WholeDataSet {
 // Returns 1, or -1 after reporting.
 int read_whole(int32_t sd, int32_t index, int32 rank, const char *file, int valueSize,
                WholeDataSet *out) {
-    int32_t sds = SDselect(sd, index);
+    int32_t sds = hdf_sd::select_values(sd, index);
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 attributes = 0;
     if (sds == -1 ||

@@ -36,7 +36,7 @@ bool open_dataset(const char *fileName, int32_t entry, Open *o) {
     o->k = HDFFILE.index[entry];
     o->sd = SDSTART(fileName, 1);
     hdf_sd::dataset_count(o->sd);
-    o->sds = hdf_sd::describe(o->sd, o->k, &o->d);
+    o->sds = hdf_sd::describe_values(o->sd, o->k, &o->d);
     labelhdf[0] = '\0';
     if (o->sds == FAIL) {
         std::printf("HDF read error %d:%s\n", (int)o->k, fileName);

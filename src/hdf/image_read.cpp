@@ -222,7 +222,7 @@ int read_dataset(const char *fileName, int32_t k) {
     int32_t datasets = 0, globals = 0;
     if (sd != -1) SDfileinfo(sd, &datasets, &globals);
     labelhdf[0] = '\0';
-    int32_t sds = sd == -1 ? FAIL : SDselect(sd, k);
+    int32_t sds = sd == -1 ? FAIL : hdf_sd::select_values(sd, k);
     int32_t dims[H4_MAX_VAR_DIMS] = {};
     int32_t rank = 0, type = 0, attributes = 0;
     char name[H4_MAX_NC_NAME + 1] = "";

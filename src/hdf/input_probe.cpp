@@ -11,8 +11,10 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
+#include "hdf/read_memory.h"
 #include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"
+#include "hdf/slice_read.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,9 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -117,7 +121,74 @@ void read_values(const char *path) {
     SDend(sd);
 }
 
-[[noreturn]] void walk_in_child(const char *path, int seconds) {
+// The child's status when the library refuses to read values the file declares: the
+// readers of the run would fail on them too.
+constexpr int kUnreadStatus = 3;
+
+// Every value of data set `index` of `path`, in blocks of at most kBandBytes (a block of
+// one value when a single value is larger): the library meets some damage (a length past
+// its element, a chunk table) only on the values it concerns. A data set the file holds no
+// values of is read as its fill by the library, without a look at the file.
+void read_all_values(const char *path, int32 index) {
+    // The run's own handle, as the run's readers take it: the library's opening of some
+    // damaged files costs seconds.
+    const int32 sd = SDSTART(path, DFACC_READ);
+    if (sd == -1) return;
+    hdf_sd::Description d;
+    const int32 sds = hdf_sd::describe(sd, index, &d);
+    if (sds == FAIL) return;
+    std::snprintf(valuesOf, kValuesOfRoom, "%.*s", int(kValuesOfRoom - 1), d.name);
+    const int32 valueBytes = DFKNTsize(d.type | DFNT_NATIVE);
+    intn empty = 0;
+    bool read = true;
+    if (valueBytes >= 1 && std::all_of(d.dims, d.dims + d.rank, [](int32 n) { return n > 0; }) &&
+        SDcheckempty(sds, &empty) != FAIL && !empty) {
+        // The dimensions from `split` on make one block; those before it are walked.
+        int split = d.rank - 1;
+        size_t inner = size_t(valueBytes);
+        while (split > 0 && inner * size_t(d.dims[split]) <= hdf_sd::kBandBytes)
+            inner *= size_t(d.dims[split--]);
+        const int32 band = int32(std::max<size_t>(
+            1, std::min<size_t>(size_t(d.dims[split]), hdf_sd::kBandBytes / inner)));
+        std::vector<char> block(inner * size_t(band));
+        int32 start[H4_MAX_VAR_DIMS] = {}, count[H4_MAX_VAR_DIMS];
+        for (int i = 0; i < d.rank; i++) count[i] = i < split ? 1 : d.dims[i];
+        for (bool more = true; more && read;) {
+            for (int32 k = 0; k < d.dims[split] && read; k += band) {
+                start[split] = k;
+                count[split] = std::min(band, d.dims[split] - k);
+                read = hdf_sd::calls.readdata(sds, start, nullptr, count, block.data()) != FAIL;
+            }
+            start[split] = 0;
+            // The next index of the walked dimensions, the last one fastest.
+            more = false;
+            for (int i = split - 1; i >= 0 && !more; i--) {
+                more = ++start[i] < d.dims[i];
+                if (!more) start[i] = 0;
+            }
+        }
+    }
+    hdf_sd::calls.endaccess(sds);
+    if (!read) _exit(kUnreadStatus);
+    valuesOf[0] = '\0';
+}
+
+// Damage the library met without a word can leave the heap broken where the allocator
+// looks only on later calls (its lists of freed blocks): the child asks for blocks of every
+// small size and gives them back, so that such damage ends the child, not the run that
+// would make the same calls after it.
+void exercise_heap() {
+    clear_HDFinfo();
+    void *held[12];
+    for (size_t size = 8; size <= 4096; size += 8) {
+        for (void *&p : held) p = std::malloc(size);
+        for (void *p : held) std::free(p);
+    }
+    malloc_trim(0);
+}
+
+// `index` below 0: the walk of the opening; else the read of that data set's values.
+[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds) {
     default_signals_in_child();
     alarm(unsigned(seconds) + 5);  // ends even if the run is gone
     inProbeChild = true;
@@ -128,17 +199,21 @@ void read_values(const char *path) {
     // Messages go to the silenced output: the display connection stays the run's alone.
     JUSTALIST = 0;
     NODISPLAY = 1;
-    if (Hishdf(path) && HDFinfo(path)) {
+    if (index >= 0) {
+        read_all_values(path, index);
+    } else if (Hishdf(path) && HDFinfo(path)) {
         READ_GLOBALS(path);
         read_values(path);
     }
+    exercise_heap();
     _exit(0);
 }
 
-enum class Ending { Sound, TimedOut, Failed };
+enum class Ending { Sound, TimedOut, Failed, Unread };
 
 Ending ending_of(int status) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Ending::Sound;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kUnreadStatus) return Ending::Unread;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return Ending::TimedOut;
     return Ending::Failed;
 }
@@ -178,7 +253,14 @@ Ending wait_for(pid_t child, int seconds, int *status) {
     return Ending::TimedOut;
 }
 
-// What a file was when it was walked, and what the walk said.
+// What the read of one data set's values said.
+struct ValuesRead {
+    int32_t index;
+    std::string fault;
+    bool said = false;
+};
+
+// What a file was when it was walked, and what the walk and the reads of its values said.
 struct Walked {
     dev_t dev;
     ino_t ino;
@@ -186,8 +268,10 @@ struct Walked {
     timespec mtime;
     std::string fault;
     bool said = false;  // by a quiet repeat (open_probe_passes)
+    std::vector<ValuesRead> reads = {};
 };
-std::vector<Walked> walked;
+// A deque: records stay where they are while others are added.
+std::deque<Walked> walked;
 
 Walked *walked_before(const struct stat &st) {
     for (Walked &w : walked)
@@ -216,8 +300,28 @@ void share_values_of() {
     valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
 }
 
-std::string walk_fault(const char *path) {
-    const int seconds = std::max(1, OPEN_PROBE_SECONDS);
+// Bytes of the values data set `index` of `path` declares, its name in `name`; 0 when it
+// cannot be described.
+size_t declared_bytes(const char *path, int32 index, std::string *name) {
+    const int32_t sd = SDSTART(path, DFACC_READ);
+    hdf_sd::Description d;
+    const int32 sds = sd == -1 ? FAIL : hdf_sd::describe(sd, index, &d);
+    if (sds == FAIL) return 0;
+    hdf_sd::calls.endaccess(sds);
+    *name = d.name;
+    size_t bytes = size_t(std::max<int32>(0, DFKNTsize(d.type | DFNT_NATIVE)));
+    for (int32 k = 0; k < d.rank; k++)
+        bytes = hdf_memory::checked_size(bytes, size_t(std::max<int32>(0, d.dims[k])));
+    return bytes;
+}
+
+// `index` below 0: the walk of the opening; else the read of that data set's values, whose
+// bound grows by a second for every 16 MB they declare (a whole large grid, a loaded machine).
+std::string walk_fault(const char *path, int32 index = -1) {
+    wait_for_reads_ahead();
+    std::string name;
+    const size_t extra = index < 0 ? 0 : declared_bytes(path, index, &name) >> 24;
+    const int seconds = std::max(1, OPEN_PROBE_SECONDS) + int(std::min<size_t>(extra, 600));
     share_values_of();
     int status = 0;
     Ending ending = Ending::TimedOut;
@@ -227,15 +331,17 @@ std::string walk_fault(const char *path) {
         std::fflush(stderr);
         const pid_t child = fork();
         if (child < 0) return "";  // no probe possible: opened as before
-        if (child == 0) walk_in_child(path, seconds);
+        if (child == 0) walk_in_child(path, index, seconds);
         note_probe_child(child);
         ending = wait_for(child, seconds, &status);
         note_probe_child(0);
     }
     if (ending == Ending::Sound) return "";
     valuesOf[kValuesOfRoom - 1] = '\0';
-    const std::string dataSet =
-        valuesOf[0] ? std::string(" the values of its ") + valuesOf + " data set" : "";
+    // A read of values names its data set even when its child ended before it named it.
+    if (valuesOf[0]) name = valuesOf;
+    const std::string dataSet = name.empty() ? "" : " the values of its " + name + " data set";
+    if (ending == Ending::Unread) return "the HDF library cannot read" + dataSet;
     char said[96];
     if (ending == Ending::TimedOut) {
         std::snprintf(said, sizeof said, " within %d seconds", seconds);
@@ -267,7 +373,54 @@ Walked *walk_of(const char *path) {
     return &walked.back();
 }
 
+// The library's own calls for the guard's work, whatever table the readers use: a failure
+// a test stages for a reader is the reader's to report.
+struct LibraryCalls {
+    hdf_sd::Calls kept = hdf_sd::calls;
+    LibraryCalls() { hdf_sd::calls = hdf_sd::library_calls(); }
+    ~LibraryCalls() { hdf_sd::calls = kept; }
+};
+
+// What the read of data set `index` of `path` says, made now when it was not made on the
+// file as it is; null for what is not probed.
+ValuesRead *values_read_of(const char *path, int32_t index) {
+    Walked *w = walk_of(path);
+    if (!w || index < 0) return nullptr;
+    for (ValuesRead &r : w->reads)
+        if (r.index == index) return &r;
+    const LibraryCalls own;
+    // A data set that cannot be described is left to its reader, which says so itself.
+    std::string name;
+    if (w->fault.empty() && declared_bytes(path, index, &name) == 0 && name.empty())
+        return nullptr;
+    // A file the walk refused is refused here too, for every data set.
+    std::string fault = w->fault;
+    // More values than the file holds: the library would give fill or garbage for them.
+    if (fault.empty()) fault = hdf_sd::data_set_size_fault(path, index, false, false);
+    if (fault.empty()) fault = walk_fault(path, index);
+    w->reads.push_back({index, fault});
+    return &w->reads.back();
+}
+
 }  // namespace
+
+std::string values_read_fault(const char *path, int32_t index) {
+    const ValuesRead *r = values_read_of(path, index);
+    return r ? r->fault : "";
+}
+
+bool values_read_passes(const char *path, int32_t index) {
+    ValuesRead *r = values_read_of(path, index);
+    if (!r || r->fault.empty()) return true;
+    // Each command that reads the data set fails; the words are said once.
+    if (NODISPLAY) note_output_failure();
+    if (r->said) return false;
+    r->said = true;
+    const std::string said = std::string("Unable to read ") + path + ": " + r->fault;
+    hdf_message(said.c_str());
+    std::fflush(stdout);
+    return false;
+}
 
 std::string input_probe_fault(const char *path) {
     const Walked *w = walk_of(path);
@@ -294,3 +447,27 @@ bool open_probe_passes(const char *path, bool everyTime) {
 }
 
 }  // namespace gryvane
+
+namespace hdf_sd {
+
+bool values_pass(int32 sd, int32 index) {
+    // No data set at that index (a Vdata's reference): the reader says so in its own words.
+    if (sd == FAIL || index < 0 || index >= dataset_count(sd)) return true;
+    for (const OpenFileEntry &e : OPENFILE)
+        if (e.path && e.id == sd) return gryvane::values_read_passes(e.path, index);
+    return true;  // a file of the run's own (an output), not an outside one
+}
+
+int32 select_values(int32 sd, int32 index) {
+    return values_pass(sd, index) ? SDselect(sd, index) : FAIL;
+}
+
+int32 describe_values(int32 sd, int32 index, Description *out) {
+    if (!values_pass(sd, index)) {
+        std::memset(out, 0, sizeof *out);
+        return FAIL;
+    }
+    return describe(sd, index, out);
+}
+
+}  // namespace hdf_sd

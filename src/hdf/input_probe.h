@@ -3,6 +3,7 @@
 // and lists them or reads their values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace gryvane {
@@ -16,6 +17,16 @@ extern int OPEN_PROBE_SECONDS;
 // once while it stays the same (device, inode, size, modification time): later calls give
 // the first answer.
 std::string input_probe_fault(const char *path);
+
+// The guard of every read of a data set's values, made after the walk of its file: empty
+// when the walk passed, the data set's dimensions declare no more values than the file
+// holds, and a child read all its values within OPEN_PROBE_SECONDS and ended by itself;
+// otherwise what happened. Each data set is read once while its file stays the same.
+std::string values_read_fault(const char *path, int32_t index);
+
+// values_read_fault said: "Unable to read <path>: <fault>" through hdf_message, once per
+// data set, and false; in a command-file run, every refusal makes the run end with status 1.
+bool values_read_passes(const char *path, int32_t index);
 
 // The probe of a command file's input: prints "Skipped <path>: <fault>" and returns
 // false when the probe fails.

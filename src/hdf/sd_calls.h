@@ -36,6 +36,16 @@ struct Description {
 // (access ended) when it cannot be selected or described or its rank is out of range.
 int32 describe(int32 sd, int32 index, Description *out);
 
+// The guard of a read of the values of data set `index` of `sd`, a file of the open-file
+// table (gryvane::values_read_passes); true for a file not in it.
+bool values_pass(int32 sd, int32 index);
+
+// SDselect for a read of the values: FAIL also when values_pass refuses them.
+int32 select_values(int32 sd, int32 index);
+
+// describe for a read of the values: FAIL also when values_pass refuses them.
+int32 describe_values(int32 sd, int32 index, Description *out);
+
 // Number of data sets of `sd`; 0 when the file cannot be asked.
 int32 dataset_count(int32 sd);
 

@@ -130,7 +130,9 @@ int32 select_by_prefix(int32_t sd, const char *name, hdf_sd::Description *d, int
         if (sds == FAIL) return FAIL;
         if (strncasecmp(d->name, name, n) == 0) {
             *index = k;
-            return sds;
+            if (hdf_sd::values_pass(sd, k)) return sds;
+            calls.endaccess(sds);
+            return FAIL;
         }
         calls.endaccess(sds);
     }
@@ -282,7 +284,7 @@ int get_sdsslicebyno(int32_t sd, int32_t sds_index, const int32_t *chosen, int32
                      void **buffer) {
     hdf_sd::dataset_count(sd);
     hdf_sd::Description d;
-    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    int32 sds = hdf_sd::describe_values(sd, sds_index, &d);
     if (sds == FAIL) return 0;
     Layout l;
     if (d.rank > 1) {
@@ -345,7 +347,7 @@ int get_sdsslicebynofromto(int32_t sd, int32_t sds_index, const int32_t *chosen,
                            int32_t endRow) {
     hdf_sd::dataset_count(sd);
     hdf_sd::Description d;
-    int32 sds = hdf_sd::describe(sd, sds_index, &d);
+    int32 sds = hdf_sd::describe_values(sd, sds_index, &d);
     if (sds == FAIL) return 0;
     Layout l = layout_of(sds_index, d);
     Slab s;
@@ -392,7 +394,7 @@ struct RowSlice {
     // Selects and sizes the slice; false (nothing held) when it cannot be read by rows.
     bool open(int32_t sd, int32_t sds_index, const int32_t *chosen) {
         hdf_sd::dataset_count(sd);
-        sds = hdf_sd::describe(sd, sds_index, &d);
+        sds = hdf_sd::describe_values(sd, sds_index, &d);
         if (sds == FAIL) return false;
         this->sd = sd;
         l = layout_of(sds_index, d);

@@ -16,6 +16,7 @@
 #include "content/content.h"
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "modis/modis.h"
 #include "proj/proj.h"
 
@@ -194,7 +195,7 @@ int compute_BINNEDSIZE(const char *fileName) {
     int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {0};
     const int32_t index = open_bin_number(fileName, 17, &sd, &rank, dims);
     if (index < 0) return 0;
-    const int32 sds = SDselect(sd, index);
+    const int32 sds = hdf_sd::select_values(sd, index);
     if (sds == FAIL) return 0;
     const bool found = read_bin_total(sds);
     SDendaccess(sds);
@@ -299,7 +300,7 @@ int build_binned_latlon_geometry(const char *fileName) {
         firstBin[m + 1] = firstBin[m] + BINNED.binsPerRow[m];
 
     std::vector<int32_t> row;
-    const int32 sds = SDselect(sd, index);
+    const int32 sds = hdf_sd::select_values(sd, index);
     bool ok = sds != FAIL;
     if (ok) {
         try {
@@ -364,7 +365,7 @@ int get_sdsbinnedslicebynofromto(int32_t fileId, int32_t sdsIndex, const int32_t
                                  int32_t *bytesPerValue, void **image, int32_t fromRow,
                                  int32_t toRow) {
     if (!BINNED.binsPerRow) return 0;
-    const int32 sds = SDselect(fileId, sdsIndex);
+    const int32 sds = hdf_sd::select_values(fileId, sdsIndex);
     if (sds == FAIL) return 0;
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};
@@ -404,7 +405,7 @@ int get_sdsbinnedsimple2(const char *fileName, int32_t *numberType, int32_t *byt
         return 0;
     const int32_t sd = SDSTART(fileName, DFACC_READ);
     if (sd == -1) return 0;
-    const int32 sds = SDselect(sd, HDFFILE.index[contentEntry]);
+    const int32 sds = hdf_sd::select_values(sd, HDFFILE.index[contentEntry]);
     if (sds == FAIL) return 0;
     char name[H4_MAX_NC_NAME + 1] = "";
     int32 rank = 0, type = 0, attributes = 0, dims[H4_MAX_VAR_DIMS] = {0};

@@ -371,24 +371,22 @@ void densify_in_memory(const float *v, float **array, int a, int32_t w, int32_t 
     *array = out;
 }
 
-}  // namespace
-
-int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
-                                   int32_t width, int32_t height, const float *latitudes,
-                                   const float *longitudes) {
-    if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
-    const size_t n = (size_t)width * height;
-    gryvane::large_vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
-    // Positions continued past a pole or the date line back on the sphere's own ranges,
-    // which the shift keeps values within: a scan across the date line is then densified
-    // through unit vectors, one continued whole through its plain longitudes.
+// Positions continued past a pole or the date line back on the sphere's own ranges,
+// which the shift keeps values within: a scan across the date line is then densified
+// through unit vectors, one continued whole through its plain longitudes.
+void on_the_sphere(float *lat, float *lon, size_t n) {
     for (size_t i = 0; i < n; i++) {
         if (!(std::fabs(lat[i]) <= 180.0f && std::fabs(lon[i]) <= 360.0f)) continue;
         if (lat[i] > 90) lat[i] -= 180;
         else if (lat[i] < -90) lat[i] += 180;
         if (std::fabs(lon[i]) > 180) lon[i] = (float)std::remainder((double)lon[i], 360.0);
     }
-    unshift_all_halfpixel(lat.data(), lon.data(), width, height);
+}
+
+// Densifies a lattice of pixel centres (width x height, its last line and column beyond
+// the pixels) into both files.
+int densify_centre_lattice(const char *latFile, const char *lonFile, int a, int32_t width, int32_t height,
+                           float *lat, float *lon) {
     const char *names[2] = {latFile, lonFile};
     int fd[2] = {-1, -1};
     bool ok = true;
@@ -397,7 +395,7 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
         ok = fd[k] >= 0 && ftruncate(fd[k], 0) == 0;
         if (!ok) gryvane::report_tmp_failure(names[k]);
     }
-    const int failed = ok ? densify_to_files(fd, lat.data(), lon.data(), width, height, a) : -1;
+    const int failed = ok ? densify_to_files(fd, lat, lon, width, height, a) : -1;
     if (failed >= 0) {
         gryvane::report_tmp_failure(names[failed]);
         ok = false;
@@ -406,6 +404,36 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
         if (fd[k] >= 0) close(fd[k]);
     if (!ok) return 0;
     return 1;
+}
+
+}  // namespace
+
+int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
+                                   int32_t width, int32_t height, const float *latitudes,
+                                   const float *longitudes) {
+    if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
+    const size_t n = (size_t)width * height;
+    gryvane::large_vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    on_the_sphere(lat.data(), lon.data(), n);
+    unshift_all_halfpixel(lat.data(), lon.data(), width, height);
+    return densify_centre_lattice(latFile, lonFile, a, width, height, lat.data(), lon.data());
+}
+
+int gryvane::densify_pixel_centres(const char *latFile, const char *lonFile, int a, int32_t width, int32_t height,
+                                   const float *latitudes, const float *longitudes) {
+    if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
+    const size_t n = (size_t)width * height;
+    std::vector<float> lat(latitudes, latitudes + n), lon(longitudes, longitudes + n);
+    // The lattice the corners were made from: the centres and one more line and column.
+    float *la = nullptr, *lo = nullptr;
+    int32_t W = 0, H = 0;
+    add_one_column_line(lat.data(), lon.data(), &la, &lo, width, height, &W, &H);
+    if (la == lat.data()) return 0;
+    on_the_sphere(la, lo, (size_t)W * H);
+    const int done = densify_centre_lattice(latFile, lonFile, a, W, H, la, lo);
+    std::free(la);
+    std::free(lo);
+    return done;
 }
 
 void compute_geometry_interpolation_latitude(const float *latitudes, float **array, int a,

@@ -36,6 +36,13 @@ int wanted_set() {
     return set >= 0 && set < GRID_SWATH_SIZE ? set : 0;
 }
 
+// 500 m and 250 m data on the 1 km geolocation they are densified from, whatever its
+// width: narrow granules too are no tie-point grid to be stretched over the data.
+bool fine_on_1km(int productType, int32_t w, int32_t h, int32_t sw, int32_t sh) {
+    const int a = productType == 1 || productType == 4 ? 2 : productType == 2 || productType == 7 ? 4 : 0;
+    return a > 0 && int64_t(w) * a == sw && int64_t(h) * a == sh;
+}
+
 void box_and_ideal_size() {
     get_unzoom_image_location();
     GEOMETRY.lonMin = TOWOMOD.workBox[0], GEOMETRY.lonMax = TOWOMOD.workBox[1];
@@ -379,7 +386,8 @@ void build_1km_latlon_geometry(const char *fileName) {
                                           std::to_string(sh) + "!!";
     int32_t W = sw, H = sh;
     bool resized = true;
-    if ((w != sw || h != sh) && w <= 999 && sw != 0 && sh != 0) {
+    const bool fine = fine_on_1km(a.productType, w, h, sw, sh);
+    if ((w != sw || h != sh) && w <= 999 && sw != 0 && sh != 0 && !fine) {
         coarseresizelonlat(a.srcLat, a.srcLon, &a.workLat, &a.workLon, w, h, &W, &H);
     } else if ((w == sw && h == sh) || (sw > w && sh > h)) {
         // The corner lattice of the geolocation's own pixels, also under finer data than a
@@ -395,9 +403,13 @@ void build_1km_latlon_geometry(const char *fileName) {
     a.workGeoWidth = W;
     a.workGeoHeight = H;
     if (resized && a.workLat != a.srcLat) shift_all_halfpixel(a.workLat, a.workLon, W, H);
-    if (a.srcLat != a.workLat && a.srcLat != a.fileLat) std::free(a.srcLat);
-    if (a.srcLon != a.workLon && a.srcLon != a.fileLon) std::free(a.srcLon);
-    a.srcLat = a.srcLon = nullptr;
+    // The finer pixels are densified from these centres: the corners give them back only
+    // roughly where one scan gives way to the next.
+    if (!fine || a.workLat == a.srcLat) {
+        if (a.srcLat != a.workLat && a.srcLat != a.fileLat) std::free(a.srcLat);
+        if (a.srcLon != a.workLon && a.srcLon != a.fileLon) std::free(a.srcLon);
+        a.srcLat = a.srcLon = nullptr;
+    }
 
     box_and_ideal_size();
     if (EXTRABANDS.polarMode) {

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/hdf.h"
+#include "hdf/sd_calls.h"
 #include "imageview/pixel_filter.h"
 #include "modis/l1b_kernels.h"
 #include "modis/l1b_walk.h"
@@ -100,6 +101,10 @@ int find_set(int32 sd, const char *name, Match match, FoundSet *out, bool report
         if (!hit) {
             hdf_sd::calls.endaccess(sds);
             continue;
+        }
+        if (!hdf_sd::values_pass(sd, i)) {
+            hdf_sd::calls.endaccess(sds);
+            return -1;
         }
         set_layout(out, sds, i);
         return 1;

@@ -502,7 +502,7 @@ int gryvane::walk_swath(const SwathGeolocation &g, const double box[4], int bord
     // a box of a whole turn or less takes them in its own turn (a box wider than a turn,
     // as they come, in each turn that meets them).
     const double across = box[1] - box[0];
-    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && (across < 359 || std::fabs(across - 360) < 1e-6));
+    s.turned = box[0] < -180 || box[1] > 180 || (GEOMETRY.lonShifted != 0 && across < 360 + 1e-6);
     s.west = (box[0] + box[1]) / 2 - 180;
     if (!g.lat || !g.lon || g.w < 2 || g.h < 2) {
         empty_maps(s);
@@ -636,12 +636,19 @@ void compute_indi1indi2(int *first, int *last, double factor, int step, const do
     *first = 0, *last = dh;
     if (is_on_pole() || GEOMETRY.gridParams.code == 31) return;
     const double *req = box ? box : TOWOMOD.requestedBox;
+    // A box that holds the granule's whole box reads every row: no corner of it lies on the
+    // swath, and each of the four lookups would search the whole swath to say so.
+    const GranuleGeometry &geo = GEOMETRY;
+    const double west = geo.lonMin, east = geo.lonMax < geo.lonMin ? geo.lonMax + 360 : geo.lonMax;
+    if (req[2] <= geo.latMin && req[3] >= geo.latMax && req[0] < req[1])
+        for (double turn : {0.0, 360.0, -360.0, 720.0, -720.0})
+            if (req[1] - req[0] >= 360 || (req[0] <= west + turn && east + turn <= req[1])) return;
     // The rows of the box's four corners: where the swath runs askew to the box, the
     // north-west or south-east corner lies beyond the rows of the other two. The corners
     // are looked for as places: a box written past 180 or -180 names the same ones as
     // written within them.
-    const double west = std::remainder(req[0], 360.0), east = std::remainder(req[1], 360.0);
-    const double corners[4][2] = {{req[2], west}, {req[3], east}, {req[3], west}, {req[2], east}};
+    const double w0 = std::remainder(req[0], 360.0), e0 = std::remainder(req[1], 360.0);
+    const double corners[4][2] = {{req[2], w0}, {req[3], e0}, {req[3], w0}, {req[2], e0}};
     int rows[4] = {0, 0, 0, 0}, cols[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; k++)
         if (!get_MODIS_indexNS(corners[k][0], corners[k][1], &rows[k], &cols[k])) return;
@@ -678,6 +685,10 @@ int COMPUTE_GEOMETRY_INTERPOLATION(int ratio, const float *lat, const float *lon
     GEOMETRY.lonShifted = 1;
     latitude_longitude_shiftsimple(la.data(), lo.data(), w, h);
     GEOMETRY.lonShifted = saved;
+    const float *centreLat = nullptr, *centreLon = nullptr;
+    if (own_pixel_positions(lat, w, h, &centreLat, &centreLon))
+        return gryvane::densify_pixel_centres(MISCFILES.curLatFile, MISCFILES.curLonFile, ratio, w - 1, h - 1,
+                                              centreLat, centreLon);
     return compute_geometry_interpolation(MISCFILES.curLatFile, MISCFILES.curLonFile, ratio, w,
                                           h, la.data(), lo.data());
 }

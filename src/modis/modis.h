@@ -236,6 +236,13 @@ int create_tmp_files(int productType);
 int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
                                    int32_t width, int32_t height, const float *latitudes,
                                    const float *longitudes);
+namespace gryvane {
+// The same from the pixel centres themselves (width x height) that a working lattice of
+// corners was made from: their densification needs no half-pixel shift taken off first,
+// which at scan breaks gives the centres back only roughly.
+int densify_pixel_centres(const char *latFile, const char *lonFile, int a, int32_t width, int32_t height,
+                          const float *latitudes, const float *longitudes);
+}  // namespace gryvane
 void compute_geometry_interpolation_latitude(const float *latitudes, float **array, int a,
                                              int32_t width, int32_t height,
                                              int32_t *arrayWidth, int32_t *arrayHeight);

@@ -17,6 +17,7 @@
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/number_types.h"
+#include "hdf/sd_calls.h"
 #include "modis/ceres.h"
 #include "modis/modis.h"
 #include "app/airs_planck.h"
@@ -542,7 +543,7 @@ void direct_pixel_dump(FILE *dump, const char *fileName, int line, int column, i
             if (p >= 0) load_vdata(fileName, DGLOBAL[size_t(p)]);
             continue;
         }
-        const int32_t sds = SDselect(sd, e.index);
+        const int32_t sds = hdf_sd::select_values(sd, e.index);
         char name[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, numberType = 0, attributes = 0;
         int32 dims[H4_MAX_VAR_DIMS] = {0};

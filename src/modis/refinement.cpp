@@ -674,13 +674,15 @@ public:
     // the cells.
     // Whether the map reaches beyond its own edge (cells there show no place).
     bool reaches_beyond_edge() const { return edge_; }
+    // Whether the map tore some pixel apart (across its cut or its own edge): such a pixel
+    // holds no cell, and a cell in it lies beside held ones whose holders are on the rim.
+    bool torn() const { return torn_.load(std::memory_order_relaxed); }
     long rim_margin() const { return std::min(64L, 1 + (long)std::ceil(2 / std::max(typical_, 2.0 / 63))); }
-    // The pixel holding map cell i as row << 16 | column of the search grid, or -1.
-    long at(long i, CentreCache &cache) const {
+    // The pixel holding map cell i as row << 16 | column of the search grid, or -1: of the
+    // pixels whose quadrilaterals hold it, the one whose centre is nearest.
+    long at(long i) const {
         const uint32_t k = keys_[i];
-        if (!k) return -1;
-        const uint32_t pixel = (k & ~kContested) - 1;
-        return k & kContested ? nearest_around(pixel, i % mapW_, i / mapW_, cache) : (long)pixel;
+        return k ? (long)((k & ~kContested) - 1) : -1;
     }
     // Whether map cell i lies where the map bends within a block (close to a pole of a
     // sinusoidal) or across its cut: a pixel's straight edges in the map stray there from
@@ -707,10 +709,6 @@ private:
     // Centre of pixel (r, c) in map cells (the mean of its corners), from its quadrilateral;
     // false for a pixel without corners in the map or on the lattice's last row or column.
     bool centre(long r, long c, float out[2]) const;
-    // Once every pixel is marked only centres are asked for: each lattice point's slot takes
-    // its pixel's centre (NaN: none), read from then on instead of made from four corners
-    // (the plain path makes them from the corners each time).
-    void keep_centres_only();
     bool plausible(const SearchGrid &g, long r, long c, double uSpan, double vSpan) const;
     // Marks the cells pixel (r, c) holds; false, marking nothing, for a pixel larger than a
     // block's reach unless `large`.
@@ -720,12 +718,10 @@ private:
     double centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const;
     // The centre of `pixel` through the cache (NaN: none).
     __attribute__((noinline)) const float *cached_centre(uint32_t pixel, CentreCache &cache) const;
-    // From a pixel, the neighbour whose centre is nearer to map cell (x, y), while one is.
-    long nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const;
 
     float *points_ = nullptr;  // u, v of every lattice point in map cells; NaN: none
-    bool centred_ = false;     // points_ holds the pixels' centres instead
     bool edge_ = false;        // the map reaches beyond its own edge
+    std::atomic<bool> torn_{false};
     // Per map cell: 0, or its holder (row << 16 | column) + 1, with kContested when more
     // than one pixel held it.
     uint32_t *keys_ = nullptr;
@@ -858,9 +854,15 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
         if (!(turn * orient_ > 0)) return true;
     }
     const double span = std::max(u1 - u0, v1 - v0);
-    if (span > kMaxHolderSpan) return true;
+    if (span > kMaxHolderSpan) {
+        torn_.store(true, std::memory_order_relaxed);
+        return true;
+    }
     if (span > 4 * typical_ && !large) return false;
-    if (span > 8 * typical_ && !plausible(g, r, c, u1 - u0, v1 - v0)) return true;
+    if (span > 8 * typical_ && !plausible(g, r, c, u1 - u0, v1 - v0)) {
+        torn_.store(true, std::memory_order_relaxed);
+        return true;
+    }
     // Edge k holds the points where a[k] u + b[k] v + e[k] >= 0: on each map row, the cells
     // between the bounds that the four edges set.
     double a[4], b[4], e[4], inv[4];
@@ -903,26 +905,6 @@ bool PixelHolders::mark(const SearchGrid &g, long r, long c, bool large, CentreC
     return true;
 }
 
-long PixelHolders::nearest_around(uint32_t pixel, long x, long y, CentreCache &cache) const {
-    double best = centre_distance(pixel, (double)x, (double)y, cache);
-    for (int step = 0; step < 8; step++) {
-        const long r = pixel >> 16, c = pixel & 0xffff;
-        uint32_t next = pixel;
-        // Two rows each way: the row beside a scan's last row may belong to the other scan.
-        for (long dr = -2; dr <= 2; dr++)
-            for (long dc = -1; dc <= 1; dc++) {
-                const long rr = r + dr, cc = c + dc;
-                if ((dr == 0 && dc == 0) || rr < 0 || cc < 0 || rr + 1 >= rows_ || cc + 1 >= cols_) continue;
-                const uint32_t other = (uint32_t)(rr << 16 | cc);
-                const double d = centre_distance(other, (double)x, (double)y, cache);
-                if (d < best || (d == best && other < next)) best = d, next = other;
-            }
-        if (next == pixel) break;
-        pixel = next;
-    }
-    return (long)pixel;
-}
-
 // Made again wherever asked rather than kept: a kept plane of centres would be as large
 // as the corners' at 250 m.
 bool PixelHolders::centre(long r, long c, float out[2]) const {
@@ -930,64 +912,6 @@ bool PixelHolders::centre(long r, long c, float out[2]) const {
     if (r + 1 >= rows_ || c + 1 >= cols_ || !quad(r, c, &q)) return false;
     centre_of(q, out);
     return true;
-}
-
-void PixelHolders::keep_centres_only() {
-    const size_t row = 2 * (size_t)cols_;
-    const long per = std::max(2L, (rows_ + 63) / 64), blocks = (rows_ + per - 1) / per;
-    float *const plane = points_;
-    auto centres = [&](const float *above, const float *cur, const float *below, long r, float *out) {
-        out[2 * (cols_ - 1)] = out[2 * (cols_ - 1) + 1] = NAN;
-        if (r + 1 >= rows_) {
-            std::fill(out, out + row, NAN);
-        } else if (scanBreaks.slot.empty() || scanBreaks.slot[r] < 0) {
-            // No scan break in the row: quad_of's corners and centre_of's sums, in their
-            // order, without a branch (a sum of floats in double is finite exactly when
-            // every one is).
-            for (long c = 0; c + 1 < cols_; c++) {
-                const float *a = cur + 2 * c, *p = below + 2 * c;
-                const double u = (double)a[0] + a[2] + p[2] + p[0], v = (double)a[1] + a[3] + p[3] + p[1];
-                const bool ok = std::isfinite(u) && std::isfinite(v);
-                out[2 * c] = ok ? (float)(u * 0.25) : NAN;
-                out[2 * c + 1] = ok ? (float)(v * 0.25) : NAN;
-            }
-        } else {
-            for (long c = 0; c + 1 < cols_; c++) {
-                Quad q;
-                if (quad_of(above, cur, below, r, c, &q)) centre_of(q, out + 2 * c);
-                else out[2 * c] = out[2 * c + 1] = NAN;
-            }
-        }
-    };
-    // A row's centre takes the corners of the rows beside it. The first row of every block
-    // is made first, aside, while every row is as marked; then the other rows of each block
-    // top down, each row's corners kept aside until the next row is done (the last row of a
-    // scan takes the row before it): the row after a block is the next block's first one,
-    // still as marked.
-    std::vector<float> firsts((size_t)blocks * row);
-    gryvane::parallel_rows(blocks, 1, [&](long first, long last) {
-        for (long k = first; k < last; k++) {
-            const long r = k * per;
-            const float *p = plane + r * row;
-            centres(r ? p - row : nullptr, p, p + row, r, firsts.data() + k * row);
-        }
-    });
-    gryvane::parallel_rows(blocks, 1, [&](long first, long last) {
-        std::vector<float> prev(row), cur(row);
-        for (long k = first; k < last; k++) {
-            const long r0 = k * per, r1 = std::min(rows_, r0 + per);
-            std::copy(plane + r0 * row, plane + (r0 + 1) * row, prev.begin());
-            for (long r = r0 + 1; r < r1; r++) {
-                float *p = plane + r * row;
-                std::copy(p, p + row, cur.begin());
-                centres(prev.data(), cur.data(), p + row, r, p);
-                prev.swap(cur);
-            }
-        }
-    });
-    for (long k = 0; k < blocks; k++)
-        std::copy(firsts.begin() + k * row, firsts.begin() + (k + 1) * row, plane + k * per * row);
-    centred_ = true;
 }
 
 const float *PixelHolders::cached_centre(uint32_t pixel, CentreCache &cache) const {
@@ -998,8 +922,7 @@ const float *PixelHolders::cached_centre(uint32_t pixel, CentreCache &cache) con
 }
 
 inline double PixelHolders::centre_distance(uint32_t pixel, double x, double y, CentreCache &cache) const {
-    const float *at = centred_ ? points_ + 2 * ((pixel >> 16) * cols_ + (pixel & 0xffff))
-                               : cached_centre(pixel, cache);
+    const float *at = cached_centre(pixel, cache);
     if (!std::isfinite(at[0])) return HUGE_VAL;
     return distance(x, y, at[0], at[1]);
 }
@@ -1199,7 +1122,6 @@ bool PixelHolders::build(const SearchGrid &g, long mapW, long mapH) {
         });
     CentreCache cache;
     for (const uint32_t p : large) mark(g, p >> 16, p & 0xffff, true, cache);
-    if (gryvane::swath_fast()) keep_centres_only();
     // A pixel across the map's own edge marks cells beyond it, which show no place: they
     // are left to the searches, which leave them empty.
     const ProjectionTransform inverse = TOINVPROJECT;
@@ -1232,6 +1154,8 @@ bool holders_apply(const SearchGrid &g) {
 
 uint16_t negated(int v) { return v == 0 ? 0 : (uint16_t)(65536 - v); }
 
+bool settled_on_footprint(const SearchGrid &g, long *row, long *col, double lon, double lat);
+
 // The searches of one entry at (lon, lat) over grid g, counted into counters (not found,
 // near, wide); `corners` may be null. With `around` only the entry's pixel and the eight
 // beside it are tried.
@@ -1241,15 +1165,18 @@ void refine_entry(const SearchGrid &g, CornerVectors *corners, int col, int row,
     int r = row, c = col;
     Probe p(lon, lat, corners);
     const bool usable = searchable(g);
-    int found = usable && near_search(g, &r, &c, p);
-    if (found) counters[1]++;
-    else if (!around && (found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p))))
-        counters[2]++;
-    else counters[0]++;
+    int found = usable && near_search(g, &r, &c, p), how = 1;
+    if (!found && !around) found = strip_search(g, &r, &c, p) || (usable && wide_search(g, &r, &c, p)), how = 2;
     if (found) {
         long sr = r - g.offR, sc = c - g.offC;
         nearer_across_scans(g, &sr, &sc, p);
+        // A rim pixel's quadrilateral of the lattice, its outer corners continued in degrees,
+        // strays from its footprint: there the footprint says.
+        if (!settled_on_footprint(g, &sr, &sc, lon, lat)) found = 0;
         r = (int)(sr + g.offR), c = (int)(sc + g.offC);
+    }
+    counters[found ? how : 0]++;
+    if (found) {
         *rowEntry = (uint16_t)r, *colEntry = (uint16_t)c;
     } else {
         *rowEntry = negated(row), *colEntry = negated(col);
@@ -1266,60 +1193,144 @@ bool in_granule_box(double lon, double lat) {
     return false;
 }
 
-// The centre of pixel (r, c) of the grid as a unit vector: the file's own where the lattice
-// was made from it; else the mean of its corners, or for the last row of a scan (a scan
-// break below it, no lower corners of its own) half its scan's row step past its upper
-// edge. False beyond the lattice.
-bool pixel_centre(const SearchGrid &g, long r, long c, double out[3]) {
+// The pixels' own centres of the grid, where the lattice was made from them: a footprint's
+// corners are taken from them on the sphere, as the lattice's continued corners near a pole
+// are not.
+struct OwnCentres {
+    const float *lat = nullptr, *lon = nullptr;
+    long rows = 0, cols = 0;
+};
+OwnCentres own_centres(const SearchGrid &g) {
+    const BilinearPixelState &b = BILINPIXEL;
+    const bool live = b.centreLat && b.centreLon && (b.centreLat == ATMCOR.srcLat || b.centreLat == ATMCOR.fileLat);
+    if (!live || g.lat != b.latitudes || g.offR != 0 || g.offC != 0 || b.rowsPerGeoRow != 1) return {};
+    return {b.centreLat, b.centreLon, (long)b.geoRows - 1, (long)b.geoColumns - 1};
+}
+
+// Centre (i, j) as a vector, continued by whole steps past the columns and past the rows
+// s0 .. s1 of its scan: a pixel's reach at an edge is half the step inward.
+void continued_centre(const OwnCentres &k, long i, long j, long s0, long s1, double v[3]) {
+    if (i < s0 || i > s1) {
+        const long e = i < s0 ? s0 : s1, in = s1 > s0 ? (i < s0 ? s0 + 1 : s1 - 1) : e;
+        double a[3], b[3];
+        continued_centre(k, e, j, s0, s1, a), continued_centre(k, in, j, s0, s1, b);
+        const double n = (double)(i < s0 ? s0 - i : i - s1);
+        for (int m = 0; m < 3; m++) v[m] = a[m] + n * (a[m] - b[m]);
+        return;
+    }
+    if (j < 0 || j >= k.cols) {
+        const long e = j < 0 ? 0 : k.cols - 1, in = k.cols > 1 ? (j < 0 ? 1 : k.cols - 2) : e;
+        double a[3], b[3];
+        continued_centre(k, i, e, s0, s1, a), continued_centre(k, i, in, s0, s1, b);
+        const double n = (double)(j < 0 ? -j : j - (k.cols - 1));
+        for (int m = 0; m < 3; m++) v[m] = a[m] + n * (a[m] - b[m]);
+        return;
+    }
+    unit_vector(k.lat[i * k.cols + j], k.lon[i * k.cols + j], v);
+}
+
+// The footprint of pixel (r, c) of the grid: the quadrilateral of its corners, each corner
+// half the step to the neighbouring centres of its scan, and half the step inward at the
+// granule's and the scan's edges. Without the pixels' own centres, the lattice's corners
+// (continued half a step past the granule's edges); the last row of a scan (a scan break
+// below it) then takes its lower corners its scan's row step past its upper ones. Unit
+// vectors, in order round the pixel; false beyond the lattice.
+bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
     if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
-    // Corners continued past the rim, close to a pole, put the mean of a rim pixel's corners
-    // a fifth of its spacing off its centre.
-    const BilinearPixelState &state = BILINPIXEL;
-    const bool live = state.centreLat && (state.centreLat == ATMCOR.srcLat || state.centreLat == ATMCOR.fileLat);
-    if (live && state.centreLon && g.lat == state.latitudes) {
-        const long i = (r + g.offR) * (state.geoColumns - 1) + c + g.offC;
-        const float la = state.centreLat[i], lo = state.centreLon[i];
-        if (std::fabs(la) <= 90 && std::fabs(lo) <= 360) {
-            unit_vector(la, lo, out);
-            return true;
+    const OwnCentres k = own_centres(g);
+    const long scan = scan_rows();
+    if (k.lat && r < k.rows && c < k.cols && scan > 0) {
+        const long s0 = r / scan * scan, s1 = std::min(s0 + scan, k.rows) - 1;
+        const long at[4][2] = {{r, c}, {r, c + 1}, {r + 1, c + 1}, {r + 1, c}};
+        for (int n = 0; n < 4; n++) {
+            double sum[3] = {0, 0, 0}, v[3];
+            for (long di = -1; di <= 0; di++)
+                for (long dj = -1; dj <= 0; dj++) {
+                    continued_centre(k, at[n][0] + di, at[n][1] + dj, s0, s1, v);
+                    for (int m = 0; m < 3; m++) sum[m] += v[m];
+                }
+            const double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (!(len > 0)) return false;
+            for (int m = 0; m < 3; m++) q[n][m] = sum[m] / len;
         }
+        return true;
     }
-    auto corner = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
-    double a[3], b[3], d[3], e[3];
-    corner(r, c, a), corner(r, c + 1, b);
-    const bool broken = g.mask && (g.mask[r * g.cols + c] || g.mask[r * g.cols + c + 1]);
-    if (broken && r >= 1) {
-        corner(r - 1, c, d), corner(r - 1, c + 1, e);
-        for (int k = 0; k < 3; k++) out[k] = 0.75 * (a[k] + b[k]) - 0.25 * (d[k] + e[k]);
+    auto at = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
+    at(r, c, q[0]), at(r, c + 1, q[1]);
+    if (r >= 1 && scanBreaks.at(r, c)) {
+        double a[3], b[3];
+        at(r - 1, c, a), at(r - 1, c + 1, b);
+        for (int m = 0; m < 3; m++) q[2][m] = 2 * q[1][m] - b[m], q[3][m] = 2 * q[0][m] - a[m];
     } else {
-        corner(r + 1, c, d), corner(r + 1, c + 1, e);
-        for (int k = 0; k < 3; k++) out[k] = a[k] + b[k] + d[k] + e[k];
+        at(r + 1, c + 1, q[2]), at(r + 1, c, q[3]);
     }
-    const double norm = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    if (!(norm > 0)) return false;
-    for (int k = 0; k < 3; k++) out[k] /= norm;
     return true;
 }
 
-// Whether a position lies within the reach of pixel (r, c) of the grid: no farther from its
-// centre than the farthest centre of the four pixels beside it (its spacing). The pixel's
-// quadrilateral would not do: beyond the swath's rim its corners are continued, and that of
-// a scan's last row reaches back across the next scan's first rows.
-bool within_pixel_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
-    double centre[3], p[3];
-    if (!pixel_centre(g, r, c, centre)) return false;
-    double reach = 0;
+// Whether the position (degrees) lies in the footprint of pixel (r, c): on the inner side
+// of each of its four edges (great circles), or on one within a thousandth of the pixel's
+// size, so that a position on the edge two pixels share lies in both.
+bool in_footprint(const SearchGrid &g, long r, long c, const double p[3]) {
+    double q[4][3];
+    if (!footprint_corners(g, r, c, q)) return false;
+    double n[4][3], m[3] = {0, 0, 0}, turn = 0, size = 0;
     for (int k = 0; k < 4; k++) {
-        double v[3];
-        if (pixel_centre(g, r + (k == 0) - (k == 1), c + (k == 2) - (k == 3), v))
-            reach = std::max(reach, chord(centre, v));
+        const double *a = q[k], *b = q[(k + 1) & 3];
+        n[k][0] = a[1] * b[2] - a[2] * b[1], n[k][1] = a[2] * b[0] - a[0] * b[2], n[k][2] = a[0] * b[1] - a[1] * b[0];
+        for (int j = 0; j < 3; j++) m[j] += a[j];
+        size = std::max(size, chord(q[k], q[(k + 2) & 3]));
     }
+    for (int k = 0; k < 4; k++) turn += n[k][0] * m[0] + n[k][1] * m[1] + n[k][2] * m[2];
+    if (!(size > 0) || turn == 0) return false;
+    const double sign = turn > 0 ? 1 : -1;
+    for (int k = 0; k < 4; k++) {
+        const double len = std::sqrt(n[k][0] * n[k][0] + n[k][1] * n[k][1] + n[k][2] * n[k][2]);
+        if (!(len > 0)) return false;
+        const double d = sign * (n[k][0] * p[0] + n[k][1] * p[1] + n[k][2] * p[2]) / len;
+        if (d < -1e-3 * size) return false;
+    }
+    return true;
+}
+
+// The pixel whose footprint holds the position, looked for from (r, c): the pixel whose
+// centre is nearest (across scans too), then the pixels round it; false, (r, c) unchanged,
+// when the position lies in none of them: beyond the granule's footprint.
+bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, double lat) {
+    long r = std::min<long>(std::max(*row, 0L), g.rows - 2), c = std::min<long>(std::max(*col, 0L), g.cols - 2);
+    const long startR = r, startC = c;
+    Probe probe(lon, lat, nullptr);
+    for (int step = 0; step < 4; step++) {
+        const long r0 = r, c0 = c;
+        nearest_beside(g, &r, &c, probe);
+        nearer_across_scans(g, &r, &c, probe);
+        if (r == r0 && c == c0) break;
+    }
+    double p[3];
     unit_vector(lat, lon, p);
-    // A centre taken as the mean of float corners lies a few parts in ten thousand of a
-    // 500 m pixel off the file's own, and at a granule's last row, whose lower corners are
-    // continued, a few parts in a thousand: a cell at the very edge of the reach would pass
-    // on that error alone.
-    return chord(p, centre) <= reach * (1 - 1e-2);
+    // A position farther from the nearest pixel's corners of the lattice than three times that
+    // pixel's extent lies in no footprint round it (most cells beyond the rim).
+    {
+        double a[3], b[3], d[3], e[3];
+        unit_vector(g.LA(r, c), g.LO(r, c), a), unit_vector(g.LA(r + 1, c + 1), g.LO(r + 1, c + 1), d);
+        unit_vector(g.LA(r, c + 1), g.LO(r, c + 1), b), unit_vector(g.LA(r + 1, c), g.LO(r + 1, c), e);
+        const double size = std::max(chord(a, d), chord(b, e));
+        if (std::min({chord(p, a), chord(p, b), chord(p, d), chord(p, e)}) > 3 * size) return false;
+    }
+    // Round the nearest one, then round the one it started from: where scans overlap, the
+    // nearest centre may be the other scan's while the position lies in this one's pixel.
+    // Two rows each way: beside a scan's last row the next row may be the other scan's.
+    const long starts[2][2] = {{r, c}, {startR, startC}};
+    for (int k = 0; k < 2; k++) {
+        if (k == 1 && startR == r && startC == c) break;
+        for (long dr : {0L, -1L, 1L, -2L, 2L})
+            for (long dc : {0L, -1L, 1L}) {
+                const long rr = starts[k][0] + dr, cc = starts[k][1] + dc;
+                if (!in_footprint(g, rr, cc, p)) continue;
+                *row = rr, *col = cc;
+                return true;
+            }
+    }
+    return false;
 }
 
 // Whether pixel (r, c) of the grid lies on the lattice's rim: its outer corners continued.
@@ -1329,21 +1340,14 @@ bool on_rim(const SearchGrid &g, long r, long c) {
     return R == 0 || C == 0 || R + 2 >= b.geoRows || C + 2 >= b.geoColumns;
 }
 
-// Whether a position lies within the reach of pixel (r, c) and of the pixel whose centre
-// is nearest to it, found from (r, c) across the scans: a scan's last row at the swath's
-// edge reaches across the rows of the scans that overlap it, farther than the pixels
-// nearer to the position reach.
-bool within_nearest_reach(const SearchGrid &g, long r, long c, double lon, double lat) {
-    if (!within_pixel_reach(g, r, c, lon, lat)) return false;
-    Probe p(lon, lat, nullptr);
-    // Scans overlapping more than one deep are crossed one at a time.
-    for (int step = 0; step < 4; step++) {
-        const long r0 = r, c0 = c;
-        nearest_beside(g, &r, &c, p);
-        nearer_across_scans(g, &r, &c, p);
-        if (r == r0 && c == c0) break;
-    }
-    return within_pixel_reach(g, r, c, lon, lat);
+// Whether the position lies in the footprint of pixel (r, c) of a swath, found by the
+// lattice's quadrilaterals: at the granule's rim the pixel whose footprint holds it (moved
+// there), none beyond it. Inside the rim the quadrilaterals are the footprints.
+bool settled_on_footprint(const SearchGrid &g, long *row, long *col, double lon, double lat) {
+    if (GEOMETRY.gridParams.code != -1 || is_a_reprojection() || !on_rim(g, *row, *col)) return true;
+    double p[3];
+    unit_vector(lat, lon, p);
+    return in_footprint(g, *row, *col, p) || footprint_pixel(g, row, col, lon, lat);
 }
 
 }  // namespace
@@ -1423,7 +1427,6 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
-    CentreCache cache;
     for (long j = first; j < last; j++) {
         // Maps written here alone are empty where no cell is held nearby.
         long kFirst = 0, kLast = mapW - 1;
@@ -1435,7 +1438,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
         }
         for (long k = kFirst; k <= kLast; k++) {
             const long i = j * mapW + k;
-            const long h = holders.at(i, cache);
+            const long h = holders.at(i);
             // A cell the lookup left empty that a pixel holds takes it: beyond a user's box
             // the staging grid ends, the swath does not.
             if (!alone && refi[i] == 65535 && h < 0) continue;
@@ -1449,17 +1452,12 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     Probe p(lon, lat, corners);
                     // Where the map bends, the cell takes, from its holder, the pixel whose
                     // centre is nearest on the sphere.
-                    if (curved) {
-                        nearest_beside(g, &hr, &hc, p);
-                    } else if (!within_pixel_reach(g, hr, hc, lon, lat)) {
-                        // A rim pixel's outer corners are continued, and close to a pole its
-                        // quadrilateral reaches past its own spacing, towards other pixels'
-                        // centres: the cell takes the nearest, within its reach.
-                        nearest_beside(g, &hr, &hc, p);
-                        if (!within_pixel_reach(g, hr, hc, lon, lat)) {
-                            refi[i] = refj[i] = 65535;
-                            continue;
-                        }
+                    if (curved) nearest_beside(g, &hr, &hc, p);
+                    // A rim pixel's quadrilateral in the map has straight sides: close to a pole
+                    // they stray from its footprint's, beyond which no pixel reaches.
+                    if (!settled_on_footprint(g, &hr, &hc, lon, lat)) {
+                        refi[i] = refj[i] = 65535;
+                        continue;
                     }
                 }
                 refi[i] = (uint16_t)(hr + g.offR), refj[i] = (uint16_t)(hc + g.offC);
@@ -1484,7 +1482,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     lon *= degrees, lat *= degrees;
                     gryvane::continue_position(&lon, &lat);
                     const int32_t missed = counters[0];
-                    const long r0 = refi[i] - g.offR, c0 = refj[i] - g.offC;
+                    long r0 = refi[i] - g.offR, c0 = refj[i] - g.offC;
                     refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
                     if (counters[0] == missed) {
                         // Whichever pixel the lookup gave, the one whose centre is nearest.
@@ -1493,9 +1491,13 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                         nearest_beside(g, &fr, &fc, p);
                         nearer_across_scans(g, &fr, &fc, p);
                         nearest_beside(g, &fr, &fc, p);
-                        refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
-                    } else if (beyond || !within_nearest_reach(g, std::min<long>(r0, g.rows - 2),
-                                                               std::min<long>(c0, g.cols - 2), lon, lat)) {
+                        if (settled_on_footprint(g, &fr, &fc, lon, lat))
+                            refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                        else
+                            refi[i] = refj[i] = 65535;
+                    } else if (!beyond && footprint_pixel(g, &r0, &c0, lon, lat)) {
+                        refi[i] = (uint16_t)(r0 + g.offR), refj[i] = (uint16_t)(c0 + g.offC);
+                    } else {
                         refi[i] = refj[i] = 65535;
                     }
                     continue;
@@ -1506,7 +1508,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             }
             // Beside the rim, with or without a lookup, the cell is searched from the rim
             // pixel and left empty when none of the pixels round it holds it.
-            const long s = holders.at(near, cache), sr = s >> 16, sc = s & 0xffff;
+            const long s = holders.at(near), sr = s >> 16, sc = s & 0xffff;
             const long m = holders.rim_margin();
             const bool rim = sr < m || sc < m || sr + m + 1 >= g.rows || sc + m + 1 >= g.cols;
             const uint16_t lookedR = refi[i], lookedC = refj[i];
@@ -1543,7 +1545,7 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
             // holder may lie on the rim while the cell lies inside the swath, in a pixel that
             // the search farther afield finds and that holds it exactly (the searches' tolerance
             // would take cells just beyond the rim).
-            if (!found && rim) {
+            if (!found && rim && (holders.torn() || holders.reaches_beyond_edge())) {
                 int fr = (int)(sr + g.offR), fc = (int)(sc + g.offC);
                 Probe p(lon, lat, corners);
                 if ((strip_search(g, &fr, &fc, p) || wide_search(g, &fr, &fc, p)) &&
@@ -1553,27 +1555,26 @@ void refine_held_rows(const SearchGrid &g, CornerVectors *corners, const PixelHo
                     found = true;
                 }
             }
-            // No pixel found: left empty on the rim, and elsewhere beyond the reach of the
-            // nearest holder's pixel (cells much coarser than the pixels, round a small swath).
-            if (!found && (rim || (alone && !within_pixel_reach(g, sr, sc, lon, lat)))) {
-                refi[i] = refj[i] = 65535;
+            // No pixel found: the cell takes the pixel whose footprint holds it, and stays empty
+            // beyond the granule's footprint.
+            if (!found) {
+                long fr = rim || alone ? sr : unflagged(refi[i]) - g.offR, fc = rim || alone ? sc : unflagged(refj[i]) - g.offC;
+                if (!footprint_pixel(g, &fr, &fc, lon, lat)) {
+                    refi[i] = refj[i] = 65535;
+                } else {
+                    refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+                }
                 continue;
             }
             // The holder the cell started from and the search's tolerant tests may name a
-            // neighbour of the pixel whose centre is nearest; an entry not found keeps its flag,
-            // within that pixel's reach only (on cells coarser than the pixels the nearest held
-            // cell's holder lies rows inside the rim, and a cell past the swath's first or last
-            // row is no rim cell by it).
-            auto plain = [&](uint16_t v) { return found || v == 0 ? (long)v : 65536L - v; };
-            long fr = plain(refi[i]) - g.offR, fc = plain(refj[i]) - g.offC;
+            // neighbour of the pixel whose centre is nearest.
+            long fr = (long)refi[i] - g.offR, fc = (long)refj[i] - g.offC;
             Probe p(lon, lat, corners);
             nearest_beside(g, &fr, &fc, p);
-            if (!found && !within_pixel_reach(g, fr, fc, lon, lat)) {
+            if (settled_on_footprint(g, &fr, &fc, lon, lat))
+                refi[i] = (uint16_t)(fr + g.offR), refj[i] = (uint16_t)(fc + g.offC);
+            else
                 refi[i] = refj[i] = 65535;
-                continue;
-            }
-            const int nr = (int)(fr + g.offR), nc = (int)(fc + g.offC);
-            refi[i] = found ? (uint16_t)nr : negated(nr), refj[i] = found ? (uint16_t)nc : negated(nc);
         }
     }
 }
@@ -1617,13 +1618,15 @@ void refine_rows(const SearchGrid &g, CornerVectors *corners, long first, long l
             const int32_t missed = counters[0];
             const long r0 = unflagged(refi[i]), c0 = unflagged(refj[i]);
             refine_entry(g, corners, refj[i], refi[i], lon, lat, &refj[i], &refi[i], counters);
-            // No pixel found: the entry keeps the pixel the fill gave it only within that
-            // pixel's reach and the nearest one's (cells written round a pole or across a
-            // scan reach farther).
-            if (counters[0] != missed &&
-                !within_nearest_reach(g, std::min<long>(r0 - g.offR, g.rows - 2),
-                                      std::min<long>(c0 - g.offC, g.cols - 2), lon, lat))
-                refi[i] = refj[i] = 65535;
+            // No search placed it: the cell takes the pixel whose footprint holds it, from the
+            // nearest one, and beyond the granule's footprint stays empty.
+            if (counters[0] != missed) {
+                long r = r0 - g.offR, c = c0 - g.offC;
+                if (footprint_pixel(g, &r, &c, lon, lat))
+                    refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
+                else
+                    refi[i] = refj[i] = 65535;
+            }
         }
     }
 }
@@ -1836,9 +1839,9 @@ struct ReleaseBreaks {
 
 // Grids onto cells much coarser than their pixels keep the fill's entries unrefined, but
 // for cells on a pixel of the rim: the fill writes a rim pixel (its corners continued,
-// or a scan's last row reaching back across the next scan) over cells beyond its reach.
-// Such a cell takes the pixel beside it whose centre is nearer, and stays empty beyond
-// that one's reach too.
+// or a scan's last row reaching back across the next scan) over cells beyond its
+// footprint. Such a cell takes the pixel whose footprint holds it, and stays empty
+// beyond the granule's footprint.
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
@@ -1865,10 +1868,10 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                     lon *= degrees, lat *= degrees;
                 }
                 gryvane::continue_position(&lon, &lat);
-                if (within_pixel_reach(g, r, c, lon, lat)) continue;
-                Probe p(lon, lat, nullptr);
-                nearest_beside(g, &r, &c, p);
-                if (within_pixel_reach(g, r, c, lon, lat)) {
+                double p[3];
+                unit_vector(lat, lon, p);
+                if (in_footprint(g, r, c, p)) continue;
+                if (footprint_pixel(g, &r, &c, lon, lat)) {
                     refi[i] = (uint16_t)(r + g.offR), refj[i] = (uint16_t)(c + g.offC);
                 } else {
                     refi[i] = refj[i] = 65535;
@@ -1897,11 +1900,12 @@ constexpr int kRimRounds = 64;
 // quarter turn and a pixel's quadrilateral in the map is no straight-sided shape).
 void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
     const ProjectionTransform inverse = TOINVPROJECT;
-    if (!searchable(g) || !inverse) return;
+    const bool linear = paramsTO.code == 28;
+    if (!searchable(g) || (!inverse && !linear)) return;
     double ox = 0, oy = 0;
     gryvane::map_cell_position(0, 0, &ox, &oy);
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
-    const bool edge = gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) / xs, oy + (mapH - 1) / ys);
+    const bool edge = !linear && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) / xs, oy + (mapH - 1) / ys);
     static const int dj[8] = {-1, 1, 0, 0, -1, -1, 1, 1}, dk[8] = {0, 0, -1, 1, -1, 1, -1, 1};
     // The first filled neighbour of cell i, sides before corners, or -1.
     auto start_of = [&](long i) {
@@ -1929,9 +1933,8 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     }
     // The cells offered once, in a search or waiting for one, are not offered again.
     std::unordered_set<long> offered(frontier.begin(), frontier.end());
-    const bool threads = gryvane::swath_fast() && gryvane::transform_reentrant(inverse) &&
-                         (!edge || gryvane::transform_reentrant(TOPROJECT));
-    std::atomic<int32_t> totals[3] = {{0}, {0}, {0}};
+    const bool threads = gryvane::swath_fast() && (linear || (gryvane::transform_reentrant(inverse) &&
+                                                              (!edge || gryvane::transform_reentrant(TOPROJECT))));
     std::vector<uint32_t> found;
     for (int round = 0; round < kRimRounds && !frontier.empty(); round++) {
         found.assign(frontier.size(), ~0u);
@@ -1939,18 +1942,26 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
             int32_t counters[3] = {0, 0, 0};
             for (long n = first; n < last; n++) {
                 const long i = frontier[(size_t)n], s = start_of(i);
-                const double x = ox + (i % mapW) / xs, y = oy + (i / mapW) / ys;
+                if (s < 0) continue;
                 double lon = 0, lat = 0;
-                if (s < 0 || inverse(x, y, &lon, &lat) != 0 || (edge && gryvane::beyond_edge(x, y, lon, lat)))
-                    continue;
-                lon *= degrees, lat *= degrees;
+                if (linear) {
+                    gryvane::map_cell_position(i / mapW, i % mapW, &lon, &lat);
+                } else {
+                    const double x = ox + (i % mapW) / xs, y = oy + (i / mapW) / ys;
+                    if (inverse(x, y, &lon, &lat) != 0 || (edge && gryvane::beyond_edge(x, y, lon, lat))) continue;
+                    lon *= degrees, lat *= degrees;
+                }
                 gryvane::continue_position(&lon, &lat);
                 uint16_t r = 0, c = 0;
                 const int32_t missed = counters[0];
                 refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
+                long fr = unflagged(refi[s]) - g.offR, fc = unflagged(refj[s]) - g.offC;
+                // Where no pixel's quadrilateral of the lattice holds it (its continued corners
+                // close to a pole), the pixel whose footprint does.
                 if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
+                else if (footprint_pixel(g, &fr, &fc, lon, lat))
+                    found[(size_t)n] = (uint32_t)(fr + g.offR) << 16 | (uint32_t)(fc + g.offC);
             }
-            for (int k = 0; k < 3; k++) totals[k] += counters[k];
         };
         const long n = (long)frontier.size();
         if (threads) gryvane::parallel_blocks(n, 64, search);
@@ -1972,7 +1983,6 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         }
         frontier.swap(next);
     }
-    for (int k = 0; k < 3; k++) BILINPIXEL.refineCounters[k] += totals[k];
 }
 
 // The refinement of every row of the maps, on worker threads where it may run there.
@@ -2039,7 +2049,7 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
         // The cells a staging lookup left empty inside the rim are searched.
-        if (!grid && map_of_its_own(paramsTO.code)) grow_across_rim(g, mapW, mapH, refi, refj);
+        if (!grid && (map_of_its_own(paramsTO.code) || paramsTO.code == 28)) grow_across_rim(g, mapW, mapH, refi, refj);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;
@@ -2148,21 +2158,63 @@ int compute_bjmp250m() {
     uint8_t *mask = b.jumpMask;
     std::memset(mask + (rows - 1) * cols, 0, (size_t)cols);
     gryvane::parallel_rows(rows - 1, 64, [&](long first, long last) {
-        // Unit vectors of the rows a block reads, made once each.
         const long r0 = std::max(0L, std::min(first, rows - 1 - scan));
         const long r1 = std::min(rows - 1, std::max(last, std::min(rows - 1, last - 1 + scan)));
+        // Away from the poles and the date line the steps are short straight lines in
+        // degrees, a degree of longitude cos(latitude) of one of latitude: their product
+        // there has the sign of the product on the sphere. Rows elsewhere take unit vectors.
+        std::vector<uint8_t> flatRow((size_t)(r1 - r0 + 1)), needed(flatRow.size(), 0);
+        for (long r = r0; r <= r1; r++) {
+            const float *la = lat + r * cols, *lo = lon + r * cols;
+            float a = la[0], b = la[0], w = lo[0], e = lo[0];
+            for (long c = 0; c < cols; c++)
+                a = std::min(a, la[c]), b = std::max(b, la[c]), w = std::min(w, lo[c]), e = std::max(e, lo[c]);
+            flatRow[(size_t)(r - r0)] = a > -60 && b < 60 && w > -170 && e < 170;
+        }
+        auto window = [&](long i, long *j0, long *j1) {
+            *j0 = std::max(0L, std::min(i, rows - 1 - scan)), *j1 = std::min(rows - 1, *j0 + scan);
+        };
+        auto flat = [&](long i) {
+            long j0, j1;
+            window(i, &j0, &j1);
+            return flatRow[(size_t)(i - r0)] && flatRow[(size_t)(i + 1 - r0)] && flatRow[(size_t)(j0 - r0)] &&
+                   flatRow[(size_t)(j1 - r0)];
+        };
+        for (long i = first; i < last; i++) {
+            if (!flat(i)) {
+                long j0, j1;
+                window(i, &j0, &j1);
+                for (long r : {i, i + 1, j0, j1}) needed[(size_t)(r - r0)] = 1;
+                continue;
+            }
+            long j0, j1;
+            window(i, &j0, &j1);
+            const float *pl = lat + i * cols, *ql = pl + cols, *al = lat + j0 * cols, *el = lat + j1 * cols;
+            const float *po = lon + i * cols, *qo = po + cols, *ao = lon + j0 * cols, *eo = lon + j1 * cols;
+            for (long c = 0; c < cols; c++) {
+                const float k = std::cos(pl[c] * (float)PI180);
+                const float d = (ql[c] - pl[c]) * (el[c] - al[c]) + k * k * (qo[c] - po[c]) * (eo[c] - ao[c]);
+                mask[i * cols + c] = d < 0;
+            }
+        }
+        if (std::none_of(needed.begin(), needed.end(), [](uint8_t n) { return n != 0; })) return;
+        // Unit vectors of the rows the others read, made once each.
         std::vector<float> v((size_t)(r1 - r0 + 1) * cols * 3);
         for (long r = r0; r <= r1; r++)
-            for (long c = 0; c < cols; c++) {
-                const double phi = lat[r * cols + c] * PI180, lambda = lon[r * cols + c] * PI180;
+            for (long c = 0; needed[(size_t)(r - r0)] && c < cols; c++) {
+                // In single precision: the vectors are kept so, and only the sign of a step
+                // along a scan against the track is asked of them.
+                const float phi = lat[r * cols + c] * (float)PI180, lambda = lon[r * cols + c] * (float)PI180;
+                float sp, cp, sl, cl;
+                sincosf(phi, &sp, &cp), sincosf(lambda, &sl, &cl);
                 float *p = &v[((r - r0) * cols + c) * 3];
-                p[0] = (float)(std::cos(phi) * std::cos(lambda));
-                p[1] = (float)(std::cos(phi) * std::sin(lambda));
-                p[2] = (float)std::sin(phi);
+                p[0] = cp * cl, p[1] = cp * sl, p[2] = sp;
             }
         auto at = [&](long r, long c) { return &v[((r - r0) * cols + c) * 3]; };
         for (long i = first; i < last; i++) {
-            const long j0 = std::max(0L, std::min(i, rows - 1 - scan)), j1 = std::min(rows - 1, j0 + scan);
+            if (flat(i)) continue;
+            long j0, j1;
+            window(i, &j0, &j1);
             for (long c = 0; c < cols; c++) {
                 const float *p = at(i, c), *q = at(i + 1, c), *a = at(j0, c), *e = at(j1, c);
                 const float d = (q[0] - p[0]) * (e[0] - a[0]) + (q[1] - p[1]) * (e[1] - a[1]) +

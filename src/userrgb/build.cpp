@@ -228,13 +228,6 @@ bool stretch_channel(int channel, Slice *s) {
         }
     }
     const long count = long(s->width) * s->height;
-    // A constant slice has no range of its own (the byte conversion would make one up).
-    if (automatic) {
-        const double first = get_DATA_value(s->data, 0, s->numberType);
-        long i = 1;
-        while (i < count && get_DATA_value(s->data, i, s->numberType) == first) i++;
-        if (i >= count) return false;
-    }
     if (DO_CALIBRATION()) convert_calibration(&s->data, &s->numberType, count, slot.slice[channel]);
     if (logMode) convert_to_log(&s->data, &s->numberType, count);
     int code = 0;
@@ -249,7 +242,8 @@ bool stretch_channel(int channel, Slice *s) {
         slot.used[channel][0] = logMode ? std::exp(lo) : lo;
         slot.used[channel][1] = logMode ? std::exp(hi) : hi;
     }
-    if (lo == hi) return false;
+    // A flat channel (a saturated band, a band at 0 by night) is drawn flat, as the
+    // one-data-set images draw a constant slice.
     compute_simple_histo(bytes, count, slot.histogram[channel]);
     if (slot.complement[channel]) {
         for (long i = 0; i < count; i++) bytes[i] = uint8_t(255 - bytes[i]);

@@ -22,7 +22,7 @@ struct Slice {
 // when it cannot be read.
 bool read_channel(int32_t sd, int channel, Slice *s);
 // Range, calibration, logarithm, bytes, filter mask, used range, histogram, complement;
-// false when the channel comes out flat or its type has no byte conversion.
+// false when its type has no byte conversion (a flat channel is drawn flat).
 bool stretch_channel(int channel, Slice *s);
 // The stretched bytes on the output grid of TOWOMOD (malloc'd), or null.
 unsigned char *resample_channel(const Slice &s);

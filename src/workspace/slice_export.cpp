@@ -8,6 +8,7 @@
 #include "hdf/calibration.h"
 #include "hdf/hdf.h"
 #include "hdf/slice_read.h"
+#include "hdf/sd_calls.h"
 #include "imageview/conversion.h"
 #include "modis/binned.h"
 #include "modis/ceres.h"
@@ -198,7 +199,7 @@ int HDFgetimagesimplefromLIST(int entry, const char *path, int32_t *width, int32
     if (HDFFILE.kind[line] != KIND_SDS) return 0;
     const int index = HDFFILE.index[line];
     const int32_t sd = SDSTART(path, DFACC_READ);
-    const int32_t sds = sd < 0 ? -1 : SDselect(sd, index);
+    const int32_t sds = sd < 0 ? -1 : hdf_sd::select_values(sd, index);
     char name[H4_MAX_NC_NAME + 1] = "";
     int32_t rank = 0, nt = 0, attrs = 0;
     int32_t dims[H4_MAX_VAR_DIMS] = {};

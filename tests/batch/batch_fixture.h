@@ -138,4 +138,30 @@ inline void write_selection_fixture(const std::string &path) {
     write_sds_file(path, {cube, ten, one}, {text_attribute("Title", "selection fixture")});
 }
 
+#ifdef GRYVANE_GRID_WRITER
+// A sinusoidal grid tile written by the grid writer (`writer` holds its arguments after the
+// path: grid name, projection, columns, rows, corners, radius, data-set names) whose "col_s"
+// holds its fill 65535 from column 30 on.
+inline void write_half_fill_tile(const std::string &path, std::vector<std::string> writer) {
+    ChildOptions w;
+    w.args = {path};
+    w.args.insert(w.args.end(), writer.begin(), writer.end());
+    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
+    const int32 sd = SDstart(path.c_str(), DFACC_WRITE);
+    ASSERT_NE(sd, FAIL);
+    const int32 sds = SDselect(sd, SDnametoindex(sd, "col_s"));
+    ASSERT_NE(sds, FAIL);
+    std::vector<uint16> v(60 * 60);
+    int32 start[2] = {0, 0}, edges[2] = {60, 60};
+    ASSERT_EQ(SDreaddata(sds, start, nullptr, edges, v.data()), SUCCEED);
+    for (int r = 0; r < 60; r++)
+        for (int c = 30; c < 60; c++) v[size_t(r * 60 + c)] = 65535;
+    ASSERT_EQ(SDwritedata(sds, start, nullptr, edges, v.data()), SUCCEED);
+    const uint16 fill = 65535;
+    ASSERT_EQ(SDsetattr(sds, "_FillValue", DFNT_UINT16, 1, &fill), SUCCEED);
+    SDendaccess(sds);
+    SDend(sd);
+}
+#endif
+
 }  // namespace gryvane_test

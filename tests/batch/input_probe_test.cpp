@@ -2,8 +2,12 @@
 // (files the fuzz harness kept, tests/data/fuzz): a command-file run names each one, skips
 // it inside a pattern while the other granules are processed, and ends with status 1; a
 // single named one ends the run as a missing file does. Damaged files that the library
-// can list still open.
+// can list still open. Data sets whose damage lies past their first value (a compressed
+// element cut short) or whose dimensions declare more values than the file holds pass the
+// probe, and every road that reads their values refuses them in the same words, writes
+// nothing and ends with status 1; in a pattern such a granule is skipped.
 #include "batch_fixture.h"
+#include "damaged_bytes.h"
 #include "support/modis_fixtures.h"
 
 #include <cstring>
@@ -50,6 +54,26 @@ std::string line_from(const std::string &out, const std::string &start) {
     return out.substr(at + start.size(), end == std::string::npos ? end : end + 1 - at - start.size());
 }
 
+// A granule like write_aod_granule's (geolocation 2..12 N, 2..12 E) whose AOD values, of no
+// repeating pattern, are stored as one deflate stream: its only compressed element.
+void write_deflated_granule(const std::string &path) {
+    std::vector<HdfDataSet> sets = latlon_pair(21, 21, 2, 10, 2, 10);
+    HdfDataSet aod = data_set("AOD", DFNT_INT16, {21, 21});
+    std::vector<int16_t> v(21 * 21);
+    for (size_t i = 0; i < v.size(); i++) v[i] = int16_t(10 + (i * 7919) % 997);
+    aod.values = bytes_of(v);
+    aod.compression = COMP_CODE_DEFLATE;
+    sets.push_back(aod);
+    write_sds_file(path, sets,
+                   {text_attribute("CoreMetadata.0",
+                                   ecs_metadata("2000-01-01", "02:00:00.000000", "Day"))});
+}
+
+// What the run says of a data set whose values it refuses to read.
+std::string refusal(const std::string &file, const std::string &why) {
+    return "Unable to read " + file + ": " + why + "\n";
+}
+
 std::string kept_path(const char *file) {
     return std::string(GRYVANE_SOURCE_DIR) + "/tests/data/fuzz/" + file;
 }
@@ -88,6 +112,15 @@ protected:
                "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 "
                "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"\n";
     }
+    // The mosaic of pattern_run holds the granules before and after the refused one.
+    void expect_sound_granules_mosaicked(const ForkResult &r) const {
+        const std::string bytes = read_file(t_ + "/out/mos");
+        ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
+        std::vector<int16_t> v(size_t(kW) * kH);
+        std::memcpy(v.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(v[cell(7, 6)], 10);
+        EXPECT_EQ(v[cell(10, 30)], 30);
+    }
     static std::string single_run(const std::string &input) {
         return "SET_INPUT_HDF_FILE " + input + "\nVERBOSE\nSET_INPUT_HDF_FILE " + input + "\n";
     }
@@ -109,12 +142,7 @@ TEST_P(KeptFuzzInput, SkippedInAPatternAndEndsASingleInputRunAsAMissingFile) {
               std::string::npos)
         << r.out;
     // The granules before and after it are in the mosaic and in the status file.
-    const std::string bytes = read_file(t_ + "/out/mos");
-    ASSERT_EQ(bytes.size(), size_t(kW) * kH * 2) << r.out;
-    std::vector<int16_t> v(size_t(kW) * kH);
-    std::memcpy(v.data(), bytes.data(), bytes.size());
-    EXPECT_EQ(v[cell(7, 6)], 10);
-    EXPECT_EQ(v[cell(10, 30)], 30);
+    expect_sound_granules_mosaicked(r);
     const std::string status = read_file(t_ + "/out//run.cmd_STATUS");
     EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 2) << status;
     EXPECT_EQ(status.find("0200"), std::string::npos) << status;
@@ -214,6 +242,124 @@ TEST_F(InputProbe, ValuesTheLibraryCrashesOnAreNeverReadByTheRun) {
         EXPECT_EQ(r.out.find("(SIG"), std::string::npos) << c.commands << r.out;
         EXPECT_FALSE(file_exists(product)) << c.commands << r.out;
     }
+}
+
+TEST_F(InputProbe, DamagePastTheFirstValueIsRefusedOnEveryRoadThatReadsTheValues) {
+    const std::string sound = t_ + "/in/MOD04_L2.A2000001.0400.hdf";
+    write_deflated_granule(sound);
+    const std::string bytes = read_file(sound);
+    const std::vector<size_t> compressed = descriptors_of(bytes, DFTAG_COMPRESSED);
+    ASSERT_EQ(compressed.size(), 1u);
+    const size_t length = compressed[0] + 8;
+    ASSERT_GT(word_at(bytes, length, 4), 200u);
+    struct Damage {
+        const char *name;
+        uint32_t length;  // of the compressed element
+    };
+    const Damage damages[] = {
+        {"cut to half", word_at(bytes, length, 4) / 2},
+        {"short of its last bytes", word_at(bytes, length, 4) - 16},
+    };
+    const char *const why =
+        "the HDF library cannot read the values of its AOD data set";
+    struct Road {
+        const char *commands, *product;
+    };
+    const Road roads[] = {
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_RAW_SDS FileName=r\n", "r"},
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_MODIS_RAW_SDS FileName=r\n", "r"},
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_RAW_SDS_TO_HDF FileName=r.hdf\n", "r.hdf"},
+        {"SELECT_SDS SDSName=\"AOD\"\nEXPORT_MODIS_GEOTIFF_SDS FileName=p.tif\n", "p.tif"},
+        {"CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 "
+         "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"\n",
+         "mos"},
+    };
+    const std::string head = "SET_OUTPUT_DIRECTORY " + t_ +
+                             "/out\nSET_PIXEL_BACKGROUND Value=-1\n"
+                             "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=0 "
+                             "LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40 WidthTo=200 "
+                             "HeightTo=100\nSET_INPUT_HDF_FILE ";
+    for (const Road &road : roads) {
+        const std::string product = t_ + "/out/" + road.product;
+        ForkResult r = run_program(head + sound + "\n" + road.commands, 5);
+        EXPECT_EQ(r.status, 0) << road.commands << r.out;
+        EXPECT_TRUE(file_exists(product)) << road.commands << r.out;
+        unlink(product.c_str());
+    }
+    for (const Damage &damage : damages) {
+        std::string mutant = bytes;
+        put_word(mutant, length, 4, damage.length);
+        const std::string bad = t_ + "/in/MOD04_L2.A2000001.0500.hdf";
+        write_file(bad, mutant);
+        // The opening reads the first value only: it passes the file.
+        const ForkResult walk = run_forked(
+            [&] { _exit(gryvane::input_probe_fault(bad.c_str()).empty() ? 0 : 3); }, 60);
+        EXPECT_EQ(walk.status, 0) << damage.name;
+        for (const Road &road : roads) {
+            const std::string product = t_ + "/out/" + road.product;
+            const ForkResult r = run_program(head + bad + "\n" + road.commands, 5);
+            ASSERT_FALSE(r.timedOut) << damage.name << ": " << road.commands << r.out;
+            EXPECT_EQ(r.termSignal, 0) << damage.name << ": " << road.commands << r.out;
+            EXPECT_EQ(r.status, 1) << damage.name << ": " << road.commands << r.out;
+            EXPECT_NE(r.out.find(refusal(bad, why)), std::string::npos)
+                << damage.name << ": " << road.commands << r.out;
+            EXPECT_FALSE(file_exists(product)) << damage.name << ": " << road.commands << r.out;
+            unlink(product.c_str());
+        }
+        // Its geolocation is sound and is still exported.
+        const ForkResult r =
+            run_program(head + bad + "\nSELECT_SDS SDSName=\"Latitude\"\nEXPORT_RAW_SDS FileName=lat\n", 5);
+        EXPECT_EQ(r.status, 0) << damage.name << r.out;
+        EXPECT_EQ(read_file(t_ + "/out/lat").size(), size_t(21 * 21 * 4)) << damage.name << r.out;
+    }
+}
+
+TEST_F(InputProbe, AGranuleOfAPatternWhoseValuesCannotBeReadIsSkipped) {
+    const std::string bad = t_ + "/in/MOD04_L2.A2000001.0200.hdf";
+    write_deflated_granule(bad);
+    std::string mutant = read_file(bad);
+    const std::vector<size_t> compressed = descriptors_of(mutant, DFTAG_COMPRESSED);
+    ASSERT_EQ(compressed.size(), 1u);
+    put_word(mutant, compressed[0] + 8, 4, word_at(mutant, compressed[0] + 8, 4) / 2);
+    write_file(bad, mutant);
+    const ForkResult r = run_program(pattern_run(), 5);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.termSignal, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(refusal(t_ + "/in//MOD04_L2.A2000001.0200.hdf",
+                                 "the HDF library cannot read the values of its AOD data set")),
+              std::string::npos)
+        << r.out;
+    expect_sound_granules_mosaicked(r);
+}
+
+// A plain data set whose dimension record says more rows than its element holds: the raw
+// export writes no plane of values the file does not have.
+TEST_F(InputProbe, DeclaredSizesBeyondWhatTheFileHoldsAreRefused) {
+    const std::string file = t_ + "/in/plain.hdf";
+    HdfDataSet plain = data_set("Plain", DFNT_INT16, {7, 13});
+    write_sds_file(file, {plain});
+    std::string bytes = read_file(file);
+    // Every stored word of the 7 rows, in the dimension records and the data set's own.
+    const std::string seven = {0, 0, 0, 7};
+    int changed = 0;
+    for (size_t at = bytes.find(seven); at != std::string::npos; at = bytes.find(seven, at + 4)) {
+        put_word(bytes, at, 4, 7000000);
+        changed++;
+    }
+    ASSERT_GT(changed, 0);
+    write_file(file, bytes);
+    const ForkResult r = run_program("SET_OUTPUT_DIRECTORY " + t_ + "/out\nSET_INPUT_HDF_FILE " +
+                                     file + "\nSELECT_SDS SDSName=\"Plain\"\nEXPORT_RAW_SDS FileName=r\n", 5);
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.termSignal, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(refusal(file, "the dimensions of its Plain data set declare 7000000 x 13 "
+                                       "values (182000000 bytes), but the file holds 182 bytes of "
+                                       "them")),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(file_exists(t_ + "/out/r")) << r.out;
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 // Damaged StructMetadata values of grid and swath files take the same roads, and their
 // placed products are judged against the sound file's.
 #include "batch_fixture.h"
+#include "damaged_bytes.h"
 #include "support/metadata_damage.h"
 #include "support/modis_fixtures.h"
 #include "support/window_road.h"
+#include "support/workspace_home.h"
 #include "support/xwindows.h"
 
 #include <csignal>
@@ -39,16 +41,6 @@ struct Mutant {
     std::string bytes;
     std::string changes;  // what was done, for the failure report
 };
-
-// Big-endian integer of `width` bytes at `at`, and its writing back.
-uint32_t word_at(const std::string &b, size_t at, int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; i++) v = v << 8 | (unsigned char)b[at + size_t(i)];
-    return v;
-}
-void put_word(std::string &b, size_t at, int width, uint32_t v) {
-    for (int i = width - 1; i >= 0; i--, v >>= 8) b[at + size_t(i)] = char(v);
-}
 
 // A value a damaged size or offset field takes in place of `was`.
 uint32_t damaged_value(uint32_t was, std::mt19937 &random) {
@@ -194,9 +186,19 @@ void write_stored_granule(const std::string &path) {
                                    ecs_metadata("2000-01-01", "01:00:00.000000", "Day"))});
 }
 
+// The number of data sets of `path`, 0 when the library cannot say.
+int data_set_count(const std::string &path) {
+    const int32 sd = SDstart(path.c_str(), DFACC_READ);
+    int32 datasets = 0, globals = 0;
+    if (sd == FAIL || SDfileinfo(sd, &datasets, &globals) == FAIL) datasets = 0;
+    if (sd != FAIL) SDend(sd);
+    return int(datasets);
+}
+
 class MutantRoads : public BatchChild {
 protected:
-    static ForkResult run_program(std::vector<std::string> args, bool display) {
+    static ForkResult run_program(std::vector<std::string> args, bool display,
+                                  double bound = kBound) {
         return run_forked(
             [&] {
                 gryvane::OPEN_PROBE_SECONDS = kProbeSeconds;
@@ -207,15 +209,19 @@ protected:
                 argv.push_back(nullptr);
                 gryvane_main(int(argv.size()) - 1, argv.data());
             },
-            kBound);
+            bound);
     }
     // The failures of one mutant on both roads, "" when none; `sound` for an unmutated
     // file, which must list and write; `notHdf` for a file that is no HDF file at all, which
     // the read-files window must refuse with its message dialog.
     // `box`: the box of the mosaic and of the projected export; `dataSet`: the data set they,
     // the raw export and the pixel dump take; `valueBytes`: the bytes of its values.
+    // `soundName`: the name, sorting before the mutant's, of a sound copy in the pattern
+    // road; `dataSets`: the number of data sets the sound file holds, each read whole.
     std::string roads(const std::string &file, const std::string &box, const std::string &dataSet,
-                      size_t valueBytes, bool sound = false, bool notHdf = false) {
+                      size_t valueBytes, const std::string &soundBytes,
+                      const std::string &soundName, int dataSets, bool sound = false,
+                      bool notHdf = false) {
         std::string failures;
         const ForkResult list = run_program({"-LIST", file}, true);
         // A listing prints at least one entry, "<number>: ...".
@@ -254,6 +260,50 @@ protected:
             failures += "command file: status " + std::to_string(run.status) + " signal " +
                         std::to_string(run.termSignal) + (run.timedOut ? " timed out" : "") +
                         "\n" + run.out;
+
+        // A file that is no HDF file (a FIFO among them, which is never read here) takes
+        // the roads above only.
+        if (notHdf) return failures;
+        // A mosaic over a pattern whose sound granule comes first: the mosaic is written, of
+        // the right size, whatever the mutant after it is.
+        const std::string pattern = test_root() + "/pattern";
+        make_dirs(pattern);
+        for (const std::string &name : list_directory(pattern)) unlink((pattern + "/" + name).c_str());
+        write_file(pattern + "/" + soundName, soundBytes);
+        write_file(pattern + "/" + file.substr(file.rfind('/') + 1), read_file(file));
+        unlink((out + "/mos").c_str());
+        write_file(work_dir() + "/pattern.cmd",
+                   "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + pattern +
+                       "/*.hdf\nSET_PIXEL_BACKGROUND Value=-1\n"
+                       "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 HeightTo=100 " +
+                       box + select + "\n");
+        const ForkResult mosaic = run_program({"pattern.cmd"}, false);
+        const bool mosaicked = read_file(out + "/mos").size() == size_t(kW) * kH * valueBytes;
+        const bool patternSaid = (mosaic.status == 1 || mosaic.status == 255) && !mosaic.out.empty();
+        if (mosaic.timedOut || mosaic.termSignal || !mosaicked ||
+            !(mosaic.status == 0 || (patternSaid && !sound)))
+            failures += "mosaic over a pattern: status " + std::to_string(mosaic.status) +
+                        " signal " + std::to_string(mosaic.termSignal) +
+                        (mosaic.timedOut ? " timed out" : "") + (mosaicked ? "" : " (no mosaic)") +
+                        "\n" + mosaic.out;
+
+        // Every data set read whole by a raw export.
+        std::string all = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file + "\n";
+        for (int k = 1; k <= dataSets; k++)
+            all += "SELECT_SDS SDSno=" + std::to_string(k) + "\nEXPORT_RAW_SDS FileName=all" +
+                   std::to_string(k) + "\n";
+        write_file(work_dir() + "/all.cmd", all);
+        // Each data set's values are read in a child of their own first, which may take its
+        // whole bound: a loaded machine, a damaged file the library opens slowly.
+        const ForkResult whole =
+            run_program({"all.cmd"}, false, kBound + dataSets * (kProbeSeconds + 1));
+        for (const std::string &name : list_directory(out))
+            if (name.rfind("all", 0) == 0) unlink((out + "/" + name).c_str());
+        const bool wholeSaid = (whole.status == 1 || whole.status == 255) && !whole.out.empty();
+        if (whole.timedOut || whole.termSignal || !(whole.status == 0 || (wholeSaid && !sound)))
+            failures += "full reads: status " + std::to_string(whole.status) + " signal " +
+                        std::to_string(whole.termSignal) + (whole.timedOut ? " timed out" : "") +
+                        "\n" + whole.out;
         return failures;
     }
 };
@@ -272,27 +322,38 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
         const char *box;
         const char *dataSet;
         size_t valueBytes;
+        const char *soundFile;  // the sound copy before the mutant in the pattern road
     };
     static const char *const kAodBox =
         "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40";
     static const char *const kArctic =
         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180";
     const Seed seeds[] = {
-        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2},
+        {"the written granule", read_file(written), {21}, "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2,
+         "MOD04_L2.A2000001.0100.hdf"},
         {"the real swath file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
-         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2},
+         {203, 135, 4060, 2708}, "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2,
+         "MOD04_L2.A2000001.0100.hdf"},
         {"the written granule of stored geolocation", read_file(stored), {21, 8, 10},
-         "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2},
+         "MOD04_L2.A2000001.0200.hdf", kAodBox, "AOD", 2,
+         "MOD04_L2.A2000001.0100.hdf"},
         {"the real grid file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"), {4501},
-         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1},
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1,
+         "MOD29E1D_2000_02_23.EXAMPLE.hdf"},
     };
     constexpr unsigned kSeeds = sizeof seeds / sizeof seeds[0];
-    for (const Seed &seed : seeds) {
+    int dataSets[kSeeds];
+    for (unsigned k = 0; k < kSeeds; k++) {
+        const Seed &seed = seeds[k];
         const std::string file = test_root() + "/" + seed.file;
         write_file(file, seed.bytes);
-        ASSERT_EQ(roads(file, seed.box, seed.dataSet, seed.valueBytes, true), "")
+        dataSets[k] = data_set_count(file);
+        ASSERT_GT(dataSets[k], 0) << seed.name;
+        ASSERT_EQ(roads(file, seed.box, seed.dataSet, seed.valueBytes, seed.bytes, seed.soundFile,
+                        dataSets[k], true),
+                  "")
             << "unmutated " << seed.name;
     }
     const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
@@ -311,6 +372,7 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     for (const unsigned seed : drawn) {
         std::mt19937 random(seed);
         const Seed &from = seeds[seed % kSeeds];
+        const int fromDataSets = dataSets[seed % kSeeds];
         const Mutant m = mutate(from.bytes, from.sizes, random);
         const std::string file = test_root() + "/" + from.file;
         write_file(file, m.bytes);
@@ -324,8 +386,9 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
             if (walk.status != 3) continue;
         }
         taken++;
-        const std::string failures = roads(file, from.box, from.dataSet, from.valueBytes);
-        runs += 3;
+        const std::string failures = roads(file, from.box, from.dataSet, from.valueBytes,
+                                           from.bytes, from.soundFile, fromDataSets);
+        runs += 5;
         failing += !failures.empty();
         // The long run keeps what fails for a closer look.
         if (!failures.empty() && std::getenv("GRYVANE_MUTANT_KEEP"))
@@ -362,19 +425,22 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
         const char *file, *box, *dataSet;
         size_t valueBytes;
         bool grid;
+        const char *soundFile;  // a sound copy's name, sorting before the mutant's, for the pattern road
     };
     static const char *const kArctic =
         "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180";
     const Subject subjects[] = {
         {"the real grid file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"),
-         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1, true},
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1, true,
+         "MOD29E1D_2000_02_23.EXAMPLE.hdf"},
         {"the real swath file",
          read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
-         "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2, false},
+         "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2, false,
+         "MOD04_L2.A2000001.0100.hdf"},
         {"the written tile", read_file(tile), "MOD09A1.A2004001.h18v05.005.2004010000000.hdf",
          "LatitudeMinTo=30 LatitudeMaxTo=40 LongitudeMinTo=0 LongitudeMaxTo=15", "sur_refl_b01", 2,
-         true},
+         true, "MOD09A1.A2004001.h18v05.005.2004009000000.hdf"},
     };
     constexpr unsigned kSubjects = sizeof subjects / sizeof subjects[0];
     const std::string out = test_root() + "/placed";
@@ -401,11 +467,15 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
         return std::make_pair(r.timedOut || r.termSignal ? -1 : r.status, made);
     };
     std::vector<std::string> sound[kSubjects];
+    int dataSets[kSubjects];
     for (unsigned k = 0; k < kSubjects; k++) {
         const Subject &s = subjects[k];
         const std::string file = test_root() + "/" + s.file;
         write_file(file, s.bytes);
-        ASSERT_EQ(roads(file, s.box, s.dataSet, s.valueBytes, true), "") << "unmutated " << s.name;
+        dataSets[k] = data_set_count(file);
+        ASSERT_GT(dataSets[k], 0) << s.name;
+        ASSERT_EQ(roads(file, s.box, s.dataSet, s.valueBytes, s.bytes, s.soundFile, dataSets[k], true), "")
+            << "unmutated " << s.name;
         std::string said;
         const auto made = placed(s, file, &said);
         ASSERT_EQ(made.first, 0) << s.name << ": " << said;
@@ -429,7 +499,8 @@ TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
         ASSERT_FALSE(d.bytes.empty()) << s.name;
         const std::string file = test_root() + "/" + s.file;
         write_file(file, d.bytes);
-        std::string failures = roads(file, s.box, s.dataSet, s.valueBytes);
+        std::string failures =
+            roads(file, s.box, s.dataSet, s.valueBytes, s.bytes, s.soundFile, dataSets[seed % kSubjects]);
         std::string said;
         const auto made = placed(s, file, &said);
         const bool refusal = made.first == 1 &&
@@ -464,7 +535,7 @@ TEST_F(MutantRoads, FifosAndNonHdfFilesGetAnAnswer) {
     for (const std::string &file : files_the_window_refuses(dir, read_file(sound))) {
         const std::string failures =
             roads(file, "LatitudeMinTo=0 LatitudeMaxTo=20 LongitudeMinTo=0 LongitudeMaxTo=40", "AOD", 2,
-                  false, true);
+                  "", "", 0, false, true);
         EXPECT_EQ(failures, "") << file;
     }
 }

@@ -386,7 +386,9 @@ TEST_F(BatchChild, PolderOutputOfAPolarSwathIsItsGridInBoundedMemory) {
                                             "SDSName=\"Land_sea_Flag\"\n");
     const ForkResult large = run_bounded_to_one_gigabyte();
     EXPECT_EQ(large.out.rfind("status=1\n", 0), 0u) << large.out;
-    EXPECT_NE(large.out.find("No memory space!!"), std::string::npos) << large.out;
+    EXPECT_NE(large.out.find("EXPORT_MODIS_PROJECTED_SDS: an output of 40000 x 20000 pixels needs about "),
+              std::string::npos)
+        << large.out;
     if (DIR *d = opendir(out.c_str())) {
         while (const dirent *e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind("large", 0), 0u) << e->d_name;
         closedir(d);

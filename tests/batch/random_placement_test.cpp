@@ -3,15 +3,19 @@
 // date line, ascending or descending, full or reduced, its 1 km or a 500 m field), a
 // projection (LINEAR; SINUSOIDAL and MERCATOR of any centre; LAMBERT and AZIMUTHAL
 // centred on either pole at any longitude or on the granule; UTM of the automatic zone), a
-// box (the footprint, narrow, at the pole, cut across the swath on each side, ending at or
-// starting from 180) written one way or another (past 180 on either side, 0..360,
-// -180..180) and a size. The export of each pixel's column and row is judged against the
-// granule's own geolocation (a k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing):
-// nothing farther than the pixel spacing from the pixel it holds, at most 1 % of the cells
-// inside the footprint empty, at least 99 % on one of the four nearest pixels, and the box
-// written the other way gives the same cells (but for one in ten thousand, on an edge two
-// pixels share). Mosaics of consecutive granules of a pass
-// hold in every cell the first covering granule's own pixel.
+// box (the footprint, narrow, at the pole or nearly a whole turn round it ending at 180 or
+// starting from -180, cut across the swath on each side, ending at or starting from 180)
+// written one way or another (past 180 on either side, 0..360, -180..180) and a size. The
+// export of each pixel's column and row is judged against the granule's own geolocation (a
+// k-d tree, GDAL/PROJ for the GeoTIFF's georeferencing): nothing farther than the pixel
+// spacing from the pixel it holds, at most 1 % of the cells inside the footprint empty, at
+// least 99 % on one of the four nearest pixels, and the box written the other way gives the
+// same cells (but for one in ten thousand, on an edge two pixels share); and by the
+// granule's footprint (each pixel reaching half the step to its neighbours, half the step
+// inward at an edge): no filled cell outside it, at most 1 % of the cells inside it empty.
+// Mosaics of consecutive granules of a pass hold in every cell the first covering granule's
+// own pixel, and without the filler, judged by the footprints, no cell outside the footprint
+// of the granule it holds or holding a later granule inside an earlier one's.
 //
 // A failing case prints its seed and its command file. GRYVANE_PLACEMENT_SEEDS=FIRST:COUNT
 // runs that range of seeds instead (tools/placement_random runs thousands), and
@@ -82,6 +86,7 @@ struct Case {
     std::string name;
     OrbitGranule g;
     bool fine = false;  // the 500 m field of a level-1B granule
+    bool quarter = false;  // with `fine`: its 250 m field instead
     std::string projection, form;
     double latMin = 0, latMax = 0;
     std::vector<std::pair<double, double>> writings;  // the box's longitudes, one or two ways
@@ -92,10 +97,10 @@ struct Case {
     std::string text() const {
         char b[512];
         std::snprintf(b, sizeof b,
-                      "%s: granule lat %.4f lon %.4f %s reduce %d scans %d turn %.9f seam %g%s; %s box %s lat "
-                      "%.4f..%.4f lon %.4f..%.4f%s, %d x %d",
-                      label().c_str(), g.latitude, g.longitude, g.ascending ? "ascending" : "descending", g.reduce, g.scans(), g.turn,
-                      g.seam, fine ? " 500 m" : "", projection.c_str(), form.c_str(), latMin, latMax,
+                      "%s: granule lat %.4f lon %.4f %s reduce %d scans %d samples %d+%d turn %.9f seam %g%s; %s box "
+                      "%s lat %.4f..%.4f lon %.4f..%.4f%s, %d x %d",
+                      label().c_str(), g.latitude, g.longitude, g.ascending ? "ascending" : "descending", g.reduce, g.scans(),
+                      g.firstSample, g.columns(), g.turn, g.seam, !fine ? "" : quarter ? " 250 m" : " 500 m", projection.c_str(), form.c_str(), latMin, latMax,
                       writings[0].first, writings[0].second, writings.size() > 1 ? " (and the other way)" : "",
                       width, height);
         return b;
@@ -196,6 +201,16 @@ bool draw_box(Draw &d, const Case &c, const Footprint &f, const std::vector<floa
             latMax = std::min(latMax, edge), latMin = -90;
         }
         west = -180, east = 180;
+        {
+            // Or nearly a whole turn, ending at 180 or starting from -180 (drawn on a generator
+            // of its own, so that the other cases of a seed stay as they were).
+            Draw more(uint64_t(c.seed) * 0x2545F4914F6CDD1Dull + 180);
+            if (more.chance(0.4)) {
+                const double shave = more.pick({0.1, 1.0, more.uniform(0.01, 3.0)});
+                if (more.chance(0.5)) east = 180 - shave, out->form = "poleEndsAt180";
+                else west = -180 + shave, out->form = "poleStartsAt180";
+            }
+        }
         break;
     default: {  // ending at or starting from 180, where the footprint crosses it
         const double w = wrap180(west), e = w + (east - west);
@@ -252,7 +267,7 @@ void draw_projection(Draw &d, const Footprint &f, Case *c) {
     // Cells from 0.4 to 2.5 times the pixels where the box is widest (on LINEAR finer
     // toward the pole), at most 800 a side: cells many times the pixels would hold a pixel
     // the cell's width from their centre.
-    const double cell = c->g.reduce * (c->fine ? 0.5 : 1.0) * d.uniform(0.4, 2.5);
+    const double cell = c->g.reduce * (!c->fine ? 1.0 : c->quarter ? 0.25 : 0.5) * d.uniform(0.4, 2.5);
     const double equatorward = std::min(std::fabs(c->latMin), std::fabs(c->latMax));
     double wide = across * 111 * std::cos(equatorward * M_PI / 180), high = (c->latMax - c->latMin) * 111;
     if (c->projection != "LINEAR" && across > 180) wide = high = 2 * (90 - equatorward) * 111;
@@ -274,6 +289,21 @@ void on_the_same_cells(Case *c) {
     c->exactOther = true;
 }
 
+// The box, the projection and the size of a case round its granule, whose pixel centres
+// are `lat` and `lon`; false when no box form applied.
+bool draw_geometry(Draw &d, Case *c, const std::vector<float> &lat, const std::vector<float> &lon) {
+    double la, middle;
+    c->g.at(c->g.rows() / 2, c->g.columns() / 2, &la, &middle);
+    const Footprint f = footprint_of(lat, lon, middle);
+    for (int tries = 0; tries < 20; tries++)
+        if (draw_box(d, *c, f, lat, lon, c)) {
+            draw_projection(d, f, c);
+            on_the_same_cells(c);
+            return true;
+        }
+    return false;
+}
+
 Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
     Draw d(seed);
     Case c;
@@ -282,15 +312,42 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
         c.fine = d.chance(0.2);
         c.g = draw_granule(d, c.fine);
         c.g.fill(lat, lon, c.fine ? 2 : 1);
-        double la, middle;
-        c.g.at(c.g.rows() / 2, c.g.columns() / 2, &la, &middle);
-        const Footprint f = footprint_of(*lat, *lon, middle);
-        for (int tries = 0; tries < 20; tries++)
-            if (draw_box(d, c, f, *lat, *lon, &c)) {
-                draw_projection(d, f, &c);
-                on_the_same_cells(&c);
-                return c;
-            }
+        if (draw_geometry(d, &c, *lat, *lon)) return c;
+    }
+}
+
+// The cells of an export (or a mosaic: `granules` in the order written) judged by the
+// granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
+// holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
+// the cells inside a footprint empty.
+// `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
+// edge (either side counts).
+void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
+                      const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02) {
+    ChildOptions o;
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), columns, rows,
+              std::to_string(scanRows)};
+    o.args.insert(o.args.end(), granules.begin(), granules.end());
+    o.timeoutSeconds = 240;
+    const ChildResult r = run_child("/usr/bin/python3", o);
+    std::istringstream lines(r.out);
+    std::string text;
+    for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
+        long cells = 0, filled = 0, inside = 0;
+        double outside = 0, earlier = 0, empty = 0;
+        if (!std::getline(lines, text) ||
+            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
+                        &filled, &outside, &earlier, &inside, &empty) != 6) {
+            why << "footprint reference: " << r.out << r.err << "\n";
+            return;
+        }
+        const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
+        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
+                    filled, outside, earlier, inside, empty);
+        if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
+        if (earlier > 0)
+            why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
+        if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
     }
 }
 
@@ -321,9 +378,11 @@ protected:
         std::string input, sets[2], index[2];
         if (c.fine) {
             LatticeGranuleOptions o = orbit_level1b_options(c.g);
-            o.withHalfKm = true;
-            input = write_lattice_granule(dir, o).halfKm;
-            sets[0] = sets[1] = "EV_500_RefSB", index[0] = " Index=1,h,w", index[1] = " Index=2,h,w";
+            o.withHalfKm = !c.quarter, o.withQuarterKm = c.quarter;
+            const LatticeGranule files = write_lattice_granule(dir, o);
+            input = c.quarter ? files.quarterKm : files.halfKm;
+            sets[0] = sets[1] = c.quarter ? "EV_250_RefSB" : "EV_500_RefSB";
+            index[0] = " Index=1,h,w", index[1] = " Index=2,h,w";
         } else {
             input = write_orbit_swath(dir, "granule", c.g).hdf;
             sets[0] = "Column", sets[1] = "Row";
@@ -359,7 +418,7 @@ protected:
             columns += (k ? "," : "") + dir + "/out/w" + std::to_string(k) + "_0.tif";
             rows += (k ? "," : "") + dir + "/out/w" + std::to_string(k) + "_1.tif";
         }
-        const int W = c.g.columns() * (c.fine ? 2 : 1), H = c.g.rows() * (c.fine ? 2 : 1);
+        const int a = !c.fine ? 1 : c.quarter ? 4 : 2, W = c.g.columns() * a, H = c.g.rows() * a;
         if (r.exitStatus == 0) {
             ChildOptions o;
             o.args = {GRYVANE_SOURCE_DIR "/tests/support/nearest_reference.py", dir + "/lat.raw", dir + "/lon.raw",
@@ -388,6 +447,12 @@ protected:
                 if (f.inside >= 100 && f.four < 0.99)
                     why << "writing " << k << ": only " << f.four << " on one of the four nearest\n";
             }
+            // Each writing by the granule's footprint (a scan holds 10 rows of 1 km, 20 of 500 m,
+            // 40 of 250 m; fine positions, densified from the 1 km ones, lie a few hundredths of
+            // a pixel off their own).
+            judge_footprints(c.label(), columns, rows, 10 * a,
+                             {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
+                             why, c.fine ? 0.15 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
@@ -548,8 +613,10 @@ Case named_case(const std::string &name, const OrbitGranule &g, const std::strin
 
 // A granule descending across 180 near 20 N at full size, in its middle and at its
 // southern end (on maps it smeared pixels over the next granule's rows; on LINEAR its
-// second row was lost).
-TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
+// second row was lost). One test a case: each takes a full granule's references.
+class FullGranuleDescendingAcross180 : public RandomPlacement, public testing::WithParamInterface<int> {};
+
+TEST_P(FullGranuleDescendingAcross180, EveryCellOnItsNearestPixels) {
     const OrbitGranule across = orbit_granule(20, 180, false, 1);
     const std::pair<double, double> near180{178, 182}, near180West{-182, -178};
     const Case cases[] = {
@@ -559,8 +626,10 @@ TEST_F(RandomPlacement, FullGranuleDescendingAcross180) {
         named_case("acrossLinear", across, "LINEAR", 18, 22, {near180, near180West}, 450, 450),
         named_case("acrossEndLinear", across, "LINEAR", 7, 13, {{177, 183}, {-183, -177}}, 600, 600),
     };
-    for (const Case &c : cases) run_named(c);
+    run_named(cases[GetParam()]);
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomPlacement, FullGranuleDescendingAcross180, testing::Range(0, 5));
 
 // A level-2 swath west of 180 written past it (its cells were looked for a turn away), and
 // granules whose first or last column lies exactly on 180 or -180.
@@ -741,6 +810,29 @@ TEST_F(RandomPlacement, NarrowBoxesAskewToTheSwath) {
     for (const Case &c : cases) run_named(c);
 }
 
+// A narrow granule across 180 by the South Pole (not over it) under LINEAR boxes of nearly
+// a whole turn that end at 180 or start from -180: the granule's longitudes past 180, made
+// continuous, were compared with the box as they came, and its cells beyond 180 stayed
+// empty (43-57 % of the cells within 4 degrees of it).
+TEST_F(RandomPlacement, PolarBoxesEndingAt180) {
+    OrbitGranule g = orbit_granule(-90, 0, false, 1, 10);
+    // The 200 samples round the one whose middle lies at 87.6 S, turned onto 178.6 E.
+    int best = 0;
+    double gap = 1e9, la, lo;
+    for (int c = 0; c < g.columns(); c++) {
+        g.at(g.rows() / 2, c, &la, &lo);
+        if (std::fabs(la + 87.6) < gap) gap = std::fabs(la + 87.6), best = c;
+    }
+    g.firstSample = std::max(0, best - 100), g.sampleCount = 200;
+    g.at(g.rows() / 2, 100, &la, &lo);
+    g.turn = 178.6 - lo;
+    for (const std::pair<double, double> &box : {std::pair<double, double>{-180, 179}, {-180, 179.9}, {-179.5, 180}, {-179, 180}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "polarEnd%g_%g", box.first, box.second);
+        run_named(named_case(name, g, "LINEAR", -88.5, -86.5, {box}, 4000, 300));
+    }
+}
+
 // A granule across the seam of a map centred away from it: a sinusoidal centred on 0
 // whose box reaches past the map's edge (cells there show, through the inverse, the places
 // across the seam once more), its cells far wider than high (pixels torn across the seam
@@ -847,13 +939,21 @@ namespace {
 // command file, when a cell does not.
 class RandomMosaic : public RandomPlacement, public testing::WithParamInterface<uint32_t> {
 protected:
-    bool run_mosaic(uint32_t seed, bool onPass = false) {
+    // `wide`: granules of the full width or a half or a fifth of it, a few scans long, in
+    // place of the tenth.
+    bool run_mosaic(uint32_t seed, bool onPass = false, bool wide = false) {
         Draw d(seed ^ 0x5eedu);
         std::vector<float> lat, lon;
         Case c = draw_case(seed, &lat, &lon);
         OrbitGranule middle = c.g;
         middle.reduce = 10, middle.scanCount = 0, middle.firstSample = middle.sampleCount = 0;
         middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, 10);
+        if (wide) {
+            Draw w(seed ^ 0x77696465u);
+            const int reduce = w.pick({1, 2, 5});
+            middle = orbit_granule(middle.latitude, middle.longitude, middle.ascending, reduce,
+                                   reduce == 1 ? 6 + w.below(8) : reduce == 2 ? 8 + w.below(10) : 0);
+        }
         // The box round the middle granule, reaching into the other two.
         middle.fill(&lat, &lon);
         double la, centre;
@@ -867,8 +967,9 @@ protected:
         const double e = f.pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * margin);
         m.writings = {writings_of(w, e)[size_t(d.below(int(writings_of(w, e).size())))]};
         draw_projection(d, f, &m);
-        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "");
-        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : ""), tag, middle, m, onPass);
+        const std::string tag = "mosaic" + std::to_string(seed) + (onPass ? "pass" : "") + (wide ? "wide" : "");
+        return judge_mosaic("mosaic seed " + std::to_string(seed) + (onPass ? " (no filler)" : "") + (wide ? " (wide)" : ""), tag,
+                            middle, m, onPass);
     }
 
     // The pass of three granules round `middle` in one mosaic on the geometry of `m`.
@@ -880,9 +981,12 @@ protected:
         make_dirs(dir + "/out");
         int rows = 0;
         std::string passLat, passLon;  // the pass's own geolocation, granule after granule
+        std::vector<std::string> footprints;  // each granule's centres for the footprint judge
         for (int k = 0; k < 3; k++) {
             const OrbitSwathFiles f =
                 write_orbit_swath(dir, "SEQ.A2003001.12" + std::to_string(k) + "0", pass[size_t(k)], 0, rows);
+            footprints.push_back(f.latRaw + ":" + f.lonRaw + ":" + std::to_string(f.columns) + ":" +
+                                 std::to_string(f.rows) + ":" + std::to_string(rows));
             rows += f.rows;
             passLat += read_file(f.latRaw), passLon += read_file(f.lonRaw);
         }
@@ -961,6 +1065,7 @@ protected:
                         << " far from every pixel of the pass\n";
                 std::printf("%s on the pass: inside %d four %.4f empty %.4f far %.4f held %.4f\n", label.c_str(),
                             g.inside, g.four, g.empty, g.far, g.held);
+                judge_footprints(label, dir + "/out/Column_values.tif", dir + "/out/Row_values.tif", 10, footprints, why);
             }
         }
         if (why.str().empty()) {
@@ -1005,6 +1110,27 @@ TEST_F(RandomMosaicRange, MosaicsOnThePassGeolocation) {
     judge_mosaic("pass on LINEAR", "passLinear", middle, m, true);
 }
 
+// Full-width granules of a pass at 56.6 N on a LINEAR box over their seams: the earlier
+// granule's last row took cells of the next granule's first row beyond its own footprint
+// (16 % of the cells nearest that row), as each granule's single export spilled them too.
+TEST_F(RandomMosaicRange, FullWidthPassOnLinear) {
+    const OrbitGranule middle = orbit_granule(56.6, 30, false, 1, 12);
+    const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
+    double la0, lo0, la1, lo1;
+    pass[1].at(-0.5, 0, &la0, &lo0), pass[1].at(-0.5, middle.columns() - 1, &la1, &lo1);
+    // Each seam of the middle granule within the box, its whole width.
+    const Case m = named_case("fullWidthLinear", middle, "LINEAR", std::min(la0, la1) - 1.3, std::max(la0, la1) + 0.2,
+                              {{std::min(lo0, lo1) - 0.5, std::max(lo0, lo1) + 0.5}}, 800, 440);
+    judge_mosaic("full-width pass on LINEAR", "fullWidthLinear", middle, m, true);
+}
+
+// Passes of granules of the full width, a half or a fifth of it (the other mosaics take a
+// tenth), judged on the pass by the footprints: on LINEAR the earlier granule's edge pixels
+// reached beyond its footprint over the next granule's first row.
+TEST_F(RandomMosaicRange, WidePassesByTheFootprints) {
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 7u}) run_mosaic(seed, true, true);
+}
+
 // LINEAR boxes up to the North Pole, where a few cells at the swath's first or last
 // column, inside the next scan's first row, held the last row of the scan before it (a
 // tenth beyond its reach).
@@ -1031,7 +1157,169 @@ TEST_F(RandomMosaicRange, GranulesReachingPastTheBoxOfAMap) {
 // Each mosaic of the range is judged both ways: with the default filler by the first
 // covering granule, and without it on the pass's geolocation.
 TEST_F(RandomMosaicRange, SeedRangeFromTheEnvironment) {
-    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) { return run_mosaic(s) & run_mosaic(s, true); });
+    run_seed_range("GRYVANE_MOSAIC_SEEDS", "mosaics", [this](uint32_t s) {
+        // A third of them of wider granules, judged on the pass by the footprints.
+        const bool wide = Draw(s ^ 0x3d1du).chance(1.0 / 3);
+        return run_mosaic(s) & run_mosaic(s, true) & (!wide || run_mosaic(s, true, true));
+    });
 }
+
+}  // namespace
+
+
+namespace {
+
+// Granules of the finer fields: 500 m and 250 m level-1B granules at the full width of the
+// scan, with pixels a few times larger or cut to a part of the scan, often by 180 and with
+// a pixel centre exactly on it, drawn from seeds of their own with the boxes, projections
+// and sizes of the cases above. Their pixel centres are the 1 km ones densified: fine
+// column x at 1 km column x / a, fine row m at 1 km line (m + 0.5) / a - 0.5, a fine
+// pixels per 1 km pixel. GRYVANE_FINE_SEEDS=FIRST:COUNT runs that range instead.
+
+// Turns `g` so that the centre of fine pixel (m, x), `a` per 1 km pixel, lies exactly on
+// `seam`.
+void centre_on(OrbitGranule *g, int a, int m, int x, double seam) {
+    double la, lo;
+    g->turn = 0;
+    g->at((m + 0.5) / a - 0.5, double(x) / a, &la, &lo);
+    g->seam = seam, g->turn = seam - lo;
+}
+
+OrbitGranule draw_fine_granule(Draw &d, int a) {
+    const double where = d.uniform(), sign = d.chance(0.5) ? 1 : -1;
+    const double lat = where < 0.2 ? 90 * sign : where < 0.3 ? sign * d.uniform(75, 88) : d.uniform(-80, 80);
+    const double how = d.uniform();
+    const double lon = how < 0.4    ? wrap180(180 + d.uniform(-5, 5))
+                       : how < 0.55 ? d.pick({180.0, -180.0})
+                                    : d.uniform(-180, 180);
+    // The whole scan, pixels a few times larger, or a part of the scan; a few scans (a
+    // whole 250 m granule holds 44 million pixels).
+    const double width = d.uniform();
+    const int reduce = width < 0.7 ? 1 : d.pick({2, 3, 5, 10});
+    OrbitGranule g = orbit_granule(lat, lon, d.chance(0.5), reduce, a == 4 ? 3 + d.below(6) : 4 + d.below(10));
+    if (width >= 0.35 && width < 0.7) {
+        const int n = g.samples();
+        g.sampleCount = 12 + d.below(n - 12);
+        g.firstSample = d.below(n - g.sampleCount + 1);
+    }
+    // The middle of the granule or a pixel of its middle line exactly on the date line.
+    if (d.chance(0.35)) {
+        const int x = d.chance(0.5) ? a * g.columns() / 2 : d.below(a * g.columns());
+        centre_on(&g, a, a * g.rows() / 2, x, d.pick({180.0, -180.0}));
+    }
+    return g;
+}
+
+Case draw_fine_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) {
+    Draw d(uint64_t(seed) + 0xF1AE000000000000ull);
+    Case c;
+    c.name = "fine" + std::to_string(seed);
+    c.fine = true;
+    for (;;) {
+        c.quarter = d.chance(0.5);
+        const int a = c.quarter ? 4 : 2;
+        c.g = draw_fine_granule(d, a);
+        c.g.fill(lat, lon, a);
+        if (draw_geometry(d, &c, *lat, *lon)) return c;
+    }
+}
+
+// A fine case of its own: `g`'s 500 m (a = 2) or 250 m (a = 4) field.
+Case fine_case(const std::string &name, const OrbitGranule &g, int a, const std::string &projection, double latMin,
+               double latMax, std::vector<std::pair<double, double>> writings, int width, int height) {
+    Case c = named_case(name, g, projection, latMin, latMax, std::move(writings), width, height);
+    c.fine = true, c.quarter = a == 4;
+    return c;
+}
+
+class FinePlacement : public RandomPlacement {
+protected:
+    bool run_fine(uint32_t seed) {
+        std::vector<float> lat, lon;
+        if (run_case(draw_fine_case(seed, &lat, &lon), lat, lon)) return true;
+        std::printf("(GRYVANE_FINE_SEEDS=%u:1 draws fine%u again)\n", seed, seed);
+        return false;
+    }
+    bool run_fine(const Case &c) {
+        std::vector<float> lat, lon;
+        c.g.fill(&lat, &lon, c.quarter ? 4 : 2);
+        return run_case(c, lat, lon);
+    }
+};
+
+class RandomFinePlacement : public FinePlacement, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) { run_fine(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement, testing::Range(1u, 25u));
+
+class RandomFineRange : public FinePlacement {};
+
+TEST_F(RandomFineRange, SeedRangeFromTheEnvironment) {
+    run_seed_range("GRYVANE_FINE_SEEDS", "fine cases", [this](uint32_t s) { return run_fine(s); });
+}
+
+// The footprint of `g`'s pixels at `a` per 1 km pixel and a little round it, in cells
+// about a fine pixel large.
+Case fine_footprint_case(const std::string &name, const OrbitGranule &g, int a, const std::string &projection) {
+    std::vector<float> lat, lon;
+    g.fill(&lat, &lon, a);
+    double la, middle;
+    g.at(g.rows() / 2, g.columns() / 2, &la, &middle);
+    const Footprint f = footprint_of(lat, lon, middle);
+    const double km = g.reduce * 1.0 / a, across = (f.east - f.west + 0.2) * 111 * std::cos(la * M_PI / 180);
+    return fine_case(name, g, a, projection, f.latMin - 0.1, f.latMax + 0.1, {{f.west - 0.1, f.east + 0.1}},
+                     std::clamp(int(across / km), 30, 800), std::clamp(int((f.latMax - f.latMin + 0.2) * 111 / km), 30, 800));
+}
+
+// 500 m and 250 m granules narrower than the scan: 250 of its 1 km columns, or pixels five
+// times larger. Their 1 km positions were stretched over the finer pixels as a grid of tie
+// points, which put the pixels up to one and a half pixels off across the line (a tenth
+// of the cells on the nearest pixel, 0.36-0.37 on one of the four nearest).
+TEST_F(FinePlacement, GranulesNarrowerThanTheScan) {
+    OrbitGranule cut = orbit_granule(20, 30, false, 1, 6);
+    cut.firstSample = 552, cut.sampleCount = 250;
+    const OrbitGranule reduced = orbit_granule(20, 30, false, 5, 6);
+    for (int a : {2, 4})
+        for (const OrbitGranule *g : {(const OrbitGranule *)&cut, &reduced})
+            for (const char *projection : {"LINEAR", "LAMBERT CenterLatitudeTo=20 CenterLongitudeTo=30"}) {
+                const std::string name = std::string(g == &cut ? "cut" : "reduced") + std::to_string(a) +
+                                         std::string(projection).substr(0, 3);
+                run_fine(fine_footprint_case(name, *g, a, projection));
+            }
+}
+
+// Descending granules whose middle pixel lies exactly on 180, at 20 S and 60 N, at the
+// full width and cut to 250 columns, on LINEAR and on a SINUSOIDAL centred on 180, each box
+// written either side of 180. Cut to 250 columns, their longitudes were stretched over the
+// finer pixels across the date line: cells were written over the whole box, pixels up to
+// 200 km from their cells.
+struct OnTheDateLine {
+    int a;
+    bool cut;
+};
+class FineCentresOnTheDateLine : public FinePlacement, public testing::WithParamInterface<OnTheDateLine> {};
+
+TEST_P(FineCentresOnTheDateLine, AreNotSmeared) {
+    const int a = GetParam().a;
+    for (double lat : {-20.0, 60.0}) {
+        OrbitGranule g = orbit_granule(lat, 180, false, 1, 6);
+        if (GetParam().cut) g.firstSample = 552, g.sampleCount = 250;
+        centre_on(&g, a, a * g.rows() / 2, a * g.columns() / 2, 180);
+        const std::pair<double, double> east{179, 181}, west{-181, -179};
+        for (const char *projection : {"LINEAR", "SINUSOIDAL CenterLongitudeTo=180"}) {
+            const std::string name = std::string(projection).substr(0, 3) + std::to_string(int(lat)) + "_" +
+                                     std::to_string(a) + (GetParam().cut ? "cut" : "full");
+            run_fine(fine_case(name, g, a, projection, lat - 1, lat + 1, {east, west}, 600, 600));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FineCentresOnTheDateLine,
+                         testing::Values(OnTheDateLine{2, true}, OnTheDateLine{4, true}, OnTheDateLine{2, false},
+                                         OnTheDateLine{4, false}),
+                         [](const testing::TestParamInfo<OnTheDateLine> &i) {
+                             return std::string(i.param.a == 2 ? "HalfKm" : "QuarterKm") + (i.param.cut ? "Cut" : "Full");
+                         });
 
 }  // namespace

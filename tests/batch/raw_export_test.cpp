@@ -651,25 +651,8 @@ TEST_F(BatchChild, EveryExportRefusesABoxOfOnlyFill) {
 // 30 on. A box over columns 43 to 53 holds only fill; one over columns 24 to 33 does not.
 TEST_F(BatchChild, AGridBoxOfOnlyFillIsRefused) {
     const std::string tile = test_root() + "/tile.hdf";
-    ChildOptions w;
-    w.args = {tile, "Sin", "SNSOID", "60", "60", "0", "3400000", "120000", "3280000", "6371007.181", "col_s"};
-    ASSERT_EQ(run_child(GRYVANE_GRID_WRITER, w).exitStatus, 0);
-    {
-        const int32 sd = SDstart(tile.c_str(), DFACC_WRITE);
-        ASSERT_NE(sd, FAIL);
-        const int32 sds = SDselect(sd, SDnametoindex(sd, "col_s"));
-        ASSERT_NE(sds, FAIL);
-        std::vector<uint16> v(60 * 60);
-        int32 start[2] = {0, 0}, edges[2] = {60, 60};
-        ASSERT_EQ(SDreaddata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        for (int r = 0; r < 60; r++)
-            for (int c = 30; c < 60; c++) v[size_t(r * 60 + c)] = 65535;
-        ASSERT_EQ(SDwritedata(sds, start, nullptr, edges, v.data()), SUCCEED);
-        const uint16 fill = 65535;
-        ASSERT_EQ(SDsetattr(sds, "_FillValue", DFNT_UINT16, 1, &fill), SUCCEED);
-        SDendaccess(sds);
-        SDend(sd);
-    }
+    write_half_fill_tile(tile, {"Sin", "SNSOID", "60", "60", "0", "3400000", "120000", "3280000", "6371007.181", "col_s"});
+    if (HasFatalFailure()) return;
     const std::string beyond = "LatitudeMin=29.8 LatitudeMax=30.3 LongitudeMin=0.9 LongitudeMax=1.1";
     const std::string valid = "LatitudeMin=29.8 LatitudeMax=30.3 LongitudeMin=0.5 LongitudeMax=0.7";
     for (const char *command : {"EXPORT_MODIS_GEOTIFF_SDS FileName=v.tif", "EXPORT_MODIS_PROJECTED_SDS FileName=p",

@@ -169,15 +169,36 @@ TEST_F(Selection, SliceExpressionsChooseWidthHeightAndLayer) {
         EXPECT_EQ(std::vector<int32_t>(INDEX.dimSize, INDEX.dimSize + 4),
                   (std::vector<int32_t>{7, 20, 30, 0}));
     }
-    // No expression: the selection stays.
-    INIT_INDEX(cube, "3");
-    INIT_ALL_INDEX(cube, "");
-    INIT_ALL_INDEX(cube, nullptr);
-    EXPECT_EQ(slice_of(3), (Slice{2, 1, 0, {3, 20, 30}}));
+    // No expression: the data set's own default slice (every layer), never the slice
+    // chosen before.
+    for (const char *none : {"", static_cast<const char *>(nullptr)}) {
+        INIT_INDEX(cube, "3");
+        INIT_ALL_INDEX(cube, none);
+        EXPECT_EQ(slice_of(3), (Slice{2, 1, -1, {-7, 20, 30}}));
+    }
+    // A data set of two dimensions is its one slice, whatever the expression says (kept,
+    // it may have been written for another data set).
+    const int32_t band = cube + 2;  // Band_1: 20 x 30
+    for (const char *expression : {"", "1,h,w", "h,w", "w", "3", "5,5"}) {
+        INIT_INDEX(band, expression);
+        EXPECT_EQ(INDEX.rank, 2) << expression;
+        EXPECT_EQ(slice_of(2), (Slice{1, 0, -1, {20, 30}})) << expression;
+    }
+    // One dimension named, the other never the same one.
+    INIT_INDEX(cube, "h");
+    EXPECT_EQ(slice_of(3), (Slice{2, 0, -1, {7, -20, 30}}));
+    INIT_INDEX(cube, "1,w");
+    EXPECT_EQ(slice_of(3), (Slice{1, 2, 0, {1, 20, 30}}));
 
-    ForkResult r = run_forked([&] { INIT_INDEX(cube, "8"); });
-    EXPECT_EQ(r.out, "SDS Index error 8 > 7!!\n");
-    EXPECT_EQ(r.status, 255);
+    // A slice beyond the data set's layers is refused with the line named, status 1.
+    ForkResult r = run_forked([&] {
+        current_line = "EXPORT_RAW_SDS FileName=x Index=8";
+        current_line_number = 4;
+        INIT_INDEX(cube, "8");
+    });
+    EXPECT_EQ(r.out, "Line 4: EXPORT_RAW_SDS: SDS Index error 8 > 7: the slice Index=8 reaches beyond the 7 "
+                     "layers of dimension 0 of Cube!!\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Selection, EqualLargestDimensionsAndRankLimits) {

@@ -206,7 +206,7 @@ TEST_F(DamagedOpen, OnlyRegularFilesAreOpenedAndNoneWaits) {
          "Skipped " + path("in") + "/b.hdf" + notRegular, 1},
         {"mask file", {},
          "SET_PIXEL_FILTER MaskSDSName=\"Latitude\" MaskInputFile=\"" + fifo +
-             "\" Index=h,w FilterValue=>0\nSET_INPUT_HDF_FILE " + good_ +
+             "\" Index=h,w FilterValue=!0\nSET_INPUT_HDF_FILE " + good_ +
              "\nSELECT_SDS SDSName=\"Latitude\"\nEXPORT_RAW_SDS FileName=raw\n",
          "Unable to open " + fifo + notRegular, 255},
         // Not taken for the companion: the granule goes on without its geolocation.

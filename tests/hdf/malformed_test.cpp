@@ -100,8 +100,11 @@ TEST_F(Malformed, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating) {
     ASSERT_GE(e, 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(HDFgetimage(cut.c_str(), e), 0);
+    // The guard of every values read refuses it first, in the words every road uses.
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Image size does not match the data in the file\n");
+              "Unable to read " + cut + ": the dimensions of its cut data set declare 30 x 40 "
+              "values (2400 bytes), but the file holds 50 bytes of them\nHDF read error 0:" +
+                  cut + "\n");
     for (const auto &[name, fill] : {std::pair<const char *, int16_t>{"none", -7}, {"bare", -32767}}) {
         e = select(unwritten, name);
         ASSERT_GE(e, 0) << name;

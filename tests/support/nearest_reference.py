@@ -227,4 +227,5 @@ def judge(lat_tif, lon_tif, lat, lon, valid, interior, flat, tree, vec, step, w,
         (inside & within).sum() / n, far_share, held_share))
 
 
-main()
+if __name__ == "__main__":
+    main()

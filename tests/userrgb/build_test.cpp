@@ -184,7 +184,12 @@ TEST_F(UserRgbBatch, GeoTiffDeclaresTheGridOfADataSetExport) {
     }
 }
 
-TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
+// A flat channel is drawn flat, as a one-data-set image draws a constant slice, and the
+// other two channels are what they are in any composite: "Flat" (the byte 7 everywhere)
+// at its own value with an automatic range, stretched over a user range; and, of a
+// level-1B granule, the emissive band, constant over a box around the reflective bands'
+// bright block, at 0 beside them.
+TEST_F(UserRgbBatch, AFlatChannelIsDrawnFlat) {
     write_user_rgb_fixture(work_dir() + "/rgb.hdf");
     make_dirs(work_dir() + "/out");
     const std::string head = "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE rgb.hdf\n" + std::string(kBox) +
@@ -192,21 +197,55 @@ TEST_F(UserRgbBatch, ConstantChannelBuildsOnlyWithAUserRange) {
                              "IndexG=2,h,w IndexB=3,h,w ";
     struct Case {
         const char *range;
-        bool built;
-    } cases[] = {{"", false}, {"minR=5 maxR=5", false}, {"minR=0 maxR=10", true}};
+        int red;
+    } cases[] = {{"", 7}, {"minR=5 maxR=5", 7}, {"minR=0 maxR=10", stretch(7, 0, 10)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.range);
         ChildResult r = run_file(head + c.range + "\nCREATE_MODIS_GEOTIFF_IMAGE FileName=f.tif\n");
-        EXPECT_EQ(r.exitStatus == 0, c.built) << r.out << r.err;
-        EXPECT_EQ(file_exists(work_dir() + "/out/f.tif"), c.built);
-        if (c.built) {
-            const RgbPixels p = read_tiff_rgb(work_dir() + "/out/f.tif");
-            ASSERT_EQ(p.width, 30);
-            EXPECT_EQ(p.at(3, 3)[0], stretch(7, 0, 10));
-            EXPECT_EQ(p.at(29, 19)[0], stretch(7, 0, 10));
-        }
+        EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+        const RgbPixels p = read_tiff_rgb(work_dir() + "/out/f.tif");
+        ASSERT_EQ(p.width, 30);
+        ASSERT_EQ(p.height, 20);
+        int wrong = 0;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 30; x++) {
+                const std::vector<int> want = expected_pixel(y, x, false);
+                const std::vector<int> got = p.at(x, y);
+                wrong += got[0] != c.red || std::abs(got[1] - want[1]) > 1 || std::abs(got[2] - want[2]) > 1;
+            }
+        EXPECT_EQ(wrong, 0);
         unlink((work_dir() + "/out/f.tif").c_str());
     }
+
+    make_dirs(work_dir() + "/l1b");
+    LatticeGranuleOptions o;
+    o.withEmissive = true;
+    const LatticeGranule g = write_lattice_granule(work_dir() + "/l1b", o);
+    const std::string granule =
+        "SET_OUTPUT_DIRECTORY out\nSET_INPUT_HDF_FILE " + g.oneKm +
+        "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41.9 LatitudeMaxTo=42.1 "
+        "LongitudeMinTo=3.9 LongitudeMaxTo=4.1 WidthTo=40 HeightTo=40\n"
+        "SET_IMAGE_RGB_COMPOSITE USERRGB SDSNameR=\"EV_250_Aggr1km_RefSB\" IndexR=1,h,w "
+        "SDSNameG=\"EV_500_Aggr1km_RefSB\" IndexG=2,h,w ";
+    const ChildResult flat = run_file(granule + "SDSNameB=\"EV_1KM_Emissive\" IndexB=1,h,w\n"
+                                                "CREATE_MODIS_GEOTIFF_IMAGE FileName=flat.tif\n");
+    ASSERT_EQ(flat.exitStatus, 0) << flat.out << flat.err;
+    const ChildResult varying = run_file(granule + "SDSNameB=\"EV_250_Aggr1km_RefSB\" IndexB=2,h,w\n"
+                                                   "CREATE_MODIS_GEOTIFF_IMAGE FileName=varying.tif\n");
+    ASSERT_EQ(varying.exitStatus, 0) << varying.out << varying.err;
+    const RgbPixels f = read_tiff_rgb(work_dir() + "/out/flat.tif"), v = read_tiff_rgb(work_dir() + "/out/varying.tif");
+    ASSERT_EQ(f.width, 40);
+    ASSERT_EQ(v.width, 40);
+    int notFlat = 0, otherChannels = 0, bright = 0;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++) {
+            notFlat += f.at(x, y)[2] != 0;
+            otherChannels += f.at(x, y)[0] != v.at(x, y)[0] || f.at(x, y)[1] != v.at(x, y)[1];
+            bright += f.at(x, y)[0] == 255;
+        }
+    EXPECT_EQ(notFlat, 0);
+    EXPECT_EQ(otherChannels, 0);
+    EXPECT_GT(bright, 0) << "the red channel shows the bright block";
 }
 
 // A pixel filter marks column 10 of the swath (red's slice holds 2 x column): those pixels
