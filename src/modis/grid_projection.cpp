@@ -193,48 +193,161 @@ bool gryvane::init_grid_transforms(const ProjectionParams &p, GridForward *forwa
     }
 }
 
+namespace {
+
+// The projection families of the grid set-up, named as set_GEOMETRY_PROJ tells them apart.
+enum class Family { Unknown, EaseHemisphere, Isin, Sinusoidal, Geo, Cea, Lamaz };
+
+Family family_of(const char *projName, bool ease) {
+    if (ease && !name_is(projName, "GCTP_LAMAZ")) return Family::EaseHemisphere;
+    if (name_is(projName, "GCTP_ISINUS")) return Family::Isin;
+    if (name_is(projName, "GCTP_SNSOID")) return Family::Sinusoidal;
+    if (strcasestr(projName, "CTP_GEO") || strcasestr(projName, "CTP_EQRECT")) return Family::Geo;
+    if (name_is(projName, "GCTP_CEA")) return Family::Cea;
+    if (name_is(projName, "GCTP_LAMAZ")) return Family::Lamaz;
+    return Family::Unknown;
+}
+
+// A packed DDDMMMSSS.SS value: minutes and seconds below 60.
+bool packed_degrees(double v) {
+    const double a = std::fabs(v);
+    const long long n = gryvane::float_to_int<long long>(a);
+    const long long d = n / 1000000, m = (n - d * 1000000) / 1000;
+    return m < 60 && a - d * 1000000.0 - m * 1000.0 < 60.0;
+}
+
+std::string said(const char *format, double a, double b = 0, double c = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+// Corners past the projection's own map, by more than a hundredth of its extent: the
+// grid lies nowhere on the Earth that its projection draws.
+std::string corner_range_fault(Family family, const double *values, double r) {
+    const double *pp = values + 4;
+    const char *names[4] = {"UpperLeftPointMtrs x", "UpperLeftPointMtrs y", "LowerRightMtrs x",
+                            "LowerRightMtrs y"};
+    if (family == Family::Geo) {
+        double degrees[4];
+        for (int k = 0; k < 4; k++) {
+            if (pp[0] == 0.0 && !packed_degrees(values[k]))
+                return std::string("its ") + names[k] +
+                       said(" %.15g is not in packed degrees (DDDMMMSSS.SS)", values[k]);
+            degrees[k] = values[k];
+            if (pp[0] == 0.0) decode_packedDMS(&degrees[k]);
+            else degrees[k] /= pp[0] * PI180;
+        }
+        for (int k = 0; k < 4; k++) {
+            const bool x = k % 2 == 0;
+            const double lo = x ? -180.0 - 3.6 : -90.0 - 1.8, hi = x ? 360.0 + 3.6 : 90.0 + 1.8;
+            if (!(degrees[k] >= lo && degrees[k] <= hi))
+                return std::string("its ") + names[k] +
+                       said(x ? " lies at longitude %g, beyond -180 to 360"
+                              : " lies at latitude %g, beyond -90 to 90",
+                            degrees[k]);
+        }
+        if (degrees[2] - degrees[0] > 360.0 + 3.6)
+            return said("its corners span %g degrees of longitude, more than a turn",
+                        degrees[2] - degrees[0]);
+        return "";
+    }
+    double xHalf = 0, yHalf = 0, xCentre = 0, yCentre = 0;
+    switch (family) {
+        case Family::Isin:
+            xCentre = pp[6], yCentre = pp[7];
+            // fallthrough
+        case Family::Sinusoidal:
+            xHalf = PI180 * 180.0 * r, yHalf = PI180 * 90.0 * r;
+            break;
+        case Family::Lamaz: xHalf = yHalf = 2.0 * r; break;
+        case Family::Cea: xHalf = PI180 * 180.0 * r, yHalf = 2.0 * r; break;
+        default: return "";
+    }
+    for (int k = 0; k < 4; k++) {
+        const bool x = k % 2 == 0;
+        const double centre = x ? xCentre : yCentre, half = (x ? xHalf : yHalf) * 1.01;
+        if (!(std::fabs(values[k] - centre) <= half))
+            return std::string("its ") + names[k] +
+                   said(" %.15g m lies beyond the projection's map, %.0f to %.0f m", values[k],
+                        centre - half, centre + half);
+    }
+    return "";
+}
+
+}  // namespace
+
+int gryvane::projection_parameters_used(const char *projName, bool ease) {
+    switch (family_of(projName, ease)) {
+        case Family::Isin: return 11;
+        case Family::Sinusoidal: return 5;
+        case Family::Geo: return 0;  // the radius, 0 (packed degrees) when not given
+        case Family::EaseHemisphere:
+        case Family::Cea:
+        case Family::Lamaz: return 6;
+        default: return 0;
+    }
+}
+
 std::string gryvane::grid_projection_fault(const double *values, const char *projName,
                                            bool ease) {
     const double *pp = values + 4;
-    const bool geo = strcasestr(projName, "CTP_GEO") || strcasestr(projName, "CTP_EQRECT");
-    const bool lamaz = name_is(projName, "GCTP_LAMAZ");
+    if (!projName[0]) return "its metadata has no Projection";
+    const Family family = family_of(projName, ease);
     // The EASE frames are cylindrical (CEA, BCEA) or Lambert azimuthal.
-    if (!geo && !lamaz && !name_is(projName, "GCTP_ISINUS") &&
-        !name_is(projName, "GCTP_SNSOID") && !name_is(projName, "GCTP_CEA") &&
-        !(ease && strcasestr(projName, "CEA")))
-        return std::string("the projection \"") + (std::strncmp(projName, "CTP_", 4) == 0 ? "G" : "") +
-               projName + "\" is none the program knows";
-    char said[160];
-    if (!std::isfinite(pp[0]) || pp[0] < 0.0) {
-        std::snprintf(said, sizeof said, "the sphere radius %g is not a positive length", pp[0]);
-        return said;
-    }
-    for (int k = 0; k < 4; k++)
-        if (!std::isfinite(values[k])) return "a grid corner is not a number";
-    if (values[0] == values[2] || values[1] == values[3]) return "the grid corners span nothing";
-    // The radius in force (0 stands for the default sphere): corners in metres lie within a
-    // few radii of the centre.
-    const double r = pp[0] > 0.0 ? pp[0] : kDefaultRadius;
-    if (!geo)
-        for (int k = 0; k < 4; k++)
-            if (std::fabs(values[k]) > 8.0 * r) {
-                std::snprintf(said, sizeof said,
-                              "the grid corner %g m lies beyond the sphere of radius %g m",
-                              values[k], r);
-                return said;
-            }
-    if (lamaz || ease) {
-        double centre = pp[5];
-        if (std::isfinite(centre)) decode_packedDMS(&centre);
-        if (!std::isfinite(centre) || std::fabs(centre) > 90.0) {
-            // Packed degrees, minutes and seconds; a value beyond any packing as it stands.
-            std::snprintf(said, sizeof said, "the centre latitude %g is outside -90 to 90",
-                          std::fabs(pp[5]) < 1e12 ? centre : pp[5]);
-            return said;
-        }
-    }
+    if (family == Family::Unknown ||
+        (family == Family::EaseHemisphere && !strcasestr(projName, "CEA") &&
+         !name_is(projName, "GCTP_ISINUS") && !name_is(projName, "GCTP_SNSOID") &&
+         !strcasestr(projName, "CTP_GEO") && !strcasestr(projName, "CTP_EQRECT")))
+        return std::string("its Projection \"") +
+               (std::strncmp(projName, "CTP_", 4) == 0 ? "G" : "") + projName +
+               "\" is none the program knows";
     for (int k = 0; k < 13; k++)
         if (!std::isfinite(pp[k])) return "a projection parameter is not a number";
+    for (int k = 0; k < 4; k++)
+        if (!std::isfinite(values[k])) return "a grid corner is not a number";
+    if (pp[0] < 0.0) return said("its ProjParams sphere radius %g m is not a positive length", pp[0]);
+    // Every spheroid of the Earth has its axes within these.
+    if (pp[0] > 0.0 && !(pp[0] >= 6300000.0 && pp[0] <= 6400000.0))
+        return said("its ProjParams sphere radius %g m is not the Earth's, 6300 to 6400 km", pp[0]);
+    const double r = pp[0] > 0.0 ? pp[0] : kDefaultRadius;
+    const std::string corners = said("its UpperLeftPointMtrs (%.15g, %.15g)", values[0], values[1]) +
+                                said(" and LowerRightMtrs (%.15g, %.15g)", values[2], values[3]);
+    if (values[0] == values[2] || values[1] == values[3]) return corners + " span nothing";
+    // The first row is the northern one and the first column the western one.
+    if (values[0] > values[2]) return corners + " are in the wrong order: west is east";
+    if (values[1] < values[3]) return corners + " are in the wrong order: north is south";
+    if (family != Family::EaseHemisphere) {
+        const std::string range = corner_range_fault(family, values, r);
+        if (!range.empty()) return range;
+    }
+    if (family == Family::Lamaz || family == Family::EaseHemisphere || family == Family::Cea) {
+        double centre = pp[5];
+        decode_packedDMS(&centre);
+        // A cylinder true at a pole has no width.
+        const double limit = family == Family::Cea ? 89.999999 : 90.0;
+        if (!(std::fabs(centre) <= limit))
+            // Packed degrees, minutes and seconds; a value beyond any packing as it stands.
+            return said("its ProjParams centre latitude %g is outside -90 to 90",
+                        std::fabs(pp[5]) < 1e12 ? centre : pp[5]);
+    }
+    if (family == Family::Isin) {
+        const double zones = pp[8], justify = pp[10];
+        if (!(zones >= 2.0 && zones <= 2000000.0 && zones == std::floor(zones) &&
+              std::fmod(zones, 2.0) == 0.0))
+            return said("its ProjParams number of zones %g is not an even whole number from 2 "
+                        "to 2000000",
+                        zones);
+        if (justify != 0.0 && justify != 1.0 && justify != 2.0)
+            return said("its ProjParams justify flag %g is none of 0, 1 and 2", justify);
+    }
+    if (family == Family::Isin || family == Family::Sinusoidal) {
+        // As the set-up reads it: degrees for the integerized grid, metres on the sphere
+        // for the sinusoidal one.
+        const double centre = family == Family::Isin ? pp[4] : pp[4] / r / PI180;
+        if (!(std::fabs(centre) <= 360.0))
+            return said("its ProjParams centre longitude %g is outside -360 to 360", centre);
+    }
     return "";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cmath>
 
@@ -31,10 +32,33 @@ namespace gryvane {
 bool init_grid_transforms(const ProjectionParams &params, GridForward *forward,
                           GridInverse *inverse);
 
-// What makes a grid's projection unusable, "" when nothing: a projection name the grid
-// set-up does not know, a sphere radius that is not a positive length, corners that are
-// not numbers or span nothing, a centre latitude outside -90..90. `values` as the
+// What makes a grid's projection unusable, "" when nothing, naming the metadata field: no
+// or an unknown projection name, a sphere radius that is not the Earth's, corners that
+// span nothing, come in the wrong order (the upper-left one west and north of the
+// lower-right one) or lie beyond the projection's map, a centre latitude outside -90..90,
+// zones or a centre longitude that the projection cannot take. `values` as the
 // structure-metadata reader fills them (four corners, then ProjParams); `ease` for the
 // EASE products, whose frame does not come from the name.
 std::string grid_projection_fault(const double *values, const char *projName, bool ease);
+// How many ProjParams values the grid set-up reads for a projection: a shorter list
+// leaves the others at 0.
+int projection_parameters_used(const char *projName, bool ease);
+
+// One list of numbers of a grid block, "KEY=(a,b,...)", read strictly: every value a
+// finite number, none lost between two commas. `fault` names the key and the value.
+struct GridBlockNumbers {
+    bool present = false;
+    std::vector<double> values;
+    std::string fault;
+};
+// The key is searched as the block reader searches it (from its recorded position, within
+// `window` characters).
+GridBlockNumbers grid_block_numbers(const char *block, const char *key, size_t window);
+// A size of a grid block, "KEY=n": a positive whole number.
+struct GridBlockCount {
+    bool present = false;
+    long value = -1;
+    std::string fault;
+};
+GridBlockCount grid_block_count(const std::string &block, const char *key);
 }  // namespace gryvane

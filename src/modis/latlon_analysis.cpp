@@ -323,14 +323,78 @@ std::string unsized_grid_fault(const char *path, int entry) {
     return fault.empty() ? fault : "its metadata gives no XDim or YDim, and " + fault;
 }
 
-// The integer after "key=" in a group's text, -1 when it has none.
-long group_number(const std::string &block, const char *key) {
-    const std::string k = std::string(key) + "=";
-    const size_t at = block.find(k);
-    if (at == std::string::npos) return -1;
-    char *end = nullptr;
-    const long v = std::strtol(block.c_str() + at + k.size(), &end, 10);
-    return end == block.c_str() + at + k.size() ? -1 : v;
+// The corners, projection parameters and sizes of a grid block as text: each value a
+// finite number, a corner of two, the parameters the projection reads all given, the
+// sizes whole numbers. The block reader skips what it cannot read and leaves the place
+// at 0, which places the grid elsewhere.
+std::string grid_text_fault(const std::string &block, const char *projection, bool ease) {
+    for (const char *key : {"UpperLeftPointMtrs", "LowerRightMtrs"}) {
+        const gryvane::GridBlockNumbers n = gryvane::grid_block_numbers(block.c_str(), key, 500);
+        if (!n.present) return std::string("its metadata has no ") + key;
+        if (!n.fault.empty()) return n.fault;
+        if (n.values.size() != 2)
+            return std::string("its ") + key + " holds " + std::to_string(n.values.size()) +
+                   " values, not the 2 of a corner";
+    }
+    const gryvane::GridBlockNumbers p = gryvane::grid_block_numbers(block.c_str(), "ProjParams", 1000);
+    const size_t used = (size_t)gryvane::projection_parameters_used(projection, ease);
+    if (!p.present && used > 0) return "its metadata has no ProjParams";
+    if (!p.fault.empty()) return p.fault;
+    if (p.present && p.values.size() < used)
+        return "its ProjParams holds " + std::to_string(p.values.size()) +
+               " values, fewer than the " + std::to_string(used) + " its projection reads";
+    for (const char *key : {"XDim", "YDim"}) {
+        const gryvane::GridBlockCount c = gryvane::grid_block_count(block, key);
+        if (!c.fault.empty()) return c.fault;
+    }
+    return "";
+}
+
+// Each field of a grid block with the dimension names of its DimList.
+std::vector<std::pair<std::string, std::vector<std::string>>> field_dimensions(
+    const std::string &block) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields;
+    static const std::string kName = "DataFieldName=\"", kList = "DimList=(";
+    for (size_t at = block.find(kName); at != std::string::npos; at = block.find(kName, at + 1)) {
+        const size_t close = block.find('"', at + kName.size());
+        const size_t end = std::min(block.find("END_OBJECT", at), block.find(kName, at + 1));
+        const size_t list = block.find(kList, at);
+        if (close == std::string::npos || list == std::string::npos || list > end) continue;
+        const size_t listEnd = block.find(')', list);
+        if (listEnd == std::string::npos || listEnd > end) continue;
+        std::vector<std::string> names;
+        for (size_t q = block.find('"', list); q != std::string::npos && q < listEnd;) {
+            const size_t e = block.find('"', q + 1);
+            if (e == std::string::npos || e > listEnd) break;
+            names.push_back(block.substr(q + 1, e - q - 1));
+            q = block.find('"', e + 1);
+        }
+        fields.emplace_back(block.substr(at + kName.size(), close - at - kName.size()), names);
+    }
+    return fields;
+}
+
+// A field whose data set is not the XDim x YDim of its grid along the dimensions its
+// DimList names so: the metadata describes another grid than the file holds.
+std::string field_size_fault(const std::string &block, long xdim, long ydim) {
+    for (const auto &field : field_dimensions(block)) {
+        int entry = -1;
+        for (int p = 0; p < CONTENT_SLOTS && HDFFILE.line[p] && entry < 0; p++)
+            if (is_dataset_entry(p) && exact_name(HDFFILE.line[p], field.first.c_str())) entry = p;
+        if (entry < 0 || (size_t)HDFFILE.rank[entry] != field.second.size()) continue;
+        int32_t rank = 0, dims[6], width = 0, height = 0;
+        extract_hdffile_size(HDFFILE.rank[entry], HDFFILE.line[entry], &rank, dims, &width, &height);
+        long columns = xdim, rows = ydim;
+        for (size_t i = 0; i < field.second.size() && i < 6; i++) {
+            if (field.second[i] == "XDim") columns = dims[i];
+            if (field.second[i] == "YDim") rows = dims[i];
+        }
+        if (columns != xdim || rows != ydim)
+            return "its data set " + field.first + " is " + std::to_string(columns) + " x " +
+                   std::to_string(rows) + ", not the XDim x YDim of its metadata, " +
+                   std::to_string(xdim) + " x " + std::to_string(ydim);
+    }
+    return "";
 }
 
 // What makes one grid of the metadata unusable, "" when nothing.
@@ -340,13 +404,16 @@ std::string grid_fault(const char *path, const std::string &block, bool ease) {
     double parameters[26] = {};
     char projection[128] = "", grid[128] = "";
     get_projection_globalsds_parameters_check(parameters, projection, grid, block.c_str());
-    std::string fault =
-        gryvane::grid_projection_fault(parameters, projection, ease);
-    const long xdim = group_number(block, "XDim"), ydim = group_number(block, "YDim");
+    std::string fault = grid_text_fault(block, projection, ease);
+    if (fault.empty()) fault = gryvane::grid_projection_fault(parameters, projection, ease);
+    const long xdim = gryvane::grid_block_count(block, "XDim").value;
+    const long ydim = gryvane::grid_block_count(block, "YDim").value;
+    const bool sized = xdim > 0 && ydim > 0;
+    if (fault.empty() && sized) fault = field_size_fault(block, xdim, ydim);
     int32_t width = 0, height = 0;
     const int entry =
         fault.empty() ? grid_data_entry(gryvane::grid_field_names(block), &width, &height) : -1;
-    if (entry >= 0 && !(xdim > 0 && ydim > 0))
+    if (entry >= 0 && !sized)
         fault = unsized_grid_fault(path, entry);
     else if (entry >= 0 && (width > xdim || height > ydim))
         // Data sets larger than their grid: a damaged dimension record (the walk over the
@@ -355,6 +422,79 @@ std::string grid_fault(const char *path, const std::string &block, bool ease) {
                 ", larger than the " + std::to_string(xdim) + " x " + std::to_string(ydim) +
                 " of its metadata";
     return fault.empty() ? fault : std::string("grid ") + (grid[0] ? grid : "?") + ": " + fault;
+}
+
+// The value of `key` in a group's text between its double quotes; "?" without one.
+std::string quoted_value(const std::string &block, const std::string &key) {
+    const size_t at = block.find(key + "=\"");
+    if (at == std::string::npos) return "?";
+    const size_t from = at + key.size() + 2, close = block.find('"', from);
+    return close == std::string::npos ? "?" : block.substr(from, close - from);
+}
+
+size_t count_of(const std::string &text, const std::string &word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+    return n;
+}
+
+// The grids of the metadata together: a grid group whose Projection line is lost is no
+// grid, one whose GROUP line is lost joins the next, a grid whose fields name no data set
+// has no size, and a data set that no grid names would be placed on the first grid.
+std::string structure_fault(const std::string &text, const std::vector<gryvane::GridGroup> &groups) {
+    for (const gryvane::GridGroup &g : groups) {
+        const std::string block = text.substr(g.begin, g.end - g.begin);
+        const size_t grids = count_of(block, "Projection=");
+        if (grids > 1)
+            return "the metadata group " + block.substr(0, block.find('\n')) + " holds the " +
+                   "Projection of " + std::to_string(grids) + " grids";
+    }
+    const size_t from = text.find("GROUP=GridStructure");
+    const size_t to = from == std::string::npos ? from : text.find("END_GROUP=GridStructure", from);
+    for (size_t at = from == std::string::npos ? from : text.find("GridName=", from);
+         at != std::string::npos && at < to; at = text.find("GridName=", at + 1)) {
+        bool inside = false;
+        for (const gryvane::GridGroup &g : groups) inside |= at >= g.begin && at < g.end;
+        if (!inside)
+            return "grid " + quoted_value(text.substr(at), "GridName") +
+                   ": its metadata has no Projection";
+    }
+    std::vector<bool> claimed(CONTENT_SLOTS, false);
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (const gryvane::GridGroup &g : groups) {
+        const std::string block = text.substr(g.begin, g.end - g.begin);
+        const std::vector<std::string> names = gryvane::grid_field_names(block);
+        int32_t width = (int32_t)gryvane::grid_block_count(block, "XDim").value;
+        int32_t height = (int32_t)gryvane::grid_block_count(block, "YDim").value;
+        bool matched = false;
+        for (const std::string &n : names)
+            for (int p = 0; p < CONTENT_SLOTS && HDFFILE.line[p] && !n.empty(); p++) {
+                if (!is_dataset_entry(p) ||
+                    !(exact_name(HDFFILE.line[p], n.c_str()) || name_in_line(HDFFILE.line[p], n.c_str())))
+                    continue;
+                claimed[(size_t)p] = true;
+                if (!matched && HDFFILE.rank[p] > 1 && (width < 1 || height < 1)) {
+                    int32_t rank = 0, dims[6];
+                    extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, &width, &height);
+                }
+                matched = true;
+            }
+        if (!names.empty() && !matched)
+            return "grid " + quoted_value(block, "GridName") + ": none of its DataFieldName "
+                   "values names a data set of the file (\"" + names[0] + "\" ...)";
+        sizes.emplace_back(width, height);
+    }
+    if (groups.size() < 2) return "";
+    for (int p = 0; p < CONTENT_SLOTS && HDFFILE.line[p]; p++) {
+        if (!is_dataset_entry(p) || claimed[(size_t)p] || HDFFILE.rank[p] < 2) continue;
+        int32_t rank = 0, dims[6], width = 0, height = 0;
+        extract_hdffile_size(HDFFILE.rank[p], HDFFILE.line[p], &rank, dims, &width, &height);
+        for (size_t i = 1; i < sizes.size(); i++)
+            if (sizes[i] == std::make_pair(width, height))
+                return std::string("no DataFieldName of its grids names its data set ") +
+                       line_name(HDFFILE.line[p]) + ", which the first grid would place";
+    }
+    return "";
 }
 
 }  // namespace
@@ -380,6 +520,7 @@ std::string gryvane::grid_metadata_fault(const char *path) {
         fault = grid_fault(path,
                            std::string(text + groups[i].begin, groups[i].end - groups[i].begin),
                            ease);
+    if (fault.empty()) fault = structure_fault(text, groups);
     clear_ANCILPARA();
     check_ANCILPARA(0, text);
     return fault.empty() ? fault : std::string("Damaged grid metadata in ") + path + ": " + fault;
@@ -409,7 +550,11 @@ void analyze_latitude_longitude_grid(const char *path) {
         if (box_set(current_record().lonMin, current_record().lonMax)) next_record();
         std::vector<std::string> names = gryvane::grid_field_names(block);
         if (names.empty()) {
-            width = height = 1024;
+            // A grid that lists no field has the size its metadata gives, 1024 x 1024 without.
+            const long xdim = gryvane::grid_block_count(block, "XDim").value;
+            const long ydim = gryvane::grid_block_count(block, "YDim").value;
+            width = xdim > 0 && ydim > 0 ? (int32_t)xdim : 1024;
+            height = xdim > 0 && ydim > 0 ? (int32_t)ydim : 1024;
         } else {
             std::vector<char *> pointers;
             for (std::string &n : names) pointers.push_back(&n[0]);

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "hdf/hdf.h"
+#include "modis/grid_projection.h"
 
 namespace {
 
@@ -90,6 +94,36 @@ const char *after_key(const char *key, size_t skip) {
     return key + i;
 }
 
+// The value of `key` at `k`: the text after "KEY=" (and an opening parenthesis when
+// `list`) up to the closing one or the end of the line. False without the '='.
+bool value_text(const char *k, size_t keyLength, bool list, std::string *value) {
+    const char *p = k + keyLength;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p != '=') return false;
+    p++;
+    while (*p == ' ' || *p == '\t') p++;
+    if (list && *p == '(') p++;
+    const char *end = p;
+    while (*end && *end != '\n' && *end != '\r' && !(list && *end == ')')) end++;
+    value->assign(p, end);
+    return true;
+}
+
+bool blank(const std::string &s) { return s.find_first_not_of(" \t") == std::string::npos; }
+
+std::vector<std::string> words(const std::string &s) {
+    std::vector<std::string> found;
+    for (size_t p = s.find_first_not_of(" \t"); p != std::string::npos;
+         p = s.find_first_not_of(" \t", p)) {
+        const size_t e = std::min(s.find_first_of(" \t", p), s.size());
+        found.push_back(s.substr(p, e - p));
+        p = e;
+    }
+    return found;
+}
+
+std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+
 void copy_bounded(char *out, size_t size, const char *from, size_t count) {
     count = std::min(count, size - 1);
     std::memcpy(out, from, count);
@@ -142,6 +176,78 @@ void get_projection_globalsds_parameters_check(double values[26], char projectio
         while (v[n] && v[n] != '"' && v[n] != '\n') n++;
         copy_bounded(gridName, 128, v, n);
     }
+}
+
+gryvane::GridBlockNumbers gryvane::grid_block_numbers(const char *block, const char *key,
+                                                      size_t window) {
+    GridBlockNumbers r;
+    const char *k = block ? find_recorded(block, key, window) : nullptr;
+    if (!k) return r;
+    r.present = true;
+    const std::string its = std::string("its ") + key;
+    std::string text;
+    if (!value_text(k, std::strlen(key), true, &text)) {
+        r.fault = its + " has no value";
+        return r;
+    }
+    if (blank(text)) {
+        r.fault = its + " value is blank";
+        return r;
+    }
+    // Numbers apart by commas or blanks; an empty place between two commas is a value
+    // lost, which a reader that skips it would fill from the next one.
+    int place = 0;
+    for (size_t from = 0;;) {
+        const size_t comma = text.find(',', from);
+        const std::string piece =
+            text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (blank(piece)) {
+            r.fault = its + " value " + std::to_string(place + 1) + " is blank";
+            return r;
+        }
+        for (const std::string &word : words(piece)) {
+            place++;
+            char *end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            const std::string said = its + " value " + std::to_string(place) + ", " + quoted(word);
+            if (end == word.c_str() || *end) {
+                r.fault = said + ", is not a number";
+                return r;
+            }
+            if (!std::isfinite(v)) {
+                r.fault = said + ", is not a finite number";
+                return r;
+            }
+            r.values.push_back(v);
+        }
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return r;
+}
+
+gryvane::GridBlockCount gryvane::grid_block_count(const std::string &block, const char *key) {
+    GridBlockCount r;
+    const std::string k = std::string(key) + "=";
+    const size_t at = block.find(k);
+    if (at == std::string::npos) return r;
+    r.present = true;
+    const std::string its = std::string("its ") + key;
+    std::string text;
+    value_text(block.c_str() + at, std::strlen(key), false, &text);
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        r.fault = its + " value is blank";
+        return r;
+    }
+    const std::string word = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const bool digits = word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::atol(word.c_str()) < 1) {
+        r.fault = its + " value " + quoted(word) + " is not a positive whole number of cells";
+        return r;
+    }
+    r.value = std::atol(word.c_str());
+    return r;
 }
 
 int get_extra_global_parameters_aster(const char *globalText) {

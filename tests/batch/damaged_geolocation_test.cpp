@@ -53,21 +53,24 @@ TEST_F(DamagedGridMetadata, RefusedBeforeAnyWork) {
     // Each change keeps the length of the text, so the file stays a sound HDF file.
     const Case cases[] = {
         {"Projection=GCTP_LAMAZ", "Projection=GCTP_WIDGT",
-         "grid MOD_Grid_Seaice_4km_North: the projection \"GCTP_WIDGT\" is none the program knows"},
+         "grid MOD_Grid_Seaice_4km_North: its Projection \"GCTP_WIDGT\" is none the program knows"},
         {"0,0,0,0,90000000,", "0,0,0,0,99000000,",
-         "grid MOD_Grid_Seaice_4km_North: the centre latitude 99 is outside -90 to 90"},
+         "grid MOD_Grid_Seaice_4km_North: its ProjParams centre latitude 99 is outside -90 to 90"},
         {"0,0,0,0,90000000,", "0,0,0,0,1.00e308,",
-         "grid MOD_Grid_Seaice_4km_North: the centre latitude 1e+308 is outside -90 to 90"},
+         "grid MOD_Grid_Seaice_4km_North: its ProjParams centre latitude 1e+308 is outside -90 to 90"},
         {"ProjParams=(6371228,", "ProjParams=(-637122,",
-         "grid MOD_Grid_Seaice_4km_North: the sphere radius -637122 is not a positive length"},
+         "grid MOD_Grid_Seaice_4km_North: its ProjParams sphere radius -637122 m is not a positive "
+         "length"},
         {"END_GROUP=GRID_1", "END_GROUP=GRIX_1", "the metadata group GROUP=GRID_1 does not close"},
         {"XDim=4501", "XDim=0451",
-         "grid MOD_Grid_Seaice_4km_North: its data sets are 4501 x 4501, larger than the "
-         "451 x 4501 of its metadata"},
+         "grid MOD_Grid_Seaice_4km_North: its data set Sea_Ice_by_Reflectance_NP is 4501 x 4501, "
+         "not the XDim x YDim of its metadata, 451 x 4501"},
         {"UpperLeftPointMtrs=(-9026314.402000", "UpperLeftPointMtrs=(-9026314402.000",
-         "grid MOD_Grid_Seaice_4km_North: the grid corner -9.02631e+09 m lies beyond the sphere"},
+         "grid MOD_Grid_Seaice_4km_North: its UpperLeftPointMtrs x -9026314402 m lies beyond the "
+         "projection's map"},
         {"LowerRightMtrs=(9026314.402000", "LowerRightMtrs=(-9026314.40200",
-         "grid MOD_Grid_Seaice_4km_North: the grid corners span nothing"},
+         "grid MOD_Grid_Seaice_4km_North: its UpperLeftPointMtrs (-9026314.402, 9026314.402) and "
+         "LowerRightMtrs (-9026314.402, -9026314.402) span nothing"},
     };
     const std::string out = test_root() + "/out";
     make_dirs(out);

@@ -10,8 +10,11 @@
 // widen the run (tools/mutant_roads runs it long); GRYVANE_MUTANT_KEEP names a directory
 // that keeps the mutants that fail; with GRYVANE_MUTANT_LIBRARY_FAILS only the mutants on
 // which the HDF library itself fails (crashes or loops in the probe's child) take the roads.
+// Damaged StructMetadata values of grid and swath files take the same roads, and their
+// placed products are judged against the sound file's.
 #include "batch_fixture.h"
 #include "damaged_bytes.h"
+#include "support/metadata_damage.h"
 #include "support/modis_fixtures.h"
 #include "support/window_road.h"
 #include "support/workspace_home.h"
@@ -396,6 +399,129 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     }
     std::printf("%zu mutants drawn, %d taken, %d runs, %d failing\n", drawn.size(), taken, runs,
                 failing);
+}
+
+// Seeded damages of one StructMetadata value (letters, blanks, a huge or negative number,
+// the corners swapped, a line lost; half of them on the values that place a grid) of the
+// real sea-ice grids, the real swath and a written sinusoidal tile take the same roads.
+// A command file that places the data then either refuses the grid, naming the file,
+// with status 1 and no product, or writes the sound file's very products: a swath's
+// positions are its own data sets, and only a sign changed in a grid may give another
+// plausible grid.
+TEST_F(MutantRoads, DamagedStructMetadataIsRefusedOrChangesNothing) {
+    if (!require_display()) return;
+    // Sound HDF files all: the sweep of the library's own failures has none to take.
+    if (std::getenv("GRYVANE_MUTANT_LIBRARY_FAILS")) return;
+    const std::string tile = test_root() + "/written-tile.hdf";
+    ChildOptions writer;
+    writer.args = {tile, "MOD_Grid_500m_Surface_Reflectance", "SNSOID", "240", "240", "0",
+                   "4447802.078667", "1111950.519667", "3335851.559000",
+                   "6371007.181,0,0,0,0,0,0,0,0,0,0,0,0", "sur_refl_b01"};
+    const ChildResult written = run_child(GRYVANE_GRID_WRITER, writer);
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    struct Subject {
+        const char *name;
+        std::string bytes;
+        const char *file, *box, *dataSet;
+        size_t valueBytes;
+        bool grid;
+        const char *soundFile;  // a sound copy's name, sorting before the mutant's, for the pattern road
+    };
+    static const char *const kArctic =
+        "LatitudeMinTo=60 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180";
+    const Subject subjects[] = {
+        {"the real grid file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD29E1D_2000_02_24.EXAMPLE.hdf"),
+         "MOD29E1D_2000_02_24.EXAMPLE.hdf", kArctic, "Sea_Ice_by_Reflectance_NP", 1, true,
+         "MOD29E1D_2000_02_23.EXAMPLE.hdf"},
+        {"the real swath file",
+         read_file(GRYVANE_SOURCE_DIR "/tests/data/real/MOD04_L2.A2021213.0005.061.2021269031524.hdf"),
+         "MOD04_L2.A2000001.0200.hdf", kArctic, "Optical_Depth_Land_And_Ocean", 2, false,
+         "MOD04_L2.A2000001.0100.hdf"},
+        {"the written tile", read_file(tile), "MOD09A1.A2004001.h18v05.005.2004010000000.hdf",
+         "LatitudeMinTo=30 LatitudeMaxTo=40 LongitudeMinTo=0 LongitudeMaxTo=15", "sur_refl_b01", 2,
+         true, "MOD09A1.A2004001.h18v05.005.2004009000000.hdf"},
+    };
+    constexpr unsigned kSubjects = sizeof subjects / sizeof subjects[0];
+    const std::string out = test_root() + "/placed";
+    make_dirs(out);
+    const char *products[] = {"mos", "dump.txt", "p.tif"};
+    // The products that depend on where the data lie.
+    const auto placed = [&](const Subject &s, const std::string &file, std::string *said) {
+        for (const char *p : products) unlink((out + "/" + p).c_str());
+        const std::string select = std::string(" SDSName=\"") + s.dataSet + "\"";
+        write_file(work_dir() + "/placed.cmd",
+                   "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + file +
+                       "\nSET_PIXEL_BACKGROUND Value=-1\n"
+                       "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES WidthTo=200 "
+                       "HeightTo=100 " + s.box + select + "\nSELECT_SDS" + select +
+                       "\nPIXEL_DUMP_SET SDSNAME=\"" + s.dataSet +
+                       "\"\nPIXEL_DUMP FileName=dump.txt LCPoint=2,3\n"
+                       "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR WidthTo=200 HeightTo=100 " +
+                       s.box + "\nEXPORT_MODIS_GEOTIFF_SDS FileName=p.tif\n");
+        const ForkResult r = run_program({"placed.cmd"}, false);
+        *said = "status " + std::to_string(r.status) + " signal " + std::to_string(r.termSignal) +
+                (r.timedOut ? " timed out" : "") + "\n" + r.out;
+        std::vector<std::string> made;
+        for (const char *p : products) made.push_back(read_file(out + "/" + p));
+        return std::make_pair(r.timedOut || r.termSignal ? -1 : r.status, made);
+    };
+    std::vector<std::string> sound[kSubjects];
+    int dataSets[kSubjects];
+    for (unsigned k = 0; k < kSubjects; k++) {
+        const Subject &s = subjects[k];
+        const std::string file = test_root() + "/" + s.file;
+        write_file(file, s.bytes);
+        dataSets[k] = data_set_count(file);
+        ASSERT_GT(dataSets[k], 0) << s.name;
+        ASSERT_EQ(roads(file, s.box, s.dataSet, s.valueBytes, s.bytes, s.soundFile, dataSets[k], true), "")
+            << "unmutated " << s.name;
+        std::string said;
+        const auto made = placed(s, file, &said);
+        ASSERT_EQ(made.first, 0) << s.name << ": " << said;
+        for (const std::string &p : made.second) ASSERT_FALSE(p.empty()) << s.name << ": " << said;
+        sound[k] = made.second;
+        unlink(file.c_str());
+    }
+    const char *seedEnv = std::getenv("GRYVANE_MUTANT_SEED");
+    const char *countEnv = std::getenv("GRYVANE_MUTANT_COUNT");
+    const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
+    const int count = countEnv ? std::atoi(countEnv) : 9;
+    std::vector<unsigned> drawn;
+    for (int n = 0; n < count; n++) drawn.push_back(first + unsigned(n));
+    // With the default seeds, two whose grid was once believed: a tile that lost its
+    // UpperLeftPointMtrs line (20) and a sea-ice grid that lost its LowerRightMtrs (36).
+    if (!seedEnv && !countEnv) drawn.insert(drawn.end(), {20, 36});
+    int refused = 0, same = 0, moved = 0, failing = 0;
+    for (const unsigned seed : drawn) {
+        const Subject &s = subjects[seed % kSubjects];
+        const DrawnMetadataDamage d = draw_struct_metadata_damage(s.bytes, seed);
+        ASSERT_FALSE(d.bytes.empty()) << s.name;
+        const std::string file = test_root() + "/" + s.file;
+        write_file(file, d.bytes);
+        std::string failures =
+            roads(file, s.box, s.dataSet, s.valueBytes, s.bytes, s.soundFile, dataSets[seed % kSubjects]);
+        std::string said;
+        const auto made = placed(s, file, &said);
+        const bool refusal = made.first == 1 &&
+                             said.find("Damaged grid metadata in " + file + ": ") != std::string::npos &&
+                             said.find("holds no data") == std::string::npos &&
+                             made.second[2].empty();
+        if (refusal && s.grid) refused++;
+        else if (made.first == 0 && made.second == sound[seed % kSubjects]) same++;
+        else if (made.first == 0 && s.grid && d.kind == MetadataDamage::Negative) moved++;
+        else failures += "placed products: neither refused nor the sound file's, " + said;
+        failing += !failures.empty();
+        if (!failures.empty() && std::getenv("GRYVANE_MUTANT_KEEP"))
+            write_file(std::string(std::getenv("GRYVANE_MUTANT_KEEP")) + "/metadata-" +
+                           std::to_string(seed) + ".hdf",
+                       d.bytes);
+        EXPECT_EQ(failures, "") << "seed " << seed << " of " << s.name << ": " << d.said;
+        unlink(file.c_str());
+    }
+    std::printf("%zu metadata mutants: %d refused, %d as the sound file, %d placed elsewhere by a "
+                "sign, %d failing\n",
+                drawn.size(), refused, same, moved, failing);
 }
 
 // What no mutation of a file's bytes makes: a FIFO, a directory, a text file, an empty file, a

@@ -284,7 +284,8 @@ const char kGridMetadata[] =
     "\t\t\tOBJECT=DataField_2\n\t\t\t\tDataFieldName=\"sur_refl_b02\"\n\t\t\tEND_OBJECT=DataField_2\n"
     "\t\tEND_GROUP=DataField\n\tEND_GROUP=GRID_1\n"
     "\tGROUP=GRID_2\n\t\tGridName=\"Coarse\"\n"
-    "\t\tUpperLeftPointMtrs=(-180.0,90.0)\n\t\tLowerRightMtrs=(180.0,-90.0)\n"
+    "\t\tUpperLeftPointMtrs=(-180000000.000000,90000000.000000)\n"
+    "\t\tLowerRightMtrs=(180000000.000000,-90000000.000000)\n"
     "\t\tProjection=GCTP_GEO\n\t\tGROUP=DataField\n\t\tEND_GROUP=DataField\n"
     "\tEND_GROUP=GRID_2\nEND_GROUP=GridStructure\n";
 
