@@ -323,10 +323,11 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
 void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
-                      const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02) {
+                      const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02,
+                      double outside = -1) {
     ChildOptions o;
-    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), columns, rows,
-              std::to_string(scanRows)};
+    o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), "--outside",
+              std::to_string(outside < 0 ? edge : outside), columns, rows, std::to_string(scanRows)};
     o.args.insert(o.args.end(), granules.begin(), granules.end());
     o.timeoutSeconds = 240;
     const ChildResult r = run_child("/usr/bin/python3", o);
@@ -454,7 +455,7 @@ protected:
             // edge, where it extends the 1 km lattice both ways.
             judge_footprints(c.label(), columns, rows, 10 * a,
                              {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
-                             why, c.fine ? 0.4 : 0.02);
+                             why, c.fine ? 0.15 : 0.02, c.fine ? 0.4 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Judges reprojected swath cells by the granules' footprints.
 
-Usage: footprint_reference.py [--edge F] COLUMN.tif ROW.tif SCANROWS GRANULE [GRANULE ...]
+Usage: footprint_reference.py [--edge F] [--outside G] COLUMN.tif ROW.tif SCANROWS GRANULE [GRANULE ...]
 
 COLUMN.tif and ROW.tif may each be a comma-separated list of the same length: one line of
 figures per pair, the granules' footprints built once.
@@ -20,7 +20,9 @@ continued by one step beyond the edges. A granule's footprint is the union of it
 A cell lies in a footprint when it is inside it by more than F (default 0.02) of the
 pixel's half diagonal, and outside it when it lies beyond it by as much; between, on the
 edge, either counts (the rounding of positions; a finer field's positions densified by
-splines lie a few hundredths of a pixel off the true ones).
+splines lie a few hundredths of a pixel off the true ones). A filled cell counts as outside
+its granule's footprint when it lies beyond it by more than G (default F) of the half
+diagonal.
 
 Prints, per pair: cells=N filled=N outside=F earlier=F inside=N empty=F
   outside: share of the filled cells that lie outside the footprint of the granule whose
@@ -170,10 +172,13 @@ def values(ds):
 
 
 def main():
-    global EDGE
+    global EDGE, OUTSIDE
     args = sys.argv[1:]
     if args[:1] == ["--edge"]:
         EDGE, args = float(args[1]), args[2:]
+    OUTSIDE = EDGE
+    if args[:1] == ["--outside"]:
+        OUTSIDE, args = float(args[1]), args[2:]
     col_tifs, row_tifs, scan = args[0].split(","), args[1].split(","), int(args[2])
     cells = [cell_points(t) for t in col_tifs]
     every = np.concatenate([c[1][c[2]] for c in cells] + [np.zeros((0, 3))])
@@ -229,7 +234,7 @@ def judge(ds, p, on_earth, shown, pts, row_tif, granules):
     for k, g in enumerate(granules):
         held[filled & (row >= g.first) & (row < g.first + g.rows)] = k
     n_filled = int(filled.sum())
-    outside = filled & ((held < 0) | (depth[np.maximum(held, 0), np.arange(len(p))] < -EDGE))
+    outside = filled & ((held < 0) | (depth[np.maximum(held, 0), np.arange(len(p))] < -OUTSIDE))
     earlier = np.zeros(len(p), dtype=bool)
     for k in range(len(granules)):
         mine = filled & (held == k)
