@@ -366,7 +366,7 @@ TEST_F(CommandPairs, TheSecondCommandMakesWhatItMakesAlone) {
     const size_t all = cases_.size() * cases_.size();
     std::vector<size_t> pairs;
     // A sample spread over every first and every second.
-    for (size_t p = 0; p < all; p += 61) pairs.push_back(p);
+    for (size_t p = 0; p < all; p += size_t(61 * sanitized_sample_step())) pairs.push_back(p);
     if (const char *range = std::getenv("GRYVANE_PAIRS")) {
         size_t first = 0, count = 0;
         ASSERT_EQ(std::sscanf(range, "%zu:%zu", &first, &count), 2) << "GRYVANE_PAIRS=first:count";

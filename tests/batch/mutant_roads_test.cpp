@@ -361,7 +361,7 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     // The sweep of the files the library itself fails on: only those take the roads.
     const bool libraryFails = std::getenv("GRYVANE_MUTANT_LIBRARY_FAILS") != nullptr;
     const unsigned first = seedEnv ? unsigned(std::strtoul(seedEnv, nullptr, 10)) : 1;
-    const int count = countEnv ? std::atoi(countEnv) : 24;
+    const int count = countEnv ? std::atoi(countEnv) : 24 / sanitized_sample_step();
     // Seeds long runs once failed on, run with the default seeds: the library crashing or
     // looping in a data set's first chunk (22426); a pixel dump of a grid data set whose
     // dimensions declare more than its compressed element holds (81007).

@@ -248,7 +248,10 @@ TEST(OptionTable, EveryMistakeOfEveryKeyIsNamedWithItsLineAndEndsTheRun) {
     const std::vector<Case> cases = generated_mistakes();
     std::map<std::string, int> counts;
     int failed = 0;
-    for (const Case &c : cases) {
+    size_t run = 0;
+    for (size_t i = 0; i < cases.size(); i += size_t(sanitized_sample_step())) {
+        const Case &c = cases[i];
+        run++;
         write_file(work_dir() + "/mistake.cmd",
                    "SET_OUTPUT_DIRECTORY .\n" + c.keyword + " " + c.line + "\nCLEAR_DATA\n");
         ChildOptions o;
@@ -267,7 +270,7 @@ TEST(OptionTable, EveryMistakeOfEveryKeyIsNamedWithItsLineAndEndsTheRun) {
     }
     std::string tally;
     for (const auto &k : counts) tally += " " + k.first + " " + std::to_string(k.second) + ",";
-    printf("option table mistakes: %zu run, %d failed (%s )\n", cases.size(), failed, tally.c_str());
+    printf("option table mistakes: %zu of %zu run, %d failed (%s )\n", run, cases.size(), failed, tally.c_str());
     EXPECT_EQ(failed, 0);
 }
 

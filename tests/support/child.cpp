@@ -179,6 +179,14 @@ ChildResult run_function(const std::function<int()> &body, double timeoutSeconds
     return r;
 }
 
+int sanitized_sample_step() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 8;
+#else
+    return 1;
+#endif
+}
+
 void limit_address_space(size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
     (void)bytes;

@@ -59,4 +59,8 @@ ChildResult run_function(const std::function<int()> &body, double timeoutSeconds
 // of the child still holds, and the plain build checks the memory.
 void limit_address_space(size_t bytes);
 
+// The program built with the sanitizers runs several times slower: checks made of thousands
+// of runs take every this-many-th case there (1 otherwise).
+int sanitized_sample_step();
+
 }  // namespace gryvane_test
