@@ -341,7 +341,10 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
         else p.centreLat = (latMin + latMax) * 0.5, p.centreLon = (lonMin + lonMax) * 0.5;
         init_projection(p);
     }
-    if (code == 29) init_projection(p);
+    // A UTM zone left to the program is the box's: a granule set up before the box was in
+    // force (a mosaic's) would otherwise keep the zone of its own middle, while the grid's
+    // georeferencing names the box's.
+    if (code == 29 || (code == 31 && p.utmZone == 8421)) init_projection(p);
     double *e = t.extents, *req = t.requestedBox;
     e[6] = e[7] = 0;
     if (req[0] == req[1]) {

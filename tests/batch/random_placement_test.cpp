@@ -15,7 +15,8 @@
 // inward at an edge): no filled cell outside it, at most 1 % of the cells inside it empty.
 // Mosaics of consecutive granules of a pass hold in every cell the first covering granule's
 // own pixel, and without the filler, judged by the footprints, no cell outside the footprint
-// of the granule it holds or holding a later granule inside an earlier one's.
+// of the granule it holds or holding a later granule inside an earlier one's; so do mosaics
+// of a pass of 500 m or 250 m granules, judged on their fine centres.
 //
 // A failing case prints its seed and its command file. GRYVANE_PLACEMENT_SEEDS=FIRST:COUNT
 // runs that range of seeds instead (tools/placement_random runs thousands), and
@@ -322,7 +323,8 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 // the cells inside a footprint empty.
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
-void judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
+// Returns the filled cells of all the exports.
+long judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
                       const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02,
                       double outside = -1) {
     ChildOptions o;
@@ -333,6 +335,7 @@ void judge_footprints(const std::string &label, const std::string &columns, cons
     const ChildResult r = run_child("/usr/bin/python3", o);
     std::istringstream lines(r.out);
     std::string text;
+    long all = 0;
     for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
         long cells = 0, filled = 0, inside = 0;
         double outside = 0, earlier = 0, empty = 0;
@@ -340,8 +343,9 @@ void judge_footprints(const std::string &label, const std::string &columns, cons
             std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
                         &filled, &outside, &earlier, &inside, &empty) != 6) {
             why << "footprint reference: " << r.out << r.err << "\n";
-            return;
+            return all;
         }
+        all += filled;
         const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
         std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
                     filled, outside, earlier, inside, empty);
@@ -350,6 +354,7 @@ void judge_footprints(const std::string &label, const std::string &columns, cons
             why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
         if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
     }
+    return all;
 }
 
 struct Figures {
@@ -1332,5 +1337,144 @@ INSTANTIATE_TEST_SUITE_P(Widths, FineCentresOnTheDateLine,
                          [](const testing::TestParamInfo<OnTheDateLine> &i) {
                              return std::string(i.param.a == 2 ? "HalfKm" : "QuarterKm") + (i.param.cut ? "Cut" : "Full");
                          });
+
+}  // namespace
+
+namespace {
+
+// Mosaics of the finer fields: three consecutive 500 m or 250 m level-1B granules of a pass,
+// each with its 1 km geolocation, at the full width of the scan, with pixels a few times
+// larger or cut to a part of the scan, in one data-set mosaic on LINEAR or a map, its box
+// round the pass, across a seam the whole width of the swath or narrow on a seam. Judged on
+// each granule's fine centres by the footprints: no cell outside the footprint of the
+// granule it holds, none of an earlier granule's footprint taken by a later one, the cells
+// inside a footprint filled. GRYVANE_FINE_MOSAIC_SEEDS=FIRST:COUNT runs that range instead.
+class RandomFineMosaic : public FinePlacement, public testing::WithParamInterface<uint32_t> {
+protected:
+    bool run_fine_mosaic(uint32_t seed) {
+        // Seeds next to each other draw the same stream one value apart from the generator
+        // as seeded: the seed is mixed first, so that they draw apart.
+        Draw mix(uint64_t(seed) + 0x5EA3000000000000ull);
+        Draw d(uint64_t(mix.uniform() * 9007199254740992.0));
+        const int a = d.chance(0.5) ? 4 : 2;
+        const OrbitGranule middle = draw_fine_granule(d, a);
+        const std::vector<OrbitGranule> pass = pass_granules(middle, -1, 3);
+        Case m;
+        m.name = "fineMosaic" + std::to_string(seed);
+        m.g = middle, m.fine = true, m.quarter = a == 4;
+        // The box: round the middle granule into its neighbours, the whole width of the
+        // swath over a seam, or narrow on a seam.
+        std::vector<float> lat, lon;
+        const int seam = 1 + d.below(2);  // the first row of pass[seam]
+        const double box = d.uniform();
+        double margin = d.uniform(0.05, 0.6);
+        if (box < 0.3) {
+            middle.fill(&lat, &lon);
+            m.form = "pass";
+            margin = d.uniform(0.1, 1.5);
+        } else {
+            const double x = d.uniform(0, middle.columns() - 1);
+            for (int k = 0, n = box < 0.65 ? 41 : 1; k < n; k++) {
+                double la, lo;
+                pass[size_t(seam)].at(-0.5, n > 1 ? (middle.columns() - 1) * k / 40.0 : x, &la, &lo);
+                lat.push_back(float(la)), lon.push_back(float(lo));
+            }
+            m.form = box < 0.65 ? "acrossSeam" : "onSeam";
+        }
+        double la, centre;
+        middle.at(middle.rows() / 2, middle.columns() / 2, &la, &centre);
+        const Footprint f = footprint_of(lat, lon, lon.size() > 1 ? centre : lon[0]);
+        m.latMin = std::max(-90.0, f.latMin - margin), m.latMax = std::min(90.0, f.latMax + margin);
+        const double across = std::min(60.0, margin / std::max(0.05, std::cos(f.latMax * M_PI / 180)));
+        bool pole = f.pole || m.latMax == 90 || m.latMin == -90;
+        const double w = pole ? -180 : std::remainder(f.west - across, 360.0);
+        const double e = pole ? 180 : w + std::min(360.0, f.east - f.west + 2 * across);
+        const std::vector<std::pair<double, double>> ways = writings_of(w, e);
+        m.writings = {ways[size_t(d.below(int(ways.size())))]};
+        draw_projection(d, f, &m);
+        return judge_fine_mosaic(m, pass, a);
+    }
+
+    bool judge_fine_mosaic(const Case &m, const std::vector<OrbitGranule> &pass, int a) {
+        const std::string dir = test_root() + "/" + m.name, kind = a == 4 ? "MOD02QKM" : "MOD02HKM";
+        const std::string set = a == 4 ? "EV_250_RefSB" : "EV_500_RefSB";
+        make_dirs(dir + "/out");
+        std::vector<std::string> footprints;  // each granule's fine centres for the footprint judge
+        int first = 0;
+        for (size_t k = 0; k < pass.size(); k++) {
+            LatticeGranuleOptions o = orbit_level1b_options(pass[k], "A2003001.12" + std::to_string(k) + "0.005");
+            o.withHalfKm = a == 2, o.withQuarterKm = a == 4;
+            // Band 2 numbers the rows along the pass.
+            o.fineValue = [first](int band, int r, int c) { return uint16_t(band == 0 ? c + 1 : first + r + 1); };
+            write_lattice_granule(dir, o);
+            std::vector<float> lat, lon;
+            pass[k].fill(&lat, &lon, a);
+            const std::string name = dir + "/g" + std::to_string(k);
+            write_file(name + "_lat.raw", std::string((const char *)lat.data(), lat.size() * 4));
+            write_file(name + "_lon.raw", std::string((const char *)lon.data(), lon.size() * 4));
+            const int W = a * pass[k].columns(), H = a * pass[k].rows();
+            footprints.push_back(name + "_lat.raw:" + name + "_lon.raw:" + std::to_string(W) + ":" + std::to_string(H) +
+                                 ":" + std::to_string(first));
+            first += H;
+        }
+        char geometry[512];
+        std::snprintf(geometry, sizeof geometry,
+                      "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
+                      "LongitudeMinTo=%.6f LongitudeMaxTo=%.6f WidthTo=%d HeightTo=%d\n",
+                      m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
+                      m.height);
+        std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+        for (const char *field : {"Column", "Row"})
+            cmd += "SET_INPUT_HDF_FILE " + dir + "/" + kind + ".A2003001.*.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
+                   " ClearFile=YES BottomPixelFiller=-1 SDSName=\"" + set + "\" Index=" +
+                   (field[0] == 'C' ? "1" : "2") + ",h,w Scaling=NONE CreateGEOTIFF=YES\n";
+        std::printf("%s\n", m.text().c_str());
+        const ChildResult r = run_file(cmd);
+        std::ostringstream why;
+        if (r.exitStatus != 0) why << "status " << r.exitStatus << ": " << r.out << r.err << "\n";
+        // A mosaic of a band is named after it.
+        for (const char *field : {"Column_1", "Row_2"}) {
+            if (r.exitStatus != 0) break;
+            ChildOptions t;
+            t.args = {GRYVANE_SOURCE_DIR "/tests/support/raw_to_geotiff.py", dir + "/out/" + field,
+                      std::to_string(m.width), std::to_string(m.height), "<i2", "0", dir + "/out/" + field + ".tif",
+                      dir + "/out/" + field + "_values.tif", "1"};
+            const ChildResult c = run_child("/usr/bin/python3", t);
+            if (c.exitStatus != 0) why << "raw_to_geotiff: " << c.out << c.err << "\n";
+        }
+        if (why.str().empty()) {
+            // The program densifies the 1 km centres, the judge takes the fine ones from the
+            // orbit: the edges of single fine exports.
+            const long filled = judge_footprints(m.label(), dir + "/out/Column_1_values.tif", dir + "/out/Row_2_values.tif",
+                                                 10 * a, footprints, why, 0.15, 0.4);
+            if (filled == 0) why << "no cell filled\n";
+        }
+        if (why.str().empty()) {
+            std::filesystem::remove_all(dir);
+            return true;
+        }
+        keep_failed(dir, m.name);
+        ADD_FAILURE() << m.text() << " (" << pass.size() << " granules of a pass)\n"
+                      << why.str() << "command file:\n" << cmd;
+        return false;
+    }
+};
+
+TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
+    if (GetParam() % unsigned(sanitized_sample_step())) GTEST_SKIP() << "sampled out under the sanitizers";
+    if (!run_fine_mosaic(GetParam())) std::printf("(GRYVANE_FINE_MOSAIC_SEEDS=%u:1 draws it again)\n", GetParam());
+}
+
+// The fixed seeds; among them a narrow UTM box on a seam of 500 m granules far from their
+// middle (4: the first granule misses the box, and the mosaic was built on the UTM zone of
+// a granule's middle while its georeferencing named the box's, 39 % of the cells outside
+// their granule's footprint).
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+class RandomFineMosaicRange : public RandomFineMosaic {};
+
+TEST_F(RandomFineMosaicRange, SeedRangeFromTheEnvironment) {
+    run_seed_range("GRYVANE_FINE_MOSAIC_SEEDS", "fine mosaics", [this](uint32_t s) { return run_fine_mosaic(s); });
+}
 
 }  // namespace
