@@ -323,7 +323,7 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 // the cells inside a footprint empty.
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
-// Returns the filled cells of all the exports.
+// Returns the filled cells of all the exports, -1 when the judge gave no figures.
 long judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
                       const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02,
                       double outside = -1) {
@@ -331,7 +331,8 @@ long judge_footprints(const std::string &label, const std::string &columns, cons
     o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), "--outside",
               std::to_string(outside < 0 ? edge : outside), columns, rows, std::to_string(scanRows)};
     o.args.insert(o.args.end(), granules.begin(), granules.end());
-    o.timeoutSeconds = 240;
+    // A mosaic of 250 m granules takes it minutes on a loaded machine.
+    o.timeoutSeconds = 480;
     const ChildResult r = run_child("/usr/bin/python3", o);
     std::istringstream lines(r.out);
     std::string text;
@@ -342,8 +343,8 @@ long judge_footprints(const std::string &label, const std::string &columns, cons
         if (!std::getline(lines, text) ||
             std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
                         &filled, &outside, &earlier, &inside, &empty) != 6) {
-            why << "footprint reference: " << r.out << r.err << "\n";
-            return all;
+            why << "footprint reference (status " << r.exitStatus << "): " << r.out << r.err << "\n";
+            return -1;
         }
         all += filled;
         const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
@@ -945,6 +946,17 @@ TEST_F(RandomPlacement, EndsOfAGranuleInCellsManyPixelsWide) {
 
 namespace {
 
+// The first lines of a mosaic's command file: its output directory and the geometry of `m`.
+std::string mosaic_start(const Case &m, const std::string &dir) {
+    char geometry[512];
+    std::snprintf(geometry, sizeof geometry,
+                  "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
+                  "LongitudeMinTo=%.6f LongitudeMaxTo=%.6f WidthTo=%d HeightTo=%d\n",
+                  m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
+                  m.height);
+    return "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+}
+
 // Consecutive granules of a pass in a mosaic, drawn as the cases above (the middle
 // granule's geometry, a box round it that takes in its neighbours' ends, a projection and
 // a size): every cell some granule's own pixels cover holds the first such granule's own
@@ -1004,13 +1016,7 @@ protected:
             passLat += read_file(f.latRaw), passLon += read_file(f.lonRaw);
         }
         write_file(dir + "/pass_lat.raw", passLat), write_file(dir + "/pass_lon.raw", passLon);
-        char geometry[512];
-        std::snprintf(geometry, sizeof geometry,
-                      "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
-                      "LongitudeMinTo=%.6f LongitudeMaxTo=%.6f WidthTo=%d HeightTo=%d\n",
-                      m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
-                      m.height);
-        std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+        std::string cmd = mosaic_start(m, dir);
         // The filler's count holds for later lines: each mosaic names its own. Its cells lie
         // a cell beyond the pixels they copy, so the pass's geolocation judges the mosaic
         // without them.
@@ -1417,13 +1423,7 @@ protected:
                                  ":" + std::to_string(first));
             first += H;
         }
-        char geometry[512];
-        std::snprintf(geometry, sizeof geometry,
-                      "SET_PROJECTION_TO_GEOMETRY ProjectionTo=%s LatitudeMinTo=%.6f LatitudeMaxTo=%.6f "
-                      "LongitudeMinTo=%.6f LongitudeMaxTo=%.6f WidthTo=%d HeightTo=%d\n",
-                      m.projection.c_str(), m.latMin, m.latMax, m.writings[0].first, m.writings[0].second, m.width,
-                      m.height);
-        std::string cmd = "SET_OUTPUT_DIRECTORY " + dir + "/out\n" + geometry;
+        std::string cmd = mosaic_start(m, dir);
         for (const char *field : {"Column", "Row"})
             cmd += "SET_INPUT_HDF_FILE " + dir + "/" + kind + ".A2003001.*.hdf\nCREATE_MODIS_SDS_MOSAIC FileName=" + field +
                    " ClearFile=YES BottomPixelFiller=-1 SDSName=\"" + set + "\" Index=" +
@@ -1465,11 +1465,12 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
     if (!run_fine_mosaic(GetParam())) std::printf("(GRYVANE_FINE_MOSAIC_SEEDS=%u:1 draws it again)\n", GetParam());
 }
 
-// The fixed seeds; among them a narrow UTM box on a seam of 500 m granules far from their
-// middle (4: the first granule misses the box, and the mosaic was built on the UTM zone of
-// a granule's middle while its georeferencing named the box's, 39 % of the cells outside
-// their granule's footprint).
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+// The fixed seeds: 500 m and 250 m, reduced and cut, over a pole, across 180, a box round
+// the pass, across a seam and on it; among them a narrow UTM box on a seam of 500 m
+// granules far from their middle (4: the first granule misses the box, and the mosaic was
+// built on the UTM zone of a granule's middle while its georeferencing named the box's,
+// 39 % of the cells outside their granule's footprint).
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 
