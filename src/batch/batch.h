@@ -204,6 +204,10 @@ struct CommandStringsRecord {
 extern CommandStringsRecord STRINGS;
 // Applies every key's rule to a command's text.
 void Ftr_analstrings(const char *text);
+namespace gryvane {
+// The text slot of a key in the record, or null for a key that is a number.
+StringSlot *string_slot(CommandStringsRecord &record, const char *key);
+}  // namespace gryvane
 // Rule W (one word), Q (quoted text) and I (slice expression) for one key.
 void Ftr_analonestring(const char *text, const char *key, StringSlot &slot);
 void Ftr_analonestring2(const char *text, const char *key, StringSlot &slot);
@@ -288,8 +292,9 @@ SettingLife setting_life(const char *setting);
 void end_setting_lives(SettingLife boundary);
 // True for a command that makes a product: the options its line writes live for the line.
 bool product_command(const char *keyword);
-// True for an option a product command's line writes for the lines after it.
-bool product_line_keeps(const char *key);
+// True for an option that a line of the product command writes for the lines after it,
+// as the command's option table gives its life.
+bool product_line_keeps(const char *keyword, const char *key);
 // Called with the keyword of each line just before its command runs.
 void begin_command_line(const char *keyword);
 // No line's options are waiting to be put back (a fresh run).

@@ -138,8 +138,8 @@ std::vector<OptionSpec> make_keys() {
         spec("Border=", Kind::Boolean, 0, 0, line),
         spec("LabelStep=", Kind::Whole, 0, kUnbounded, line),
         spec("BottomPixelFiller=", Kind::Whole),
-        spec("CreateJPEG=", Kind::Boolean, 0, 0, line),
-        spec("CreateGEOTIFF=", Kind::Boolean, 0, 0, line),
+        spec("CreateJPEG=", Kind::Boolean),
+        spec("CreateGEOTIFF=", Kind::Boolean),
         spec("ExpandGeolocation=", Kind::Boolean),
         spec("BrightnessTemperatureKelvin=", Kind::Boolean),
         spec("BrightnessTemperatureCelsius=", Kind::Boolean),
@@ -471,11 +471,29 @@ std::vector<CommandSpec> make_commands() {
                           "SEND_TO_PS_FILE", "SEND_TO_PRINTER", "CREATE_MODIS_RGB_MOSAIC",
                           "CREATE_MODIS_RGB_HDF_MOSAIC", "CREATE_MODIS_SDS_MOSAIC",
                           "CREATE_MODIS_SDS_HDF_MOSAIC"};
+    // The commands that make a product. The options their lines write serve that product
+    // only, but for the data set and slice chosen, which serve the lines after them too (an
+    // export's data set is chosen before it), a mosaic's picture requests, which carry to
+    // the next mosaic line continuing the same output, and a printer's command.
+    const Keys products = {"EXPORT_MODIS_RAW_SDS_TO_HDF", "EXPORT_MODIS_RAW_SDS", "EXPORT_RAW_SDS_TO_HDF",
+                           "EXPORT_RAW_SDS", "EXPORT_MODIS_PROJECTED_SDS_TO_HDF", "EXPORT_MODIS_PROJECTED_SDS",
+                           "CREATE_MODIS_HDF_IMAGE", "CREATE_MODIS_SDS_HDF_IMAGE", "CREATE_MODIS_JPEG_IMAGE",
+                           "CREATE_MODIS_GEOTIFF_IMAGE", "CREATE_MODIS_SDS_JPEG_IMAGE",
+                           "CREATE_MODIS_SDS_GEOTIFF_IMAGE", "EXPORT_MODIS_GEOTIFF_SDS", "CREATE_MODIS_RGB_IMAGE",
+                           "CREATE_MODIS_RGB_MOSAIC", "CREATE_MODIS_RGB_HDF_MOSAIC", "CREATE_MODIS_SDS_MOSAIC",
+                           "CREATE_MODIS_SDS_HDF_MOSAIC", "EXPORT_PROJECTION", "PIXEL_DUMP", "SEND_TO_PRINTER",
+                           "SEND_TO_PS_FILE", "MODIS_GEOMETRY_PRINT", "ANCILIARY_PRINT"};
+    const Keys keptAfterProducts = {"Index=", "SDSName=", "SDSno=", "CreateJPEG=", "CreateGEOTIFF=",
+                                    "Command="};
     for (CommandSpec &s : c) {
         const std::string k = s.keyword;
         if (in_list(lineBox, k))
             for (const char *key : kBox + kCentre)
                 if (!command_option(s, key)) s.options.push_back(key_spec(key));
+        if (in_list(products, k)) {
+            s.makesProduct = true;
+            for (OptionSpec &o : s.options) o.life = in_list(keptAfterProducts, o.key) ? Life::File : Life::Line;
+        }
         if (k == "SET_PIXEL_FILTER")
             s.repeatable = {"MaskSDSName=", "FilterValue=", "Index=", "MaskInputFile="};
         if (k == "PIXEL_DUMP") {

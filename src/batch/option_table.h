@@ -60,6 +60,10 @@ struct CommandSpec {
     bool ownGrammar = false;
     // Keys of earlier lines (kept settings) that the command reads besides its own.
     std::vector<const char *> reads = {};
+    // The command makes a product (a file, a page, a dump or a print-out): what its line
+    // writes serves that product, each option living for the line unless its life says
+    // otherwise.
+    bool makesProduct = false;
 };
 
 // Every command of the language, in the dispatcher's order.

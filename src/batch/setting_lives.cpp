@@ -7,9 +7,14 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <strings.h>
 
+#include "app/display_records.h"
 #include "app/file_records.h"
+#include "batch/option_table.h"
+#include "content/modis_window_records.h"
+#include "imageview/modis_window_records.h"
 #include "export/export.h"
 #include "hdf/hdf.h"
 #include "modis/pixel_dump.h"
@@ -17,28 +22,47 @@
 namespace gryvane {
 namespace {
 
-// The options as they stood before the line of a product command, put back after it.
-struct LineOptions {
+// What stood before the line of a product command, put back after it: the options, and
+// what the command sets from them for its own product (the window's content type, the
+// composite's stretch).
+struct LineState {
+    std::string command;
     double words[kCommandWordCount];
     CommandStringsRecord strings;
+    int windowType;
+    RgbEnhancement enhancement;
+    int automaticStretch;
 };
-std::optional<LineOptions> g_beforeProductLine;
+std::optional<LineState> g_beforeProductLine;
 
 void restore_product_line_options() {
     if (!g_beforeProductLine) return;
-    const LineOptions &before = *g_beforeProductLine;
+    const LineState &before = *g_beforeProductLine;
+    const char *command = before.command.c_str();
     for (int k = 0; k < kCommandWordCount; ++k)
-        if (!product_line_keeps(WORDS[k].key)) WORDS[k].value = before.words[k];
-    CommandStringsRecord kept = STRINGS;
+        if (!product_line_keeps(command, WORDS[k].key)) WORDS[k].value = before.words[k];
+    CommandStringsRecord written = STRINGS;
     STRINGS = before.strings;
-    STRINGS.Index = kept.Index;
-    STRINGS.SDSName = kept.SDSName;
-    STRINGS.SDSNameR = kept.SDSNameR;
-    STRINGS.SDSNameG = kept.SDSNameG;
-    STRINGS.SDSNameB = kept.SDSNameB;
-    STRINGS.Command = kept.Command;
-    g_beforeProductLine.reset();
+    if (const CommandSpec *spec = command_spec(command))
+        for (const OptionSpec &o : spec->options)
+            if (StringSlot *slot = string_slot(STRINGS, o.key); slot && o.life != OptionLife::Line)
+                *slot = *string_slot(written, o.key);
 }
+
+// An RGB product sets the window's content type while it is built; the next command
+// finds the type the file's settings gave (a data-set mosaic tests day and night by it).
+void restore_window_type() {
+    if (g_beforeProductLine) MAINWINDOWTYPE = g_beforeProductLine->windowType;
+}
+
+// The stretch mode and ranges an RGB product's RGBMode=, minR= ... set serve that product.
+void restore_rgb_stretch() {
+    if (!g_beforeProductLine) return;
+    RGBSHIFT = g_beforeProductLine->enhancement;
+    AUTOCOLORSTR.automatic = g_beforeProductLine->automaticStretch;
+}
+
+void forget_product_line() { g_beforeProductLine.reset(); }
 
 void forget_slice_selection() { INDEX = SliceSelection{}; }
 // The entry a run starts at.
@@ -46,39 +70,17 @@ void forget_current_entry() { HDFFILE.current = 0; }
 void forget_dump_input() { PIXEL_DUMP.input_file.clear(); }
 void forget_sds_image_flag() { create_MODIS_SDS_JPEG_image = 0; }
 
-// The commands that make a product (a file, a page, a dump or a print-out).
-const char *const kProductCommands[] = {
-    "EXPORT_MODIS_RAW_SDS_TO_HDF", "EXPORT_MODIS_RAW_SDS",         "EXPORT_RAW_SDS_TO_HDF",
-    "EXPORT_RAW_SDS",              "EXPORT_MODIS_PROJECTED_SDS_TO_HDF", "EXPORT_MODIS_PROJECTED_SDS",
-    "CREATE_MODIS_HDF_IMAGE",      "CREATE_MODIS_SDS_HDF_IMAGE",   "CREATE_MODIS_JPEG_IMAGE",
-    "CREATE_MODIS_GEOTIFF_IMAGE",  "CREATE_MODIS_SDS_JPEG_IMAGE",  "CREATE_MODIS_SDS_GEOTIFF_IMAGE",
-    "EXPORT_MODIS_GEOTIFF_SDS",    "CREATE_MODIS_RGB_IMAGE",       "CREATE_MODIS_RGB_MOSAIC",
-    "CREATE_MODIS_RGB_HDF_MOSAIC", "CREATE_MODIS_SDS_MOSAIC",      "CREATE_MODIS_SDS_HDF_MOSAIC",
-    "EXPORT_PROJECTION",           "PIXEL_DUMP",                   "SEND_TO_PRINTER",
-    "SEND_TO_PS_FILE",             "MODIS_GEOMETRY_PRINT",         "ANCILIARY_PRINT",
-};
-
 }  // namespace
 
 const SettingLifeEntry SETTING_LIVES[] = {
     // What a product command's line writes serves that product only: after the line every
-    // option is back where the file's setting commands left it (those below excepted).
+    // option is back where the file's setting commands left it, but for the options whose
+    // life in the command's option table is longer (the data set and slice chosen, a
+    // mosaic's picture requests, a printer's command).
     {"the options of a product command's line", SettingLife::Line, restore_product_line_options},
-    // The slice expressions stay in force from line to line, across data sets and inputs;
-    // each data set takes from them only a slice it has.
-    {"Index=", SettingLife::File, nullptr},
-    {"IndexR=", SettingLife::File, nullptr},
-    {"IndexG=", SettingLife::File, nullptr},
-    {"IndexB=", SettingLife::File, nullptr},
-    // The data set chosen by name or number serves every input until the next SELECT_SDS;
-    // an export line's choice is the next line's, the export's own being made before it.
-    {"SDSName=", SettingLife::File, nullptr},
-    {"SDSno=", SettingLife::File, nullptr},
-    // A mosaic's picture requests carry to the next mosaic line, which may continue the same
-    // output; a printer's command to the next print-out.
-    {"CreateJPEG=", SettingLife::File, nullptr},
-    {"CreateGEOTIFF=", SettingLife::File, nullptr},
-    {"Command=", SettingLife::File, nullptr},
+    {"MAINWINDOWTYPE", SettingLife::Line, restore_window_type},
+    {"RGBSHIFT", SettingLife::Line, restore_rgb_stretch},
+    {"the line before", SettingLife::Line, forget_product_line},
     // The slice of the data set chosen: worked out for each chosen data set from the
     // slice expression in force, so that no data set is read through another's slice.
     {"INDEX", SettingLife::Selection, forget_slice_selection},
@@ -102,15 +104,14 @@ SettingLife setting_life(const char *setting) {
 }
 
 bool product_command(const char *keyword) {
-    for (const char *k : kProductCommands)
-        if (strcasecmp(k, keyword) == 0) return true;
-    return false;
+    const CommandSpec *spec = command_spec(keyword);
+    return spec && spec->makesProduct;
 }
 
-bool product_line_keeps(const char *key) {
-    for (const SettingLifeEntry &e : SETTING_LIVES)
-        if (e.life == SettingLife::File && strcasecmp(e.setting, key) == 0) return true;
-    return false;
+bool product_line_keeps(const char *keyword, const char *key) {
+    const CommandSpec *spec = command_spec(keyword);
+    const OptionSpec *option = spec ? command_option(*spec, key) : nullptr;
+    return option && option->life != OptionLife::Line;
 }
 
 void end_setting_lives(SettingLife boundary) {
@@ -123,9 +124,13 @@ void end_setting_lives(SettingLife boundary) {
 
 void begin_command_line(const char *keyword) {
     if (!product_command(keyword)) return;
-    LineOptions before;
+    LineState before;
+    before.command = keyword;
     for (int k = 0; k < kCommandWordCount; ++k) before.words[k] = WORDS[k].value;
     before.strings = STRINGS;
+    before.windowType = MAINWINDOWTYPE;
+    before.enhancement = RGBSHIFT;
+    before.automaticStretch = AUTOCOLORSTR.automatic;
     g_beforeProductLine = std::move(before);
 }
 

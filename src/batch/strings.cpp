@@ -74,6 +74,17 @@ const StringKey kStringKeys[] = {
     {"FILEPART=", 'Q', &CommandStringsRecord::FILEPART},
 };
 
+}  // namespace
+
+StringSlot *string_slot(CommandStringsRecord &record, const char *key) {
+    if (strcasecmp(key, "SDSName=") == 0) return &record.SDSName;
+    for (const StringKey &k : kStringKeys)
+        if (k.slot && strcasecmp(k.key, key) == 0) return &(record.*k.slot);
+    return nullptr;
+}
+
+namespace {
+
 // Position of the key, as a whole word, in the text at or after `from`, without regard
 // to case.
 size_t find_key(const std::string &text, const char *key, size_t from = 0) {

@@ -24,6 +24,8 @@ namespace {
 constexpr int32_t kMaxMapIndex = 32767;  // source indexes must fit the 16-bit maps
 constexpr int kCandidates = 256;
 
+void close_data_set_size(int32_t geoWidth, int32_t geoHeight, int32_t *width, int32_t *height);
+
 bool is_entry(int32_t entry) {
     return entry >= 0 && entry < CONTENT_SLOTS && HDFFILE.line[entry] != nullptr;
 }
@@ -228,8 +230,15 @@ int32_t build_geometry_of_data_set(const char *fileName, const char *name) {
 }
 
 void get_close_data_set_size(int32_t *width, int32_t *height) {
-    *width = ATMCOR.workGeoWidth;
-    *height = ATMCOR.workGeoHeight;
+    close_data_set_size(ATMCOR.workGeoWidth, ATMCOR.workGeoHeight, width, height);
+}
+
+namespace {
+// The size most data sets of the loaded geolocation set share, when they are no smaller
+// than the geolocation's own size (given); else that size.
+void close_data_set_size(int32_t geoWidth, int32_t geoHeight, int32_t *width, int32_t *height) {
+    *width = geoWidth;
+    *height = geoHeight;
     const int set = GEOMETRY.loadedGeoSet - 1;
     if (set < 0 || set >= GRID_SWATH_SIZE) return;
     const GeoDataSet &g = GRID_SWATH[set];
@@ -255,6 +264,7 @@ void get_close_data_set_size(int32_t *width, int32_t *height) {
     *width = cw[best];
     *height = ch[best];
 }
+}  // namespace
 
 namespace {
 // The data-set size each set's cache was built for; the file itself keeps only the
@@ -345,11 +355,19 @@ void build_1km_latlon_geometry(const char *fileName) {
     GranuleGeometry &geo = GEOMETRY;
     // A swath's working geolocation is built at the size of the data set it serves: one
     // of another size in the same set (a 500 m set beside 10 km positions) is built anew.
+    // Without a data set chosen it serves the size most data sets of the set have, not the
+    // size of one an earlier line chose by name.
     int32_t wantedWidth = 0, wantedHeight = 0;
-    const bool otherSize = geo.loadedGeoSet == set + 1 && geo.gridParams.code == -1 &&
-                         geo.selectedSds >= 0 &&
-                         selected_slice_size(fileName, &wantedWidth, &wantedHeight) &&
-                         (wantedWidth != geo.sdsWidth || wantedHeight != geo.sdsHeight);
+    bool sized = false;
+    if (geo.loadedGeoSet == set + 1 && geo.gridParams.code == -1) {
+        if (geo.selectedSds >= 0) {
+            sized = selected_slice_size(fileName, &wantedWidth, &wantedHeight);
+        } else {
+            close_data_set_size(ATMCOR.srcGeoWidth, ATMCOR.srcGeoHeight, &wantedWidth, &wantedHeight);
+            sized = true;
+        }
+    }
+    const bool otherSize = sized && (wantedWidth != geo.sdsWidth || wantedHeight != geo.sdsHeight);
     if (geo.loadedGeoSet == set + 1 && !otherSize) {
         box_and_ideal_size();
         return;

@@ -494,6 +494,28 @@ TEST(OptionTable, TheReadmeOptionValuesAreTheTables) {
         << "GRYVANE_UPDATE_README=1 writes the table the option tables give";
 }
 
+// The options the README says outlive a product's line are those the product commands'
+// tables keep, each kept by every product command that takes it.
+TEST(OptionTable, TheReadmeNamesTheOptionsAProductLineKeeps) {
+    const std::string text = readme();
+    const std::string begin = "<!-- kept after a product -->";
+    const size_t from = text.find(begin);
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("<!-- end -->", from);
+    ASSERT_NE(to, std::string::npos);
+    std::set<std::string> listed;
+    const std::string list = text.substr(from, to - from);
+    for (size_t at = list.find('`'); at != std::string::npos; at = list.find('`', list.find('`', at + 1) + 1))
+        listed.insert(list.substr(at + 1, list.find('`', at + 1) - at - 1));
+    std::set<std::string> kept, lined;
+    for (const CommandSpec &c : gryvane::command_specs()) {
+        if (!c.makesProduct) continue;
+        for (const OptionSpec &o : c.options) (o.life == gryvane::OptionLife::Line ? lined : kept).insert(o.key);
+    }
+    EXPECT_EQ(listed, kept);
+    for (const std::string &k : kept) EXPECT_EQ(lined.count(k), 0u) << k << " is kept by one product and not another";
+}
+
 // Every key the command handlers read by name is in the tables, also on roads no test
 // drives: a read of a key no table declares fails here before any line reaches it.
 TEST(OptionTable, EveryKeyTheHandlersReadByNameIsInTheTables) {

@@ -163,26 +163,47 @@ TEST_F(SettingLives, AFillOnlyGridBoxIsRefusedAfterALevel1BExport) {
 }
 
 // What a product command's line writes serves that product only; the file's settings come
-// back after it: a mosaic's picture requests, day/night choice and stretch, an image's
-// range, an export's box, for the next product as it is alone.
+// back after it: an RGB picture's stretch and window type, a mosaic's picture requests,
+// day/night choice and stretch, an image's range, an export's box, for the next product as
+// it is alone.
 TEST_F(SettingLives, AProductLinesOptionsServeItsProductOnly) {
     make_dirs(work_dir() + "/in");
-    write_lattice_granule(work_dir() + "/in");
-    LatticeGranuleOptions night;
-    night.name = "A2003001.1205.005";
-    night.lat0 = 43.99f;
-    night.dayNight = "Night";
-    write_lattice_granule(work_dir() + "/in", night);
+    write_day_and_night_granules(work_dir() + "/in");
+    make_dirs(work_dir() + "/l1b");
+    LatticeGranuleOptions emissive;
+    emissive.withEmissive = true;
+    const LatticeGranule thermal = write_lattice_granule(work_dir() + "/l1b", emissive);
     const std::string list = "SET_INPUT_HDF_FILE " + work_dir() + "/in/MOD021KM*.hdf\n";
     const std::string one = "SET_INPUT_HDF_FILE " + work_dir() + "/in/MOD021KM.A2003001.1200.005.hdf\n";
     const std::string box = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 LatitudeMaxTo=44 "
                             "LongitudeMinTo=3 LongitudeMaxTo=5\n";
     const std::string band = "SELECT_SDS SDSName=\"EV_250_Aggr1km_RefSB\" Index=1\n";
+    const std::string swath = "SET_INPUT_HDF_FILE " + kRealSwath + "\nSELECT_SDS SDSName=\"Latitude\"\n";
+    const std::string polar = "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LAMBERT CenterLatitudeTo=90 CenterLongitudeTo=0 "
+                              "LatitudeMinTo=70 LatitudeMaxTo=90 LongitudeMinTo=-180 LongitudeMaxTo=180 WidthTo=120 "
+                              "HeightTo=120\n";
     const struct {
         const char *name;
         std::string setting, first, second;
         const char *product;
     } cases[] = {
+        // An RGB picture's stretch mode and ranges are its own.
+        {"an RGB picture's stretch", "",
+         one + box + "CREATE_MODIS_JPEG_IMAGE FileName=first.jpg RGBMode=LOGPOLE minR=7 maxR=2799\n",
+         one + box + "CREATE_MODIS_JPEG_IMAGE FileName=second.jpg\n", "second.jpg"},
+        {"a browse picture, then a GeoTIFF", "", one + box + "CREATE_MODIS_HDF_IMAGE FileName=first.hdf RGBMode=BROWSE\n",
+         one + box + "CREATE_MODIS_GEOTIFF_IMAGE FileName=second.tif\n", "second.tif"},
+        // So is its window type: a data-set mosaic without a day/night key keeps the swath's
+        // mixed granule.
+        {"an RGB picture, then a data-set mosaic", "", one + box + "CREATE_MODIS_JPEG_IMAGE FileName=first.jpg\n",
+         swath + polar + "CREATE_MODIS_SDS_MOSAIC FileName=second ClearFile=YES\n", "second"},
+        // A data set chosen on the swath, which the level-1B granule has too at another size,
+        // does not size the geolocation of the granule's composite.
+        {"a swath's data set, then an RGB mosaic", "",
+         swath + "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=72 LatitudeMaxTo=80 "
+                 "LongitudeMinTo=-170 LongitudeMaxTo=-100\nEXPORT_MODIS_GEOTIFF_SDS FileName=first.tif\n",
+         "SET_INPUT_HDF_FILE " + thermal.oneKm + "\n" + box + "CREATE_MODIS_RGB_MOSAIC FileName=second ClearFile=YES\n",
+         "second.R"},
         {"mosaic day/night", "",
          list + box + "CREATE_MODIS_RGB_MOSAIC FileName=first ClearFile=YES OnlyNight=YES\n",
          list + box + "CREATE_MODIS_RGB_MOSAIC FileName=second ClearFile=YES\n", "second.R"},

@@ -257,12 +257,7 @@ TEST_F(SettingsInForce, EverySizeMeetsTheCapBeforeAnythingIsSized) {
 // run: none of those lines' options may act on the lines before them.
 TEST_F(SettingsInForce, ALaterMosaicLineLeavesTheMosaicsBeforeItAsTheyAreAlone) {
     make_dirs(work_dir() + "/in");
-    write_lattice_granule(work_dir() + "/in");
-    LatticeGranuleOptions night;
-    night.name = "A2003001.1205.005";
-    night.lat0 = 43.99f;
-    night.dayNight = "Night";
-    write_lattice_granule(work_dir() + "/in", night);
+    write_day_and_night_granules(work_dir() + "/in");
     const std::string head = "SET_INPUT_HDF_FILE " + work_dir() + "/in/MOD021KM*.hdf\n"
                              "SET_PROJECTION_TO_GEOMETRY ProjectionTo=LINEAR LatitudeMinTo=41 LatitudeMaxTo=44 "
                              "LongitudeMinTo=3 LongitudeMaxTo=5\n";

@@ -230,6 +230,16 @@ LatticeGranule write_lattice_granule(const std::string &dir, const LatticeGranul
     return g;
 }
 
+LatticeGranule write_day_and_night_granules(const std::string &dir) {
+    const LatticeGranule day = write_lattice_granule(dir);
+    LatticeGranuleOptions night;
+    night.name = "A2003001.1205.005";
+    night.lat0 = 43.99f;
+    night.dayNight = "Night";
+    write_lattice_granule(dir, night);
+    return day;
+}
+
 }  // namespace gryvane_test
 
 namespace gryvane_test {

@@ -114,6 +114,10 @@ struct LatticeGranule {
 };
 LatticeGranule write_lattice_granule(const std::string &dir,
                                      const LatticeGranuleOptions &options = {});
+// The default day granule and, in the same directory, a night one just north of it
+// (A2003001.1205.005): a list of both that mosaics take or eject by day and night. Gives
+// the day granule.
+LatticeGranule write_day_and_night_granules(const std::string &dir);
 
 }  // namespace gryvane_test
 
