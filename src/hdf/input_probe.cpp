@@ -11,6 +11,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
+#include "hdf/probe_heap.h"
 #include "hdf/read_memory.h"
 #include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"
@@ -188,9 +189,11 @@ void exercise_heap() {
 }
 
 // `index` below 0: the walk of the opening; else the read of that data set's values.
-[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds) {
+// With `guarded`, on the guarded heap.
+[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds, bool guarded) {
     default_signals_in_child();
     alarm(unsigned(seconds) + 5);  // ends even if the run is gone
+    if (guarded) guard_heap();
     inProbeChild = true;
     // The run prints what the walk has to say when it makes the walk itself.
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -205,6 +208,7 @@ void exercise_heap() {
         READ_GLOBALS(path);
         read_values(path);
     }
+    check_guarded_heap();
     exercise_heap();
     _exit(0);
 }
@@ -331,10 +335,29 @@ std::string walk_fault(const char *path, int32 index = -1) {
         std::fflush(stderr);
         const pid_t child = fork();
         if (child < 0) return "";  // no probe possible: opened as before
-        if (child == 0) walk_in_child(path, index, seconds);
+        if (child == 0) walk_in_child(path, index, seconds, false);
+        // The same walk at the same time on the guarded heap. The first child's heap is the
+        // run's, so that damage the run would meet later (a block freed twice, one used
+        // after it was freed) ends it too; the second one's sees every write past a block
+        // the library makes, which the run's heap may hide until long after.
+        const pid_t guarded = fork();
+        if (guarded == 0) walk_in_child(path, index, seconds, true);
         note_probe_child(child);
         ending = wait_for(child, seconds, &status);
         note_probe_child(0);
+        if (guarded > 0) {
+            int guardedStatus = 0;
+            if (ending != Ending::Sound) kill(guarded, SIGKILL);
+            const Ending second = ending == Ending::Sound ? wait_for(guarded, seconds, &guardedStatus)
+                                                          : Ending::Sound;
+            if (ending != Ending::Sound)
+                while (waitpid(guarded, &guardedStatus, 0) < 0 && errno == EINTR) {
+                }
+            if (second != Ending::Sound) {
+                ending = second;
+                status = guardedStatus;
+            }
+        }
     }
     if (ending == Ending::Sound) return "";
     valuesOf[kValuesOfRoom - 1] = '\0';
