@@ -10,9 +10,11 @@
 #include "damaged_bytes.h"
 #include "support/modis_fixtures.h"
 
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 
+#include "hdf/hooks.h"
 #include "hdf/input_probe.h"
 #include "hdf/sd_calls.h"
 #include "startup/startup.h"
@@ -375,6 +377,19 @@ TEST_F(InputProbe, AWritePastABlockTheAllocatorDoesNotSeeRefusesTheFile) {
             EXPECT_EQ(fault, "") << c.written;
     }
     hdf_sd::calls = kept;
+}
+
+// The library crashing on a data set's attributes, which every selection, the attribute
+// window and the exports' headers read in the run: the walk reads them too and refuses the
+// file, on every road.
+TEST_F(InputProbe, ALibraryCrashOnADataSetsAttributesRefusesTheFile) {
+    const std::string file = t_ + "/in/MOD04_L2.A2000001.0100.hdf";
+    const auto kept = gryvane::HDF_HOOKS.entry_attributes_read;
+    gryvane::HDF_HOOKS.entry_attributes_read = [] { raise(SIGSEGV); };
+    const std::string fault = gryvane::input_probe_fault(file.c_str());
+    gryvane::HDF_HOOKS.entry_attributes_read = kept;
+    EXPECT_EQ(fault, "the HDF library failed while opening and listing it (signal 11, " +
+                         std::string(strsignal(SIGSEGV)) + ")");
 }
 
 TEST_F(InputProbe, DeclaredSizesBeyondWhatTheFileHoldsAreRefused) {
