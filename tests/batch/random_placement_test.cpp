@@ -487,7 +487,12 @@ protected:
 
 class RandomPlacementSeeds : public RandomPlacement, public testing::WithParamInterface<uint32_t> {};
 
-TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) { run_case(GetParam()); }
+// The sanitizer build, several times slower, runs every 8th seed of the fixed lists: the
+// placement of each is judged in the normal build, and the sample still takes every fill.
+TEST_P(RandomPlacementSeeds, EveryCellOnItsNearestPixels) {
+    if (GetParam() % unsigned(sanitized_sample_step())) GTEST_SKIP() << "sampled out under the sanitizers";
+    run_case(GetParam());
+}
 
 // The fixed seeds of the suite; among them 500 m granules at their last column (10, 15: the
 // cells beyond it took column 0 of the next row), granules round a pole on pole-centred
@@ -1252,7 +1257,10 @@ protected:
 
 class RandomFinePlacement : public FinePlacement, public testing::WithParamInterface<uint32_t> {};
 
-TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) { run_fine(GetParam()); }
+TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
+    if (GetParam() % unsigned(sanitized_sample_step())) GTEST_SKIP() << "sampled out under the sanitizers";
+    run_fine(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement, testing::Range(1u, 25u));
 
