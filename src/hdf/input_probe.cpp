@@ -11,7 +11,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
-#include "hdf/probe_heap.h"
+#include "app/probe_heap.h"
 #include "hdf/read_memory.h"
 #include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"

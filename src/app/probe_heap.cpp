@@ -3,7 +3,7 @@
 // header and guard bytes, and are never reused, so that a write past a block lands on its
 // own guard bytes; a freed block is overwritten. The address sanitizer's build keeps its own allocator, which finds
 // such writes itself.
-#include "hdf/probe_heap.h"
+#include "app/probe_heap.h"
 
 #include <algorithm>
 #include <cerrno>
