@@ -11,6 +11,7 @@
 #include "hdf/attributes.h"
 #include "hdf/hdf.h"
 #include "hdf/latlon_read.h"
+#include "app/probe_heap.h"
 #include "hdf/read_memory.h"
 #include "hdf/regular_file.h"
 #include "hdf/sd_calls.h"
@@ -88,6 +89,8 @@ bool inProbeChild = false;  // the walk's own opens are not probed again
 // walk that fails there names it. Empty while the walk opens and lists.
 char *valuesOf = nullptr;
 constexpr size_t kValuesOfRoom = 256;
+// The page holds one name for each of the two children of a walk, the guarded one's second.
+char *sharedValuesOf = nullptr;
 
 // The values the walk reads: the library meets some damage (a chunk header's sizes) only
 // when it reads them. The geolocation arrays, which the opening reads whole, are read
@@ -119,6 +122,18 @@ void read_values(const char *path) {
     }
     valuesOf[0] = '\0';
     SDend(sd);
+}
+
+// What the roads read of every entry of the content list besides a data set's values:
+// its attributes (a selection, the attribute window, the exports' headers, the granule's
+// set-up), a raster image's pixels and a Vdata field's values (the window's views).
+void read_entries(const char *path) {
+    for (int e = 0; e < CONTENT_LINES && HDFFILE.line[e]; e++) {
+        READ_ANCILIARY(path, e, 0);
+        if (HDFFILE.kind[e] == KIND_RASTER8 || HDFFILE.kind[e] == KIND_RASTER24 ||
+            HDFFILE.kind[e] == KIND_VDATA)
+            HDFgetimage(path, e);
+    }
 }
 
 // The child's status when the library refuses to read values the file declares: the
@@ -188,9 +203,14 @@ void exercise_heap() {
 }
 
 // `index` below 0: the walk of the opening; else the read of that data set's values.
-[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds) {
+// With `guarded`, on the guarded heap.
+[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds, bool guarded) {
     default_signals_in_child();
     alarm(unsigned(seconds) + 5);  // ends even if the run is gone
+    if (guarded) {
+        guard_heap();
+        valuesOf = sharedValuesOf + kValuesOfRoom;
+    }
     inProbeChild = true;
     // The run prints what the walk has to say when it makes the walk itself.
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -204,7 +224,9 @@ void exercise_heap() {
     } else if (Hishdf(path) && HDFinfo(path)) {
         READ_GLOBALS(path);
         read_values(path);
+        read_entries(path);
     }
+    check_guarded_heap();
     exercise_heap();
     _exit(0);
 }
@@ -293,11 +315,12 @@ constexpr int kWalkTries = 1;
 // The page valuesOf names, shared with every child forked after it is made; a page of the
 // run's own when none can be shared (a failing walk then names no data set).
 void share_values_of() {
-    if (valuesOf) return;
-    void *page =
-        mmap(nullptr, kValuesOfRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    static char own[kValuesOfRoom];
-    valuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
+    if (sharedValuesOf) return;
+    void *page = mmap(nullptr, 2 * kValuesOfRoom, PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    static char own[2 * kValuesOfRoom];
+    sharedValuesOf = page == MAP_FAILED ? own : static_cast<char *>(page);
+    valuesOf = sharedValuesOf;
 }
 
 // Bytes of the values data set `index` of `path` declares, its name in `name`; 0 when it
@@ -326,20 +349,42 @@ std::string walk_fault(const char *path, int32 index = -1) {
     int status = 0;
     Ending ending = Ending::TimedOut;
     for (int attempt = 0; attempt < kWalkTries && ending == Ending::TimedOut; attempt++) {
-        valuesOf[0] = '\0';
+        valuesOf = sharedValuesOf;
+        valuesOf[0] = valuesOf[kValuesOfRoom] = '\0';
         std::fflush(stdout);
         std::fflush(stderr);
         const pid_t child = fork();
         if (child < 0) return "";  // no probe possible: opened as before
-        if (child == 0) walk_in_child(path, index, seconds);
+        if (child == 0) walk_in_child(path, index, seconds, false);
+        // The same walk at the same time on the guarded heap. The first child's heap is the
+        // run's, so that damage the run would meet later (a block freed twice, one used
+        // after it was freed) ends it too; the second one's sees every write past a block
+        // the library makes, which the run's heap may hide until long after.
+        const pid_t guarded = fork();
+        if (guarded == 0) walk_in_child(path, index, seconds, true);
         note_probe_child(child);
         ending = wait_for(child, seconds, &status);
         note_probe_child(0);
+        if (guarded > 0) {
+            int guardedStatus = 0;
+            if (ending != Ending::Sound) kill(guarded, SIGKILL);
+            const Ending second = ending == Ending::Sound ? wait_for(guarded, seconds, &guardedStatus)
+                                                          : Ending::Sound;
+            if (ending != Ending::Sound)
+                while (waitpid(guarded, &guardedStatus, 0) < 0 && errno == EINTR) {
+                }
+            if (second != Ending::Sound) {
+                ending = second;
+                status = guardedStatus;
+                valuesOf = sharedValuesOf + kValuesOfRoom;
+            }
+        }
     }
     if (ending == Ending::Sound) return "";
     valuesOf[kValuesOfRoom - 1] = '\0';
     // A read of values names its data set even when its child ended before it named it.
     if (valuesOf[0]) name = valuesOf;
+    valuesOf = sharedValuesOf;
     const std::string dataSet = name.empty() ? "" : " the values of its " + name + " data set";
     if (ending == Ending::Unread) return "the HDF library cannot read" + dataSet;
     char said[96];

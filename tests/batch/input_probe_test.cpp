@@ -10,10 +10,13 @@
 #include "damaged_bytes.h"
 #include "support/modis_fixtures.h"
 
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 
+#include "hdf/hooks.h"
 #include "hdf/input_probe.h"
+#include "hdf/sd_calls.h"
 #include "startup/startup.h"
 
 using namespace gryvane_test;
@@ -45,6 +48,21 @@ const Kept kKept[] = {
 };
 
 void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
+
+// The blocks a staged read leaves behind, and how far it writes into the first: past its
+// end over the header of the second one, which is never freed, so the C library's
+// allocator never looks at it again. Blocks of their size come from the heap's end, one
+// after the other, not from the lists of freed blocks that the allocator checks.
+constexpr size_t kLeftBlockBytes = 3000;
+char *volatile leftBlocks[2];
+volatile size_t writtenBytes = 0;
+
+intn read_writing_past_a_block(int32 sds, int32 *start, int32 *stride, int32 *count, void *data) {
+    leftBlocks[0] = static_cast<char *>(std::malloc(kLeftBlockBytes));
+    leftBlocks[1] = static_cast<char *>(std::malloc(kLeftBlockBytes));
+    std::memset(leftBlocks[0], 0x41, writtenBytes);
+    return hdf_sd::library_calls().readdata(sds, start, stride, count, data);
+}
 
 // The rest of the line of `out` that begins with `start`, its end of line kept; "" for none.
 std::string line_from(const std::string &out, const std::string &start) {
@@ -335,6 +353,45 @@ TEST_F(InputProbe, AGranuleOfAPatternWhoseValuesCannotBeReadIsSkipped) {
 
 // A plain data set whose dimension record says more rows than its element holds: the raw
 // export writes no plane of values the file does not have.
+// The library writing past the end of a block it allocated, where the allocator would not
+// notice (over the header of a block that stays in use): the run that made the same
+// write later crashed far from it. The walk refuses the file; a read that writes only
+// within its block passes.
+TEST_F(InputProbe, AWritePastABlockTheAllocatorDoesNotSeeRefusesTheFile) {
+    const hdf_sd::Calls kept = hdf_sd::calls;
+    hdf_sd::calls.readdata = read_writing_past_a_block;
+    struct Case {
+        size_t written;
+        bool refused;
+    };
+    const Case cases[] = {{kLeftBlockBytes, false}, {kLeftBlockBytes + 1, true}, {kLeftBlockBytes + 16, true}};
+    for (const Case &c : cases) {
+        // A file of its own for each case: the walk's answer is kept per file.
+        const std::string file = t_ + "/in/MOD04_L2.A2000001." + std::to_string(c.written) + ".hdf";
+        write_aod_granule(file, 2, 2, 10);
+        writtenBytes = c.written;
+        const std::string fault = gryvane::input_probe_fault(file.c_str());
+        if (c.refused)
+            EXPECT_EQ(fault.rfind("the HDF library failed while ", 0), 0u) << c.written << ": " << fault;
+        else
+            EXPECT_EQ(fault, "") << c.written;
+    }
+    hdf_sd::calls = kept;
+}
+
+// The library crashing on a data set's attributes, which every selection, the attribute
+// window and the exports' headers read in the run: the walk reads them too and refuses the
+// file, on every road.
+TEST_F(InputProbe, ALibraryCrashOnADataSetsAttributesRefusesTheFile) {
+    const std::string file = t_ + "/in/MOD04_L2.A2000001.0100.hdf";
+    const auto kept = gryvane::HDF_HOOKS.entry_attributes_read;
+    gryvane::HDF_HOOKS.entry_attributes_read = [] { raise(SIGSEGV); };
+    const std::string fault = gryvane::input_probe_fault(file.c_str());
+    gryvane::HDF_HOOKS.entry_attributes_read = kept;
+    EXPECT_EQ(fault, "the HDF library failed while opening and listing it (signal 11, " +
+                         std::string(strsignal(SIGSEGV)) + ")");
+}
+
 TEST_F(InputProbe, DeclaredSizesBeyondWhatTheFileHoldsAreRefused) {
     const std::string file = t_ + "/in/plain.hdf";
     HdfDataSet plain = data_set("Plain", DFNT_INT16, {7, 13});

@@ -364,10 +364,12 @@ TEST_F(MutantRoads, EveryMutantGetsAnAnswer) {
     const int count = countEnv ? std::atoi(countEnv) : 24 / sanitized_sample_step();
     // Seeds long runs once failed on, run with the default seeds: the library crashing or
     // looping in a data set's first chunk (22426); a pixel dump of a grid data set whose
-    // dimensions declare more than its compressed element holds (81007).
+    // dimensions declare more than its compressed element holds (81007); a grid whose
+    // dimension record makes the library's open read past its buffer, which crashed the
+    // read-files window's run after the walk passed it (6083).
     std::vector<unsigned> drawn;
     for (int k = 0; k < count; k++) drawn.push_back(first + unsigned(k));
-    if (!seedEnv && !countEnv) drawn.insert(drawn.end(), {22426, 81007});
+    if (!seedEnv && !countEnv) drawn.insert(drawn.end(), {22426, 81007, 6083});
     int runs = 0, taken = 0, failing = 0;
     for (const unsigned seed : drawn) {
         std::mt19937 random(seed);
