@@ -80,6 +80,7 @@ const SettingLifeEntry SETTING_LIVES[] = {
     {"the options of a product command's line", SettingLife::Line, restore_product_line_options},
     {"MAINWINDOWTYPE", SettingLife::Line, restore_window_type},
     {"RGBSHIFT", SettingLife::Line, restore_rgb_stretch},
+    // After the three above, which put back what it kept.
     {"the line before", SettingLife::Line, forget_product_line},
     // The slice of the data set chosen: worked out for each chosen data set from the
     // slice expression in force, so that no data set is read through another's slice.

@@ -32,6 +32,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -204,9 +205,13 @@ void exercise_heap() {
 
 // `index` below 0: the walk of the opening; else the read of that data set's values.
 // With `guarded`, on the guarded heap.
-[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds, bool guarded) {
+[[noreturn]] void walk_in_child(const char *path, int32 index, int seconds, bool guarded, pid_t run) {
     default_signals_in_child();
-    alarm(unsigned(seconds) + 5);  // ends even if the run is gone
+    // Ends with the run (a stop signal kills only the child the run waits on), and even if
+    // the run is gone.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != run) _exit(0);
+    alarm(unsigned(seconds) + 5);
     if (guarded) {
         guard_heap();
         valuesOf = sharedValuesOf + kValuesOfRoom;
@@ -353,30 +358,26 @@ std::string walk_fault(const char *path, int32 index = -1) {
         valuesOf[0] = valuesOf[kValuesOfRoom] = '\0';
         std::fflush(stdout);
         std::fflush(stderr);
+        const pid_t run = getpid();
         const pid_t child = fork();
         if (child < 0) return "";  // no probe possible: opened as before
-        if (child == 0) walk_in_child(path, index, seconds, false);
+        if (child == 0) walk_in_child(path, index, seconds, false, run);
         // The same walk at the same time on the guarded heap. The first child's heap is the
         // run's, so that damage the run would meet later (a block freed twice, one used
         // after it was freed) ends it too; the second one's sees every write past a block
         // the library makes, which the run's heap may hide until long after.
         const pid_t guarded = fork();
-        if (guarded == 0) walk_in_child(path, index, seconds, true);
+        if (guarded == 0) walk_in_child(path, index, seconds, true, run);
         note_probe_child(child);
         ending = wait_for(child, seconds, &status);
         note_probe_child(0);
-        if (guarded > 0) {
-            int guardedStatus = 0;
-            if (ending != Ending::Sound) kill(guarded, SIGKILL);
-            const Ending second = ending == Ending::Sound ? wait_for(guarded, seconds, &guardedStatus)
-                                                          : Ending::Sound;
-            if (ending != Ending::Sound)
-                while (waitpid(guarded, &guardedStatus, 0) < 0 && errno == EINTR) {
-                }
-            if (second != Ending::Sound) {
-                ending = second;
-                status = guardedStatus;
-                valuesOf = sharedValuesOf + kValuesOfRoom;
+        if (guarded > 0 && ending == Ending::Sound) {
+            ending = wait_for(guarded, seconds, &status);
+            if (ending != Ending::Sound) valuesOf = sharedValuesOf + kValuesOfRoom;
+        } else if (guarded > 0) {
+            int ignored;
+            kill(guarded, SIGKILL);
+            while (waitpid(guarded, &ignored, 0) < 0 && errno == EINTR) {
             }
         }
     }
