@@ -1330,6 +1330,17 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
                 return true;
             }
     }
+    // Where scans overlap, an edge pixel of one scan may hold a position beside the other
+    // scan's last row, any row of its scan away from the nearest centre's.
+    const long scan = scan_rows();
+    if (scan <= 0) return false;
+    const long s0 = r / scan * scan;
+    for (long rr = std::max(0L, s0 - scan); rr < std::min<long>(g.rows - 1, s0 + 2 * scan); rr++)
+        for (long dc : {0L, -1L, 1L}) {
+            if (std::labs(rr - r) <= 2 || !in_footprint(g, rr, c + dc, p)) continue;
+            *row = rr, *col = c + dc;
+            return true;
+        }
     return false;
 }
 
@@ -2081,6 +2092,7 @@ bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *re
         return false;
     }
     refine_all_rows(g, mapW, mapH, refi, refj, &holders, true);
+    grow_across_rim(g, mapW, mapH, refi, refj);
     long rows = 0, cols = 0;
     if (set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) b.active = 1;
     finish_refinement(refi, refj, mapW, mapH);

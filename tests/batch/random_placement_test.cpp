@@ -319,8 +319,8 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 
 // The cells of an export (or a mosaic: `granules` in the order written) judged by the
 // granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
-// holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
-// the cells inside a footprint empty.
+// holds, none holding a later granule's pixel inside an earlier one's, at most 1 % of the
+// cells inside a footprint empty and none of them amid filled cells.
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
 // Returns the filled cells of all the exports, -1 when the judge gave no figures.
@@ -338,22 +338,24 @@ long judge_footprints(const std::string &label, const std::string &columns, cons
     std::string text;
     long all = 0;
     for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
-        long cells = 0, filled = 0, inside = 0;
+        long cells = 0, filled = 0, inside = 0, holes = 0;
         double outside = 0, earlier = 0, empty = 0;
         if (!std::getline(lines, text) ||
-            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
-                        &filled, &outside, &earlier, &inside, &empty) != 6) {
+            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf holes=%ld",
+                        &cells, &filled, &outside, &earlier, &inside, &empty, &holes) != 7) {
             why << "footprint reference (status " << r.exitStatus << "): " << r.out << r.err << "\n";
             return -1;
         }
         all += filled;
         const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
-        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
-                    filled, outside, earlier, inside, empty);
+        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f holes %ld\n",
+                    of.c_str(), filled, outside, earlier, inside, empty, holes);
         if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
         if (earlier > 0)
             why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
         if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
+        // An empty cell amid filled ones is no rounding of a rim.
+        if (holes > 0) why << of << ": " << holes << " empty cells inside a footprint with their four neighbours filled\n";
     }
     return all;
 }
@@ -1102,6 +1104,13 @@ protected:
 TEST_P(RandomMosaic, EveryCellIsTheFirstCoveringGranulesOwnPixel) { run_mosaic(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaic, testing::Range(1u, 9u));
+
+// Passes without the filler, judged by the footprints on the pass: a granule's edge pixel
+// where two scans overlap (its cell found only across the scan), on a map that holds the
+// whole granule (MERCATOR) and on one that does not (SINUSOIDAL).
+class RandomMosaicByFootprints : public RandomMosaic {};
+TEST_P(RandomMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true); }
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u));
 
 }  // namespace
 
