@@ -1344,12 +1344,20 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     return false;
 }
 
-// Whether pixel (r, c) of the grid lies on the lattice's rim: its outer corners continued.
-bool on_rim(const SearchGrid &g, long r, long c) {
+// Whether pixel (R, C) of the swath lies on its rim: its first or last row or column, its
+// outer corners continued. A densified lattice reaches a point or two past the data's last
+// row and column.
+bool rim_pixel(long R, long C) {
     const BilinearPixelState &b = BILINPIXEL;
-    const long R = r + g.offR, C = c + g.offC;
-    return R == 0 || C == 0 || R + 2 >= b.geoRows || C + 2 >= b.geoColumns;
+    const ReprojectionState &t = TOWOMOD;
+    long rows = b.geoRows - 1L, cols = b.geoColumns - 1L;
+    if (b.rowsPerGeoRow >= 2 && t.dataWidth > 0 && t.dataHeight > 0)
+        rows = std::min<long>(rows, t.dataHeight), cols = std::min<long>(cols, t.dataWidth);
+    return R == 0 || C == 0 || R + 1 >= rows || C + 1 >= cols;
 }
+
+// Whether pixel (r, c) of the grid lies on the lattice's rim.
+bool on_rim(const SearchGrid &g, long r, long c) { return rim_pixel(r + g.offR, c + g.offC); }
 
 // Whether the position lies in the footprint of pixel (r, c) of a swath, found by the
 // lattice's quadrilaterals: at the granule's rim the pixel whose footprint holds it (moved
@@ -1854,7 +1862,6 @@ struct ReleaseBreaks {
 // footprint. Such a cell takes the pixel whose footprint holds it, and stays empty
 // beyond the granule's footprint.
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
-    const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
     const bool projected = code != 28;
     const ProjectionTransform inverse = TOINVPROJECT;
@@ -1868,7 +1875,7 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                 const long i = j * mapW + k;
                 const long R = refi[i], C = refj[i];
                 if (R > 32767 || C > 32767) continue;  // empty, or flagged
-                if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
+                if (!rim_pixel(R, C)) continue;
                 long r = R - g.offR, c = C - g.offC;
                 if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
                 double lon = 0, lat = 0;
