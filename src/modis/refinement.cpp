@@ -1232,9 +1232,10 @@ void continued_centre(const OwnCentres &k, long i, long j, long s0, long s1, dou
 // The footprint of pixel (r, c) of the grid: the quadrilateral of its corners, each corner
 // half the step to the neighbouring centres of its scan, and half the step inward at the
 // granule's and the scan's edges. Without the pixels' own centres, the lattice's corners
-// (continued half a step past the granule's edges); the last row of a scan (a scan break
-// below it) then takes its lower corners its scan's row step past its upper ones. Unit
-// vectors, in order round the pixel; false beyond the lattice.
+// (continued half a step past the granule's edges); the last row of a scan then takes its
+// lower corners its scan's row step past its upper ones, the first row its upper corners
+// that step before its lower ones. Unit vectors, in order round the pixel; false beyond the
+// lattice.
 bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
     if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
     const OwnCentres k = own_centres(g);
@@ -1256,11 +1257,25 @@ bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
         return true;
     }
     auto at = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
-    at(r, c, q[0]), at(r, c + 1, q[1]);
-    if (r >= 1 && scanBreaks.at(r, c)) {
+    // A scan's first and last rows reach half their scan's row step past its edge, also
+    // where the next scan goes on without a jump but shifted sideways (the earth turns
+    // under it): the lattice's corners between two scans lie halfway to the other one.
+    const long R = r + g.offR;
+    const bool first = scan > 1 && R > 0 && R % scan == 0 && r + 2 < g.rows;
+    const bool last = r >= 1 && (scanBreaks.at(r, c) || (scan > 1 && (R + 1) % scan == 0));
+    double up[2][3];
+    at(r, c, up[0]), at(r, c + 1, up[1]);
+    if (first) {
+        double a[3], b[3], d[3], e[3];
+        at(r + 1, c, a), at(r + 1, c + 1, b), at(r + 2, c, d), at(r + 2, c + 1, e);
+        for (int m = 0; m < 3; m++) q[0][m] = 2 * a[m] - d[m], q[1][m] = 2 * b[m] - e[m];
+    } else {
+        for (int m = 0; m < 3; m++) q[0][m] = up[0][m], q[1][m] = up[1][m];
+    }
+    if (last) {
         double a[3], b[3];
         at(r - 1, c, a), at(r - 1, c + 1, b);
-        for (int m = 0; m < 3; m++) q[2][m] = 2 * q[1][m] - b[m], q[3][m] = 2 * q[0][m] - a[m];
+        for (int m = 0; m < 3; m++) q[2][m] = 2 * up[1][m] - b[m], q[3][m] = 2 * up[0][m] - a[m];
     } else {
         at(r + 1, c + 1, q[2]), at(r + 1, c, q[3]);
     }

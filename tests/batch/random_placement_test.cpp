@@ -1282,7 +1282,11 @@ TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
     run_fine(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement, testing::Range(1u, 25u));
+// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, and the
+// first column of a 250 m cut whose scans stand sideways of each other.
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement,
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                         19u, 20u, 21u, 22u, 23u, 24u, 400035u, 400118u));
 
 class RandomFineRange : public FinePlacement {};
 
