@@ -1349,11 +1349,17 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     // scan's last row, any row of its scan away from the nearest centre's.
     const long scan = scan_rows();
     if (scan <= 0) return false;
-    const long s0 = r / scan * scan;
+    const long s0 = (r + g.offR) / scan * scan - g.offR;
     for (long rr = std::max(0L, s0 - scan); rr < std::min<long>(g.rows - 1, s0 + 2 * scan); rr++)
         for (long dc : {0L, -1L, 1L}) {
-            if (std::labs(rr - r) <= 2 || !in_footprint(g, rr, c + dc, p)) continue;
-            *row = rr, *col = c + dc;
+            const long cc = c + dc;
+            if (std::labs(rr - r) <= 2 || cc < 0 || cc + 1 >= g.cols) continue;
+            // A pixel whose lattice corners lie far from the position does not hold it: the
+            // footprint strays from them by a fraction of the pixel.
+            double a[3], d[3];
+            unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
+            if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) continue;
+            *row = rr, *col = cc;
             return true;
         }
     return false;
@@ -1931,7 +1937,10 @@ constexpr int kRimRounds = 64;
 // them, so that the threads change no map. With holders the same search takes the cells
 // by a pole whose holders the map's bend hid (a sinusoid's cap, where a cell spans a
 // quarter turn and a pixel's quadrilateral in the map is no straight-sided shape).
-void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+// `footprints`: the maps hold every cell some pixel's quadrilateral holds, and only the
+// footprints are looked at (an edge pixel's footprint reaches past its quadrilateral).
+void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
+                     bool footprints = false) {
     const ProjectionTransform inverse = TOINVPROJECT;
     const bool linear = paramsTO.code == 28;
     if (!searchable(g) || (!inverse && !linear)) return;
@@ -1987,8 +1996,13 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                 gryvane::continue_position(&lon, &lat);
                 uint16_t r = 0, c = 0;
                 const int32_t missed = counters[0];
-                refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
                 long fr = unflagged(refi[s]) - g.offR, fc = unflagged(refj[s]) - g.offC;
+                if (footprints) {
+                    if (footprint_pixel(g, &fr, &fc, lon, lat))
+                        found[(size_t)n] = (uint32_t)(fr + g.offR) << 16 | (uint32_t)(fc + g.offC);
+                    continue;
+                }
+                refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
                 // Where no pixel's quadrilateral of the lattice holds it (its continued corners
                 // close to a pole), the pixel whose footprint does.
                 if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
@@ -2114,7 +2128,7 @@ bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *re
         return false;
     }
     refine_all_rows(g, mapW, mapH, refi, refj, &holders, true);
-    grow_across_rim(g, mapW, mapH, refi, refj);
+    grow_across_rim(g, mapW, mapH, refi, refj, true);
     long rows = 0, cols = 0;
     if (set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) b.active = 1;
     finish_refinement(refi, refj, mapW, mapH);
