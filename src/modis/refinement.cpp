@@ -1372,9 +1372,16 @@ bool rim_pixel(long R, long C) {
     const BilinearPixelState &b = BILINPIXEL;
     const ReprojectionState &t = TOWOMOD;
     long rows = b.geoRows - 1L, cols = b.geoColumns - 1L;
-    if (b.rowsPerGeoRow >= 2 && t.dataWidth > 0 && t.dataHeight > 0)
+    const long a = b.rowsPerGeoRow;
+    if (a >= 2 && t.dataWidth > 0 && t.dataHeight > 0)
         rows = std::min<long>(rows, t.dataHeight), cols = std::min<long>(cols, t.dataWidth);
-    return R == 0 || C == 0 || R + 1 >= rows || C + 1 >= cols;
+    if (R == 0 || C == 0 || R + 1 >= rows || C + 1 >= cols) return true;
+    // The earth turns under a scan: the next one stands sideways of it by a pixel of 1 km,
+    // a few finer ones, so at the swath's edge the notch between two scans reaches that
+    // many columns in.
+    if (a < 2) return false;
+    const long scan = 10 * a;
+    return (R % scan == 0 || (R + 1) % scan == 0) && (C <= a || C + 1 + a >= cols);
 }
 
 // Whether pixel (r, c) of the grid lies on the lattice's rim.

@@ -458,12 +458,11 @@ protected:
             }
             // Each writing by the granule's footprint (a scan holds 10 rows of 1 km, 20 of 500 m,
             // 40 of 250 m). The fine centres here come from the orbit itself; the program can only
-            // densify the file's 1 km ones, which gives them a few hundredths of a pixel off inside
-            // a scan and up to a third of a half diagonal off at a scan's corner on the swath's
-            // edge, where it extends the 1 km lattice both ways.
+            // densify the file's 1 km ones, a few hundredths of a pixel off them: a cell that near
+            // a footprint's edge may go either way, but no cell is filled farther beyond it.
             judge_footprints(c.label(), columns, rows, 10 * a,
                              {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
-                             why, c.fine ? 0.15 : 0.02, c.fine ? 0.4 : 0.02);
+                             why, c.fine ? 0.15 : 0.02, c.fine ? 0.05 : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
@@ -1283,10 +1282,10 @@ TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
 }
 
 // Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, and the
-// first column of a 250 m cut whose scans stand sideways of each other.
+// first two columns of 250 m cuts whose scans stand sideways of each other.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                         19u, 20u, 21u, 22u, 23u, 24u, 400035u, 400118u));
+                                         19u, 20u, 21u, 22u, 23u, 24u, 400030u, 400035u, 400118u));
 
 class RandomFineRange : public FinePlacement {};
 
