@@ -458,11 +458,13 @@ protected:
             }
             // Each writing by the granule's footprint (a scan holds 10 rows of 1 km, 20 of 500 m,
             // 40 of 250 m). The fine centres here come from the orbit itself; the program can only
-            // densify the file's 1 km ones, a few hundredths of a pixel off them: a cell that near
-            // a footprint's edge may go either way, but no cell is filled farther beyond it.
+            // densify the file's 1 km ones by splines, a few thousandths of a pixel off them at
+            // the real size and up to about a tenth at a scan's corner on the swath's edge with
+            // pixels ten times as large: a filled cell may lie beyond the footprint by a twentieth
+            // of a pixel for each time the pixels are larger, no farther.
             judge_footprints(c.label(), columns, rows, 10 * a,
                              {dir + "/lat.raw:" + dir + "/lon.raw:" + std::to_string(W) + ":" + std::to_string(H) + ":0"},
-                             why, c.fine ? 0.15 : 0.02, c.fine ? 0.05 : 0.02);
+                             why, c.fine ? 0.15 : 0.02, c.fine ? 0.05 * std::max(1, c.g.reduce) : 0.02);
             if (c.writings.size() > 1) {
                 ChildOptions s;
                 s.args = {GRYVANE_SOURCE_DIR "/tests/support/same_cells.py", dir + "/out/w0_0.tif",
