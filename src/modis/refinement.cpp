@@ -1232,9 +1232,10 @@ void continued_centre(const OwnCentres &k, long i, long j, long s0, long s1, dou
 // The footprint of pixel (r, c) of the grid: the quadrilateral of its corners, each corner
 // half the step to the neighbouring centres of its scan, and half the step inward at the
 // granule's and the scan's edges. Without the pixels' own centres, the lattice's corners
-// (continued half a step past the granule's edges); the last row of a scan (a scan break
-// below it) then takes its lower corners its scan's row step past its upper ones. Unit
-// vectors, in order round the pixel; false beyond the lattice.
+// (continued half a step past the granule's edges); the last row of a scan then takes its
+// lower corners its scan's row step past its upper ones, the first row its upper corners
+// that step before its lower ones. Unit vectors, in order round the pixel; false beyond the
+// lattice.
 bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
     if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) return false;
     const OwnCentres k = own_centres(g);
@@ -1256,11 +1257,25 @@ bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
         return true;
     }
     auto at = [&](long rr, long cc, double v[3]) { unit_vector(g.LA(rr, cc), g.LO(rr, cc), v); };
-    at(r, c, q[0]), at(r, c + 1, q[1]);
-    if (r >= 1 && scanBreaks.at(r, c)) {
+    // A scan's first and last rows reach half their scan's row step past its edge, also
+    // where the next scan goes on without a jump but shifted sideways (the earth turns
+    // under it): the lattice's corners between two scans lie halfway to the other one.
+    const long R = r + g.offR;
+    const bool first = scan > 1 && R > 0 && R % scan == 0 && r + 2 < g.rows;
+    const bool last = r >= 1 && (scanBreaks.at(r, c) || (scan > 1 && (R + 1) % scan == 0));
+    double up[2][3];
+    at(r, c, up[0]), at(r, c + 1, up[1]);
+    if (first) {
+        double a[3], b[3], d[3], e[3];
+        at(r + 1, c, a), at(r + 1, c + 1, b), at(r + 2, c, d), at(r + 2, c + 1, e);
+        for (int m = 0; m < 3; m++) q[0][m] = 2 * a[m] - d[m], q[1][m] = 2 * b[m] - e[m];
+    } else {
+        for (int m = 0; m < 3; m++) q[0][m] = up[0][m], q[1][m] = up[1][m];
+    }
+    if (last) {
         double a[3], b[3];
         at(r - 1, c, a), at(r - 1, c + 1, b);
-        for (int m = 0; m < 3; m++) q[2][m] = 2 * q[1][m] - b[m], q[3][m] = 2 * q[0][m] - a[m];
+        for (int m = 0; m < 3; m++) q[2][m] = 2 * up[1][m] - b[m], q[3][m] = 2 * up[0][m] - a[m];
     } else {
         at(r + 1, c + 1, q[2]), at(r + 1, c, q[3]);
     }
@@ -1330,15 +1345,40 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
                 return true;
             }
     }
+    // Where scans overlap, an edge pixel of one scan may hold a position beside the other
+    // scan's last row, any row of its scan away from the nearest centre's.
+    const long scan = scan_rows();
+    if (scan <= 0) return false;
+    const long s0 = (r + g.offR) / scan * scan - g.offR;
+    for (long rr = std::max(0L, s0 - scan); rr < std::min<long>(g.rows - 1, s0 + 2 * scan); rr++)
+        for (long dc : {0L, -1L, 1L}) {
+            const long cc = c + dc;
+            if (std::labs(rr - r) <= 2 || cc < 0 || cc + 1 >= g.cols) continue;
+            // A pixel whose lattice corners lie far from the position does not hold it: the
+            // footprint strays from them by a fraction of the pixel.
+            double a[3], d[3];
+            unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
+            if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) continue;
+            *row = rr, *col = cc;
+            return true;
+        }
     return false;
 }
 
-// Whether pixel (r, c) of the grid lies on the lattice's rim: its outer corners continued.
-bool on_rim(const SearchGrid &g, long r, long c) {
+// Whether pixel (R, C) of the swath lies on its rim: its first or last row or column, its
+// outer corners continued. A densified lattice reaches a point or two past the data's last
+// row and column.
+bool rim_pixel(long R, long C) {
     const BilinearPixelState &b = BILINPIXEL;
-    const long R = r + g.offR, C = c + g.offC;
-    return R == 0 || C == 0 || R + 2 >= b.geoRows || C + 2 >= b.geoColumns;
+    const ReprojectionState &t = TOWOMOD;
+    long rows = b.geoRows - 1L, cols = b.geoColumns - 1L;
+    if (b.rowsPerGeoRow >= 2 && t.dataWidth > 0 && t.dataHeight > 0)
+        rows = std::min<long>(rows, t.dataHeight), cols = std::min<long>(cols, t.dataWidth);
+    return R == 0 || C == 0 || R + 1 >= rows || C + 1 >= cols;
 }
+
+// Whether pixel (r, c) of the grid lies on the lattice's rim.
+bool on_rim(const SearchGrid &g, long r, long c) { return rim_pixel(r + g.offR, c + g.offC); }
 
 // Whether the position lies in the footprint of pixel (r, c) of a swath, found by the
 // lattice's quadrilaterals: at the granule's rim the pixel whose footprint holds it (moved
@@ -1843,7 +1883,6 @@ struct ReleaseBreaks {
 // footprint. Such a cell takes the pixel whose footprint holds it, and stays empty
 // beyond the granule's footprint.
 void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
-    const BilinearPixelState &b = BILINPIXEL;
     const int code = paramsTO.code;
     const bool projected = code != 28;
     const ProjectionTransform inverse = TOINVPROJECT;
@@ -1857,7 +1896,7 @@ void rim_entries(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint
                 const long i = j * mapW + k;
                 const long R = refi[i], C = refj[i];
                 if (R > 32767 || C > 32767) continue;  // empty, or flagged
-                if (R != 0 && C != 0 && R + 2 < b.geoRows && C + 2 < b.geoColumns) continue;
+                if (!rim_pixel(R, C)) continue;
                 long r = R - g.offR, c = C - g.offC;
                 if (r < 0 || c < 0 || r + 1 >= g.rows || c + 1 >= g.cols) continue;
                 double lon = 0, lat = 0;
@@ -1898,7 +1937,10 @@ constexpr int kRimRounds = 64;
 // them, so that the threads change no map. With holders the same search takes the cells
 // by a pole whose holders the map's bend hid (a sinusoid's cap, where a cell spans a
 // quarter turn and a pixel's quadrilateral in the map is no straight-sided shape).
-void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj) {
+// `footprints`: the maps hold every cell some pixel's quadrilateral holds, and only the
+// footprints are looked at (an edge pixel's footprint reaches past its quadrilateral).
+void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
+                     bool footprints = false) {
     const ProjectionTransform inverse = TOINVPROJECT;
     const bool linear = paramsTO.code == 28;
     if (!searchable(g) || (!inverse && !linear)) return;
@@ -1954,8 +1996,13 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                 gryvane::continue_position(&lon, &lat);
                 uint16_t r = 0, c = 0;
                 const int32_t missed = counters[0];
-                refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
                 long fr = unflagged(refi[s]) - g.offR, fc = unflagged(refj[s]) - g.offC;
+                if (footprints) {
+                    if (footprint_pixel(g, &fr, &fc, lon, lat))
+                        found[(size_t)n] = (uint32_t)(fr + g.offR) << 16 | (uint32_t)(fc + g.offC);
+                    continue;
+                }
+                refine_entry(g, nullptr, (int)unflagged(refj[s]), (int)unflagged(refi[s]), lon, lat, &c, &r, counters);
                 // Where no pixel's quadrilateral of the lattice holds it (its continued corners
                 // close to a pole), the pixel whose footprint does.
                 if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
@@ -2081,6 +2128,7 @@ bool gryvane::maps_from_holders(int mapW, int mapH, uint16_t *refi, uint16_t *re
         return false;
     }
     refine_all_rows(g, mapW, mapH, refi, refj, &holders, true);
+    grow_across_rim(g, mapW, mapH, refi, refj, true);
     long rows = 0, cols = 0;
     if (set_entry_window(refi, refj, (long)mapW * mapH, &rows, &cols)) b.active = 1;
     finish_refinement(refi, refj, mapW, mapH);

@@ -319,8 +319,8 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 
 // The cells of an export (or a mosaic: `granules` in the order written) judged by the
 // granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
-// holds, none holding a later granule's pixel inside an earlier one's, and at most 1 % of
-// the cells inside a footprint empty.
+// holds, none holding a later granule's pixel inside an earlier one's, at most 1 % of the
+// cells inside a footprint empty and none of them amid filled cells.
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
 // Returns the filled cells of all the exports, -1 when the judge gave no figures.
@@ -338,22 +338,24 @@ long judge_footprints(const std::string &label, const std::string &columns, cons
     std::string text;
     long all = 0;
     for (size_t k = 0, n = size_t(std::count(columns.begin(), columns.end(), ',')) + 1; k < n; k++) {
-        long cells = 0, filled = 0, inside = 0;
+        long cells = 0, filled = 0, inside = 0, holes = 0;
         double outside = 0, earlier = 0, empty = 0;
         if (!std::getline(lines, text) ||
-            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf", &cells,
-                        &filled, &outside, &earlier, &inside, &empty) != 6) {
+            std::sscanf(text.c_str(), "cells=%ld filled=%ld outside=%lf earlier=%lf inside=%ld empty=%lf holes=%ld",
+                        &cells, &filled, &outside, &earlier, &inside, &empty, &holes) != 7) {
             why << "footprint reference (status " << r.exitStatus << "): " << r.out << r.err << "\n";
             return -1;
         }
         all += filled;
         const std::string of = n > 1 ? label + " writing " + std::to_string(k) : label;
-        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f\n", of.c_str(),
-                    filled, outside, earlier, inside, empty);
+        std::printf("%s by the footprints: filled %ld outside %.6f earlier %.6f inside %ld empty %.6f holes %ld\n",
+                    of.c_str(), filled, outside, earlier, inside, empty, holes);
         if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
         if (earlier > 0)
             why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
         if (inside >= 100 && empty > 0.01) why << of << ": " << empty << " of the cells inside a footprint empty\n";
+        // An empty cell amid filled ones is no rounding of a rim.
+        if (holes > 0) why << of << ": " << holes << " empty cells inside a footprint with their four neighbours filled\n";
     }
     return all;
 }
@@ -1103,6 +1105,13 @@ TEST_P(RandomMosaic, EveryCellIsTheFirstCoveringGranulesOwnPixel) { run_mosaic(G
 
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaic, testing::Range(1u, 9u));
 
+// Passes without the filler, judged by the footprints on the pass: a granule's edge pixel
+// where two scans overlap (its cell found only across the scan), on a map that holds the
+// whole granule (MERCATOR) and on one that does not (SINUSOIDAL).
+class RandomMosaicByFootprints : public RandomMosaic {};
+TEST_P(RandomMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true); }
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u));
+
 }  // namespace
 
 namespace {
@@ -1273,7 +1282,11 @@ TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
     run_fine(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement, testing::Range(1u, 25u));
+// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, and the
+// first column of a 250 m cut whose scans stand sideways of each other.
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement,
+                         testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                         19u, 20u, 21u, 22u, 23u, 24u, 400035u, 400118u));
 
 class RandomFineRange : public FinePlacement {};
 

@@ -24,13 +24,14 @@ splines lie a few hundredths of a pixel off the true ones). A filled cell counts
 its granule's footprint when it lies beyond it by more than G (default F) of the half
 diagonal.
 
-Prints, per pair: cells=N filled=N outside=F earlier=F inside=N empty=F
+Prints, per pair: cells=N filled=N outside=F earlier=F inside=N empty=F holes=N
   outside: share of the filled cells that lie outside the footprint of the granule whose
            pixel they hold;
   earlier: share of the filled cells that hold a later granule's pixel inside an earlier
            granule's footprint (a mosaic cell belongs to the first granule that holds it);
   inside:  cells in some granule's footprint, on the map;
-  empty:   share of those that stayed empty.
+  empty:   share of those that stayed empty;
+  holes:   those of them whose four neighbouring cells are filled.
 """
 import os
 import sys
@@ -207,8 +208,9 @@ def cell_points(col_tif):
     gdal.PushErrorHandler("CPLQuietErrorHandler")
     pts = np.array(to_geo.TransformPoints(np.column_stack((x, y))))
     on_earth = np.isfinite(pts[:, :2]).all(axis=1) & (np.abs(pts[:, 1]) <= 90 + 1e-9)
-    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own.
-    shown = shown_here(srs, geo, pts, x, y, abs(gt[1]), abs(gt[5])) & on_earth
+    # A cell the map shows elsewhere (beyond its own edge) holds no place of its own; one
+    # whose place lies on the line between two cells may go either way.
+    shown = shown_here(srs, geo, pts, x, y, abs(gt[1]), abs(gt[5]), 1e-6) & on_earth
     if srs.IsGeographic():
         shown = on_earth
     gdal.PopErrorHandler()
@@ -256,9 +258,18 @@ def judge(ds, p, on_earth, shown, pts, row_tif, granules):
                 i, k, row[i] - granules[k].first, cv[i] - 1, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
     n_inside = int(inside_any.sum())
     empty = inside_any & ~filled
-    print("cells=%d filled=%d outside=%.6f earlier=%.6f inside=%d empty=%.6f" % (
+    # A hole: an empty cell inside a footprint with its four neighbours filled. At a rim
+    # an empty cell may be a rounding of the edge; a hole is not.
+    f2 = filled.reshape(ds.RasterYSize, ds.RasterXSize)
+    around = np.zeros_like(f2)
+    around[1:-1, 1:-1] = f2[:-2, 1:-1] & f2[2:, 1:-1] & f2[1:-1, :-2] & f2[1:-1, 2:]
+    holes = empty & around.ravel()
+    if os.environ.get("FOOTPRINT_DETAIL"):
+        for i in np.flatnonzero(holes)[:40]:
+            print("hole: cell %d depth %s lat %.5f lon %.5f" % (i, depth[:, i], pts[i, 1], pts[i, 0]), file=sys.stderr)
+    print("cells=%d filled=%d outside=%.6f earlier=%.6f inside=%d empty=%.6f holes=%d" % (
         len(p), n_filled, outside.sum() / max(n_filled, 1), earlier.sum() / max(n_filled, 1), n_inside,
-        empty.sum() / max(n_inside, 1)))
+        empty.sum() / max(n_inside, 1), int(holes.sum())))
 
 
 main()

@@ -82,9 +82,10 @@ def main():
         judge(one_lat, one_lon, lat, lon, valid, interior, flat, tree, vec, step, w, h, scale, by_index, bound)
 
 
-def shown_here(srs, geo, pts, x, y, dx, dy):
+def shown_here(srs, geo, pts, x, y, dx, dy, margin=0.0):
     """Whether the map shows each place at its cell: its forward projection comes back
-    within half a cell. Beyond a map's own edge (past a sinusoid's side, or above it close
+    within half a cell (less `margin` of a cell: a place half a cell from two cells, such as
+    a pole on the line between them, is shown at either). Beyond a map's own edge (past a sinusoid's side, or above it close
     to a pole) the inverse wraps the longitude round to a place that the map shows
     elsewhere, and near a pole, where one cell spans many turns, to whichever longitude
     the rounding gives: such a cell shows no place, and leaving it empty is right. Where
@@ -103,7 +104,7 @@ def shown_here(srs, geo, pts, x, y, dx, dy):
     if np.isfinite(east[:, :2]).all() and abs(east[0, 0] - east[1, 0]) <= 1e-6 * abs(turn) and turn > 0:
         miss_x = miss_x - turn * np.round(miss_x / turn)
     with np.errstate(invalid="ignore"):
-        shown[ok] = (np.abs(miss_x) <= dx / 2) & (np.abs(miss_y) <= dy / 2)
+        shown[ok] = (np.abs(miss_x) <= dx * (0.5 - margin)) & (np.abs(miss_y) <= dy * (0.5 - margin))
     return shown
 
 
