@@ -255,6 +255,10 @@ void gryvane::begin_mosaic_box() { MOSAIC_MISSES = BoxMisses{}; }
 
 bool gryvane::mosaic_granule_in_box() {
     if (!beside_user_box()) return true;
+    // A granule beside the box whose pixels the map's image shows beyond it takes its
+    // cells there before a later granule does.
+    const LatLonBox b = user_box();
+    if (granule_in_map_of_box(b.latMin, b.latMax, b.lonMin, b.lonMax)) return true;
     BoxMisses &m = MOSAIC_MISSES;
     const LatLonBox g = granule_extent();
     if (m.granules++ == 0) {

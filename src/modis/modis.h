@@ -175,6 +175,12 @@ bool box_cells(double latMin, double latMax, double lonMin, double lonMax, int *
 bool box_holds_cells(double latMin, double latMax, double lonMin, double lonMax);
 // A test of cell (row, column) of a lattice of width x height positions.
 using CellTest = std::function<bool(long row, long column, long width, long height)>;
+// Whether the granule has a cell whose position (degrees) `in` takes.
+bool holds_cells_where(const std::function<bool(double lat, double lon)> &in);
+// Whether a map projection's image of the box (the rectangle round it, whose cells beyond
+// the box are filled where the data continue) holds a cell of the granule; false on
+// LINEAR, where the image is the box.
+bool granule_in_map_of_box(double latMin, double latMax, double lonMin, double lonMax);
 // Whether box_cells finds a cell that `keep` takes (every cell when it is empty).
 bool box_holds_cells_where(double latMin, double latMax, double lonMin, double lonMax,
                            const CellTest &keep);

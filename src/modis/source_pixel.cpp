@@ -359,12 +359,9 @@ private:
 
 namespace {
 
-// Offers `visit` each cell whose position lies in the box (pairs in order), with the size
-// of the lattice of positions it belongs to, until it answers true; true when it did.
-bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax, const gryvane::CellTest &visit) {
-    auto in = [&](double lat, double lon) {
-        return lat >= latMin && lat <= latMax && longitude_in_box(lon, lonMin, lonMax);
-    };
+// Offers `visit` each cell whose position (degrees) `in` takes, with the size of the
+// lattice of positions it belongs to, until it answers true; true when it did.
+bool visit_cells_where(const std::function<bool(double lat, double lon)> &in, const gryvane::CellTest &visit) {
     const GranuleGeometry &g = GEOMETRY;
     if (g.gridParams.code != -1 && g.gridParams.code != 77) {
         // A cell is in the box when its centre is.
@@ -398,6 +395,13 @@ bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax,
     return false;
 }
 
+// The same for the cells whose position lies in the box (pairs in order).
+bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax, const gryvane::CellTest &visit) {
+    return visit_cells_where(
+        [&](double lat, double lon) { return lat >= latMin && lat <= latMax && longitude_in_box(lon, lonMin, lonMax); },
+        visit);
+}
+
 }  // namespace
 
 bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
@@ -412,6 +416,10 @@ bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonM
     if (r1 < 0) return false;
     *row0 = int(r0), *row1 = int(r1), *col0 = int(c0), *col1 = int(c1);
     return true;
+}
+
+bool gryvane::holds_cells_where(const std::function<bool(double lat, double lon)> &in) {
+    return visit_cells_where(in, [](long, long, long, long) { return true; });
 }
 
 bool gryvane::box_holds_cells(double latMin, double latMax, double lonMin, double lonMax) {

@@ -331,6 +331,14 @@ void gryvane::set_map_output_scales() {
     }
 }
 
+void gryvane::settle_automatic_zone() {
+    ProjectionParams &p = paramsTO;
+    // A UTM zone left to the program is the box's: a granule set up before the box was in
+    // force (a mosaic's) would otherwise keep the zone of its own middle, while the grid's
+    // georeferencing names the box's.
+    if (p.code == 29 || (p.code == 31 && p.utmZone == 8421)) init_projection(p);
+}
+
 void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin, double latMax,
                                     double defaultPixel) {
     ProjectionParams &p = paramsTO;
@@ -341,10 +349,7 @@ void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
         else p.centreLat = (latMin + latMax) * 0.5, p.centreLon = (lonMin + lonMax) * 0.5;
         init_projection(p);
     }
-    // A UTM zone left to the program is the box's: a granule set up before the box was in
-    // force (a mosaic's) would otherwise keep the zone of its own middle, while the grid's
-    // georeferencing names the box's.
-    if (code == 29 || (code == 31 && p.utmZone == 8421)) init_projection(p);
+    gryvane::settle_automatic_zone();
     double *e = t.extents, *req = t.requestedBox;
     e[6] = e[7] = 0;
     if (req[0] == req[1]) {
@@ -731,6 +736,36 @@ int coarsestdprojectiondirect(int, int) {
     ADJUST_ACCURACY(t.gridWidth, t.gridHeight, t.REFI, t.REFJ);
     times.refinement = gryvane::swath_clock() - t0;
     return store();
+}
+
+bool gryvane::granule_in_map_of_box(double latMin, double latMax, double lonMin, double lonMax) {
+    const ProjectionParams &p = paramsTO;
+    const int code = p.code;
+    // LINEAR shows the box alone; a map centred on the data is not known before a granule
+    // is placed on it.
+    if (code == 27 || code == 28 || code == 30 || p.centreLon == 8421) return false;
+    settle_automatic_zone();
+    if (!TOPROJECT) return false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    get_prominmax(lonMin, lonMax, latMin, latMax, &x0, &x1, &y0, &y1, TOPROJECT, code);
+    if (!(x0 < x1 && y0 < y1)) return false;
+    const double turn = map_x_turn(TOPROJECT, code);
+    // Granules far from the rectangle are passed by on their box's extent alone, with room
+    // for the extent's sampling.
+    const GranuleGeometry &g = GEOMETRY;
+    double gx0 = 1, gx1 = 0, gy0 = 1, gy1 = 0;
+    if (g.lonMin <= g.lonMax && g.latMin <= g.latMax)
+        get_prominmax(g.lonMin, g.lonMax, g.latMin, g.latMax, &gx0, &gx1, &gy0, &gy1, TOPROJECT, code);
+    x_toward(&gx0, &gx1, x0, x1, turn);
+    const double mx = (x1 - x0) / 20 + (gx1 - gx0) / 20, my = (y1 - y0) / 20 + (gy1 - gy0) / 20;
+    if (gx0 <= gx1 && gy0 <= gy1 && (gx1 < x0 - mx || gx0 > x1 + mx || gy1 < y0 - my || gy0 > y1 + my))
+        return false;
+    return holds_cells_where([&](double lat, double lon) {
+        double x = 0, y = 0;
+        if (TOPROJECT(lon * PI180, lat * PI180, &x, &y) != 0 || !std::isfinite(x) || !std::isfinite(y)) return false;
+        if (turn > 0) x = x0 + (x - x0) - std::floor((x - x0) / turn) * turn;
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    });
 }
 
 uint16_t *gryvane::empty_index_map(int64_t cells) { return empty_map(cells); }

@@ -46,6 +46,9 @@ int coarsestdprojectioninvers(int unused, int productType);
 void set_up_final_MODIS_image_param(double lonMin, double lonMax, double latMin,
                                     double latMax, double defaultPixel);
 namespace gryvane {
+// The output map's transforms set up again where the map is the box's and the box may have
+// changed since (a UTM zone left to the program).
+void settle_automatic_zone();
 // Cells per map unit and image size of the requested extent (extents 0-3) at the requested
 // size, square cells or not as TOWOMOD.squarePixel says.
 void set_map_output_scales();

@@ -1483,8 +1483,11 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // the pass, across a seam and on it; among them a narrow UTM box on a seam of 500 m
 // granules far from their middle (4: the first granule misses the box, and the mosaic was
 // built on the UTM zone of a granule's middle while its georeferencing named the box's,
-// 39 % of the cells outside their granule's footprint).
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u));
+// 39 % of the cells outside their granule's footprint); and narrow boxes on a seam whose
+// map rectangle reaches a granule that misses the box itself (30: 250 m on a polar
+// azimuthal at 58 N, 186: 500 m on a sinusoidal at 81 N), which the mosaic left out: its
+// cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %).
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 186u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 

@@ -565,6 +565,40 @@ TEST_F(BatchChild, EveryCommandRefusesABoxBesideTheData) {
     EXPECT_FALSE(file_exists(out + "none"));
 }
 
+// On a map the image is the rectangle round the box, whose cells beyond the box are filled
+// where the data continue: a granule beside the box that the rectangle shows (here just
+// poleward of a box on a polar azimuthal map, under the chord of the box's inner edge) is
+// placed there before a later granule, and not left out as beside the box (its cells stayed
+// empty).
+TEST_F(BatchChild, AMosaicOnAMapPlacesAGranuleItsRectangleShowsBesideTheBox) {
+    const std::string in = test_root() + "/in/", out = work_dir() + "/rect/";
+    make_dirs(in), make_dirs(out);
+    struct Granule {
+        const char *time;
+        float lat0, dlat, lon0, dlon;
+        int16_t value;
+    };
+    for (const Granule &g : {Granule{"0100", 62.3f, 1, 19, 2, 7}, Granule{"0200", 60.2f, 1.6f, 5, 30, 9}}) {
+        std::vector<HdfDataSet> sets = latlon_pair(kGeoRows, kGeoColumns, g.lat0, g.dlat, g.lon0, g.dlon);
+        sets.push_back(data_set("small", DFNT_INT16, {kGeoRows, kGeoColumns}));
+        sets.back().values = bytes_of(std::vector<int16_t>(kGeoRows * kGeoColumns, g.value));
+        write_sds_file(in + "MOD04_L2.A2000001." + g.time + ".hdf", sets);
+    }
+    const ChildResult r = run_file(
+        "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + in +
+        "MOD04_L2.A2000001.*.hdf\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=AZIMUTHAL CenterLatitudeTo=90 "
+        "CenterLongitudeTo=20\nSELECT_SDS SDSName=\"small\"\nCREATE_MODIS_SDS_MOSAIC FileName=rect ClearFile=YES "
+        "WidthTo=200 HeightTo=40 SDSName=\"small\" LatitudeMinTo=60 LatitudeMaxTo=62 LongitudeMinTo=0 "
+        "LongitudeMaxTo=40\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string plane = read_file(out + "rect");
+    ASSERT_EQ(plane.size(), 200u * 40u * 2u) << r.out;
+    std::map<int16_t, int> cells;
+    for (size_t k = 0; k + 1 < plane.size(); k += 2) cells[int16_t(uint8_t(plane[k]) | uint8_t(plane[k + 1]) << 8)]++;
+    EXPECT_GT(cells[9], 1000) << r.out;
+    EXPECT_GT(cells[7], 20) << r.out;
+}
+
 // The fixture's swath with "patchy": fill (-999) on rows 0 to 9 but for the value 1234 at
 // row 4, column 15, and 6000 (beyond the valid range 0 to 5000) on columns 20 to 29 of those
 // rows; rows 10 to 19 hold 100 row + column.
