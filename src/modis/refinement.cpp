@@ -1346,11 +1346,14 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
             }
     }
     // Where scans overlap, an edge pixel of one scan may hold a position beside the other
-    // scan's last row, any row of its scan away from the nearest centre's.
+    // scan's edge row, any row of that scan away from the nearest centre's. Only a position
+    // whose nearest centre lies on its scan's first or last row lies where they overlap.
     const long scan = scan_rows();
-    if (scan <= 0) return false;
-    const long s0 = (r + g.offR) / scan * scan - g.offR;
-    for (long rr = std::max(0L, s0 - scan); rr < std::min<long>(g.rows - 1, s0 + 2 * scan); rr++)
+    if (scan <= 1) return false;
+    const long R = r + g.offR, in = R % scan, s0 = R / scan * scan - g.offR;
+    if (in != 0 && in != scan - 1) return false;
+    const long from = in == 0 ? s0 - scan : s0 + scan;
+    for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++)
         for (long dc : {0L, -1L, 1L}) {
             const long cc = c + dc;
             if (std::labs(rr - r) <= 2 || cc < 0 || cc + 1 >= g.cols) continue;
