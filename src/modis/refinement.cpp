@@ -307,6 +307,14 @@ long scan_rows() {
     return ratio > 0 ? 10L * ratio : 0;
 }
 
+// Where row R of the swath lies in its scan: -1 on its first row, 1 on its last, 0 inside
+// it (or where the rows make no scans).
+int scan_edge(long R) {
+    const long scan = scan_rows();
+    if (scan <= 1) return 0;
+    return R % scan == 0 ? -1 : (R + 1) % scan == 0 ? 1 : 0;
+}
+
 // The fill writes each pixel over its bounding box, later rows and columns over earlier
 // ones, so an entry that misses its neighbours mostly names a pixel a few rows past the
 // right one (more where scans overlap): the rows of one scan before it, with the columns
@@ -1261,8 +1269,8 @@ bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
     // where the next scan goes on without a jump but shifted sideways (the earth turns
     // under it): the lattice's corners between two scans lie halfway to the other one.
     const long R = r + g.offR;
-    const bool first = scan > 1 && R > 0 && R % scan == 0 && r + 2 < g.rows;
-    const bool last = r >= 1 && (scanBreaks.at(r, c) || (scan > 1 && (R + 1) % scan == 0));
+    const bool first = R > 0 && scan_edge(R) < 0 && r + 2 < g.rows;
+    const bool last = r >= 1 && (scanBreaks.at(r, c) || scan_edge(R) > 0);
     double up[2][3];
     at(r, c, up[0]), at(r, c + 1, up[1]);
     if (first) {
@@ -1348,11 +1356,10 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     // Where scans overlap, an edge pixel of one scan may hold a position beside the other
     // scan's edge row, any row of that scan away from the nearest centre's. Only a position
     // whose nearest centre lies on its scan's first or last row lies where they overlap.
-    const long scan = scan_rows();
-    if (scan <= 1) return false;
-    const long R = r + g.offR, in = R % scan, s0 = R / scan * scan - g.offR;
-    if (in != 0 && in != scan - 1) return false;
-    const long from = in == 0 ? s0 - scan : s0 + scan;
+    const long R = r + g.offR, scan = scan_rows();
+    const int in = scan_edge(R);
+    if (in == 0) return false;
+    const long s0 = R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
     for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++)
         for (long dc : {0L, -1L, 1L}) {
             const long cc = c + dc;
@@ -1382,9 +1389,7 @@ bool rim_pixel(long R, long C) {
     // The earth turns under a scan: the next one stands sideways of it by a pixel of 1 km,
     // a few finer ones, so at the swath's edge the notch between two scans reaches that
     // many columns in.
-    if (a < 2) return false;
-    const long scan = 10 * a;
-    return (R % scan == 0 || (R + 1) % scan == 0) && (C <= a || C + 1 + a >= cols);
+    return a >= 2 && scan_edge(R) != 0 && (C <= a || C + 1 + a >= cols);
 }
 
 // Whether pixel (r, c) of the grid lies on the lattice's rim.

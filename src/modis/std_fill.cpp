@@ -763,7 +763,7 @@ bool gryvane::granule_in_map_of_box(double latMin, double latMax, double lonMin,
     return holds_cells_where([&](double lat, double lon) {
         double x = 0, y = 0;
         if (TOPROJECT(lon * PI180, lat * PI180, &x, &y) != 0 || !std::isfinite(x) || !std::isfinite(y)) return false;
-        if (turn > 0) x = x0 + (x - x0) - std::floor((x - x0) / turn) * turn;
+        x_toward(&x, &x, x0, x1, turn);
         return x >= x0 && x <= x1 && y >= y0 && y <= y1;
     });
 }
