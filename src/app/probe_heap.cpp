@@ -1,8 +1,8 @@
 // The probe child's guarded heap (probe_heap.h). The program's allocator is the C library's;
 // in a child after guard_heap(), new blocks come from one private mapping, each between a
-// header and guard bytes, and are never reused, so that a write past a block lands on its
-// own guard bytes; a freed block is overwritten. The address sanitizer's build keeps its own allocator, which finds
-// such writes itself.
+// header and guard bytes, so that a write past a block lands on its own guard bytes; a freed
+// block is overwritten, and only a large one is used again, for a block of its own size. The
+// address sanitizer's build keeps its own allocator, which finds such writes itself.
 #include "app/probe_heap.h"
 
 #include <algorithm>
@@ -60,7 +60,31 @@ void check_block(Head *h) {
         if ((unsigned char)p[k] != guard_byte(p, k)) std::abort();
 }
 
+// Large blocks freed lately, kept with their pages for the next block of the same size: the
+// library takes a conversion buffer for every band it reads, and fresh pages for each would
+// cost the child more than its reading. Their guard bytes were whole when they were freed
+// and stay in place, so a write past the new block still lands on them.
+constexpr size_t kLarge = 65536;
+constexpr int kKept = 8;
+Head *kept[kKept] = {};
+
+void give_back_pages(void *p, size_t size) {
+    // The pages wholly inside a large block go back; its header and guard bytes stay.
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(p) + size) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
+
 void *guarded_malloc(size_t size) {
+    if (size >= kLarge)
+        for (Head *&h : kept)
+            if (h && h->size == size && h->state == kFreed) {
+                Head *reused = h;
+                h = nullptr;
+                reused->state = kLive;
+                return reinterpret_cast<char *>(reused) + kHead;
+            }
     if (size > room || span(size) > room - used) return __libc_malloc(size);
     Head *h = reinterpret_cast<Head *>(base + used);
     used += span(size);
@@ -79,12 +103,13 @@ void guarded_free(void *p) {
     h->state = kFreed;
     // What the library reads of a block after freeing it is no longer what it wrote there,
     // as on the run's heap, where the allocator reuses the block.
-    std::memset(p, 0xdb, std::min<size_t>(h->size, 65536));
-    // The pages wholly inside a large block go back; its header and guard bytes stay.
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
-    const uintptr_t to = (uintptr_t(p) + h->size) & ~(page - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    std::memset(p, 0xdb, std::min<size_t>(h->size, kLarge));
+    if (h->size < kLarge) return;
+    // Kept in place of the oldest kept block, whose pages go back.
+    Head *out = kept[kKept - 1];
+    std::memmove(kept + 1, kept, (kKept - 1) * sizeof *kept);
+    kept[0] = h;
+    if (out) give_back_pages(reinterpret_cast<char *>(out) + kHead, out->size);
 }
 
 }  // namespace

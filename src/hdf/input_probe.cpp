@@ -232,7 +232,9 @@ void exercise_heap() {
         read_entries(path);
     }
     check_guarded_heap();
-    exercise_heap();
+    // The guarded heap serves none of its blocks to the C library's lists: only the run's
+    // heap is exercised.
+    if (!guarded) exercise_heap();
     _exit(0);
 }
 

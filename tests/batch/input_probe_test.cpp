@@ -55,11 +55,14 @@ void PrintTo(const Kept &k, std::ostream *os) { *os << k.file; }
 // after the other, not from the lists of freed blocks that the allocator checks.
 constexpr size_t kLeftBlockBytes = 3000;
 char *volatile leftBlocks[2];
-volatile size_t writtenBytes = 0;
+volatile size_t blockBytes = kLeftBlockBytes, writtenBytes = 0;
 
+// With a large block, as the library's conversion buffer of each band: one of its size is
+// freed first, so that the written block takes the freed one's place.
 intn read_writing_past_a_block(int32 sds, int32 *start, int32 *stride, int32 *count, void *data) {
-    leftBlocks[0] = static_cast<char *>(std::malloc(kLeftBlockBytes));
-    leftBlocks[1] = static_cast<char *>(std::malloc(kLeftBlockBytes));
+    std::free(std::malloc(blockBytes));
+    leftBlocks[0] = static_cast<char *>(std::malloc(blockBytes));
+    leftBlocks[1] = static_cast<char *>(std::malloc(blockBytes));
     std::memset(leftBlocks[0], 0x41, writtenBytes);
     return hdf_sd::library_calls().readdata(sds, start, stride, count, data);
 }
@@ -361,14 +364,21 @@ TEST_F(InputProbe, AWritePastABlockTheAllocatorDoesNotSeeRefusesTheFile) {
     const hdf_sd::Calls kept = hdf_sd::calls;
     hdf_sd::calls.readdata = read_writing_past_a_block;
     struct Case {
-        size_t written;
+        size_t block, written;
         bool refused;
     };
-    const Case cases[] = {{kLeftBlockBytes, false}, {kLeftBlockBytes + 1, true}, {kLeftBlockBytes + 16, true}};
+    constexpr size_t kBand = 256 * 1024;
+    const Case cases[] = {{kLeftBlockBytes, kLeftBlockBytes, false},
+                          {kLeftBlockBytes, kLeftBlockBytes + 1, true},
+                          {kLeftBlockBytes, kLeftBlockBytes + 16, true},
+                          {kBand, kBand, false},
+                          {kBand, kBand + 1, true}};
     for (const Case &c : cases) {
         // A file of its own for each case: the walk's answer is kept per file.
-        const std::string file = t_ + "/in/MOD04_L2.A2000001." + std::to_string(c.written) + ".hdf";
+        const std::string file = t_ + "/in/MOD04_L2.A2000001." + std::to_string(c.block) + "." +
+                                 std::to_string(c.written) + ".hdf";
         write_aod_granule(file, 2, 2, 10);
+        blockBytes = c.block;
         writtenBytes = c.written;
         const std::string fault = gryvane::input_probe_fault(file.c_str());
         if (c.refused)
