@@ -2188,8 +2188,13 @@ int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy
 
 void gryvane::map_cell_position(long row, long col, double *x, double *y) {
     if (paramsTO.code == 28) {
-        *x = INDEXCOMP.lonMin + col * INDEXCOMP.lonCell;
-        *y = INDEXCOMP.latMin + row * INDEXCOMP.latCell;
+        const IndexMapGrid &g = INDEXCOMP;
+        *x = g.lonMin + col * g.lonCell;
+        *y = g.latMin + row * g.latCell;
+        // The last row lies on the box's northern edge, give or take a rounding: a box up to
+        // 90 would otherwise put it a last bit past the pole, which reads as a latitude
+        // continued into the other hemisphere.
+        if (*y > g.latMax && *y - g.latMax <= 1e-6 * g.latCell) *y = g.latMax;
     } else {
         const ReprojectionState &t = TOWOMOD;
         *x = t.extents[6] + col / t.xScale;

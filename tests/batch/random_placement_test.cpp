@@ -1108,10 +1108,11 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaic, testing::Range(1u, 9u));
 
 // Passes without the filler, judged by the footprints on the pass: a granule's edge pixel
 // where two scans overlap (its cell found only across the scan), on a map that holds the
-// whole granule (MERCATOR) and on one that does not (SINUSOIDAL).
+// whole granule (MERCATOR) and on one that does not (SINUSOIDAL); and a pass straight over
+// the North Pole on a LINEAR box up to 90, whose top row (the pole itself) stayed empty.
 class RandomMosaicByFootprints : public RandomMosaic {};
 TEST_P(RandomMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true); }
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u));
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u, 500466u));
 
 }  // namespace
 

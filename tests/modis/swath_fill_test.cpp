@@ -626,6 +626,42 @@ TEST_F(SwathFill, RefinementMovesOrFlagsEntries) {
     EXPECT_EQ(BILINPIXEL.latitudes, nullptr);
 }
 
+// The cells of a LINEAR box up to 90 N: the last row's position, the box's south edge plus
+// its rows of cells, came out a last bit past 90 for these boxes, where it reads as a
+// latitude continued past the pole (the South Pole), and the refinement emptied the whole
+// row that a pass over the pole fills. The last of them is a 160-row box from 67.16433 N
+// narrowed to its last 147 rows.
+TEST_F(SwathFill, LastRowOfABoxUpToThePoleLiesOnThePole) {
+    paramsTO.code = 28;
+    const double narrowedCell = (90 - 67.164330) / 159;
+    const struct {
+        double latMin, cell;
+        int rows;
+    } cases[] = {
+        {0, 90.0 / 169, 170},
+        {-90, 180.0 / 169, 170},
+        {30.3, (90 - 30.3) / 13, 14},
+        {67.164330 + 13 * narrowedCell, narrowedCell, 147},
+    };
+    for (const auto &c : cases) {
+        INDEXCOMP = IndexMapGrid{};
+        INDEXCOMP.lonMin = -180, INDEXCOMP.lonMax = 180, INDEXCOMP.lonCell = 0.45;
+        INDEXCOMP.latMin = c.latMin, INDEXCOMP.latMax = 90, INDEXCOMP.latCell = c.cell;
+        INDEXCOMP.width = 801, INDEXCOMP.height = c.rows;
+        for (long k : {0L, 400L, 800L}) {
+            double lon = 0, lat = 0, v[3];
+            gryvane::map_cell_position(c.rows - 1, k, &lon, &lat);
+            EXPECT_LE(lat, 90) << c.latMin << " " << c.rows;
+            EXPECT_NEAR(lat, 90, 1e-9) << c.latMin << " " << c.rows;
+            gryvane::unit_vector(lat, lon, v);
+            EXPECT_GT(v[2], 1 - 1e-12) << c.latMin << " " << c.rows << " column " << k;
+            // The rows below keep their own positions.
+            gryvane::map_cell_position(c.rows - 2, k, &lon, &lat);
+            EXPECT_EQ(lat, c.latMin + (c.rows - 2) * c.cell);
+        }
+    }
+}
+
 class Bilinear : public SwathFill {
 protected:
     void SetUp() override {
