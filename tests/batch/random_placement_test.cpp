@@ -1486,8 +1486,11 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // 39 % of the cells outside their granule's footprint); and narrow boxes on a seam whose
 // map rectangle reaches a granule that misses the box itself (30: 250 m on a polar
 // azimuthal at 58 N, 186: 500 m on a sinusoidal at 81 N), which the mosaic left out: its
-// cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %).
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 186u));
+// cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %); and a LINEAR
+// box across 180 whose edge the swath's edge crosses where two granules' scans overlap (123:
+// 250 m pixels ten times as large), where the first granule's grid ended at its 1 km
+// corners, short of its fine pixels' reach, and the next granule took the cells between.
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 186u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 
