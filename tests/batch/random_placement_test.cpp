@@ -1489,8 +1489,14 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %); and a LINEAR
 // box across 180 whose edge the swath's edge crosses where two granules' scans overlap (123:
 // 250 m pixels ten times as large), where the first granule's grid ended at its 1 km
-// corners, short of its fine pixels' reach, and the next granule took the cells between.
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 186u));
+// corners, short of its fine pixels' reach, and the next granule took the cells between;
+// and a sinusoidal's cut at 86 N, cells many times as large as the pixels (145), where the
+// first granule's rim held the middle of a cell beside none of its filled ones, which the
+// next granule then took; and a pass over the South Pole on a sinusoidal centred on 180
+// (195), whose cells span scores of the granule's rows: a cell searched in vain from one
+// filled neighbour's pixel was not searched again from the next one's (0.2 % of the cells
+// inside a footprint empty, holes among them).
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 
