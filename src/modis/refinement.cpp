@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1343,44 +1343,54 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     // Round the nearest one, then round the one it started from: where scans overlap, the
     // nearest centre may be the other scan's while the position lies in this one's pixel.
     // Two rows each way: beside a scan's last row the next row may be the other scan's.
-    // A row of the other scan stands sideways of this one's by a few finer pixels (the earth
-    // turns under the scans): there the columns a pixel of 1 km spans each way.
-    const long scan = scan_rows(), wide = BILINPIXEL.rowsPerGeoRow >= 2 ? BILINPIXEL.rowsPerGeoRow + 1L : 1L;
-    const long starts[2][2] = {{r, c}, {startR, startC}};
-    for (int k = 0; k < 2; k++) {
-        if (k == 1 && startR == r && startC == c) break;
-        for (long dr : {0L, -1L, 1L, -2L, 2L}) {
-            const long rr = starts[k][0] + dr;
-            const bool across = scan > 1 && (rr + g.offR) / scan != (starts[k][0] + g.offR) / scan;
-            const long span = across ? wide : 1;
-            for (long dc = 0; dc <= span; dc++)
-                for (long side = dc ? -1 : 1; side <= 1; side += 2) {
-                    const long cc = starts[k][1] + side * dc;
-                    if (!in_footprint(g, rr, cc, p)) continue;
-                    *row = rr, *col = cc;
-                    return true;
-                }
-        }
-    }
     // Where scans overlap, an edge pixel of one scan may hold a position beside the other
     // scan's edge row, any row of that scan away from the nearest centre's. Only a position
     // whose nearest centre lies on its scan's first or last row lies where they overlap.
-    const long R = r + g.offR;
+    // There the next scan stands sideways of this one by up to a pixel of 1 km (a few finer
+    // ones), and the nearest centre's column may be that far from the holder's: the columns
+    // beside are tried first, those farther off only when none of them holds it.
+    const long R = r + g.offR, scan = scan_rows();
     const int in = scan_edge(R);
-    if (in == 0) return false;
-    const long s0 = R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
-    for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++)
-        for (long dc : {0L, -1L, 1L}) {
-            const long cc = c + dc;
-            if (std::labs(rr - r) <= 2 || cc < 0 || cc + 1 >= g.cols) continue;
-            // A pixel whose lattice corners lie far from the position does not hold it: the
-            // footprint strays from them by a fraction of the pixel.
-            double a[3], d[3];
-            unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
-            if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) continue;
-            *row = rr, *col = cc;
-            return true;
+    const long reach = in == 0 ? 1 : 1 + std::max<long>(1, BILINPIXEL.rowsPerGeoRow);
+    const long starts[2][2] = {{r, c}, {startR, startC}};
+    const long s0 = in == 0 ? 0 : R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
+    for (long near = 0, far = 1; near <= far; near = far + 1, far = reach) {
+        // Column steps 0, -1, 1 first; then -2, 2, ... up to the reach.
+        auto steps = [&](auto &&tried) {
+            for (long d = near; d <= far; d++)
+                if (d == 0 ? tried(0L) : (tried(-d) || tried(d))) return true;
+            return false;
+        };
+        for (int k = 0; k < 2; k++) {
+            if (k == 1 && startR == r && startC == c) break;
+            for (long dr : {0L, -1L, 1L, -2L, 2L}) {
+                const long rr = starts[k][0] + dr;
+                if (steps([&](long dc) {
+                        const long cc = starts[k][1] + dc;
+                        if (!in_footprint(g, rr, cc, p)) return false;
+                        *row = rr, *col = cc;
+                        return true;
+                    }))
+                    return true;
+            }
         }
+        if (in == 0) return false;
+        for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++) {
+            if (std::labs(rr - r) <= 2) continue;
+            if (steps([&](long dc) {
+                    const long cc = c + dc;
+                    if (cc < 0 || cc + 1 >= g.cols) return false;
+                    // A pixel whose lattice corners lie far from the position does not hold it:
+                    // the footprint strays from them by a fraction of the pixel.
+                    double a[3], d[3];
+                    unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
+                    if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) return false;
+                    *row = rr, *col = cc;
+                    return true;
+                }))
+                return true;
+        }
+    }
     return false;
 }
 

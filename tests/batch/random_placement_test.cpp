@@ -1283,11 +1283,14 @@ TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
     run_fine(GetParam());
 }
 
-// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, and the
-// first two columns of 250 m cuts whose scans stand sideways of each other.
+// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, the
+// first two columns of 250 m cuts whose scans stand sideways of each other, and cells on the
+// seam of two overlapping 250 m scans whose holder lies columns beside the nearest centre of
+// the other scan (in the middle of the scan, by a cut's first and last columns).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                         19u, 20u, 21u, 22u, 23u, 24u, 400030u, 400035u, 400118u));
+                                         19u, 20u, 21u, 22u, 23u, 24u, 400030u, 400035u, 400118u, 410009u, 410073u,
+                                         410158u));
 
 class RandomFineRange : public FinePlacement {};
 
