@@ -98,6 +98,61 @@ void native_pixel_arc(double *x, double *y) {
     if (!(*y > 0)) *y = *x;
 }
 
+// Widens a box of the 1 km corner lattice (w x h corners) to the footprints of a 500 m or
+// 250 m field densified from it, `a` fine pixels to a 1 km one. The densification works one
+// scan of ten 1 km rows at a time: a scan's first and last fine rows reach half their own
+// 1 km row step past the scan, where the lattice's corners between two scans lie halfway
+// to the other one (inside the bow-tie at the swath's edge, where the scans overlap), and
+// the last fine column reaches 1 - 1/(2a) of a 1 km step past the last column's centre, the
+// lattice's corner half a step. Longitudes of a box of the whole turn, and positions near
+// a pole, where lines of latitude and longitude bend, stay as the lattice gives them.
+void widen_to_fine_footprints(double box[4], const float *lat, const float *lon, long w, long h, int a) {
+    constexpr long kScan = 10;
+    if (a < 2 || w < 3 || h < 3 || !lat || !lon) return;
+    const bool lonsToo = box[1] - box[0] < 359.9;
+    auto usable = [&](long k) { return std::fabs(lat[k]) <= kNearPole && std::fabs(lon[k]) <= 360; };
+    // The position t steps on from corner `from` past corner `to` (t = 1: one more step).
+    auto take = [&](long to, long from, double t) {
+        if (!usable(to) || !usable(from) || std::fabs(lon[to] - lon[from]) > 90) return;
+        const double la = lat[to] + t * (lat[to] - lat[from]), lo = lon[to] + t * (lon[to] - lon[from]);
+        box[2] = std::min(box[2], std::max(la, -90.0)), box[3] = std::max(box[3], std::min(la, 90.0));
+        if (lonsToo) box[0] = std::min(box[0], lo), box[1] = std::max(box[1], lo);
+    };
+    const double pastColumn = 0.5 - 1.0 / (2 * a);
+    for (long r = 0; r < h; r++) take(r * w + w - 1, r * w + w - 2, pastColumn);
+    // Corner row k lies half a 1 km row before row k: a scan's corner rows are s0 .. s0 + 10.
+    for (long s0 = 0; s0 + kScan < h; s0 += kScan) {
+        const long rows[2][2] = {{s0 + 1, s0 + 2}, {s0 + kScan - 1, s0 + kScan - 2}};
+        for (const auto &rr : rows) {
+            if (rr[1] < 0 || rr[1] >= h) continue;
+            for (long c = 0; c < w; c++) take(rr[0] * w + c, rr[1] * w + c, 1.0);
+            // The continued row's last corner, past the last column too.
+            const long e = rr[0] * w + w - 1, f = rr[1] * w + w - 1;
+            if (usable(e) && usable(f) && usable(e - 1) && usable(f - 1)) {
+                const double la = 2.0 * lat[e] - lat[f], lo = 2.0 * lon[e] - lon[f];
+                const double la1 = 2.0 * lat[e - 1] - lat[f - 1], lo1 = 2.0 * lon[e - 1] - lon[f - 1];
+                if (std::fabs(lo - lo1) <= 90 && std::fabs(lon[e] - lon[f]) <= 90) {
+                    const double x = la + pastColumn * (la - la1), y = lo + pastColumn * (lo - lo1);
+                    box[2] = std::min(box[2], std::max(x, -90.0)), box[3] = std::max(box[3], std::min(x, 90.0));
+                    if (lonsToo) box[0] = std::min(box[0], y), box[1] = std::max(box[1], y);
+                }
+            }
+        }
+    }
+}
+
+// The fine pixels to a 1 km one of the data set in force when it is a 500 m or 250 m field
+// whose box comes from the 1 km corner lattice (w x h corners); 0 otherwise.
+int fine_lattice_ratio(const float *lat, long w, long h) {
+    const SatelliteFileState &s = ATMCOR;
+    const GranuleGeometry &g = GEOMETRY;
+    if (lat != s.workLat || !s.srcLat || s.srcLat == s.workLat || w != s.srcGeoWidth + 1L || h != s.srcGeoHeight + 1L)
+        return 0;
+    for (int a : {2, 4})
+        if ((long)g.sdsWidth == a * (long)s.srcGeoWidth && (long)g.sdsHeight == a * (long)s.srcGeoHeight) return a;
+    return 0;
+}
+
 }  // namespace
 
 const char *gryvane::default_data_set(int type) {
@@ -218,6 +273,7 @@ void get_unzoom_image_location() {
     if (!lat || !lon) return;
     double *box = TOWOMOD.workBox;
     compute_correctedlatlon(&box[0], &box[1], &box[2], &box[3], lon, lat, width, height);
+    widen_to_fine_footprints(box, lat, lon, width, height, fine_lattice_ratio(lat, width, height));
     if (is_CERESFORMAT() && box[1] - box[0] > 100.0) {
         box[0] = -180, box[1] = 180, box[2] = -90, box[3] = 90;
     }

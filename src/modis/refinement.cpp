@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1342,36 +1343,54 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     // Round the nearest one, then round the one it started from: where scans overlap, the
     // nearest centre may be the other scan's while the position lies in this one's pixel.
     // Two rows each way: beside a scan's last row the next row may be the other scan's.
-    const long starts[2][2] = {{r, c}, {startR, startC}};
-    for (int k = 0; k < 2; k++) {
-        if (k == 1 && startR == r && startC == c) break;
-        for (long dr : {0L, -1L, 1L, -2L, 2L})
-            for (long dc : {0L, -1L, 1L}) {
-                const long rr = starts[k][0] + dr, cc = starts[k][1] + dc;
-                if (!in_footprint(g, rr, cc, p)) continue;
-                *row = rr, *col = cc;
-                return true;
-            }
-    }
     // Where scans overlap, an edge pixel of one scan may hold a position beside the other
     // scan's edge row, any row of that scan away from the nearest centre's. Only a position
     // whose nearest centre lies on its scan's first or last row lies where they overlap.
+    // There the next scan stands sideways of this one by up to a pixel of 1 km (a few finer
+    // ones), and the nearest centre's column may be that far from the holder's: the columns
+    // beside are tried first, those farther off only when none of them holds it.
     const long R = r + g.offR, scan = scan_rows();
     const int in = scan_edge(R);
-    if (in == 0) return false;
-    const long s0 = R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
-    for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++)
-        for (long dc : {0L, -1L, 1L}) {
-            const long cc = c + dc;
-            if (std::labs(rr - r) <= 2 || cc < 0 || cc + 1 >= g.cols) continue;
-            // A pixel whose lattice corners lie far from the position does not hold it: the
-            // footprint strays from them by a fraction of the pixel.
-            double a[3], d[3];
-            unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
-            if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) continue;
-            *row = rr, *col = cc;
-            return true;
+    const long reach = in == 0 ? 1 : 1 + std::max<long>(1, BILINPIXEL.rowsPerGeoRow);
+    const long starts[2][2] = {{r, c}, {startR, startC}};
+    const long s0 = in == 0 ? 0 : R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
+    for (long near = 0, far = 1; near <= far; near = far + 1, far = reach) {
+        // Column steps 0, -1, 1 first; then -2, 2, ... up to the reach.
+        auto steps = [&](auto &&tried) {
+            for (long d = near; d <= far; d++)
+                if (d == 0 ? tried(0L) : (tried(-d) || tried(d))) return true;
+            return false;
+        };
+        for (int k = 0; k < 2; k++) {
+            if (k == 1 && startR == r && startC == c) break;
+            for (long dr : {0L, -1L, 1L, -2L, 2L}) {
+                const long rr = starts[k][0] + dr;
+                if (steps([&](long dc) {
+                        const long cc = starts[k][1] + dc;
+                        if (!in_footprint(g, rr, cc, p)) return false;
+                        *row = rr, *col = cc;
+                        return true;
+                    }))
+                    return true;
+            }
         }
+        if (in == 0) return false;
+        for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++) {
+            if (std::labs(rr - r) <= 2) continue;
+            if (steps([&](long dc) {
+                    const long cc = c + dc;
+                    if (cc < 0 || cc + 1 >= g.cols) return false;
+                    // A pixel whose lattice corners lie far from the position does not hold it:
+                    // the footprint strays from them by a fraction of the pixel.
+                    double a[3], d[3];
+                    unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
+                    if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) return false;
+                    *row = rr, *col = cc;
+                    return true;
+                }))
+                return true;
+        }
+    }
     return false;
 }
 
@@ -1954,8 +1973,12 @@ constexpr int kRimRounds = 64;
 // quarter turn and a pixel's quadrilateral in the map is no straight-sided shape).
 // `footprints`: the maps hold every cell some pixel's quadrilateral holds, and only the
 // footprints are looked at (an edge pixel's footprint reaches past its quadrilateral).
+// `reach`: how far from a filled cell the first round looks, in cells: where the cells are
+// much coarser than the pixels, the granule's rim may cross a cell whose centre its
+// footprint holds while every cell beside it lies beyond (a sliver of the swath by a map's
+// cut), and the staging cell of that centre lies beyond the rim.
 void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, uint16_t *refj,
-                     bool footprints = false) {
+                     bool footprints = false, long reach = 1) {
     const ProjectionTransform inverse = TOINVPROJECT;
     const bool linear = paramsTO.code == 28;
     if (!searchable(g) || (!inverse && !linear)) return;
@@ -1964,14 +1987,21 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
     const bool edge = !linear && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) / xs, oy + (mapH - 1) / ys);
     static const int dj[8] = {-1, 1, 0, 0, -1, -1, 1, 1}, dk[8] = {0, 0, -1, 1, -1, 1, -1, 1};
-    // The first filled neighbour of cell i, sides before corners, or -1.
+    // The first filled neighbour of cell i, sides before corners, then the nearest filled
+    // cell within `reach`, or -1.
     auto start_of = [&](long i) {
         const long j = i / mapW, k = i % mapW;
         for (int n = 0; n < 8; n++) {
             const long y = j + dj[n], x = k + dk[n];
             if (y >= 0 && x >= 0 && y < mapH && x < mapW && refi[y * mapW + x] != 65535) return y * mapW + x;
         }
-        return -1L;
+        long best = -1, nearest = LONG_MAX;
+        for (long y = std::max(0L, j - reach); reach > 1 && y <= std::min(mapH - 1, j + reach); y++)
+            for (long x = std::max(0L, k - reach); x <= std::min(mapW - 1, k + reach); x++) {
+                const long d = (y - j) * (y - j) + (x - k) * (x - k);
+                if (refi[y * mapW + x] != 65535 && d < nearest) nearest = d, best = y * mapW + x;
+            }
+        return best;
     };
     // The first and last filled column of each row (-1: none): only the cells within one of
     // them, in a row beside one, can lie beside a filled cell.
@@ -1980,9 +2010,9 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     std::vector<long> frontier;
     for (long j = 0; j < mapH; j++) {
         long k0 = mapW, k1 = -1;
-        for (long y = std::max(0L, j - 1); y <= std::min(mapH - 1, j + 1); y++)
+        for (long y = std::max(0L, j - reach); y <= std::min(mapH - 1, j + reach); y++)
             if (held[2 * (size_t)y] >= 0)
-                k0 = std::min(k0, held[2 * (size_t)y] - 1), k1 = std::max(k1, held[2 * (size_t)y + 1] + 1);
+                k0 = std::min(k0, held[2 * (size_t)y] - reach), k1 = std::max(k1, held[2 * (size_t)y + 1] + reach);
         for (long k = std::max(0L, k0); k <= std::min(mapW - 1, k1); k++) {
             const long i = j * mapW + k;
             if (refi[i] == 65535 && start_of(i) >= 0) frontier.push_back(i);
@@ -2023,6 +2053,15 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                 if (counters[0] == missed) found[(size_t)n] = (uint32_t)r << 16 | c;
                 else if (footprint_pixel(g, &fr, &fc, lon, lat))
                     found[(size_t)n] = (uint32_t)(fr + g.offR) << 16 | (uint32_t)(fc + g.offC);
+                // Cells much coarser than the pixels: the filled neighbours' pixels may lie
+                // scores of rows apart (by a pole), each of them far from this cell's.
+                for (int m = 0; reach > 1 && found[(size_t)n] == ~0u && m < 8; m++) {
+                    const long y = i / mapW + dj[m], x = i % mapW + dk[m], o = y * mapW + x;
+                    if (y < 0 || x < 0 || y >= mapH || x >= mapW || o == s || refi[o] == 65535) continue;
+                    long orow = unflagged(refi[o]) - g.offR, ocol = unflagged(refj[o]) - g.offC;
+                    if (footprint_pixel(g, &orow, &ocol, lon, lat))
+                        found[(size_t)n] = (uint32_t)(orow + g.offR) << 16 | (uint32_t)(ocol + g.offC);
+                }
             }
         };
         const long n = (long)frontier.size();
@@ -2030,7 +2069,12 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         else search(0, n);
         std::vector<long> next;
         for (size_t f = 0; f < frontier.size(); f++) {
-            if (found[f] == ~0u) continue;
+            // Where the cells are much coarser than the pixels, a cell searched in vain from
+            // one neighbour's pixel is searched again from a neighbour filled later.
+            if (found[f] == ~0u) {
+                if (reach > 1) offered.erase(frontier[f]);
+                continue;
+            }
             const long i = frontier[f];
             refi[i] = (uint16_t)(found[f] >> 16), refj[i] = (uint16_t)(found[f] & 0xffff);
         }
@@ -2111,7 +2155,8 @@ int ADJUST_ACCURACY(int mapW, int mapH, uint16_t *refi, uint16_t *refj) {
         const bool held = fine && holders_apply(g) && holders.build(g, mapW, mapH);
         refine_all_rows(g, mapW, mapH, refi, refj, held ? &holders : nullptr, false);
         // The cells a staging lookup left empty inside the rim are searched.
-        if (!grid && (map_of_its_own(paramsTO.code) || paramsTO.code == 28)) grow_across_rim(g, mapW, mapH, refi, refj);
+        if (!grid && (map_of_its_own(paramsTO.code) || paramsTO.code == 28))
+            grow_across_rim(g, mapW, mapH, refi, refj, false, fine ? 1 : 2);
     }
     finish_refinement(refi, refj, mapW, mapH);
     return 0;

@@ -1287,11 +1287,14 @@ TEST_P(RandomFinePlacement, EveryCellOnItsNearestPixels) {
     run_fine(GetParam());
 }
 
-// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, and the
-// first two columns of 250 m cuts whose scans stand sideways of each other.
+// Beside the range: the last column of a 500 m granule ending at 180 on a UTM box, the
+// first two columns of 250 m cuts whose scans stand sideways of each other, and cells on the
+// seam of two overlapping 250 m scans whose holder lies columns beside the nearest centre of
+// the other scan (in the middle of the scan, by a cut's first and last columns).
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFinePlacement,
                          testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                         19u, 20u, 21u, 22u, 23u, 24u, 400030u, 400035u, 400118u));
+                                         19u, 20u, 21u, 22u, 23u, 24u, 400030u, 400035u, 400118u, 410009u, 410073u,
+                                         410158u));
 
 class RandomFineRange : public FinePlacement {};
 
@@ -1490,8 +1493,17 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // 39 % of the cells outside their granule's footprint); and narrow boxes on a seam whose
 // map rectangle reaches a granule that misses the box itself (30: 250 m on a polar
 // azimuthal at 58 N, 186: 500 m on a sinusoidal at 81 N), which the mosaic left out: its
-// cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %).
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 186u));
+// cells beyond the box stayed empty (9 %) or went to the next granule (1.2 %); and a LINEAR
+// box across 180 whose edge the swath's edge crosses where two granules' scans overlap (123:
+// 250 m pixels ten times as large), where the first granule's grid ended at its 1 km
+// corners, short of its fine pixels' reach, and the next granule took the cells between;
+// and a sinusoidal's cut at 86 N, cells many times as large as the pixels (145), where the
+// first granule's rim held the middle of a cell beside none of its filled ones, which the
+// next granule then took; and a pass over the South Pole on a sinusoidal centred on 180
+// (195), whose cells span scores of the granule's rows: a cell searched in vain from one
+// filled neighbour's pixel was not searched again from the next one's (0.2 % of the cells
+// inside a footprint empty, holes among them).
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 
