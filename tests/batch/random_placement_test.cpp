@@ -320,13 +320,14 @@ Case draw_case(uint32_t seed, std::vector<float> *lat, std::vector<float> *lon) 
 // The cells of an export (or a mosaic: `granules` in the order written) judged by the
 // granules' footprints (tests/support/footprint_reference.py): no filled cell outside the footprint of the granule whose pixel it
 // holds, none holding a later granule's pixel inside an earlier one's, at most `emptyLimit` (1 %)
-// of the cells inside a footprint empty and none of them amid filled cells.
+// of the cells inside a footprint empty (or `emptyFloor` cells, if more) and none of them amid
+// filled cells.
 // `edge`: the share of a pixel's half diagonal within which a cell lies on a footprint's
 // edge (either side counts).
 // Returns the filled cells of all the exports, -1 when the judge gave no figures.
 long judge_footprints(const std::string &label, const std::string &columns, const std::string &rows, int scanRows,
                       const std::vector<std::string> &granules, std::ostringstream &why, double edge = 0.02,
-                      double outside = -1, double emptyLimit = 0.01) {
+                      double outside = -1, double emptyLimit = 0.01, long emptyFloor = 0) {
     ChildOptions o;
     o.args = {GRYVANE_SOURCE_DIR "/tests/support/footprint_reference.py", "--edge", std::to_string(edge), "--outside",
               std::to_string(outside < 0 ? edge : outside), columns, rows, std::to_string(scanRows)};
@@ -353,7 +354,7 @@ long judge_footprints(const std::string &label, const std::string &columns, cons
         if (outside > 0) why << of << ": " << outside << " of the filled cells outside the footprint of the granule they hold\n";
         if (earlier > 0)
             why << of << ": " << earlier << " of the filled cells hold a later granule inside an earlier one's footprint\n";
-        if (inside >= 100 && empty > emptyLimit) why << of << ": " << empty << " of the cells inside a footprint empty\n";
+        if (inside >= 100 && empty > emptyLimit && std::lround(empty * (double)inside) > emptyFloor) why << of << ": " << empty << " of the cells inside a footprint empty\n";
         // An empty cell amid filled ones is no rounding of a rim.
         if (holes > 0) why << of << ": " << holes << " empty cells inside a footprint with their four neighbours filled\n";
     }
@@ -1087,10 +1088,11 @@ protected:
                         << " far from every pixel of the pass\n";
                 std::printf("%s on the pass: inside %d four %.4f empty %.4f far %.4f held %.4f\n", label.c_str(),
                             g.inside, g.four, g.empty, g.far, g.held);
-                // The 1 km mosaics leave a few cells in a hundred thousand empty, where the
-                // rounding of a rim meets the judge's: a lost row of cells (the pole's) made 1 %.
+                // The 1 km mosaics leave a cell or two empty where the rounding of a rim meets
+                // the judge's (a few more on maps of 100 000 cells and more): a row of cells
+                // lost at the pole made 1 %.
                 judge_footprints(label, dir + "/out/Column_values.tif", dir + "/out/Row_values.tif", 10, footprints, why,
-                                 0.02, -1, 0.001);
+                                 0.02, -1, 0.001, 4);
             }
         }
         if (why.str().empty()) {
