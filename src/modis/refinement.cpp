@@ -1351,7 +1351,9 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     // beside are tried first, those farther off only when none of them holds it.
     const long R = r + g.offR, scan = scan_rows();
     const int in = scan_edge(R);
-    const long reach = in == 0 ? 1 : 1 + std::max<long>(1, BILINPIXEL.rowsPerGeoRow);
+    // A 1 km scan stands sideways of the next by under a pixel: its columns beside suffice,
+    // and the wider look would cost every position just beyond the swath's side rim.
+    const long reach = in == 0 || BILINPIXEL.rowsPerGeoRow < 2 ? 1 : 1 + BILINPIXEL.rowsPerGeoRow;
     const long starts[2][2] = {{r, c}, {startR, startC}};
     const long s0 = in == 0 ? 0 : R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
     for (long near = 0, far = 1; near <= far; near = far + 1, far = reach) {
