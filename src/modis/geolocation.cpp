@@ -38,12 +38,6 @@ int wanted_set() {
     return set >= 0 && set < GRID_SWATH_SIZE ? set : 0;
 }
 
-// 500 m and 250 m data on the 1 km geolocation they are densified from, whatever its
-// width: narrow granules too are no tie-point grid to be stretched over the data.
-bool fine_on_1km(int productType, int32_t w, int32_t h, int32_t sw, int32_t sh) {
-    const int a = productType == 1 || productType == 4 ? 2 : productType == 2 || productType == 7 ? 4 : 0;
-    return a > 0 && int64_t(w) * a == sw && int64_t(h) * a == sh;
-}
 
 void box_and_ideal_size() {
     get_unzoom_image_location();
@@ -404,7 +398,7 @@ void build_1km_latlon_geometry(const char *fileName) {
                                           std::to_string(sh) + "!!";
     int32_t W = sw, H = sh;
     bool resized = true;
-    const bool fine = fine_on_1km(a.productType, w, h, sw, sh);
+    const bool fine = gryvane::fine_on_1km(a.productType, w, h, sw, sh) != 0;
     if ((w != sw || h != sh) && w <= 999 && sw != 0 && sh != 0 && !fine) {
         coarseresizelonlat(a.srcLat, a.srcLon, &a.workLat, &a.workLon, w, h, &W, &H);
     } else if ((w == sw && h == sh) || (sw > w && sh > h)) {
@@ -440,6 +434,11 @@ void build_1km_latlon_geometry(const char *fileName) {
 }
 
 std::string gryvane::geolocation_companion, gryvane::companion_size_refusal;
+
+int gryvane::fine_on_1km(int productType, int32_t w, int32_t h, int32_t sw, int32_t sh) {
+    const int a = productType == 1 || productType == 4 ? 2 : productType == 2 || productType == 7 ? 4 : 0;
+    return a > 0 && int64_t(w) * a == sw && int64_t(h) * a == sh ? a : 0;
+}
 
 bool gryvane::geolocation_fits_data(int32_t w, int32_t h, int32_t dataWidth, int32_t dataHeight) {
     if (w < 1 || h < 1 || dataWidth < 1 || dataHeight < 1) return false;

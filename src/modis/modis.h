@@ -154,6 +154,10 @@ std::string grid_metadata_fault(const char *path);
 // True when a w x h geolocation describes a dataWidth x dataHeight data set: the same size
 // or one point every k pixels in both directions.
 bool geolocation_fits_data(int32_t w, int32_t h, int32_t dataWidth, int32_t dataHeight);
+// The fine pixels to a 1 km one when a sw x sh data set of a 500 m or 250 m product type
+// lies on the w x h 1 km geolocation it is densified from, whatever its width (narrow
+// granules too are no tie-point grid to be stretched over the data); 0 otherwise.
+int fine_on_1km(int productType, int32_t w, int32_t h, int32_t sw, int32_t sh);
 }  // namespace gryvane
 // Sizes of TOWOMOD for an output of width x height (0: free); 0 without a data set.
 int compute_image_dimension_set_towomod(int productBand, const char *fileName, int width,

@@ -111,12 +111,14 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
     if (a < 2 || w < 3 || h < 3 || !lat || !lon) return;
     const bool lonsToo = box[1] - box[0] < 359.9;
     auto usable = [&](long k) { return std::fabs(lat[k]) <= kNearPole && std::fabs(lon[k]) <= 360; };
+    auto widen = [&](double la, double lo) {
+        box[2] = std::min(box[2], std::max(la, -90.0)), box[3] = std::max(box[3], std::min(la, 90.0));
+        if (lonsToo) box[0] = std::min(box[0], lo), box[1] = std::max(box[1], lo);
+    };
     // The position t steps on from corner `from` past corner `to` (t = 1: one more step).
     auto take = [&](long to, long from, double t) {
         if (!usable(to) || !usable(from) || std::fabs(lon[to] - lon[from]) > 90) return;
-        const double la = lat[to] + t * (lat[to] - lat[from]), lo = lon[to] + t * (lon[to] - lon[from]);
-        box[2] = std::min(box[2], std::max(la, -90.0)), box[3] = std::max(box[3], std::min(la, 90.0));
-        if (lonsToo) box[0] = std::min(box[0], lo), box[1] = std::max(box[1], lo);
+        widen(lat[to] + t * (lat[to] - lat[from]), lon[to] + t * (lon[to] - lon[from]));
     };
     const double pastColumn = 0.5 - 1.0 / (2 * a);
     for (long r = 0; r < h; r++) take(r * w + w - 1, r * w + w - 2, pastColumn);
@@ -131,11 +133,8 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
             if (usable(e) && usable(f) && usable(e - 1) && usable(f - 1)) {
                 const double la = 2.0 * lat[e] - lat[f], lo = 2.0 * lon[e] - lon[f];
                 const double la1 = 2.0 * lat[e - 1] - lat[f - 1], lo1 = 2.0 * lon[e - 1] - lon[f - 1];
-                if (std::fabs(lo - lo1) <= 90 && std::fabs(lon[e] - lon[f]) <= 90) {
-                    const double x = la + pastColumn * (la - la1), y = lo + pastColumn * (lo - lo1);
-                    box[2] = std::min(box[2], std::max(x, -90.0)), box[3] = std::max(box[3], std::min(x, 90.0));
-                    if (lonsToo) box[0] = std::min(box[0], y), box[1] = std::max(box[1], y);
-                }
+                if (std::fabs(lo - lo1) <= 90 && std::fabs(lon[e] - lon[f]) <= 90)
+                    widen(la + pastColumn * (la - la1), lo + pastColumn * (lo - lo1));
             }
         }
     }
@@ -145,12 +144,9 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
 // whose box comes from the 1 km corner lattice (w x h corners); 0 otherwise.
 int fine_lattice_ratio(const float *lat, long w, long h) {
     const SatelliteFileState &s = ATMCOR;
-    const GranuleGeometry &g = GEOMETRY;
     if (lat != s.workLat || !s.srcLat || s.srcLat == s.workLat || w != s.srcGeoWidth + 1L || h != s.srcGeoHeight + 1L)
         return 0;
-    for (int a : {2, 4})
-        if ((long)g.sdsWidth == a * (long)s.srcGeoWidth && (long)g.sdsHeight == a * (long)s.srcGeoHeight) return a;
-    return 0;
+    return gryvane::fine_on_1km(s.productType, s.srcGeoWidth, s.srcGeoHeight, GEOMETRY.sdsWidth, GEOMETRY.sdsHeight);
 }
 
 }  // namespace
