@@ -23,6 +23,7 @@ GranuleGeometry GEOMETRY = startup_geometry();
 
 GeoDataSet GRID_SWATH[GRID_SWATH_SIZE] = {};
 int32_t GRID_SWATH_NB = 0;
+int32_t GRID_SWATH_FOUND = 0;
 
 ReprojectionState TOWOMOD = {};
 

@@ -117,6 +117,9 @@ constexpr int GRID_SWATH_SIZE = 128;
 constexpr int GRID_SWATH_MAX = 127;  // records in use at most
 extern GeoDataSet GRID_SWATH[GRID_SWATH_SIZE];
 extern int32_t GRID_SWATH_NB;
+// The records the last analysis of the open file found. The count above drops to 0 when
+// the cache files are renewed, while the records still hold the file's geolocation.
+extern int32_t GRID_SWATH_FOUND;
 
 // Reprojection state: output size and steps, the data box and the reading of bands.
 struct ReprojectionState {

@@ -201,7 +201,7 @@ bool gryvane::granule_positions_known() {
     if (is_CERESFORMAT()) return false;
     // A swath without a latitude/longitude pair of its own or of a companion has only the
     // positions made up for it.
-    if (g.gridParams.code == -1 && GRID_SWATH_NB == 0) return false;
+    if (g.gridParams.code == -1 && GRID_SWATH_FOUND == 0) return false;
     if (g.gridParams.code == -1 || g.gridParams.code == 77) {
         int32_t w = 0, h = 0;
         float *lat = nullptr, *lon = nullptr;

@@ -355,7 +355,8 @@ void run_mosaic_command(bool hdf, char *rest) {
         added = added || result > 0;
         refused = refused || result < 0;
         if (width == 0) width = USERGEOMETRY.width, height = USERGEOMETRY.height;
-        first = 0;
+        // ClearFile= starts the mosaic with the first granule added (not one passed by).
+        if (added) first = 0;
     };
     auto listed = [&](int slot) {
         RGBMOSAICLOOP = slot;

@@ -367,7 +367,9 @@ void run_sds_mosaic(bool hdf, char *rest) {
             if (!Zel_readfilecheckHDF(HDFFileName)) continue;
             READ_GLOBALS(HDFFileName);
             added = mosaic_granule(hdf, rest, first) || added;
-            first = 0;
+            // ClearFile= starts the mosaic with the first granule added: one passed by or
+            // refused before it would leave an old mosaic under the new one's granules.
+            if (added) first = 0;
         }
     }
     gryvane::end_mosaic_box(added);

@@ -16,7 +16,7 @@
 
 void clear_geometry_structure() {
     GEOMETRY.selectedSds = -1;
-    GRID_SWATH_NB = 0;
+    GRID_SWATH_NB = GRID_SWATH_FOUND = 0;
     for (GeoDataSet &g : GRID_SWATH) {
         std::free(g.projName);
         std::free(g.gridName);

@@ -28,7 +28,7 @@ using namespace gryvane::latlon;
 
 GeoDataSet &current_record() { return GRID_SWATH[GRID_SWATH_NB]; }
 
-void next_record() { GRID_SWATH_NB = std::min(GRID_SWATH_NB + 1, GRID_SWATH_MAX); }
+void next_record() { GRID_SWATH_FOUND = GRID_SWATH_NB = std::min(GRID_SWATH_NB + 1, GRID_SWATH_MAX); }
 
 bool box_set(double a, double b) { return a != b; }
 

@@ -744,7 +744,14 @@ bool gryvane::granule_in_map_of_box(double latMin, double latMax, double lonMin,
     // LINEAR shows the box alone; a map centred on the data is not known before a granule
     // is placed on it.
     if (code == 27 || code == 28 || code == 30 || p.centreLon == 8421) return false;
+    // A zone left to the program is the box's; a mosaic asks before its box is in force,
+    // and the zone of the granule's middle would draw another rectangle.
+    double *req = TOWOMOD.requestedBox;
+    double saved[4];
+    std::copy(req, req + 4, saved);
+    if (req[0] == req[1] || req[2] == req[3]) req[0] = lonMin, req[1] = lonMax, req[2] = latMin, req[3] = latMax;
     settle_automatic_zone();
+    std::copy(saved, saved + 4, req);
     if (!TOPROJECT) return false;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     get_prominmax(lonMin, lonMax, latMin, latMax, &x0, &x1, &y0, &y1, TOPROJECT, code);

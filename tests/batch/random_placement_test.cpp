@@ -1504,8 +1504,12 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // next granule then took; and a pass over the South Pole on a sinusoidal centred on 180
 // (195), whose cells span scores of the granule's rows: a cell searched in vain from one
 // filled neighbour's pixel was not searched again from the next one's (0.2 % of the cells
-// inside a footprint empty, holes among them).
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic, testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u));
+// inside a footprint empty, holes among them); and a narrow UTM box on a seam at 72 N that
+// the first granule misses (230), whose rectangle was drawn on the zone of that granule's
+// middle, not the box's: the granule seemed to reach the map, held no cell of it, and
+// the mosaic ended with "no valid data" and status 1.
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic,
+                         testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u, 230u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 

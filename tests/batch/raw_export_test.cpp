@@ -565,6 +565,48 @@ TEST_F(BatchChild, EveryCommandRefusesABoxBesideTheData) {
     EXPECT_FALSE(file_exists(out + "none"));
 }
 
+// A 250 m granule placed by its geolocation companion: its first fill renews the working
+// files, and the box of a later line is still judged by the granule's positions. A box
+// beside it is refused as on a fresh run (the later line found the positions unknown: on
+// UTM it wrote an empty product with status 0, on LINEAR it said the projection could not
+// be set up).
+TEST_F(BatchChild, ABoxBesideAGranuleIsRefusedAfterAProductOfIt) {
+    const std::string in = test_root() + "/in";
+    make_dirs(in);
+    LatticeGranuleOptions o;
+    o.withQuarterKm = true;
+    const LatticeGranule g = write_lattice_granule(in, o);
+    const std::string inside = "LatitudeMin=42 LatitudeMax=42.5 LongitudeMin=3.5 LongitudeMax=4";
+    const std::string insideTo = "LatitudeMinTo=42 LatitudeMaxTo=42.5 LongitudeMinTo=3.5 LongitudeMaxTo=4";
+    const char *befores[] = {"", "EXPORT_MODIS_PROJECTED_SDS FileName=first Index=1,h,w ",
+                             "CREATE_MODIS_SDS_MOSAIC FileName=first ClearFile=YES SDSName=\"EV_250_RefSB\" Index=1,h,w "};
+    for (const char *projection : {"LINEAR", "UTM"})
+        for (const char *before : befores) {
+            const std::string what = std::string(projection) + " after \"" + before + "\"";
+            const std::string out = work_dir() + "/out/", firstOut = work_dir() + "/first/";
+            std::filesystem::remove_all(out), std::filesystem::remove_all(firstOut);
+            make_dirs(out), make_dirs(firstOut);
+            std::string cmd = "SET_INPUT_HDF_FILE " + g.quarterKm + "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" +
+                              projection + "\nSELECT_SDS SDSName=\"EV_250_RefSB\"\n";
+            if (*before)
+                cmd += "SET_OUTPUT_DIRECTORY " + firstOut + "\n" + before +
+                       (before[0] == 'C' ? insideTo : inside) + "\n";
+            cmd += "SET_OUTPUT_DIRECTORY " + out + "\nSELECT_SDS SDSName=\"EV_250_RefSB\"\n"
+                   "EXPORT_MODIS_PROJECTED_SDS FileName=beside Index=1,h,w LatitudeMin=30 LatitudeMax=31 "
+                   "LongitudeMin=40 LongitudeMax=41\n";
+            const ChildResult r = run_file(cmd);
+            EXPECT_EQ(r.exitStatus, 1) << what << r.out << r.err;
+            EXPECT_NE(r.out.find("The box latitude 30 to 31, longitude 40 to 41 holds no data of " + g.quarterKm),
+                      std::string::npos)
+                << what << r.out;
+            if (*before) {
+                EXPECT_FALSE(std::filesystem::is_empty(firstOut)) << what << r.out;
+            }
+            for (const auto &f : std::filesystem::directory_iterator(out))
+                ADD_FAILURE() << what << " wrote " << f.path();
+        }
+}
+
 // On a map the image is the rectangle round the box, whose cells beyond the box are filled
 // where the data continue: a granule beside the box that the rectangle shows (here just
 // poleward of a box on a polar azimuthal map, under the chord of the box's inner edge) is

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -203,6 +204,47 @@ TEST_F(RgbMosaic, HdfMosaicHoldsTheColourDataSetsAndTheInputNames) {
     for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++) same += *a.at({y, x}) == uint8_t(red[size_t(y * kW + x)]);
     EXPECT_EQ(same, kW * kH);
+}
+
+// ClearFile= starts the mosaic with the first granule added: a first granule of the
+// pattern that is ejected (a night one) leaves no earlier mosaic under the new granules.
+TEST_F(RgbMosaic, ClearFileStartsTheMosaicWithTheFirstGranuleAdded) {
+    for (const char *command : {"CREATE_MODIS_RGB_MOSAIC FileName=eu ClearFile=YES OnlyDay=YES\n",
+                                "CREATE_MODIS_RGB_HDF_MOSAIC FileName=eu.hdf ClearFile=YES OnlyDay=YES\n"}) {
+        write_lattice_granule(t_ + "/in");
+        ChildResult r = run_file(head(both()) + command);
+        ASSERT_EQ(r.exitStatus, 0) << command << r.out << r.err;
+        LatticeGranuleOptions night;
+        night.dayNight = "Night";
+        write_lattice_granule(t_ + "/in", night);
+        r = run_file(head(both()) + command);
+        ASSERT_EQ(r.exitStatus, 0) << command << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "(EJECT) NIGHT or MIXED granule\n")) << command << r.out;
+        // The same command into an empty directory.
+        std::string fresh = head(both());
+        fresh.replace(fresh.find(t_ + "/out\n"), t_.size() + 4, t_ + "/fresh");
+        make_dirs(t_ + "/fresh");
+        const ChildResult f = run_file(fresh + command);
+        ASSERT_EQ(f.exitStatus, 0) << command << f.out << f.err;
+        const bool hdf = std::string(command).find("HDF") != std::string::npos;
+        for (int c = 0; c < 3; c++) {
+            const std::string plane = hdf ? std::string("(") + (c == 0 ? "Red" : c == 1 ? "Green" : "Blue") + ")_Image_plane"
+                                          : std::string("eu.") + "RGB"[c];
+            if (hdf) {
+                const HdfArray a = read_sds(out("eu.hdf"), plane), b = read_sds(t_ + "/fresh/eu.hdf", plane);
+                ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW})) << command << plane;
+                ASSERT_EQ(a.dims, b.dims) << command << plane;
+                EXPECT_TRUE(a.bytes == b.bytes) << command << plane;
+                EXPECT_EQ(*a.at({kH / 2, column_of(3.5)}), 0) << command << plane;  // the night granule's alone
+            } else {
+                const std::string a = read_file(out(plane));
+                ASSERT_EQ(a.size(), size_t(kW * kH)) << command << plane;
+                EXPECT_TRUE(a == read_file(t_ + "/fresh/" + plane)) << command << plane;
+                EXPECT_EQ(a[size_t(kH / 2 * kW + column_of(3.5))], 0) << command << plane;
+            }
+        }
+        std::filesystem::remove_all(t_ + "/fresh");
+    }
 }
 
 TEST_F(RgbMosaic, GranuleThatCannotBeAddedFailsTheRun) {

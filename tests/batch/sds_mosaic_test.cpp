@@ -7,6 +7,7 @@
 #include "support/workspace_home.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "imageview/pixel_filter.h"
@@ -92,21 +93,71 @@ TEST_F(SdsMosaic, ClearFileActsOnTheFirstGranuleAndEachCommandDrawsItsOwnMosaic)
     EXPECT_TRUE(file_exists(out("mos.tif")));
     EXPECT_FALSE(file_exists(out("mos.jpg")));  // the second command drew only its own
 
-    // A second run without ClearFile= on an ejected first granule keeps what is there.
+    // Without ClearFile= an ejected first granule leaves what is there: the later ones
+    // only fill the cells no granule held.
     write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 11, "Night");
-    // The later granules, on the command's own grid, find a mosaic of another size: they
-    // are refused and the run fails.
-    r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=mos ClearFile=YES OnlyDay=YES "
+    write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 21);
+    r = run_file(head() + "CREATE_MODIS_SDS_MOSAIC FileName=mos OnlyDay=YES WidthTo=200 HeightTo=100 "
                           "SDSName=\"AOD\"\n");
-    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("(EJECT) NIGHT or MIXED granule\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Mosaic file of another size: " + out("mos") + "!!"), std::string::npos) << r.out;
     std::vector<int16_t> v(kW * kH);
     const std::string bytes = read_file(out("mos"));
     ASSERT_EQ(bytes.size(), v.size() * 2);
     std::memcpy(v.data(), bytes.data(), bytes.size());
     EXPECT_EQ(v[cell(7, 6)], 10);   // never cleared, the night granule not added
     EXPECT_EQ(v[cell(7, 16)], 20);
+}
+
+// ClearFile= starts the mosaic afresh with the first granule added, also when the first
+// granule of the pattern is passed by (beside the box, or ejected by day and night): the
+// mosaic of an earlier run must not stay under the new granules (it held every cell, as
+// the first granule wins).
+TEST_F(SdsMosaic, ClearFileStartsTheMosaicWithTheFirstGranuleAdded) {
+    struct Form {
+        const char *name, *command;
+    } forms[] = {
+        {"raw", "CREATE_MODIS_SDS_MOSAIC FileName=mos "},
+        {"hdf", "CREATE_MODIS_SDS_HDF_MOSAIC FileName=mos.hdf OUTPUTSDSname=\"aod\" "},
+    };
+    struct Pass {
+        const char *name, *dayNight, *options;
+        float lat0;
+    } passes[] = {{"beside the box", "Day", "", 25}, {"ejected", "Night", "OnlyDay=YES ", 2}};
+    const std::string rest = "ClearFile=YES WidthTo=200 HeightTo=100 LatitudeMinTo=0 LatitudeMaxTo=20 "
+                             "LongitudeMinTo=0 LongitudeMaxTo=40 SDSName=\"AOD\"\n";
+    for (const Form &f : forms)
+        for (const Pass &p : passes) {
+            const std::string what = std::string(f.name) + ", first granule " + p.name;
+            std::filesystem::remove_all(t_ + "/out");
+            make_dirs(t_ + "/out");
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", 2, 2, 10);
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 20);
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 30);
+            ChildResult r = run_file(head() + f.command + rest);
+            ASSERT_EQ(r.exitStatus, 0) << what << r.out << r.err;
+            // The next day's granules: the first passed by, the others of new values.
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0100.hdf", p.lat0, 2, 11, p.dayNight);
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0200.hdf", 2, 10, 21);
+            write_aod_granule(t_ + "/in/MOD04_L2.A2000001.0300.hdf", 5, 25, 31);
+            r = run_file(head() + f.command + p.options + rest);
+            ASSERT_EQ(r.exitStatus, 0) << what << r.out << r.err;
+            std::vector<int16_t> v(kW * kH);
+            if (f.name[0] == 'r') {
+                const std::string bytes = read_file(out("mos"));
+                ASSERT_EQ(bytes.size(), v.size() * 2) << what;
+                std::memcpy(v.data(), bytes.data(), bytes.size());
+            } else {
+                const HdfArray a = read_sds(out("mos.hdf"), "aod");
+                ASSERT_EQ(a.dims, (std::vector<int32_t>{kH, kW})) << what << r.out;
+                for (int32_t k = 0; k < kW * kH; k++) std::memcpy(&v[size_t(k)], a.at({k / kW, k % kW}), 2);
+            }
+            EXPECT_EQ(v[cell(7, 6)], -1) << what;  // the old first granule's cells are gone
+            EXPECT_EQ(v[cell(7, 11)], 21) << what;
+            EXPECT_EQ(v[cell(7, 16)], 21) << what;
+            EXPECT_EQ(v[cell(10, 30)], 31) << what;
+            EXPECT_EQ(v[cell(18, 38)], -1) << what;
+        }
 }
 
 // Run for the workspace program, a mosaic into a plane finds no project to write into: it
