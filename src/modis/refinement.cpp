@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -2022,6 +2023,46 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     }
     // The cells offered once, in a search or waiting for one, are not offered again.
     std::unordered_set<long> offered(frontier.begin(), frontier.end());
+    // Across the map's cut (half a turn from its centre) a cell's neighbour lies at the
+    // row's other end: the footprint of a granule's edge pixel just beyond the cut may hold
+    // the centre of the cell just before it, beside none of the granule's filled cells.
+    // The outermost filled cells of a row by the cut offer the cell that holds the cut's
+    // other side at their latitude, searched from their pixel.
+    std::unordered_map<long, long> across;
+    auto offer_across = [&](long i, long from) {
+        if (refi[i] != 65535 || !offered.insert(i).second) return;
+        frontier.push_back(i);
+        across[i] = from;
+    };
+    if (!linear && TOPROJECT) {
+        const double cut = paramsTO.centreLon + 180, turn = gryvane::map_x_turn(TOPROJECT, paramsTO.code);
+        // The longitude of map position (x, y) in degrees; false beyond the map's edge.
+        auto longitude = [&](double x, double y, double *lon, double *lat) {
+            if (inverse(x, y, lon, lat) != 0 || (edge && gryvane::beyond_edge(x, y, *lon, *lat))) return false;
+            *lon *= degrees, *lat *= degrees;
+            return true;
+        };
+        for (long j = 0; j < mapH; j++) {
+            if (held[2 * (size_t)j] < 0) continue;
+            for (const long k : {held[2 * (size_t)j], held[2 * (size_t)j + 1]}) {
+                const double x = ox + k / xs, y = oy + j / ys;
+                double lon = 0, lat = 0, side = 0, sideLat = 0, span = 0;
+                if (!longitude(x, y, &lon, &lat)) continue;
+                for (const double h : {-0.5, 0.5})
+                    if (longitude(x + h / xs, y, &side, &sideLat))
+                        span = std::max(span, std::fabs(std::remainder(side - lon, 360.0)));
+                const double d = std::remainder(lon - cut, 360.0);
+                if (!(span > 0) || std::fabs(d) > 2 * span) continue;
+                double X = 0, Y = 0;
+                const double other = cut + (d > 0 ? -1e-7 : 1e-7);
+                if (TOPROJECT(other * PI180, lat * PI180, &X, &Y) != 0) continue;
+                if (turn > 0) gryvane::x_toward(&X, &X, ox, ox + (mapW - 1) / xs, turn);
+                const long kk = std::lround((X - ox) * xs), jj = std::lround((Y - oy) * ys);
+                if (kk < 0 || jj < 0 || kk >= mapW || jj >= mapH) continue;
+                offer_across(jj * mapW + kk, j * mapW + k);
+            }
+        }
+    }
     const bool threads = gryvane::swath_fast() && (linear || (gryvane::transform_reentrant(inverse) &&
                                                               (!edge || gryvane::transform_reentrant(TOPROJECT))));
     std::vector<uint32_t> found;
@@ -2030,8 +2071,13 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         auto search = [&](long first, long last) {
             int32_t counters[3] = {0, 0, 0};
             for (long n = first; n < last; n++) {
-                const long i = frontier[(size_t)n], s = start_of(i);
-                if (s < 0) continue;
+                const long i = frontier[(size_t)n];
+                long s = start_of(i);
+                if (s < 0) {
+                    const auto a = across.find(i);
+                    if (a == across.end()) continue;
+                    s = a->second;
+                }
                 double lon = 0, lat = 0;
                 if (linear) {
                     gryvane::map_cell_position(i / mapW, i % mapW, &lon, &lat);

@@ -1119,6 +1119,14 @@ class RandomMosaicByFootprints : public RandomMosaic {};
 TEST_P(RandomMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true); }
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u, 500466u));
 
+// Granules wider than the scan, judged the same way: a pass round the South Pole on a
+// sinusoidal (510590), where the first granule's edge pixels just beyond the map's cut
+// hold in their footprints the centres of the cells just before it, beside none of the
+// granule's filled cells (those lie at the row's other end): the next granule took them.
+class RandomWideMosaicByFootprints : public RandomMosaic {};
+TEST_P(RandomWideMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true, true); }
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomWideMosaicByFootprints, testing::Values(510590u));
+
 }  // namespace
 
 namespace {
