@@ -2034,7 +2034,8 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
         frontier.push_back(i);
         across[i] = from;
     };
-    if (!linear && TOPROJECT) {
+    // A cut lies on the map's edge: a rectangle inside the edge has none.
+    if (edge && TOPROJECT) {
         const double cut = paramsTO.centreLon + 180, turn = gryvane::map_x_turn(TOPROJECT, paramsTO.code);
         // The longitude of map position (x, y) in degrees; false beyond the map's edge.
         auto longitude = [&](double x, double y, double *lon, double *lat) {
