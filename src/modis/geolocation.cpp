@@ -38,7 +38,6 @@ int wanted_set() {
     return set >= 0 && set < GRID_SWATH_SIZE ? set : 0;
 }
 
-
 void box_and_ideal_size() {
     get_unzoom_image_location();
     GEOMETRY.lonMin = TOWOMOD.workBox[0], GEOMETRY.lonMax = TOWOMOD.workBox[1];

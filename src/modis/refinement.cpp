@@ -1990,6 +1990,12 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     const double xs = TOWOMOD.xScale, ys = TOWOMOD.yScale, degrees = 1 / PI180;
     const bool edge = !linear && gryvane::reaches_beyond_edge(ox, oy, ox + (mapW - 1) / xs, oy + (mapH - 1) / ys);
     static const int dj[8] = {-1, 1, 0, 0, -1, -1, 1, 1}, dk[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    // The place (degrees) of map position (x, y); false beyond the map's edge.
+    auto place = [&](double x, double y, double *lon, double *lat) {
+        if (inverse(x, y, lon, lat) != 0 || (edge && gryvane::beyond_edge(x, y, *lon, *lat))) return false;
+        *lon *= degrees, *lat *= degrees;
+        return true;
+    };
     // The first filled neighbour of cell i, sides before corners, then the nearest filled
     // cell within `reach`, or -1.
     auto start_of = [&](long i) {
@@ -2037,20 +2043,14 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
     // A cut lies on the map's edge: a rectangle inside the edge has none.
     if (edge && TOPROJECT) {
         const double cut = paramsTO.centreLon + 180, turn = gryvane::map_x_turn(TOPROJECT, paramsTO.code);
-        // The longitude of map position (x, y) in degrees; false beyond the map's edge.
-        auto longitude = [&](double x, double y, double *lon, double *lat) {
-            if (inverse(x, y, lon, lat) != 0 || (edge && gryvane::beyond_edge(x, y, *lon, *lat))) return false;
-            *lon *= degrees, *lat *= degrees;
-            return true;
-        };
         for (long j = 0; j < mapH; j++) {
             if (held[2 * (size_t)j] < 0) continue;
             for (const long k : {held[2 * (size_t)j], held[2 * (size_t)j + 1]}) {
                 const double x = ox + k / xs, y = oy + j / ys;
                 double lon = 0, lat = 0, side = 0, sideLat = 0, span = 0;
-                if (!longitude(x, y, &lon, &lat)) continue;
+                if (!place(x, y, &lon, &lat)) continue;
                 for (const double h : {-0.5, 0.5})
-                    if (longitude(x + h / xs, y, &side, &sideLat))
+                    if (place(x + h / xs, y, &side, &sideLat))
                         span = std::max(span, std::fabs(std::remainder(side - lon, 360.0)));
                 const double d = std::remainder(lon - cut, 360.0);
                 if (!(span > 0) || std::fabs(d) > 2 * span) continue;
@@ -2082,10 +2082,8 @@ void grow_across_rim(const SearchGrid &g, long mapW, long mapH, uint16_t *refi, 
                 double lon = 0, lat = 0;
                 if (linear) {
                     gryvane::map_cell_position(i / mapW, i % mapW, &lon, &lat);
-                } else {
-                    const double x = ox + (i % mapW) / xs, y = oy + (i / mapW) / ys;
-                    if (inverse(x, y, &lon, &lat) != 0 || (edge && gryvane::beyond_edge(x, y, lon, lat))) continue;
-                    lon *= degrees, lat *= degrees;
+                } else if (!place(ox + (i % mapW) / xs, oy + (i / mapW) / ys, &lon, &lat)) {
+                    continue;
                 }
                 gryvane::continue_position(&lon, &lat);
                 uint16_t r = 0, c = 0;
