@@ -406,6 +406,22 @@ int densify_centre_lattice(const char *latFile, const char *lonFile, int a, int3
     return 1;
 }
 
+// The centres and one more line and column beyond the last pixels, continued on the sphere:
+// continued as numbers, latitudes and longitudes near a pole bend away from the scan, and
+// the finer pixels between the last centres and the continued ones would follow them.
+// Where a point is missing the extension of the coarse lattice stands.
+void extend_on_the_sphere(float *lat, float *lon, float **outLat, float **outLon, int32_t w, int32_t h,
+                          int32_t *W, int32_t *H) {
+    add_one_column_line(lat, lon, outLat, outLon, w, h, W, H);
+    if (*outLat == lat || *W != w + 1 || *H != h + 1) return;
+    float *a = *outLat, *b = *outLon;
+    const long W1 = *W;
+    for (long r = 0; r < h; r++)
+        gryvane::continued_on_the_sphere(a + r * W1 + w - 1, b + r * W1 + w - 1, 1, w, 1.0, a + r * W1 + w, b + r * W1 + w);
+    for (long c = 0; c <= w; c++)
+        gryvane::continued_on_the_sphere(a + (h - 1) * W1 + c, b + (h - 1) * W1 + c, W1, h, 1.0, a + h * W1 + c, b + h * W1 + c);
+}
+
 }  // namespace
 
 int compute_geometry_interpolation(const char *latFile, const char *lonFile, int a,
@@ -419,6 +435,32 @@ int compute_geometry_interpolation(const char *latFile, const char *lonFile, int
     return densify_centre_lattice(latFile, lonFile, a, width, height, lat.data(), lon.data());
 }
 
+bool gryvane::continued_on_the_sphere(const float *lat, const float *lon, long step, int available, double at,
+                                     float *outLat, float *outLon) {
+    const int k = std::min(4, available);
+    if (k < 2) return false;
+    double xs[4], axes[3][4];
+    for (int j = 0; j < k; j++) {
+        const float la = lat[-(long)j * step], lo = lon[-(long)j * step];
+        if (!(std::fabs(la) <= 90.0f && std::fabs(lo) <= 360.0f)) return false;
+        const double phi = la * PI180, lambda = lo * PI180;
+        xs[j] = -j;
+        axes[0][j] = std::cos(phi) * std::cos(lambda);
+        axes[1][j] = std::cos(phi) * std::sin(lambda);
+        axes[2][j] = std::sin(phi);
+    }
+    double u[3];
+    for (int a = 0; a < 3; a++)
+        if (nuag_regrescomphdf(xs, axes[a], k, std::min(2, k - 1), &at, &u[a], 1) != 1) return false;
+    const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (!(n > 0)) return false;
+    *outLat = (float)(std::asin(std::clamp(u[2] / n, -1.0, 1.0)) / PI180);
+    // In the turn of the last point: the lattice's longitudes may run on past 180.
+    const double last = lon[0], v = std::atan2(u[1], u[0]) / PI180;
+    *outLon = (float)(last + std::remainder(v - last, 360.0));
+    return true;
+}
+
 int gryvane::densify_pixel_centres(const char *latFile, const char *lonFile, int a, int32_t width, int32_t height,
                                    const float *latitudes, const float *longitudes) {
     if (!latitudes || !longitudes || width < 2 || height < 2 || (a != 2 && a != 4)) return 0;
@@ -427,7 +469,7 @@ int gryvane::densify_pixel_centres(const char *latFile, const char *lonFile, int
     // The lattice the corners were made from: the centres and one more line and column.
     float *la = nullptr, *lo = nullptr;
     int32_t W = 0, H = 0;
-    add_one_column_line(lat.data(), lon.data(), &la, &lo, width, height, &W, &H);
+    extend_on_the_sphere(lat.data(), lon.data(), &la, &lo, width, height, &W, &H);
     if (la == lat.data()) return 0;
     on_the_sphere(la, lo, (size_t)W * H);
     const int done = densify_centre_lattice(latFile, lonFile, a, W, H, la, lo);

@@ -252,6 +252,13 @@ namespace gryvane {
 // which at scan breaks gives the centres back only roughly.
 int densify_pixel_centres(const char *latFile, const char *lonFile, int a, int32_t width, int32_t height,
                           const float *latitudes, const float *longitudes);
+// The position `at` steps on (1: the next point) along a line of positions ending at
+// lat[0], lon[0], `available` of them `step` apart: each axis of their unit vectors
+// continued by a quadratic through up to four of them, back on the sphere, its longitude
+// in the turn of the last one. Continued as numbers, latitudes and longitudes near a pole
+// bend away from the line. False where a point is missing.
+bool continued_on_the_sphere(const float *lat, const float *lon, long step, int available, double at,
+                             float *outLat, float *outLon);
 }  // namespace gryvane
 void compute_geometry_interpolation_latitude(const float *latitudes, float **array, int a,
                                              int32_t width, int32_t height,

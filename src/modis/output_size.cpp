@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/hdf.h"
+#include "modis/swath_engine.h"
 #include "modis/swath_walk.h"
 
 namespace {
@@ -104,8 +105,10 @@ void native_pixel_arc(double *x, double *y) {
 // 1 km row step past the scan, where the lattice's corners between two scans lie halfway
 // to the other one (inside the bow-tie at the swath's edge, where the scans overlap), and
 // the last fine column reaches 1 - 1/(2a) of a 1 km step past the last column's centre, the
-// lattice's corner half a step. Longitudes of a box of the whole turn, and positions near
-// a pole, where lines of latitude and longitude bend, stay as the lattice gives them.
+// lattice's corner half a step: from the pixels' own centres on the sphere, as the
+// densification continues them, where the lattice was made from them. Longitudes of a box
+// of the whole turn, and the lattice's corners near a pole, where lines of latitude and
+// longitude bend, stay as the lattice gives them.
 void widen_to_fine_footprints(double box[4], const float *lat, const float *lon, long w, long h, int a) {
     constexpr long kScan = 10;
     if (a < 2 || w < 3 || h < 3 || !lat || !lon) return;
@@ -121,7 +124,44 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
         widen(lat[to] + t * (lat[to] - lat[from]), lon[to] + t * (lon[to] - lon[from]));
     };
     const double pastColumn = 0.5 - 1.0 / (2 * a);
-    for (long r = 0; r < h; r++) take(r * w + w - 1, r * w + w - 2, pastColumn);
+    const float *cla = nullptr, *clo = nullptr;
+    const bool centres = own_pixel_positions(lat, (int32_t)w, (int32_t)h, &cla, &clo);
+    if (centres) {
+        // The last fine column's outer corners from the centres, continued on the sphere as
+        // the densification continues them: the lattice's corners there were continued as
+        // numbers, which near a pole fall short of the fine pixels' reach.
+        const long n = w - 1, m = h - 1;
+        std::vector<double> at((size_t)m * 3);
+        std::vector<uint8_t> ok((size_t)m, 0);
+        for (long r = 0; r < m; r++) {
+            const long last = r * n + n - 1;
+            float la = 0, lo = 0;
+            if (!gryvane::continued_on_the_sphere(cla + last, clo + last, 1, (int)n, 1 - 1.0 / (2 * a), &la, &lo) ||
+                std::fabs(lo - clo[last]) > 90)
+                continue;
+            widen(la, lo);
+            gryvane::unit_vector(la, lo, &at[(size_t)r * 3]);
+            ok[(size_t)r] = 1;
+        }
+        // A scan's first and last rows reach half a row step further.
+        for (long s0 = 0; s0 < m; s0 += kScan) {
+            const long s1 = std::min(s0 + kScan, m) - 1;
+            const long rows[2][2] = {{s0, s0 + 1}, {s1, s1 - 1}};
+            for (const auto &rr : rows) {
+                if (rr[1] < s0 || rr[1] > s1 || !ok[(size_t)rr[0]] || !ok[(size_t)rr[1]]) continue;
+                const double *e = &at[(size_t)rr[0] * 3], *f = &at[(size_t)rr[1] * 3];
+                const double v[3] = {1.5 * e[0] - 0.5 * f[0], 1.5 * e[1] - 0.5 * f[1], 1.5 * e[2] - 0.5 * f[2]};
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (!(len > 0)) continue;
+                const double la = std::asin(std::clamp(v[2] / len, -1.0, 1.0)) / PI180;
+                const double lo = std::atan2(v[1], v[0]) / PI180, from = clo[rr[0] * n + n - 1];
+                const double turned = from + std::remainder(lo - from, 360.0);
+                if (std::fabs(turned - from) <= 90) widen(la, turned);
+            }
+        }
+    } else {
+        for (long r = 0; r < h; r++) take(r * w + w - 1, r * w + w - 2, pastColumn);
+    }
     // Corner row k lies half a 1 km row before row k: a scan's corner rows are s0 .. s0 + 10.
     for (long s0 = 0; s0 + kScan < h; s0 += kScan) {
         const long rows[2][2] = {{s0 + 1, s0 + 2}, {s0 + kScan - 1, s0 + kScan - 2}};
@@ -130,7 +170,7 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
             for (long c = 0; c < w; c++) take(rr[0] * w + c, rr[1] * w + c, 1.0);
             // The continued row's last corner, past the last column too.
             const long e = rr[0] * w + w - 1, f = rr[1] * w + w - 1;
-            if (usable(e) && usable(f) && usable(e - 1) && usable(f - 1)) {
+            if (!centres && usable(e) && usable(f) && usable(e - 1) && usable(f - 1)) {
                 const double la = 2.0 * lat[e] - lat[f], lo = 2.0 * lon[e] - lon[f];
                 const double la1 = 2.0 * lat[e - 1] - lat[f - 1], lo1 = 2.0 * lon[e - 1] - lon[f - 1];
                 if (std::fabs(lo - lo1) <= 90 && std::fabs(lon[e] - lon[f]) <= 90)

@@ -167,6 +167,47 @@ TEST_F(Densify, FinePointsHoldOverThePoleAndAcross180) {
     }
 }
 
+// A fill densifies the pixels' own centres: the last fine columns lie past the last 1 km
+// centre, toward the lattice's continuation. A scan running toward a pole bends there in
+// latitude and longitude: continued as numbers, the continuation left the scan, and the
+// fine pixels' corners beside it lay a tenth of a pixel off at 87 N (10 km pixels; a
+// third where the pixels grow toward the swath's edge).
+TEST_F(Densify, LastFineColumnsTowardAPoleStayOnTheScan) {
+    MISC_OPTIONS.halfPixel = 1;
+    const int w = 30, h = 20;
+    int file = 0;
+    for (int a : {2, 4})
+        for (const GreatCircleSwath &model : {GreatCircleSwath{86, 40, 0, 10, w, h}, GreatCircleSwath{86, 40, -30, 10, w, h},
+                                              GreatCircleSwath{-86, -120, 180, 10, w, h}}) {
+            std::vector<float> lat, lon;
+            model.fill(w, h, &lat, &lon);
+            float *la = nullptr, *lo = nullptr;
+            int32_t W = 0, H = 0;
+            ASSERT_TRUE(corner_lattice(lat.data(), lon.data(), w, h, &la, &lo, &W, &H));
+            ATMCOR.workLat = la, ATMCOR.workLon = lo;
+            ATMCOR.srcLat = lat.data(), ATMCOR.srcLon = lon.data();
+            ATMCOR.srcGeoWidth = w, ATMCOR.srcGeoHeight = h;
+            std::snprintf(HDFFileName, 64, "/data/toward%d.hdf", file++);
+            MISCFILES.renewTmpFiles = 1;
+            ASSERT_EQ(create_tmp_files(a == 2 ? 1 : 2), 1);
+            EXPECT_EQ(COMPUTE_GEOMETRY_INTERPOLATION(a, la, lo, W, H), 1);
+            ATMCOR.workLat = ATMCOR.workLon = ATMCOR.srcLat = ATMCOR.srcLon = nullptr;
+            std::free(la), std::free(lo);
+            const std::vector<float> fl = read_floats(MISCFILES.curLatFile), fo = read_floats(MISCFILES.curLonFile);
+            const int FW = a * (w + 1) + 1;
+            ASSERT_EQ(fl.size(), (size_t)FW * (a * (h + 1) + 1));
+            double worst = 0;
+            for (int m = 2; m <= a * h - 2; m++)
+                for (int x = a * (w - 1); x <= a * w; x++) {
+                    double pla, plo;
+                    model.at((double)m / a - 0.5, (double)x / a - 0.5 / a, &pla, &plo);
+                    const size_t i = (size_t)m * FW + x;
+                    worst = std::max(worst, distance_km(pla, plo, fl[i], fo[i]));
+                }
+            EXPECT_LT(worst, 0.01 * model.km / a) << model.lat << " heading " << model.heading << " by " << a;
+        }
+}
+
 // The workers make groups of scans at once: the files are those of the plain path, byte
 // for byte, over several groups and a short last scan, with the shift on.
 TEST_F(Densify, FastPathWritesThePlainFiles) {
