@@ -1377,7 +1377,22 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
                     return true;
             }
         }
-        if (in == 0) return false;
+        if (in == 0) {
+            // Near the swath's edge, where scans grow along the track and overlap the most, the
+            // edge row of the scan before or after reaches past the first rows of this one: a
+            // position there may lie in it alone.
+            if (scan <= 0) return false;
+            const long first = R / scan * scan - g.offR;
+            for (const long rr : {first - 1, first + scan})
+                if (rr >= 0 && rr + 1 < g.rows && steps([&](long dc) {
+                        const long cc = c + dc;
+                        if (cc < 0 || cc + 1 >= g.cols || !in_footprint(g, rr, cc, p)) return false;
+                        *row = rr, *col = cc;
+                        return true;
+                    }))
+                    return true;
+            return false;
+        }
         for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++) {
             if (std::labs(rr - r) <= 2) continue;
             if (steps([&](long dc) {

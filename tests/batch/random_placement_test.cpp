@@ -1113,11 +1113,15 @@ INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaic, testing::Range(1u, 9u));
 
 // Passes without the filler, judged by the footprints on the pass: a granule's edge pixel
 // where two scans overlap (its cell found only across the scan), on a map that holds the
-// whole granule (MERCATOR) and on one that does not (SINUSOIDAL); and a pass straight over
-// the North Pole on a LINEAR box up to 90, whose top row (the pole itself) stayed empty.
+// whole granule (MERCATOR) and on one that does not (SINUSOIDAL); a pass straight over
+// the North Pole on a LINEAR box up to 90, whose top row (the pole itself) stayed empty;
+// and a pass by 87 N on LINEAR (610269), where the last row of a scan reaches past the
+// first rows of the next one at the swath's edge: a cell there, searched from a pixel in
+// the middle of the next scan, was not searched on the scan's edge rows, and the next
+// granule took it.
 class RandomMosaicByFootprints : public RandomMosaic {};
 TEST_P(RandomMosaicByFootprints, NoCellOfAnEarlierGranuleHeldByALaterOne) { run_mosaic(GetParam(), true); }
-INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u, 500466u));
+INSTANTIATE_TEST_SUITE_P(Fixed, RandomMosaicByFootprints, testing::Values(400115u, 400139u, 500466u, 610269u));
 
 // Granules wider than the scan, judged the same way: a pass round the South Pole on a
 // sinusoidal (510590), where the first granule's edge pixels just beyond the map's cut
@@ -1515,9 +1519,15 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // inside a footprint empty, holes among them); and a narrow UTM box on a seam at 72 N that
 // the first granule misses (230), whose rectangle was drawn on the zone of that granule's
 // middle, not the box's: the granule seemed to reach the map, held no cell of it, and
-// the mosaic ended with "no valid data" and status 1.
+// the mosaic ended with "no valid data" and status 1; and passes over the North Pole of
+// 250 m granules with pixels ten times as large, on LINEAR (358) and on an azimuthal
+// centred on the pole (447), whose swath's last fine columns lie beyond the last 1 km
+// column: continued as numbers there, latitudes and longitudes bent the fine positions
+// away from the scan by a third of a pixel, and the granule's box, not widened to the
+// fine pixels near a pole, ended short of its edge pixels: cells inside the first
+// granule's footprint went to the next one.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic,
-                         testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u, 230u));
+                         testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u, 230u, 358u, 447u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 
