@@ -402,6 +402,82 @@ bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax,
         visit);
 }
 
+// Whether the unit vector p lies in the quadrilateral q (corners in order round it, edges
+// on great circles), on an edge included.
+bool quadrilateral_holds(const double q[4][3], const double p[3]) {
+    double n[4][3], m[3] = {0, 0, 0}, turn = 0;
+    for (int k = 0; k < 4; k++) {
+        const double *a = q[k], *b = q[(k + 1) & 3];
+        n[k][0] = a[1] * b[2] - a[2] * b[1], n[k][1] = a[2] * b[0] - a[0] * b[2], n[k][2] = a[0] * b[1] - a[1] * b[0];
+        for (int j = 0; j < 3; j++) m[j] += a[j];
+    }
+    for (int k = 0; k < 4; k++) turn += n[k][0] * m[0] + n[k][1] * m[1] + n[k][2] * m[2];
+    if (turn == 0) return false;
+    for (int k = 0; k < 4; k++)
+        if ((n[k][0] * p[0] + n[k][1] * p[1] + n[k][2] * p[2]) * turn < 0) return false;
+    return true;
+}
+
+// The pixels of a swath whose footprint, the quadrilateral of their corners in the working
+// lattice, holds the point of the box nearest their centre in latitude and longitude: a box
+// narrower than a pixel, between the centres, lies in the pixels round it (a fine field's
+// 1 km centres lie several of its pixels apart).
+bool visit_footprints_meeting_box(double latMin, double latMax, double lonMin, double lonMax,
+                                  const gryvane::CellTest &visit) {
+    const GranuleGeometry &g = GEOMETRY;
+    if (g.gridParams.code != -1 && g.gridParams.code != 77) return false;
+    int32_t w = 0, h = 0;
+    float *la = nullptr, *lo = nullptr;
+    set_geometry_arrays(&w, &h, &la, &lo);
+    const SatelliteFileState &a = ATMCOR;
+    if (!la || !lo || la != a.workLat || a.srcGeoWidth < 1 || w != a.srcGeoWidth + 1 || h != a.srcGeoHeight + 1)
+        return false;
+    const float *cla = nullptr, *clo = nullptr;
+    const long cw = a.srcGeoWidth, ch = a.srcGeoHeight;
+    if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight)
+        cla = a.fileLat, clo = a.fileLon;
+    else if (a.srcLat && a.srcLon)
+        cla = a.srcLat, clo = a.srcLon;
+    else
+        return false;
+    const double mid = (lonMin + lonMax) / 2;
+    for (long r = 0; r < ch; r++)
+        for (long c = 0; c < cw; c++) {
+            const long k[4] = {r * w + c, r * w + c + 1, (r + 1) * w + c + 1, (r + 1) * w + c};
+            float south = 90, north = -90;
+            bool usable = true;
+            for (int j = 0; j < 4; j++) {
+                usable = usable && std::fabs(la[k[j]]) <= 90 && std::fabs(lo[k[j]]) <= 360;
+                south = std::min(south, la[k[j]]), north = std::max(north, la[k[j]]);
+            }
+            // Far from the box in latitude, or in longitude where the pixel spans less than a
+            // quarter turn (one round a pole spans any), it holds none of it.
+            if (!usable || (north < 85 && south > -85 && (north < latMin || south > latMax))) continue;
+            double west = 0, east = 0;
+            for (int j = 1; j < 4; j++) {
+                const double d = std::remainder((double)lo[k[j]] - lo[k[0]], 360.0);
+                west = std::min(west, d), east = std::max(east, d);
+            }
+            if (east - west < 90) {
+                const double from = lo[k[0]] + west, to = lo[k[0]] + east;
+                if (!longitude_in_box(from, lonMin, lonMax) && !longitude_in_box(to, lonMin, lonMax) &&
+                    !longitude_in_box(lonMin, from, to))
+                    continue;
+            }
+            const long i = r * cw + c;
+            if (!(std::fabs(cla[i]) <= 90 && std::fabs(clo[i]) <= 360) ||
+                gryvane::fill_geolocation_at(int(r), int(c), int32_t(cw), int32_t(ch)))
+                continue;
+            const double qlat = std::clamp((double)cla[i], latMin, latMax);
+            const double qlon = std::clamp(mid + std::remainder(clo[i] - mid, 360.0), lonMin, lonMax);
+            double q[4][3], p[3];
+            for (int j = 0; j < 4; j++) gryvane::unit_vector(la[k[j]], lo[k[j]], q[j]);
+            gryvane::unit_vector(qlat, qlon, p);
+            if (quadrilateral_holds(q, p) && visit(r, c, cw, ch)) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 bool gryvane::box_cells(double latMin, double latMax, double lonMin, double lonMax, int *row0,
@@ -431,9 +507,11 @@ bool gryvane::box_holds_cells_where(double latMin, double latMax, double lonMin,
     if (latMin > latMax) std::swap(latMin, latMax);
     if (lonMin > lonMax) std::swap(lonMin, lonMax);
     const GranuleGeometry &g = GEOMETRY;
-    if (g.gridParams.code == -1 || g.gridParams.code == 77)
-        return visit_box_cells(latMin, latMax, lonMin, lonMax,
-                               [&](long r, long c, long w, long h) { return !keep || keep(r, c, w, h); });
+    if (g.gridParams.code == -1 || g.gridParams.code == 77) {
+        const CellTest kept = [&](long r, long c, long w, long h) { return !keep || keep(r, c, w, h); };
+        return visit_box_cells(latMin, latMax, lonMin, lonMax, kept) ||
+               visit_footprints_meeting_box(latMin, latMax, lonMin, lonMax, kept);
+    }
     if (!g.gridInverse || g.gridWidth < 1 || g.gridHeight < 1) return false;
     return GridBoxSearch(latMin, latMax, lonMin, lonMax, keep ? &keep : nullptr)
         .any(0, g.gridHeight - 1, 0, g.gridWidth - 1);

@@ -1525,9 +1525,12 @@ TEST_P(RandomFineMosaic, EveryCellInTheFootprintOfItsGranule) {
 // column: continued as numbers there, latitudes and longitudes bent the fine positions
 // away from the scan by a third of a pixel, and the granule's box, not widened to the
 // fine pixels near a pole, ended short of its edge pixels: cells inside the first
-// granule's footprint went to the next one.
+// granule's footprint went to the next one; and a box on a seam at 88 S smaller than a
+// 1 km pixel of a 250 m pass with pixels five times as large (568), whose 1 km centres
+// all lie beside it while the fine pixels cover it whole: the mosaic said the box holds
+// no data of the 3 granules and ended with status 1.
 INSTANTIATE_TEST_SUITE_P(Fixed, RandomFineMosaic,
-                         testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u, 230u, 358u, 447u));
+                         testing::Values(2u, 3u, 4u, 6u, 7u, 8u, 30u, 123u, 145u, 186u, 195u, 230u, 358u, 447u, 568u));
 
 class RandomFineMosaicRange : public RandomFineMosaic {};
 

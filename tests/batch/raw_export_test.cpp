@@ -607,6 +607,44 @@ TEST_F(BatchChild, ABoxBesideAGranuleIsRefusedAfterAProductOfIt) {
         }
 }
 
+// A box smaller than a 1 km pixel, between four of its centres, lies in their footprints:
+// its cells are written, at 1 km and at 250 m, in an export and in a mosaic. At 250 m,
+// whose box was judged on the 1 km centres four of its pixels apart, it was refused as
+// holding no data, with status 1.
+TEST_F(BatchChild, ABoxBetweenPixelCentresIsWritten) {
+    const std::string in = test_root() + "/in";
+    make_dirs(in);
+    LatticeGranuleOptions o;
+    o.withQuarterKm = true;
+    const LatticeGranule g = write_lattice_granule(in, o);
+    // Centres at 42.99 - 0.01 r, 3 + 0.01 c: the box lies between rows 50, 51 and columns 100, 101.
+    const std::string box = "LatitudeMin=42.483 LatitudeMax=42.487 LongitudeMin=4.003 LongitudeMax=4.007";
+    const std::string boxTo =
+        "LatitudeMinTo=42.483 LatitudeMaxTo=42.487 LongitudeMinTo=4.003 LongitudeMaxTo=4.007 WidthTo=8 HeightTo=8";
+    struct Case {
+        const std::string *file;
+        const char *set;
+    };
+    for (const Case &c : {Case{&g.oneKm, "EV_250_Aggr1km_RefSB"}, Case{&g.quarterKm, "EV_250_RefSB"}})
+        for (const char *projection : {"LINEAR", "UTM"})
+            for (const bool mosaic : {false, true}) {
+                const std::string what = std::string(c.set) + " on " + projection + (mosaic ? " mosaic" : " export");
+                const std::string out = work_dir() + "/between/";
+                std::filesystem::remove_all(out);
+                make_dirs(out);
+                std::string cmd = "SET_OUTPUT_DIRECTORY " + out + "\nSET_INPUT_HDF_FILE " + *c.file +
+                                  "\nSET_PROJECTION_TO_GEOMETRY ProjectionTo=" + projection + "\nSELECT_SDS SDSName=\"" +
+                                  c.set + "\"\n";
+                cmd += mosaic ? "CREATE_MODIS_SDS_MOSAIC FileName=m ClearFile=YES SDSName=\"" + std::string(c.set) +
+                                    "\" Index=1,h,w " + boxTo + "\n"
+                              : "EXPORT_MODIS_PROJECTED_SDS FileName=e Index=1,h,w " + box + "\n";
+                const ChildResult r = run_file(cmd);
+                EXPECT_EQ(r.exitStatus, 0) << what << r.out << r.err;
+                EXPECT_EQ(r.out.find("holds no data"), std::string::npos) << what << r.out;
+                EXPECT_FALSE(std::filesystem::is_empty(out)) << what << r.out;
+            }
+}
+
 // On a map the image is the rectangle round the box, whose cells beyond the box are filled
 // where the data continue: a granule beside the box that the rectangle shows (here just
 // poleward of a box on a polar azimuthal map, under the chord of the box's inner edge) is
