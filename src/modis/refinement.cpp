@@ -1357,6 +1357,17 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
     const long reach = in == 0 || BILINPIXEL.rowsPerGeoRow < 2 ? 1 : 1 + BILINPIXEL.rowsPerGeoRow;
     const long starts[2][2] = {{r, c}, {startR, startC}};
     const long s0 = in == 0 ? 0 : R / scan * scan - g.offR, from = in < 0 ? s0 - scan : s0 + scan;
+    // Whether pixel (rr, cc) of another scan holds the position: one whose lattice corners
+    // lie far from the position does not (the footprint strays from them by a fraction of
+    // the pixel), which spares most positions beyond the rim the footprint's corners.
+    auto other_scan_holds = [&](long rr, long cc) {
+        if (cc < 0 || cc + 1 >= g.cols) return false;
+        double a[3], d[3];
+        unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
+        if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) return false;
+        *row = rr, *col = cc;
+        return true;
+    };
     for (long near = 0, far = 1; near <= far; near = far + 1, far = reach) {
         // Column steps 0, -1, 1 first; then -2, 2, ... up to the reach.
         auto steps = [&](auto &&tried) {
@@ -1384,29 +1395,13 @@ bool footprint_pixel(const SearchGrid &g, long *row, long *col, double lon, doub
             if (scan <= 0) return false;
             const long first = R / scan * scan - g.offR;
             for (const long rr : {first - 1, first + scan})
-                if (rr >= 0 && rr + 1 < g.rows && steps([&](long dc) {
-                        const long cc = c + dc;
-                        if (cc < 0 || cc + 1 >= g.cols || !in_footprint(g, rr, cc, p)) return false;
-                        *row = rr, *col = cc;
-                        return true;
-                    }))
+                if (rr >= 0 && rr + 1 < g.rows && steps([&](long dc) { return other_scan_holds(rr, c + dc); }))
                     return true;
             return false;
         }
         for (long rr = std::max(0L, from); rr < std::min<long>(g.rows - 1, from + scan); rr++) {
             if (std::labs(rr - r) <= 2) continue;
-            if (steps([&](long dc) {
-                    const long cc = c + dc;
-                    if (cc < 0 || cc + 1 >= g.cols) return false;
-                    // A pixel whose lattice corners lie far from the position does not hold it:
-                    // the footprint strays from them by a fraction of the pixel.
-                    double a[3], d[3];
-                    unit_vector(g.LA(rr, cc), g.LO(rr, cc), a), unit_vector(g.LA(rr + 1, cc + 1), g.LO(rr + 1, cc + 1), d);
-                    if (std::min(chord(p, a), chord(p, d)) > 2 * chord(a, d) || !in_footprint(g, rr, cc, p)) return false;
-                    *row = rr, *col = cc;
-                    return true;
-                }))
-                return true;
+            if (steps([&](long dc) { return other_scan_holds(rr, c + dc); })) return true;
         }
     }
     return false;
