@@ -11,7 +11,6 @@
 #include "app/app.h"
 #include "app/numeric.h"
 #include "hdf/hdf.h"
-#include "modis/swath_engine.h"
 #include "modis/swath_walk.h"
 
 namespace {
@@ -131,8 +130,9 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
         // the densification continues them: the lattice's corners there were continued as
         // numbers, which near a pole fall short of the fine pixels' reach.
         const long n = w - 1, m = h - 1;
-        std::vector<double> at((size_t)m * 3);
-        std::vector<uint8_t> ok((size_t)m, 0);
+        // Each row's reach (missing: beyond any latitude), then a scan's first and last rows'
+        // half a row step further.
+        std::vector<float> reachLat((size_t)m, 999), reachLon((size_t)m, 999);
         for (long r = 0; r < m; r++) {
             const long last = r * n + n - 1;
             float la = 0, lo = 0;
@@ -140,23 +140,18 @@ void widen_to_fine_footprints(double box[4], const float *lat, const float *lon,
                 std::fabs(lo - clo[last]) > 90)
                 continue;
             widen(la, lo);
-            gryvane::unit_vector(la, lo, &at[(size_t)r * 3]);
-            ok[(size_t)r] = 1;
+            reachLat[(size_t)r] = la, reachLon[(size_t)r] = lo;
         }
-        // A scan's first and last rows reach half a row step further.
         for (long s0 = 0; s0 < m; s0 += kScan) {
             const long s1 = std::min(s0 + kScan, m) - 1;
-            const long rows[2][2] = {{s0, s0 + 1}, {s1, s1 - 1}};
-            for (const auto &rr : rows) {
-                if (rr[1] < s0 || rr[1] > s1 || !ok[(size_t)rr[0]] || !ok[(size_t)rr[1]]) continue;
-                const double *e = &at[(size_t)rr[0] * 3], *f = &at[(size_t)rr[1] * 3];
-                const double v[3] = {1.5 * e[0] - 0.5 * f[0], 1.5 * e[1] - 0.5 * f[1], 1.5 * e[2] - 0.5 * f[2]};
-                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                if (!(len > 0)) continue;
-                const double la = std::asin(std::clamp(v[2] / len, -1.0, 1.0)) / PI180;
-                const double lo = std::atan2(v[1], v[0]) / PI180, from = clo[rr[0] * n + n - 1];
-                const double turned = from + std::remainder(lo - from, 360.0);
-                if (std::fabs(turned - from) <= 90) widen(la, turned);
+            if (s1 <= s0) continue;
+            // From the second row to the first (step -1), from the one before the last to it.
+            for (const long e : {s0, s1}) {
+                const long step = e == s0 ? -1 : 1;
+                float la = 0, lo = 0;
+                if (gryvane::continued_on_the_sphere(&reachLat[(size_t)e], &reachLon[(size_t)e], step, 2, 0.5, &la, &lo) &&
+                    std::fabs(lo - reachLon[(size_t)e]) <= 90)
+                    widen(la, lo);
             }
         }
     } else {

@@ -104,6 +104,30 @@ double chord(const double a[3], const double b[3]) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+}  // namespace
+
+bool gryvane::quadrilateral_holds(const double q[4][3], const double p[3], double slack) {
+    double n[4][3], m[3] = {0, 0, 0}, turn = 0, size = 0;
+    for (int k = 0; k < 4; k++) {
+        const double *a = q[k], *b = q[(k + 1) & 3];
+        n[k][0] = a[1] * b[2] - a[2] * b[1], n[k][1] = a[2] * b[0] - a[0] * b[2], n[k][2] = a[0] * b[1] - a[1] * b[0];
+        for (int j = 0; j < 3; j++) m[j] += a[j];
+        size = std::max(size, chord(q[k], q[(k + 2) & 3]));
+    }
+    for (int k = 0; k < 4; k++) turn += n[k][0] * m[0] + n[k][1] * m[1] + n[k][2] * m[2];
+    if (!(size > 0) || turn == 0) return false;
+    const double sign = turn > 0 ? 1 : -1;
+    for (int k = 0; k < 4; k++) {
+        const double len = std::sqrt(n[k][0] * n[k][0] + n[k][1] * n[k][1] + n[k][2] * n[k][2]);
+        if (!(len > 0)) return false;
+        const double d = sign * (n[k][0] * p[0] + n[k][1] * p[1] + n[k][2] * p[2]) / len;
+        if (d < -slack * size) return false;
+    }
+    return true;
+}
+
+namespace {
+
 // The plane tangent to the sphere at a position, seen from the centre (gnomonic): its
 // straight lines are great circles, so no pole or date-line rule is needed there.
 class GnomonicPlane {
@@ -1297,24 +1321,7 @@ bool footprint_corners(const SearchGrid &g, long r, long c, double q[4][3]) {
 // size, so that a position on the edge two pixels share lies in both.
 bool in_footprint(const SearchGrid &g, long r, long c, const double p[3]) {
     double q[4][3];
-    if (!footprint_corners(g, r, c, q)) return false;
-    double n[4][3], m[3] = {0, 0, 0}, turn = 0, size = 0;
-    for (int k = 0; k < 4; k++) {
-        const double *a = q[k], *b = q[(k + 1) & 3];
-        n[k][0] = a[1] * b[2] - a[2] * b[1], n[k][1] = a[2] * b[0] - a[0] * b[2], n[k][2] = a[0] * b[1] - a[1] * b[0];
-        for (int j = 0; j < 3; j++) m[j] += a[j];
-        size = std::max(size, chord(q[k], q[(k + 2) & 3]));
-    }
-    for (int k = 0; k < 4; k++) turn += n[k][0] * m[0] + n[k][1] * m[1] + n[k][2] * m[2];
-    if (!(size > 0) || turn == 0) return false;
-    const double sign = turn > 0 ? 1 : -1;
-    for (int k = 0; k < 4; k++) {
-        const double len = std::sqrt(n[k][0] * n[k][0] + n[k][1] * n[k][1] + n[k][2] * n[k][2]);
-        if (!(len > 0)) return false;
-        const double d = sign * (n[k][0] * p[0] + n[k][1] * p[1] + n[k][2] * p[2]) / len;
-        if (d < -1e-3 * size) return false;
-    }
-    return true;
+    return footprint_corners(g, r, c, q) && gryvane::quadrilateral_holds(q, p, 1e-3);
 }
 
 // The pixel whose footprint holds the position, looked for from (r, c): the pixel whose

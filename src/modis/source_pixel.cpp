@@ -359,6 +359,22 @@ private:
 
 namespace {
 
+// The pixels' own positions (cw x ch) of a working lattice of their corners (w x h), as the
+// file has them; false where the lattice is none or its centres are not kept.
+bool centres_of_corner_lattice(const float *la, int32_t w, int32_t h, const float **cla, const float **clo, long *cw,
+                               long *ch) {
+    const SatelliteFileState &a = ATMCOR;
+    if (!la || la != a.workLat || a.srcGeoWidth < 1 || w != a.srcGeoWidth + 1 || h != a.srcGeoHeight + 1) return false;
+    if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight)
+        *cla = a.fileLat, *clo = a.fileLon;
+    else if (a.srcLat && a.srcLon)
+        *cla = a.srcLat, *clo = a.srcLon;
+    else
+        return false;
+    *cw = a.srcGeoWidth, *ch = a.srcGeoHeight;
+    return true;
+}
+
 // Offers `visit` each cell whose position (degrees) `in` takes, with the size of the
 // lattice of positions it belongs to, until it answers true; true when it did.
 bool visit_cells_where(const std::function<bool(double lat, double lon)> &in, const gryvane::CellTest &visit) {
@@ -379,18 +395,14 @@ bool visit_cells_where(const std::function<bool(double lat, double lon)> &in, co
     set_geometry_arrays(&w, &h, &la, &lo);
     // A lattice of pixel corners: the pixels' own positions as the file has them decide
     // (a pixel whose position is fill is in no box).
-    const SatelliteFileState &a = ATMCOR;
-    if (la && la == a.workLat && a.srcGeoWidth > 0 && w == a.srcGeoWidth + 1 && h == a.srcGeoHeight + 1) {
-        if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight) {
-            la = a.fileLat, lo = a.fileLon, w = a.fileGeoWidth, h = a.fileGeoHeight;
-        } else if (a.srcLat && a.srcLon) {
-            la = a.srcLat, lo = a.srcLon, w = a.srcGeoWidth, h = a.srcGeoHeight;
-        }
-    }
-    if (!la || !lo || w < 1 || h < 1) return false;
+    const float *cla = nullptr, *clo = nullptr;
+    long cw = 0, ch = 0;
+    const float *pla = la, *plo = lo;
+    if (centres_of_corner_lattice(la, w, h, &cla, &clo, &cw, &ch)) pla = cla, plo = clo, w = int32_t(cw), h = int32_t(ch);
+    if (!pla || !plo || w < 1 || h < 1) return false;
     for (long r = 0; r < h; r++)
         for (long c = 0; c < w; c++)
-            if (!gryvane::fill_geolocation_at(int(r), int(c), w, h) && in(la[r * w + c], lo[r * w + c]) && visit(r, c, w, h))
+            if (!gryvane::fill_geolocation_at(int(r), int(c), w, h) && in(pla[r * w + c], plo[r * w + c]) && visit(r, c, w, h))
                 return true;
     return false;
 }
@@ -400,22 +412,6 @@ bool visit_box_cells(double latMin, double latMax, double lonMin, double lonMax,
     return visit_cells_where(
         [&](double lat, double lon) { return lat >= latMin && lat <= latMax && longitude_in_box(lon, lonMin, lonMax); },
         visit);
-}
-
-// Whether the unit vector p lies in the quadrilateral q (corners in order round it, edges
-// on great circles), on an edge included.
-bool quadrilateral_holds(const double q[4][3], const double p[3]) {
-    double n[4][3], m[3] = {0, 0, 0}, turn = 0;
-    for (int k = 0; k < 4; k++) {
-        const double *a = q[k], *b = q[(k + 1) & 3];
-        n[k][0] = a[1] * b[2] - a[2] * b[1], n[k][1] = a[2] * b[0] - a[0] * b[2], n[k][2] = a[0] * b[1] - a[1] * b[0];
-        for (int j = 0; j < 3; j++) m[j] += a[j];
-    }
-    for (int k = 0; k < 4; k++) turn += n[k][0] * m[0] + n[k][1] * m[1] + n[k][2] * m[2];
-    if (turn == 0) return false;
-    for (int k = 0; k < 4; k++)
-        if ((n[k][0] * p[0] + n[k][1] * p[1] + n[k][2] * p[2]) * turn < 0) return false;
-    return true;
 }
 
 // The pixels of a swath whose footprint, the quadrilateral of their corners in the working
@@ -429,17 +425,9 @@ bool visit_footprints_meeting_box(double latMin, double latMax, double lonMin, d
     int32_t w = 0, h = 0;
     float *la = nullptr, *lo = nullptr;
     set_geometry_arrays(&w, &h, &la, &lo);
-    const SatelliteFileState &a = ATMCOR;
-    if (!la || !lo || la != a.workLat || a.srcGeoWidth < 1 || w != a.srcGeoWidth + 1 || h != a.srcGeoHeight + 1)
-        return false;
     const float *cla = nullptr, *clo = nullptr;
-    const long cw = a.srcGeoWidth, ch = a.srcGeoHeight;
-    if (a.fileLat && a.fileLon && a.fileGeoWidth == a.srcGeoWidth && a.fileGeoHeight == a.srcGeoHeight)
-        cla = a.fileLat, clo = a.fileLon;
-    else if (a.srcLat && a.srcLon)
-        cla = a.srcLat, clo = a.srcLon;
-    else
-        return false;
+    long cw = 0, ch = 0;
+    if (!centres_of_corner_lattice(la, w, h, &cla, &clo, &cw, &ch)) return false;
     const double mid = (lonMin + lonMax) / 2;
     for (long r = 0; r < ch; r++)
         for (long c = 0; c < cw; c++) {
@@ -473,7 +461,7 @@ bool visit_footprints_meeting_box(double latMin, double latMax, double lonMin, d
             double q[4][3], p[3];
             for (int j = 0; j < 4; j++) gryvane::unit_vector(la[k[j]], lo[k[j]], q[j]);
             gryvane::unit_vector(qlat, qlon, p);
-            if (quadrilateral_holds(q, p) && visit(r, c, cw, ch)) return true;
+            if (gryvane::quadrilateral_holds(q, p, 0) && visit(r, c, cw, ch)) return true;
         }
     return false;
 }

@@ -100,6 +100,9 @@ int is_quadri2(double x, double y, double cy1, double cy2, double cy3, double cy
 namespace gryvane {
 // Unit vector of a position; a latitude continued past a pole is taken back first.
 void unit_vector(double lat, double lon, double v[3]);
+// Whether the unit vector p lies in the quadrilateral q (corners in order round it, edges on
+// great circles), or beyond an edge by at most `slack` of its longer diagonal.
+bool quadrilateral_holds(const double q[4][3], const double p[3], double slack);
 // Output position (LINEAR longitude/latitude, else projection units) of map cell corner.
 void map_cell_position(long row, long col, double *x, double *y);
 // The maps of a swath onto a map projection written whole without a staging grid: each
